@@ -1,0 +1,35 @@
+#include "platform/base/fatal.h"
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+namespace {
+std::mutex log_mutex;
+std::ofstream log_file;
+}  // namespace
+
+void x_abort(std::string_view text) {
+  x_log("ABORT", text);
+  throw x_fatal_error(std::string(text));
+}
+
+void x_log_to_file(const std::string& path) {
+  std::lock_guard lock(log_mutex);
+  if (log_file.is_open()) log_file.close();
+  log_file.open(path, std::ios::app);
+}
+
+void x_log(std::string_view id, std::string_view text) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  std::lock_guard lock(log_mutex);
+  std::ostream& out = log_file.is_open() ? static_cast<std::ostream&>(log_file) : std::cerr;
+  out << stamp << ' ' << id << ": " << text << '\n';
+  out.flush();
+}

@@ -1,0 +1,10 @@
+// Where the program's resources are.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+// The resources folder: $AR_RESOURCE_DIR when set, else the source tree's resources/.
+std::filesystem::path x_resource_dir();
+// A file below the resources folder.
+std::filesystem::path x_resource_path(std::string_view relative);

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the release preset and runs the benchmarks; extra arguments go to each benchmark.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)"
+for b in build/release/bin/bench_*; do "$b" "$@"; done
