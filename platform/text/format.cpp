@@ -238,6 +238,10 @@ std::string xk_format_amount(double cents) {
 
 short xk_unformat_amount(std::string_view text, double* cents) {
   const std::string t = trimmed(text);
+  if (t.empty()) {
+    *cents = 0.0;
+    return XK_OK;
+  }
   size_t i = 0;
   const bool negative = i < t.size() && t[i] == '-';
   if (negative) ++i;

@@ -94,7 +94,7 @@ void xk_reset_formats();
 // Amounts are doubles of whole cents, shown as units with two decimals and thousands
 // separators: 123456 -> "1,234.56", -5 -> "-0.05".
 std::string xk_format_amount(double cents);
-// Reads an amount typed as units ("1234.5", "1,234.56", "-12", ".5") into whole cents.
+// Reads an amount typed as units ("1234.5", "1,234.56", "-12", ".5"; blank is 0) into whole cents.
 // XK_BAD_CHARACTER, leaving *cents unchanged, for anything else, more than two decimals or more
 // than 13 digits before the point.
 short xk_unformat_amount(std::string_view text, double* cents);
