@@ -123,9 +123,9 @@ bool fits(char placeholder, char c) {
 
 std::vector<xk_format_def> xk_default_formats() {
   return {
-      {XK_CUSTOMER, "XXXXXXXXXX", 0},   {XK_CONTACT, "XXXXXXXXXX", 0},
+      {XK_CUSTOMER, "XXXXXXXXXX", 0},   {XK_CONTACT, "XXXXXXXXXXXX", 0},
       {XK_CONTRACT, "XXXXXXXXXX", 0},   {XK_CONTRACT_ITEM, "XXXXXXXXXX", 0},
-      {XK_INVOICE, "XXXXXXXXXX", 0},    {XK_JOB, "XXXXXXXXXX", 0},
+      {XK_INVOICE, "XXXXXXXXXXXX", 0},  {XK_JOB, "XXXXXXXXXX", 0},
       {XK_COST_CODE, "XXXX-XXXXX", 0},  {XK_GL_ACCOUNT, "99-9999", 1},
   };
 }

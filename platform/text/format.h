@@ -31,7 +31,7 @@ enum : short {
   XK_CONTACT = 301,
   XK_CONTRACT = 303,
   XK_CONTRACT_ITEM = 304,
-  XK_INVOICE = 306,
+  XK_INVOICE = 306,  // invoice numbers, and the draw numbers made from them
 };
 
 // Section numbers.
