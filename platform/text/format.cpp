@@ -1,7 +1,7 @@
 #include "platform/text/format.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -220,6 +220,7 @@ short xk_get_section(short format, short section, std::string_view code, std::st
     return XK_OK;
   }
   const size_t from = static_cast<size_t>(positions_before(*f, range->first));
+  // A part that runs to the end of the mask keeps characters beyond it, as formatting does.
   const bool to_end = range->last == static_cast<int>(f->sections.size());
   const size_t count = static_cast<size_t>(positions_before(*f, range->last)) - from;
   *part = from >= characters.size() ? std::string() : characters.substr(from, to_end ? std::string::npos : count);
