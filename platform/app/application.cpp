@@ -184,6 +184,10 @@ std::filesystem::path qvMainApp::BackgroundProgram() const {
 }
 
 void qvMainApp::StartBackgroundRun(qvBackgroundJob job) {
+  if (!db::Company::is_open()) {
+    x_log(Abbreviation(), fmt::format("Task {} cannot run in the background: no company is open.", job.task));
+    return;
+  }
   job.application = Abbreviation();
   job.program_version = ProgramVersion().Text();
   job.company = db::Company::folder().string();

@@ -125,8 +125,16 @@ short zd_load_dll(const char* code_text, const char* minimum_version, const char
     return ZD_LOADED;
   }
 
+  // A code names a file in the module folder: letters and digits only, never a path.
+  const bool plain_code = !code.empty() && std::all_of(code.begin(), code.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+  });
+  if (!plain_code) {
+    log_line(fmt::format("\"{}\" is not a module code {}; not loaded.", code, why));
+    return ZD_ABSENT;
+  }
   const auto file = zd_module_file(code);
-  if (code.empty() || !std::filesystem::exists(file)) {
+  if (!std::filesystem::exists(file)) {
     log_line(fmt::format("Module {} is not installed: {} is missing {}; not loaded.", code,
                          file.string(), why));
     return ZD_ABSENT;

@@ -104,7 +104,8 @@ TEST_F(ModuleLoading, AbsentOlderOrForeignLibrariesAreRefusedWithALogLine) {
       {"ZZ", "9.2.18.0", ZD_ABSENT, "Module ZZ is not installed"},
       {"TM", "9.9.0.0", ZD_TOO_OLD, "Module TM version 9.2.18.0 is older than the required 9.9.0.0"},
       {"NX", "", ZD_NOT_A_MODULE, "does not declare module NX"},
-      {"", "", ZD_ABSENT, "is not installed"},
+      {"", "", ZD_ABSENT, "\"\" is not a module code"},
+      {"../TM", "", ZD_ABSENT, "\"../TM\" is not a module code"},
   };
   for (const auto& c : cases) {
     void* handle = &handle;
