@@ -218,6 +218,9 @@ void qvMainApp::StartBackgroundRun(qvBackgroundJob job) {
 }
 
 void qvMainApp::WaitForBackgroundRuns() {
+  if (!background_processes_.empty()) {
+    x_log(Abbreviation(), fmt::format("Waiting for {} background run(s) to end.", background_processes_.size()));
+  }
   for (pid_t pid : background_processes_) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) continue;

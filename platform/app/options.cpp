@@ -19,6 +19,7 @@ constexpr const char* kJobFormat = "qv-background-job";
 constexpr int kJobFormatVersion = 1;
 
 std::map<unsigned short, qvBackgroundJob> prepared;
+std::map<unsigned short, std::string> noted_batches;
 std::optional<qvBackgroundJob> running;
 
 void log_line(unsigned short task, const std::string& text) { x_log(std::to_string(task), text); }
@@ -108,7 +109,20 @@ short xm_add_file(unsigned short task, short file, short code) {
   return XM_OK;
 }
 
-void xm_prepare_job(const qvBackgroundJob& job) { prepared[job.task] = job; }
+void xm_note_batch(unsigned short task, const std::string& batch) {
+  noted_batches[task] = batch;
+  if (const auto it = prepared.find(task); it != prepared.end()) it->second.batch = batch;
+}
+
+std::string xm_noted_batch(unsigned short task) {
+  const auto it = noted_batches.find(task);
+  return it == noted_batches.end() ? std::string() : it->second;
+}
+
+void xm_prepare_job(const qvBackgroundJob& job) {
+  qvBackgroundJob& stored = prepared[job.task] = job;
+  if (stored.batch.empty()) stored.batch = xm_noted_batch(job.task);
+}
 
 bool xm_job_prepared(unsigned short task) { return prepared.contains(task); }
 
@@ -131,6 +145,7 @@ void qvBackgroundJob::Write(const std::filesystem::path& path) const {
       {"format", kJobFormat},         {"format_version", kJobFormatVersion},
       {"application", application},   {"program_version", program_version},
       {"task", task},                 {"company", company},
+      {"batch", batch},
       {"options", nlohmann::json::array()}, {"files", nlohmann::json::array()},
   };
   for (const auto& o : options) {
@@ -170,6 +185,7 @@ std::optional<qvBackgroundJob> qvBackgroundJob::Read(const std::filesystem::path
     if (task < 1 || task > 65535) return refuse(fmt::format("its task {} is not a command id", task));
     job.task = static_cast<unsigned short>(task);
     job.company = document.at("company").get<std::string>();
+    job.batch = document.at("batch").get<std::string>();
     std::set<int> numbers;
     for (const auto& o : document.at("options")) {
       const int number = o.at("number").get<int>();

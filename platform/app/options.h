@@ -54,6 +54,7 @@ struct qvBackgroundJob {
   std::string program_version;
   unsigned short task = 0;
   std::string company;      // the company folder
+  std::string batch;        // the batch the interactive run worked in ("" none)
   std::vector<qvJobOption> options;
   std::vector<qvJobFile> files;
 
@@ -64,6 +65,11 @@ struct qvBackgroundJob {
   static std::optional<qvBackgroundJob> Read(const std::filesystem::path& path,
                                              const std::string& application, std::string* error);
 };
+
+// The batch a task's run works in (zzBatch::Select notes it); a background job prepared for
+// the run takes it along, so that the background run works in the same batch.
+void xm_note_batch(unsigned short task, const std::string& batch);
+std::string xm_noted_batch(unsigned short task);
 
 // The job store of this process: jobs being prepared by interactive runs, and the one job a
 // background run executes.

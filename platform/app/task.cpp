@@ -99,6 +99,7 @@ void qvTask::Start() {
   if (active_) return;
   active_ = true;
   status_ = 0;
+  xm_note_batch(ID(), "");
   NotifyStart();
 }
 

@@ -40,6 +40,7 @@ TEST_F(JobFiles, OptionsAndFilesRoundTripThroughTheJobFile) {
   const DepositEntry deposit{"FIRST", "000123", 3, 150000};
   EXPECT_EQ(xm_put_options(3102, 1, sizeof run, 0, &run), XM_NO_JOB) << "no background run prepared";
 
+  xm_note_batch(3102, "17");
   qvBackgroundJob prepared;
   prepared.task = 3102;
   xm_prepare_job(prepared);
@@ -65,6 +66,7 @@ TEST_F(JobFiles, OptionsAndFilesRoundTripThroughTheJobFile) {
   ASSERT_TRUE(read) << error;
   EXPECT_EQ(read->task, 3102);
   EXPECT_EQ(read->company, "/companies/sample");
+  EXPECT_EQ(read->batch, "17") << "the batch the run worked in goes along";
   ASSERT_EQ(read->files.size(), 2u);
   EXPECT_EQ(read->files[1].code, 1120);
   EXPECT_EQ(read->files[1].file, 6);
@@ -95,7 +97,7 @@ TEST_F(JobFiles, OptionsAndFilesRoundTripThroughTheJobFile) {
 TEST_F(JobFiles, ABadJobFileIsRefusedWithItsReason) {
   const std::string good_head =
       R"({"format": "qv-background-job", "format_version": 1, "application": "AR", )"
-      R"("program_version": "9.8.45", "company": "/c", )";
+      R"("program_version": "9.8.45", "company": "/c", "batch": "", )";
   struct Case { const char* name; std::string text; const char* reason; };
   const Case cases[] = {
       {"damaged", "{\"format\": ", "it is damaged"},
