@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -174,6 +176,7 @@ short note(Engine* engine, OpenFile* file, short status, bool write) {
   if (engine) {
     engine->last_status = status;
     engine->last_was_write = write;
+    if (write) ++engine->changes;
   }
   if (file) {
     file->last_status = status;
@@ -324,13 +327,17 @@ void restore_locks(Engine& engine) {
 
 std::string quoted(const std::string& name) { return '"' + name + '"'; }
 
-std::string record_table(int64_t file_id, int type) {
-  return "f" + std::to_string(file_id) + "_r" + std::to_string(type);
+namespace {
+std::string table_name(int64_t file_id, const char* part, int number) {
+  char name[48];
+  std::snprintf(name, sizeof name, "f%lld_%s%d", static_cast<long long>(file_id), part, number);
+  return name;
 }
+}  // namespace
 
-std::string header_table(int64_t file_id, int number) {
-  return "f" + std::to_string(file_id) + "_h" + std::to_string(number);
-}
+std::string record_table(int64_t file_id, int type) { return table_name(file_id, "r", type); }
+
+std::string header_table(int64_t file_id, int number) { return table_name(file_id, "h", number); }
 
 std::string key_index(int64_t file_id, int type, int key) {
   return record_table(file_id, type) + "_k" + std::to_string(key);
@@ -357,10 +364,12 @@ void bind_cell(db::Statement& statement, int index, const Field& field, const Ce
     case Storage::Integer: rc = sqlite3_bind_int64(s, index, static_cast<sqlite3_int64>(cell.number)); break;
     case Storage::Real: rc = sqlite3_bind_double(s, index, cell.number); break;
     case Storage::Date: {
-      char iso[11];
+      // YYYY-MM-DD of a valid date (put_field lets no other in), "" for none.
       const x_date_type& d = cell.date;
-      const int n = xd_empty_date(d) ? 0 : std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", d.year, d.month, d.day);
-      rc = sqlite3_bind_text(s, index, iso, n, SQLITE_TRANSIENT);
+      const char iso[10] = {char('0' + d.year / 1000), char('0' + d.year / 100 % 10), char('0' + d.year / 10 % 10),
+                            char('0' + d.year % 10),   '-', char('0' + d.month / 10), char('0' + d.month % 10), '-',
+                            char('0' + d.day / 10),    char('0' + d.day % 10)};
+      rc = sqlite3_bind_text(s, index, iso, xd_empty_date(d) ? 0 : 10, SQLITE_TRANSIENT);
       break;
     }
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -36,9 +37,31 @@ struct Position {
 
 enum Query { kEqual, kFirst, kLast, kAfter, kBefore, kAtOrAfter, kCountBefore, kQueryCount };
 
+// A record read from the table, not yet taken into the buffer.
+struct Fetched {
+  int64_t id = 0;
+  int64_t seq = 0;
+  std::vector<Cell> cells;
+  bool whole = false;  // every stored value was of its field's kind
+};
+
+// Records read ahead by consecutive next (or previous) reads of one key, so that a scan takes
+// many records per query. They serve only while this process has written nothing and for a
+// short time: a record read ahead is no older than an unlocked read may be anyway.
+struct ReadAhead {
+  std::vector<Fetched> rows;
+  size_t count = 0;  // rows filled
+  size_t next = 0;   // the next row to serve
+  bool forward = true;
+  uint64_t changes = 0;  // Engine::changes when read
+  std::chrono::steady_clock::time_point taken;
+  int size = 0;  // rows to ask for at the next refill; grows while a scan goes on
+};
+
 struct KeyState {
   const Key* key = nullptr;
   Position position;
+  ReadAhead ahead;
   std::array<db::Statement, kQueryCount> queries;  // prepared on first use
 };
 
@@ -49,7 +72,6 @@ struct RecordState {
   int64_t current = 0;  // id of the record last read or written, 0 for none
   int last_key = 0;     // index into keys of the key read last
   std::vector<KeyState> keys;
-  std::vector<Cell> scratch;  // a row being read, taken into cells only when whole
   db::Statement insert, update, remove, by_id, count;
 };
 
@@ -57,7 +79,7 @@ struct HeaderState {
   const Layout* layout = nullptr;
   std::string table;
   std::vector<Cell> cells;
-  std::vector<Cell> scratch;
+  std::vector<Cell> scratch;  // the header being read, taken into cells only when whole
   db::Statement read, write;
 };
 
@@ -120,6 +142,7 @@ class Engine {
 
   short last_status = 0;
   bool last_was_write = false;
+  uint64_t changes = 0;  // counts the calls that may have changed the database
 
  private:
   explicit Engine(db::Database& db) : db_(&db) {}

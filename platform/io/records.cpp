@@ -36,29 +36,36 @@ std::string key_columns(const Layout& layout, const Key& key, const char* direct
   return s;
 }
 
+// The reads of a key. Each ends with a LIMIT parameter after the key's values: one record for a
+// keyed read, more for a scan reading ahead.
 std::string query_sql(const RecordState& r, const Key& key, Query query) {
   const Layout& l = *r.layout;
   const bool order = !key.unique;
   const size_t n = key.fields.size();
   const std::string select = "SELECT xio_id, xio_seq, " + field_list(l) + " FROM " + r.table;
-  const std::string ascending = " ORDER BY " + key_columns(l, key, "", order) + " LIMIT 1";
-  const std::string descending = " ORDER BY " + key_columns(l, key, " DESC", order) + " LIMIT 1";
   const std::string tuple = "(" + key_columns(l, key, "", order) + ")";
   const std::string values = "(" + parameters(n + (order ? 1 : 0)) + ")";
+  auto ascending = [&](size_t bound) {
+    return " ORDER BY " + key_columns(l, key, "", order) + " LIMIT ?" + std::to_string(bound + 1);
+  };
+  auto descending = [&](size_t bound) {
+    return " ORDER BY " + key_columns(l, key, " DESC", order) + " LIMIT ?" + std::to_string(bound + 1);
+  };
+  const size_t with_order = n + (order ? 1 : 0);
   switch (query) {
     case kEqual: {
       std::string where;
       for (size_t i = 0; i < n; ++i)
         where += (i ? " AND " : " WHERE ") + quoted(l.fields[static_cast<size_t>(key.fields[i])].name) + " = ?" +
                  std::to_string(i + 1);
-      return select + where + ascending;
+      return select + where + ascending(n);
     }
-    case kFirst: return select + ascending;
-    case kLast: return select + descending;
-    case kAfter: return select + " WHERE " + tuple + " > " + values + ascending;
-    case kBefore: return select + " WHERE " + tuple + " < " + values + descending;
+    case kFirst: return select + ascending(0);
+    case kLast: return select + descending(0);
+    case kAfter: return select + " WHERE " + tuple + " > " + values + ascending(with_order);
+    case kBefore: return select + " WHERE " + tuple + " < " + values + descending(with_order);
     case kAtOrAfter:
-      return select + " WHERE (" + key_columns(l, key, "", false) + ") >= (" + parameters(n) + ")" + ascending;
+      return select + " WHERE (" + key_columns(l, key, "", false) + ") >= (" + parameters(n) + ")" + ascending(n);
     case kCountBefore: return "SELECT count(*) FROM " + r.table + " WHERE " + tuple + " < " + values;
     case kQueryCount: break;
   }
@@ -71,15 +78,18 @@ db::Statement& query(Engine& e, RecordState& r, KeyState& k, Query q) {
   return s;
 }
 
-db::Statement& prepared(Engine& e, db::Statement& s, const std::string& sql) {
-  if (!s.handle()) s = e.db().prepare(sql);
+// A statement prepared on first use; sql() builds its text only then.
+template <class Sql>
+db::Statement& prepared(Engine& e, db::Statement& s, Sql&& sql) {
+  if (!s.handle()) s = e.db().prepare(sql());
   return s;
 }
 
 db::Statement& insert_statement(Engine& e, RecordState& r) {
-  return prepared(e, r.insert,
-                  "INSERT INTO " + r.table + "(" + field_list(*r.layout) + ") VALUES(" +
-                      parameters(r.layout->fields.size()) + ")");
+  return prepared(e, r.insert, [&] {
+    return "INSERT INTO " + r.table + "(" + field_list(*r.layout) + ") VALUES(" + parameters(r.layout->fields.size()) +
+           ")";
+  });
 }
 
 std::string assignments(const Layout& layout) {
@@ -102,15 +112,16 @@ bool take_row(db::Statement& s, int first_column, const Layout& layout, std::vec
 }
 
 // Binds key values, taken from a record buffer or from a position, and the write order that
-// follows them in keys allowing equal values.
-void bind_key(db::Statement& s, const Layout& layout, const Key& key, const std::vector<Cell>& values, bool buffer,
-              std::optional<int64_t> order) {
+// follows them in keys allowing equal values; answers the number of parameters bound.
+int bind_key(db::Statement& s, const Layout& layout, const Key& key, const std::vector<Cell>& values, bool buffer,
+             std::optional<int64_t> order) {
   const size_t n = key.fields.size();
   for (size_t i = 0; i < n; ++i) {
     const size_t field = static_cast<size_t>(key.fields[i]);
     bind_cell(s, static_cast<int>(i + 1), layout.fields[field], buffer ? values[field] : values[i]);
   }
   if (order) s.bind(static_cast<int>(n + 1), *order);
+  return static_cast<int>(n) + (order ? 1 : 0);
 }
 
 void hold(Position& position, Position::Kind kind, const Key& key, const std::vector<Cell>& cells, int64_t order) {
@@ -121,7 +132,7 @@ void hold(Position& position, Position::Kind kind, const Key& key, const std::ve
 }
 
 bool record_exists(Engine& e, RecordState& r, int64_t id) {
-  db::Statement& s = prepared(e, r.by_id, "SELECT xio_id FROM " + r.table + " WHERE xio_id = ?1");
+  db::Statement& s = prepared(e, r.by_id, [&] { return "SELECT xio_id FROM " + r.table + " WHERE xio_id = ?1"; });
   s.bind(1, id);
   const bool found = s.step();
   s.reset();
@@ -132,6 +143,36 @@ bool record_exists(Engine& e, RecordState& r, int64_t id) {
 
 enum class Read { Equal, AtOrAfter, After, First, Next, Previous };
 
+constexpr auto kReadAheadLife = std::chrono::milliseconds(20);
+constexpr int kFirstReadAhead = 8;
+constexpr int kMostReadAhead = 128;
+
+bool can_serve(const ReadAhead& ahead, bool forward, uint64_t changes) {
+  return ahead.next < ahead.count && ahead.forward == forward && ahead.changes == changes &&
+         std::chrono::steady_clock::now() - ahead.taken < kReadAheadLife;
+}
+
+// Takes the next fetched record into the buffer and the key's position onto it.
+short serve(Engine& e, OpenFile& f, RecordState& r, KeyState& k, short lock) {
+  ReadAhead& ahead = k.ahead;
+  Fetched& row = ahead.rows[ahead.next];
+  if (!row.whole) {
+    ahead.count = 0;
+    return XIO_CORRUPT;
+  }
+  if (lock) {
+    if (const short status = acquire_lock(e, f, r.layout->number, row.id)) {
+      ahead.count = 0;
+      return status;
+    }
+  }
+  ++ahead.next;
+  std::swap(r.cells, row.cells);
+  r.current = row.id;
+  hold(k.position, Position::On, *k.key, r.cells, row.seq);
+  return XIO_OK;
+}
+
 short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Read how) {
   RecordState* r = f.record(type);
   const Key* key = r ? r->layout->key(key_number) : nullptr;
@@ -139,8 +180,13 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
   const size_t key_slot = static_cast<size_t>(key - r->layout->keys.data());
   KeyState& k = r->keys[key_slot];
   Position& position = k.position;
+  ReadAhead& ahead = k.ahead;
   r->last_key = static_cast<int>(key_slot);
   const bool ordered = !key->unique;  // equal keys are told apart by their write order
+  const bool stepping = (how == Read::Next || how == Read::Previous) && !lock;
+  if (stepping && can_serve(ahead, how == Read::Next, e.changes)) return serve(e, f, *r, k, 0);
+  ahead.count = ahead.next = 0;
+  if (!stepping) ahead.size = 0;
 
   Query q = kFirst;
   const std::vector<Cell>* values = &r->cells;
@@ -196,12 +242,28 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
       break;
   }
 
+  int limit = 1;
+  if (stepping) {
+    limit = ahead.size ? ahead.size : kFirstReadAhead;
+    ahead.size = std::min(limit * 4, kMostReadAhead);
+  }
   std::optional<WriteScope> scope;
   if (lock) scope.emplace(e.db());
   db::Statement& s = query(e, *r, k, q);
-  if (q != kFirst && q != kLast) bind_key(s, *r->layout, *key, *values, buffer, order);
-  if (!s.step()) {
-    s.reset();
+  const int bound = q == kFirst || q == kLast ? 0 : bind_key(s, *r->layout, *key, *values, buffer, order);
+  s.bind(bound + 1, limit);
+  while (s.step()) {
+    if (ahead.rows.size() == ahead.count) ahead.rows.emplace_back();
+    Fetched& row = ahead.rows[ahead.count++];
+    row.id = s.column_int(0);
+    row.seq = s.column_int(1);
+    row.whole = take_row(s, 2, *r->layout, row.cells);
+  }
+  s.reset();
+  ahead.forward = how != Read::Previous;
+  ahead.changes = e.changes;
+  ahead.taken = std::chrono::steady_clock::now();
+  if (ahead.count == 0) {
     r->current = 0;
     if (missing_at == Position::Gap)
       hold(position, Position::Gap, *key, r->cells, 0);
@@ -209,19 +271,9 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
       position.kind = missing_at;
     return missing;
   }
-  const int64_t id = s.column_int(0);
-  const int64_t written = s.column_int(1);
-  const bool whole = take_row(s, 2, *r->layout, r->scratch);
-  s.reset();
-  if (!whole) return XIO_CORRUPT;
-  if (lock) {
-    if (const short status = acquire_lock(e, f, type, id)) return status;
-    scope->commit();
-  }
-  std::swap(r->cells, r->scratch);
-  r->current = id;
-  hold(position, Position::On, *key, r->cells, written);
-  return XIO_OK;
+  const short status = serve(e, f, *r, k, lock);
+  if (status == XIO_OK && scope) scope->commit();
+  return status;
 }
 
 short read_call(short file, short type, short key, short lock, Read how) {
@@ -431,7 +483,7 @@ short xio_find_record(short file, short record_type, short key_number) {
     const Key* key = r ? r->layout->key(key_number) : nullptr;
     if (!key) return XIO_NO_SUCH_FIELD;
     db::Statement& s = query(e, *r, r->keys[static_cast<size_t>(key - r->layout->keys.data())], kEqual);
-    bind_key(s, *r->layout, *key, r->cells, true, std::nullopt);
+    s.bind(bind_key(s, *r->layout, *key, r->cells, true, std::nullopt) + 1, 1);
     const bool found = s.step();
     s.reset();
     return found ? XIO_OK : XIO_NO_RECORD;
@@ -461,9 +513,10 @@ short xio_rep_record(short file, short record_type) {
     if (!r->current) return XIO_NO_RECORD;
     WriteScope scope(e.db());
     if (check_lock(e, f, record_type, r->current)) return XIO_LOCKED;
-    db::Statement& s =
-        prepared(e, r->update, "UPDATE " + r->table + " SET " + assignments(*r->layout) + " WHERE xio_id = ?" +
-                                   std::to_string(r->layout->fields.size() + 1));
+    db::Statement& s = prepared(e, r->update, [&] {
+      return "UPDATE " + r->table + " SET " + assignments(*r->layout) + " WHERE xio_id = ?" +
+             std::to_string(r->layout->fields.size() + 1);
+    });
     bind_cells(s, *r->layout, r->cells);
     s.bind(static_cast<int>(r->layout->fields.size() + 1), r->current);
     s.run();
@@ -482,7 +535,7 @@ short xio_del_record(short file, short record_type) {
     if (!r->current) return XIO_NO_RECORD;
     WriteScope scope(e.db());
     if (check_lock(e, f, record_type, r->current)) return XIO_LOCKED;
-    db::Statement& s = prepared(e, r->remove, "DELETE FROM " + r->table + " WHERE xio_id = ?1");
+    db::Statement& s = prepared(e, r->remove, [&] { return "DELETE FROM " + r->table + " WHERE xio_id = ?1"; });
     s.bind(1, r->current).run();
     if (e.db().changes() == 0) return XIO_NO_RECORD;
     release_lock(e, f, record_type, r->current);
@@ -525,7 +578,8 @@ short xio_rd_header(short file, short header, short lock) {
       scope.emplace(e.db());
       if (const short status = acquire_lock(e, f, -header, 0)) return status;
     }
-    db::Statement& s = prepared(e, h->read, "SELECT " + field_list(*h->layout) + " FROM " + h->table + " WHERE xio_id = 1");
+    db::Statement& s = prepared(
+        e, h->read, [&] { return "SELECT " + field_list(*h->layout) + " FROM " + h->table + " WHERE xio_id = 1"; });
     const bool found = s.step() && take_row(s, 0, *h->layout, h->scratch);
     s.reset();
     if (!found) return XIO_CORRUPT;  // a header row exists from the file's creation on
@@ -542,7 +596,8 @@ short xio_wr_header(short file, short header) {
     if (!f.writable) return XIO_NOT_AUTHORIZED;
     WriteScope scope(e.db());
     if (check_lock(e, f, -header, 0)) return XIO_LOCKED;
-    db::Statement& s = prepared(e, h->write, "UPDATE " + h->table + " SET " + assignments(*h->layout) + " WHERE xio_id = 1");
+    db::Statement& s = prepared(
+        e, h->write, [&] { return "UPDATE " + h->table + " SET " + assignments(*h->layout) + " WHERE xio_id = 1"; });
     bind_cells(s, *h->layout, h->cells);
     s.run();
     if (e.db().changes() == 0) return XIO_CORRUPT;
@@ -595,7 +650,10 @@ short xio_restore_record(short file, short handle, short reposition, short lock)
     r->current = saved.current;
     if (reposition) {
       r->last_key = saved.last_key;
-      for (size_t k = 0; k < r->keys.size(); ++k) r->keys[k].position = saved.positions[k];
+      for (size_t k = 0; k < r->keys.size(); ++k) {
+        r->keys[k].position = saved.positions[k];
+        r->keys[k].ahead.count = 0;
+      }
     }
     return XIO_OK;
   });
@@ -619,7 +677,7 @@ short xio_get_relative_position(short file, short record_type) {
     const Position& p = k.position;
     if (p.kind == Position::End) percent = 100;
     if (p.kind != Position::On && p.kind != Position::Gap) return XIO_OK;
-    db::Statement& total = prepared(e, r->count, "SELECT count(*) FROM " + r->table);
+    db::Statement& total = prepared(e, r->count, [&] { return "SELECT count(*) FROM " + r->table; });
     total.step();
     const int64_t all = total.column_int(0);
     total.reset();

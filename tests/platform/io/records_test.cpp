@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "fixture.h"
 
@@ -267,6 +268,42 @@ TEST_F(Records, ScanMayDeleteTheRecordInHandAndRestoreItsImage) {
   EXPECT_EQ(xio_restore_record(file_, image), XIO_NO_SAVED_RECORD);
   EXPECT_EQ(xio_unsave_record(file_, image), XIO_NO_SAVED_RECORD);
   EXPECT_EQ(xio_save_record(file_, 9), 0);
+}
+
+TEST_F(Records, ScanSeesChangesMadeWhileItRuns) {
+  for (int i = 1; i <= 6; ++i) ASSERT_EQ(activity("B", D(2026, 3, 1), short(i), i * 100), 0);
+  auto next_amount = [this] {
+    EXPECT_EQ(xio_rd_next(file_, kActivity, kByDay, 0), 0);
+    return number(kActivity, "AAMT");
+  };
+  ASSERT_EQ(xio_rd_first(file_, kActivity, kByDay, 0), 0);
+  EXPECT_EQ(next_amount(), 200);
+  // This process changes a record ahead of the scan, through another open of the file.
+  const short second = open("LEDGER.TST");
+  put(kActivity, "ACUST", "B", second);
+  put(kActivity, "ADATE", D(2026, 3, 1), second);
+  put(kActivity, "ASEQ", 4, second);
+  ASSERT_EQ(xio_rd_record(second, kActivity, 0, 0), 0);
+  put(kActivity, "AAMT", 444, second);
+  ASSERT_EQ(xio_rep_record(second, kActivity), 0);
+  EXPECT_EQ(next_amount(), 300);
+  EXPECT_EQ(next_amount(), 444);
+  // Another process changes one; a scan that goes on a moment later sees it.
+  ASSERT_EQ(in_child([this](short file) -> std::vector<short> {
+              put(kActivity, "ACUST", "B", file);
+              put(kActivity, "ADATE", D(2026, 3, 1), file);
+              put(kActivity, "ASEQ", 6, file);
+              const short read_status = xio_rd_record(file, kActivity, 0, 0);
+              put(kActivity, "AAMT", 666, file);
+              return {read_status, xio_rep_record(file, kActivity)};
+            }),
+            (std::vector<short>{0, 0}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(next_amount(), 500);
+  EXPECT_EQ(next_amount(), 666);
+  EXPECT_EQ(xio_rd_next(file_, kActivity, kByDay, 0), XIO_END);
+  EXPECT_EQ(xio_rd_previous(file_, kActivity, kByDay, 0), 0);
+  EXPECT_EQ(number(kActivity, "AAMT"), 666);
 }
 
 TEST_F(Records, RelativePositionRunsFromStartToEnd) {
