@@ -133,14 +133,14 @@ std::unique_ptr<OpenFile> make_open_file(int64_t id, const std::string& name, st
 }
 
 // Whether an old layout's records fit a new one: every old field is there with the same
-// type and at least its length.
+// type, and texts at least as long.
 bool keeps_data(const Layout& from, const Layout* to) {
   if (!to) return false;
   for (const auto& f : from.fields) {
     const int i = to->field_index(f.name);
     if (i < 0) return false;
     const Field& g = to->fields[static_cast<size_t>(i)];
-    if (g.type != f.type || g.length < f.length) return false;
+    if (g.type != f.type || (storage_of(f.type) == Storage::Text && g.length < f.length)) return false;
   }
   return true;
 }
