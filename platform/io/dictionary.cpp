@@ -175,7 +175,8 @@ Layout parse_layout(const json& j, bool header, const std::string& where) {
   }
   if (header) return layout;
 
-  if (!j.contains("keys") || !j["keys"].is_array()) fail(at, "\"keys\" must be a list holding key 0");
+  if (!j.contains("keys") || !j["keys"].is_array() || j["keys"].empty())
+    fail(at, "\"keys\" must be a list of at least one key");
   std::set<int> numbers;
   for (size_t i = 0; i < j["keys"].size(); ++i) {
     const json& k = j["keys"][i];
@@ -201,7 +202,6 @@ Layout parse_layout(const json& j, bool header, const std::string& where) {
     }
     layout.keys.push_back(std::move(key));
   }
-  if (!layout.key(0)) fail(at, "has no key 0 (the primary key)");
   return layout;
 }
 

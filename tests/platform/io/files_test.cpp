@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 
 #include "fixture.h"
+#include "platform/control/control.h"
 #include "platform/io/qvio.h"
-
-// The control file's folders for the tests (see fake_control.cpp).
-extern std::map<std::string, std::string> test_control_folders;
 
 namespace iotest {
 namespace {
@@ -50,7 +47,10 @@ TEST_F(Files, OpenFindsCreatesAndRefusesAsAsked) {
 }
 
 TEST_F(Files, PrenamedFilesAreFoundInTheFolderOfTheirCode) {
-  test_control_folders = {{"ARA", (folder_ / "data").string()}};
+  ASSERT_EQ(xc_open_control_file(1), 1);
+  ASSERT_EQ(xc_put_file_control_def("ARA", "data", 0), XC_OK);
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
   ASSERT_EQ(xio_define_prenamed("ARA", 1, "ACTIVITY.ARA", "test_ledger"), 0);
   ASSERT_EQ(xio_define_prenamed("ara", 2, "HISTORY.ARA", "test_ledger"), 0);
   ASSERT_EQ(xio_define_prenamed("ARX", 0, "NOFOLDER.ARX", "test_ledger"), 0);
