@@ -4,8 +4,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/base/date.h"
@@ -196,11 +196,15 @@ short unexpected(const std::exception& error) {
 short status_of(const db::Error& error, bool write) {
   switch (error.code() & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return XIO_LOCKED;
-    case SQLITE_FULL: return XIO_DISK_FULL;
-    case SQLITE_READONLY: return XIO_WRITE_PROTECTED;
+    case SQLITE_LOCKED:
+      return XIO_LOCKED;
+    case SQLITE_FULL:
+      return XIO_DISK_FULL;
+    case SQLITE_READONLY:
+      return XIO_WRITE_PROTECTED;
     case SQLITE_PERM:
-    case SQLITE_AUTH: return XIO_NOT_AUTHORIZED;
+    case SQLITE_AUTH:
+      return XIO_NOT_AUTHORIZED;
     case SQLITE_CONSTRAINT:
       if (error.code() == SQLITE_CONSTRAINT_UNIQUE || error.code() == SQLITE_CONSTRAINT_PRIMARYKEY)
         return XIO_DUPLICATE;
@@ -210,7 +214,8 @@ short status_of(const db::Error& error, bool write) {
     case SQLITE_ERROR:  // a table or column the catalog promises is missing
       x_log("XIO", std::string("data file damaged: ") + error.what());
       return XIO_CORRUPT;
-    default: break;
+    default:
+      break;
   }
   x_log("XIO", std::string(write ? "write" : "read") + " failed: " + error.what());
   return XIO_ERROR;
@@ -225,8 +230,8 @@ WriteScope::WriteScope(db::Database& db) : db_(db), nested_(db.in_transaction())
 WriteScope::~WriteScope() {
   if (!open_) return;
   // A failed statement may have ended the transaction already; the errors of undoing are moot.
-  sqlite3_exec(db_.handle(), nested_ ? "ROLLBACK TO xio_change; RELEASE xio_change" : "ROLLBACK", nullptr,
-               nullptr, nullptr);
+  sqlite3_exec(db_.handle(), nested_ ? "ROLLBACK TO xio_change; RELEASE xio_change" : "ROLLBACK", nullptr, nullptr,
+               nullptr);
 }
 
 void WriteScope::commit() {
@@ -273,7 +278,8 @@ Holder lock_holder(Engine& engine, OpenFile& file, int area, int64_t row) {
 
 short acquire_lock(Engine& engine, OpenFile& file, int area, int64_t row) {
   switch (lock_holder(engine, file, area, row)) {
-    case Holder::Other: return XIO_LOCKED;
+    case Holder::Other:
+      return XIO_LOCKED;
     case Holder::None: {
       db::Statement& add = engine.statement(
           "INSERT INTO xio_locks(file, area, row, host, boot, pid, start, holder)"
@@ -283,7 +289,8 @@ short acquire_lock(Engine& engine, OpenFile& file, int area, int64_t row) {
       add.bind(8, file.number).run();
       break;
     }
-    case Holder::This: break;
+    case Holder::This:
+      break;
   }
   file.locks.insert({area, row});
   return XIO_OK;
@@ -354,9 +361,12 @@ std::string key_index(int64_t file_id, int type, int key) {
 const char* column_declaration(FieldType type) {
   switch (storage_of(type)) {
     case Storage::Text:
-    case Storage::Date: return "TEXT NOT NULL DEFAULT ''";
-    case Storage::Integer: return "INTEGER NOT NULL DEFAULT 0";
-    case Storage::Real: return "REAL NOT NULL DEFAULT 0";
+    case Storage::Date:
+      return "TEXT NOT NULL DEFAULT ''";
+    case Storage::Integer:
+      return "INTEGER NOT NULL DEFAULT 0";
+    case Storage::Real:
+      return "REAL NOT NULL DEFAULT 0";
   }
   return "";
 }
@@ -369,14 +379,25 @@ void bind_cell(db::Statement& statement, int index, const Field& field, const Ce
       // The cell outlives the statement's run.
       rc = sqlite3_bind_text(s, index, cell.text.data(), static_cast<int>(cell.text.size()), SQLITE_STATIC);
       break;
-    case Storage::Integer: rc = sqlite3_bind_int64(s, index, static_cast<sqlite3_int64>(cell.number)); break;
-    case Storage::Real: rc = sqlite3_bind_double(s, index, cell.number); break;
+    case Storage::Integer:
+      rc = sqlite3_bind_int64(s, index, static_cast<sqlite3_int64>(cell.number));
+      break;
+    case Storage::Real:
+      rc = sqlite3_bind_double(s, index, cell.number);
+      break;
     case Storage::Date: {
       // YYYY-MM-DD of a valid date (put_field lets no other in), "" for none.
       const x_date_type& d = cell.date;
-      const char iso[10] = {char('0' + d.year / 1000), char('0' + d.year / 100 % 10), char('0' + d.year / 10 % 10),
-                            char('0' + d.year % 10),   '-', char('0' + d.month / 10), char('0' + d.month % 10), '-',
-                            char('0' + d.day / 10),    char('0' + d.day % 10)};
+      const char iso[10] = {char('0' + d.year / 1000),
+                            char('0' + d.year / 100 % 10),
+                            char('0' + d.year / 10 % 10),
+                            char('0' + d.year % 10),
+                            '-',
+                            char('0' + d.month / 10),
+                            char('0' + d.month % 10),
+                            '-',
+                            char('0' + d.day / 10),
+                            char('0' + d.day % 10)};
       rc = sqlite3_bind_text(s, index, iso, xd_empty_date(d) ? 0 : 10, SQLITE_TRANSIENT);
       break;
     }

@@ -21,8 +21,8 @@ namespace xio::detail {
 
 // A process, told apart from any later process with the same id.
 struct ProcessId {
-  std::string host;   // the machine's name
-  std::string boot;   // the kernel's boot id
+  std::string host;  // the machine's name
+  std::string boot;  // the kernel's boot id
   int64_t pid = 0;
   int64_t start = 0;  // start time in clock ticks since boot
 };

@@ -69,8 +69,8 @@ void create_indexes(db::Database& db, int64_t id, const Layout& record) {
     // Equal keys keep the order they were written in: the write order ends the index.
     columns += key.unique ? std::string() : "xio_seq, ";
     columns.resize(columns.size() - 2);
-    db.exec(("CREATE " + std::string(key.unique ? "UNIQUE " : "") + "INDEX " + key_index(id, record.number, key.number) +
-             " ON " + record_table(id, record.number) + "(" + columns + ")")
+    db.exec(("CREATE " + std::string(key.unique ? "UNIQUE " : "") + "INDEX " +
+             key_index(id, record.number, key.number) + " ON " + record_table(id, record.number) + "(" + columns + ")")
                 .c_str());
   }
 }
@@ -100,7 +100,8 @@ void create_record(db::Database& db, int64_t id, const Layout& record) {
 }
 
 int64_t create_file(Engine& engine, const std::string& name, const Dictionary& dict) {
-  db::Statement add = engine.db().prepare("INSERT INTO xio_files(name, kind, version, dictionary) VALUES(?1, ?2, ?3, ?4)");
+  db::Statement add =
+      engine.db().prepare("INSERT INTO xio_files(name, kind, version, dictionary) VALUES(?1, ?2, ?3, ?4)");
   add.bind(1, name).bind(2, dict.kind).bind(3, dict.version).bind(4, dict.canonical).run();
   const int64_t id = engine.db().last_insert_rowid();
   for (const auto& h : dict.headers) create_header(engine.db(), id, h);

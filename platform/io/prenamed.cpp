@@ -8,7 +8,6 @@
 #include "platform/io/engine.h"
 #include "platform/io/qvio.h"
 
-
 using namespace xio;
 using namespace xio::detail;
 

@@ -1,10 +1,11 @@
+#include "platform/io/dictionary.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "fixture.h"
 #include "platform/base/paths.h"
-#include "platform/io/dictionary.h"
 
 namespace iotest {
 namespace {
@@ -85,10 +86,12 @@ TEST(DictionaryLoader, RejectsMalformedDocumentsSayingWhatIsWrong) {
       {doc("[" + cust + "," + cust + "]"), "field name \"CUST\" appears twice"},
       {doc("[" + cust + "]", R"([{"number": 0, "fields": ["CNAME"]}])"), "names a field the record does not have"},
       {doc("[" + cust + "]", "[]"), "\"keys\" must be a list of at least one key"},
-      {doc("[" + cust + "]", R"([{"number": 1, "fields": []}])"), "\"fields\" must be a list of at least one field name"},
+      {doc("[" + cust + "]", R"([{"number": 1, "fields": []}])"),
+       "\"fields\" must be a list of at least one field name"},
       {doc("[" + cust + "]", R"([{"number": 0, "fields": ["CUST", "CUST"]}])"), "names field CUST twice"},
       {doc(R"([{"name": "CUST", "type": "alpha", "length": 10, "width": 3}])"), "unknown member \"width\""},
-      {doc(R"([{"name": "CUST", "type": "alpha", "length": 2, "default": "ABC"}])"), "\"default\" must be a text of at most 2"},
+      {doc(R"([{"name": "CUST", "type": "alpha", "length": 2, "default": "ABC"}])"),
+       "\"default\" must be a text of at most 2"},
       {doc(R"([{"name": "CUST", "type": "short", "default": 40000}])"), "\"default\" is not a whole number"},
       {doc(R"([{"name": "CUST", "type": "date", "default": "2026-02-30"}])"), "\"default\" must be a date"},
       {doc("[]"), "\"fields\" must be a list of at least one field"},
