@@ -741,7 +741,7 @@ short xio_get_relative_position(short file, short record_type) {
 short xio_start_transaction() {
   Engine* e = Engine::get();
   if (!e) return XIO_NO_DRIVE;
-  if (e->db().in_transaction()) return note(e, nullptr, XIO_RETRY, true);
+  if (e->tx == Engine::Tx::Data || e->db().in_transaction()) return note(e, nullptr, XIO_RETRY, true);
   try {
     // Wait a short while only: a caller that cannot start now may go on without a transaction.
     db::Statement timeout = e->db().prepare("PRAGMA busy_timeout");
