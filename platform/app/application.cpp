@@ -149,17 +149,21 @@ void qvMainApp::RunBackgroundJob() {
     SetExitStatus(QV_EXIT_JOB_REFUSED);
     return;
   }
-  x_log(Abbreviation(), fmt::format("Background run of task {} \"{}\" from {}.", id,
-                                    task->CommonName(), command_line_.job.string()));
-  if (!StartTask(id)) {
-    SetExitStatus(QV_EXIT_TASK_FAILED);
+  std::string error;
+  if (!xm_open_handed_files(&error)) {
+    x_log(Abbreviation(), fmt::format("The background job {} is refused: {}.", command_line_.job.string(), error));
+    SetExitStatus(QV_EXIT_JOB_REFUSED);
     return;
   }
-  if (task->IsActive()) {
+  x_log(Abbreviation(), fmt::format("Background run of task {} \"{}\" from {}.", id,
+                                    task->CommonName(), command_line_.job.string()));
+  const bool started = StartTask(id);
+  if (started && task->IsActive()) {
     x_log(Abbreviation(), fmt::format("Task {} did not finish without windows.", id));
     task->End(QV_TASK_FAILED);
   }
-  if (task->LastStatus() != QV_TASK_SUCCEEDED) {
+  xm_close_handed_files();
+  if (!started || task->LastStatus() != QV_TASK_SUCCEEDED) {
     x_log(Abbreviation(), fmt::format("Task {} ended with status {}; the job {} is kept.", id,
                                       task->LastStatus(), command_line_.job.string()));
     SetExitStatus(QV_EXIT_TASK_FAILED);

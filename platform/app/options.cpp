@@ -11,12 +11,23 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/fatal.h"
+#include "platform/io/io.h"
 
 namespace {
 
 // Marks a job file and the layout it is written in.
 constexpr const char* kJobFormat = "qv-background-job";
 constexpr int kJobFormatVersion = 1;
+
+// The file-control code (and variant) of each handed-file code.
+struct HandedFileKind {
+  short code;
+  const char* file_control;
+  short variant;
+};
+constexpr HandedFileKind kHandedFiles[] = {
+    {1111, "ARA", 1}, {1120, "ARM", 1}, {1131, "ART", 1}, {310, "GLM", 1}, {410, "JCM", 1},
+};
 
 std::map<unsigned short, qvBackgroundJob> prepared;
 std::map<unsigned short, std::string> noted_batches;
@@ -117,6 +128,48 @@ void xm_note_batch(unsigned short task, const std::string& batch) {
 std::string xm_noted_batch(unsigned short task) {
   const auto it = noted_batches.find(task);
   return it == noted_batches.end() ? std::string() : it->second;
+}
+
+short xm_handed_file(unsigned short task, short code) {
+  if (!running || running->task != task) return 0;
+  const auto it = std::find_if(running->files.begin(), running->files.end(),
+                               [&](const qvJobFile& f) { return f.code == code; });
+  return it == running->files.end() ? 0 : it->file;
+}
+
+bool xm_open_handed_files(std::string* error) {
+  if (!running) return true;
+  for (auto& handed : running->files) {
+    const auto kind = std::find_if(std::begin(kHandedFiles), std::end(kHandedFiles),
+                                   [&](const HandedFileKind& k) { return k.code == handed.code; });
+    short status = XIO_NOT_FOUND;
+    xio_open_def def{};
+    if (kind != std::end(kHandedFiles)) {
+      status = xio_open_prenamed_def(&def, kind->file_control, kind->variant, XIO_UPDATE);
+      if (status == XIO_OK) status = xio_open_prenamed_file(&def, false);
+    }
+    if (status != XIO_OK) {
+      handed.file = 0;
+      xm_close_handed_files();
+      if (error) {
+        *error = kind == std::end(kHandedFiles)
+                     ? fmt::format("the file code {} is unknown", handed.code)
+                     : fmt::format("the file of code {} ({}) cannot be opened: {}", handed.code,
+                                   kind->file_control, xio_status_string(status));
+      }
+      return false;
+    }
+    handed.file = def.file;
+  }
+  return true;
+}
+
+void xm_close_handed_files() {
+  if (!running) return;
+  for (auto& handed : running->files) {
+    if (handed.file > 0) xio_cls_file(handed.file);
+    handed.file = 0;
+  }
 }
 
 void xm_prepare_job(const qvBackgroundJob& job) {

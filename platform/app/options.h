@@ -34,8 +34,12 @@ short xm_get_options(unsigned short task, short number, short size, void* data);
 // The version option `number` was saved with; -1 when there is no such option.
 short xm_option_version(unsigned short task, short number);
 // Hands the open data file `file` to the background run under `code` (1111 activity file, 1120
-// master file, 1131 transaction file, 310 general-ledger master, 410 job-cost master).
+// master file, 1131 transaction file, 310 general-ledger master, 410 job-cost master). The
+// background run opens the file of that code again (xm_handed_file).
 short xm_add_file(unsigned short task, short file, short code);
+// In a background run: the number of the file handed under `code`, as this run opened it; 0
+// when none was handed.
+short xm_handed_file(unsigned short task, short code);
 
 struct qvJobOption {
   short number;
@@ -45,7 +49,7 @@ struct qvJobOption {
 
 struct qvJobFile {
   short code;
-  short file;  // the file's number in the run that saved it
+  short file;  // the file's number: in the run that saved it, then in the run that opened it again
 };
 
 // One background job: the task, the company, its options and files.
@@ -79,3 +83,8 @@ std::optional<qvBackgroundJob> xm_take_prepared_job(unsigned short task);
 void xm_drop_prepared_job(unsigned short task);
 void xm_set_running_job(std::optional<qvBackgroundJob> job);
 const qvBackgroundJob* xm_running_job();
+// Opens the files of the running job again, each by the file-control code its handed-file code
+// stands for; false with the reason in *error when one cannot be opened (those opened are
+// closed again). xm_close_handed_files closes them at the end of the run.
+bool xm_open_handed_files(std::string* error);
+void xm_close_handed_files();

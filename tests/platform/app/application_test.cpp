@@ -11,6 +11,7 @@
 #include "platform/app/message_service.h"
 #include "platform/base/fatal.h"
 #include "platform/db/company.h"
+#include "platform/io/io.h"
 #include "tests/platform/app/background_task.h"
 
 extern char** environ;
@@ -86,6 +87,7 @@ class BackgroundRuns : public ::testing::Test {
   }
   void TearDown() override {
     app_.ExitInstance();
+    xio_close_all();
     db::Company::close();
     std::filesystem::remove_all(company_);
   }
@@ -107,7 +109,7 @@ class BackgroundRuns : public ::testing::Test {
     job.program_version = "9.8.45";
     job.task = task;
     job.company = company_.string();
-    job.files.push_back({1120, 5});
+    job.files.push_back({1120, 5});  // the runner's file number; the background run opens it again
     const double amount = 700;
     job.options.push_back({1, 0, std::vector<uint8_t>(16, 'x')});
     job.options.push_back({2, 1, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&amount),
@@ -129,14 +131,14 @@ TEST_F(BackgroundRuns, ATaskHandsItsWorkToASeparateProcessThatWritesTheRecord) {
   EXPECT_TRUE(written_records().empty()) << "this process did not do the work";
 
   app_.WaitForBackgroundRuns();
-  EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|5"});
+  EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"}) << "with the master file open again";
   EXPECT_TRUE(std::filesystem::is_empty(company_ / "background")) << "a finished job is removed";
 }
 
 TEST_F(BackgroundRuns, WithoutBackgroundRunsTheTaskDoesTheWorkItself) {
   new RecordWritingTask;
   ASSERT_TRUE(app_.StartTask(RecordWritingTask::kId));
-  EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|5"});
+  EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"});
   EXPECT_FALSE(std::filesystem::exists(company_ / "background"));
 }
 
@@ -154,18 +156,24 @@ TEST_F(BackgroundRuns, ABadJobIsRefusedAndWritesNothing) {
   qvBackgroundJob short_option = job_for(RecordWritingTask::kId);
   short_option.options[1].data.resize(4);
   short_option.Write(folder / "short.job");
+  qvBackgroundJob unknown_file = job_for(RecordWritingTask::kId);
+  unknown_file.files.push_back({999, 3});
+  unknown_file.Write(folder / "unknown_file.job");
   std::ofstream(folder / "damaged.job") << "{ \"format\": \"qv-background-job\", ";
 
   EXPECT_EQ(run_job(folder / "damaged.job"), QV_EXIT_JOB_REFUSED);
   EXPECT_EQ(run_job(folder / "unknown.job"), QV_EXIT_JOB_REFUSED);
   EXPECT_EQ(run_job(folder / "other.job"), QV_EXIT_JOB_REFUSED);
-  EXPECT_EQ(run_job(folder / "short.job"), QV_EXIT_TASK_FAILED);
   EXPECT_EQ(run_job(folder / "absent.job"), QV_EXIT_JOB_REFUSED);
+  EXPECT_EQ(run_job(folder / "good.job"), QV_EXIT_JOB_REFUSED) << "the master file it hands over does not exist";
+  ASSERT_GT(open_master_file(), 0);
+  EXPECT_EQ(run_job(folder / "unknown_file.job"), QV_EXIT_JOB_REFUSED);
+  EXPECT_EQ(run_job(folder / "short.job"), QV_EXIT_TASK_FAILED);
   EXPECT_TRUE(written_records().empty());
   EXPECT_TRUE(std::filesystem::exists(folder / "short.job")) << "a failed job is kept";
 
   EXPECT_EQ(run_job(folder / "good.job"), QV_EXIT_OK);
-  EXPECT_EQ(written_records(), std::vector<std::string>{"xxxxxxxxxxxxxxx|700|5"});
+  EXPECT_EQ(written_records(), std::vector<std::string>{"xxxxxxxxxxxxxxx|700|1"});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A test application and a task that hands its work to a background run: the interactive run
-// saves a text and an amount as options and names its master file; the run that does the work
-// writes them as a record of the company database.
+// saves a text and an amount as options and hands over its master file; the run that does the
+// work writes them as a record of the company database, with whether it has the master file.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +11,6 @@
 class RecordWritingTask : public qvTask {
  public:
   static constexpr unsigned short kId = 9001;
-  static constexpr short kMasterFile = 5;
 
   RecordWritingTask() : qvTask("Write Record", QV_FLAG_BACKGROUND, kId, 0, "", "Write Record") {}
   void Start() override;
@@ -35,5 +34,10 @@ class TestApp : public qvMainApp {
   std::filesystem::path runner_;
 };
 
-// The records the task wrote: "text|amount|master file" each.
+// Names the master file the task hands over (file-control code "ARM"), and opens it (creating
+// it); open answers its number.
+void define_master_file();
+short open_master_file();
+
+// The records the task wrote: "text|amount|1 when the master file was open" each.
 std::vector<std::string> written_records();
