@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/fatal.h"
+#include "platform/text/rcstring.h"
 #include "platform/ui/menu.h"
 
 namespace ui {
@@ -39,6 +40,18 @@ const Button* Window::FindButton(short number) const {
     if (b.number == number) return &b;
   return nullptr;
 }
+
+namespace {
+
+// Messages built from the string table (wklRCString::Display) show here.
+short DisplayMessage(short type, int id, const std::string& text) {
+  return ShowTypedMessage(0, type, text, id, 0);
+}
+
+// Installed when the program starts, so that no message can miss the window system.
+const bool display_installed = (wklSetMessageDisplay(DisplayMessage), true);
+
+}  // namespace
 
 Desktop& Desktop::Get() {
   static Desktop desktop;

@@ -161,9 +161,6 @@ std::string PlainCaption(std::string_view caption);
 // answers as xw_wr_message.
 short ShowTypedMessage(short window, short type, const std::string& text, long id, unsigned help_context);
 
-// Term codes ("<306I>", "%306") replaced by the company's words.
-std::string ReplaceTerms(std::string_view text);
-
 // Screen files and panel libraries.
 short OpenScreenFile(const std::string& name);
 bool CloseScreenFile(short screen);

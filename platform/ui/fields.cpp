@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/base/date.h"
-#include "platform/base/money.h"
+#include "platform/text/format.h"
 #include "platform/ui/desktop.h"
 
 namespace ui {
@@ -27,22 +27,8 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// Groups the whole part of a formatted amount by thousands: "-1234567.89" -> "-1,234,567.89".
-std::string GroupThousands(std::string text) {
-  const size_t start = text[0] == '-' ? 1 : 0;
-  size_t point = text.find('.');
-  if (point == std::string::npos) point = text.size();
-  for (size_t i = point; i > start + 3; i -= 3) text.insert(i - 3, ",");
-  return text;
-}
-
-// A decimal number: digits with an optional sign and point; commas between digits allowed.
-std::optional<double> ParseDecimal(std::string_view text, bool commas) {
-  std::string plain;
-  for (char c : text) {
-    if (c == ',' && commas) continue;
-    plain += c;
-  }
+// A decimal number: digits with an optional sign and point.
+std::optional<double> ParseDecimal(const std::string& plain) {
   if (plain.empty()) return std::nullopt;
   size_t i = plain[0] == '-' || plain[0] == '+' ? 1 : 0;
   bool digit = false, point = false;
@@ -57,18 +43,6 @@ std::optional<double> ParseDecimal(std::string_view text, bool commas) {
   }
   if (!digit) return std::nullopt;
   return std::strtod(plain.c_str(), nullptr);
-}
-
-// "YYYY-MM-DD" or "M/D/YYYY".
-std::optional<x_date_type> ParseDate(const std::string& text) {
-  if (auto iso = xd_from_iso(text)) return iso;
-  int month = 0, day = 0, year = 0;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%d/%d/%d%c", &month, &day, &year, &tail) != 3) return std::nullopt;
-  if (year < 1000 || year > 9999) return std::nullopt;
-  const x_date_type date{static_cast<short>(year), static_cast<short>(month), static_cast<short>(day)};
-  if (!xd_valid_date(date)) return std::nullopt;
-  return date;
 }
 
 }  // namespace
@@ -94,9 +68,9 @@ std::string FormatValueOf(const Field& field, const x_value_def& value) {
     case XW_NUMBER:
       return null ? "" : fmt::format("{:.{}f}", value.number, std::max<short>(field.def.decimals, 0));
     case XW_MONEY:
-      return null ? "" : GroupThousands(fmt::format("{:.2f}", zc_round(value.number) / 100.0));
+      return null ? "" : xk_format_amount(value.number);
     case XW_DATE:
-      return xd_to_iso(value.date);
+      return xk_format_date(value.date);
     case XW_CHOICE: {
       const long position = std::lround(value.number);
       if (position < 1 || position > static_cast<long>(field.choices.size())) return "";
@@ -128,35 +102,34 @@ std::optional<x_value_def> ParseValue(const Field& field, std::string_view typed
       x_set_alpha(value, text);
       return value;
     }
-    case XW_NUMBER:
-    case XW_MONEY: {
+    case XW_MONEY:
+      if (text.empty()) {
+        value.flags = X_VALUE_NULL;
+      } else if (xk_unformat_amount(text, &value.number) != XK_OK) {
+        *error = "\"" + text + "\" is not an amount";
+        return std::nullopt;
+      }
+      return value;
+    case XW_NUMBER: {
       if (text.empty()) {
         value.flags = X_VALUE_NULL;
         return value;
       }
-      std::optional<double> number = ParseDecimal(text, true);
+      std::optional<double> number = ParseDecimal(text);
       if (!number) {
         *error = "\"" + text + "\" is not a number";
         return std::nullopt;
       }
-      if (field.def.type == XW_MONEY) {
-        value.number = zc_round(*number * 100.0);
-      } else {
-        const double scale = std::pow(10.0, std::max<short>(field.def.decimals, 0));
-        value.number = std::round(*number * scale) / scale;
-      }
+      const double scale = std::pow(10.0, std::max<short>(field.def.decimals, 0));
+      value.number = std::round(*number * scale) / scale;
       return value;
     }
-    case XW_DATE: {
-      if (text.empty()) return value;
-      std::optional<x_date_type> date = ParseDate(text);
-      if (!date) {
+    case XW_DATE:
+      if (xk_unformat_date(text, &value.date) != XK_OK) {
         *error = "\"" + text + "\" is not a date";
         return std::nullopt;
       }
-      value.date = *date;
       return value;
-    }
     case XW_CHOICE: {
       if (text.empty()) return value;
       for (size_t i = 0; i < field.choices.size(); ++i) {
@@ -165,7 +138,7 @@ std::optional<x_value_def> ParseValue(const Field& field, std::string_view typed
           return value;
         }
       }
-      std::optional<double> position = ParseDecimal(text, false);
+      std::optional<double> position = ParseDecimal(text);
       if (position && *position >= 1 && *position <= static_cast<double>(field.choices.size()) &&
           *position == std::floor(*position)) {
         value.number = *position;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/terms.h"
 #include "platform/ui/desktop.h"
 
 namespace {
@@ -95,7 +96,7 @@ short xle_init_list(short window, short field) {
 short xle_ins_group(short list, const char* title) {
   Editor* e = Find(list);
   if (!e || !title) return 0;
-  e->groups.push_back({ui::ReplaceTerms(title), {}});
+  e->groups.push_back({wklRepTermCode(title), {}});
   Redraw(*e);
   return static_cast<short>(e->groups.size());
 }
@@ -104,7 +105,7 @@ short xle_ins_custom_item(short list, short group, const char* text) {
   Editor* e = Find(list);
   if (!e || !text || group < 1 || group > static_cast<short>(e->groups.size())) return 0;
   std::vector<Item>& items = e->groups[group - 1].items;
-  items.push_back({ui::ReplaceTerms(text), false});
+  items.push_back({wklRepTermCode(text), false});
   Redraw(*e);
   return static_cast<short>(items.size());
 }

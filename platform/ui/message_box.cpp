@@ -2,6 +2,7 @@
 #include "platform/ui/message_box.h"
 
 #include "platform/base/fatal.h"
+#include "platform/text/terms.h"
 #include "platform/ui/desktop.h"
 
 using ui::Desktop;
@@ -40,7 +41,7 @@ short ShowTypedMessage(short window, short type, const std::string& text, long i
 }  // namespace ui
 
 short xw_wr_message(short window, short type, const char* text, long help_context) {
-  return ui::ShowTypedMessage(window, type, ui::ReplaceTerms(text ? text : ""), 0,
+  return ui::ShowTypedMessage(window, type, wklRepTermCode(text ? text : ""), 0,
                               static_cast<unsigned>(help_context));
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/text/terms.h"
 #include "platform/ui/desktop.h"
 
 using ui::Desktop;
@@ -78,7 +79,7 @@ short xw_display_panel(short screen, const char* library, const char* panel, sho
   w->def.application_id = application_id;
   w->proc = proc;
   w->data = data;
-  w->title = ui::ReplaceTerms(w->title);
+  w->title = wklRepTermCode(w->title);
   return D().Open(std::move(w));
 }
 
@@ -86,7 +87,7 @@ short xw_open_window(short application_id, const char* title, short width, short
                      xw_window_proc proc, void* data) {
   auto w = std::make_shared<WindowRecord>();
   w->kind = ui::WindowKind::Window;
-  w->title = ui::ReplaceTerms(title ? title : "");
+  w->title = wklRepTermCode(title ? title : "");
   w->def.width = width;
   w->def.height = height;
   w->def.application_id = application_id;
@@ -236,7 +237,7 @@ short xw_ins_combo(short window, short field, short position, const char* text) 
   const size_t at = position >= 1 && static_cast<size_t>(position) <= f->choices.size()
                         ? static_cast<size_t>(position - 1)
                         : f->choices.size();
-  f->choices.insert(f->choices.begin() + static_cast<long>(at), ui::ReplaceTerms(text));
+  f->choices.insert(f->choices.begin() + static_cast<long>(at), wklRepTermCode(text));
   D().Changed(*Win(window));
   return XW_OK;
 }
@@ -314,7 +315,7 @@ short xw_chg_window(short window, const xw_window_def* def) {
 short xw_chg_title(short window, const short* field, const char* title) {
   WindowRecord* w = Win(window);
   if (!w) return XW_NO_WINDOW;
-  const std::string text = ui::ReplaceTerms(title ? title : "");
+  const std::string text = wklRepTermCode(title ? title : "");
   if (field) {
     Field* f = FieldOf(window, *field);
     if (!f) return XW_NO_FIELD;
@@ -424,7 +425,7 @@ short xw_draw_button(short window, short button, const char* caption, short row,
   WindowRecord* w = Win(window);
   if (!w) return XW_NO_WINDOW;
   if (button <= 0) return XW_BAD_VALUE;
-  ui::Button drawn{button, ui::ReplaceTerms(caption ? caption : ""), row, column, options, true,
+  ui::Button drawn{button, wklRepTermCode(caption ? caption : ""), row, column, options, true,
                    (options & XW_BUTTON_DEFAULT) != 0};
   auto it = std::find_if(w->buttons.begin(), w->buttons.end(), [&](const ui::Button& b) { return b.number == button; });
   if (it != w->buttons.end()) *it = drawn;
@@ -501,7 +502,7 @@ short xw_rd_key(short window, short* value) { return Read(ui::Wait::Kind::Key, w
 
 short xw_rd_panel(short window, short* key) { return Read(ui::Wait::Kind::Panel, window, key); }
 
-void xw_start_wait(const char* text) { D().SetWait(true, ui::ReplaceTerms(text ? text : "")); }
+void xw_start_wait(const char* text) { D().SetWait(true, wklRepTermCode(text ? text : "")); }
 
 void xw_stop_wait() { D().SetWait(false, ""); }
 

@@ -1,6 +1,8 @@
 // Message boxes by message type, status texts, background answers and nested modal loops.
 #include "harness.h"
 #include "platform/base/fatal.h"
+#include "platform/text/rcstring.h"
+#include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
 
 namespace uitest {
@@ -86,6 +88,29 @@ TEST_F(MessageTest, ABackgroundRunLogsTheMessageAndAnswersTheDefaultButton) {
   }
   EXPECT_EQ(AfxMessageBox("Keep going?", MB_YESNOCANCEL | MB_DEFBUTTON3, 0), IDCANCEL);
   EXPECT_EQ(xw_wr_message(0, 111, "Working.", 0), XW_ANSWER_NONE);
+}
+
+TEST_F(MessageTest, MessagesCarryTheCompanysTermsAndTheirStringId) {
+  ASSERT_TRUE(xk_set_custom_description(306, "bill", ""));
+  struct Words {
+    ~Words() { xk_reset_custom_descriptions(); }
+  } words;
+  EXPECT_EQ(Ask(*this, XW_MSG_STOP, "expect message \"bill status could not be changed because the bill is being used.\"\n"
+                "answer OK", "%306 status could not be changed because the %306 is being used."),
+            XW_ANSWER_OK);
+  const short w = Open("FIELDS");
+  const short field = 2;
+  xw_chg_title(w, nullptr, "<306PI>");
+  xw_chg_title(w, &field, "<300I>");
+  xw_draw_button(w, 14, "D~istributions <306I>", 0, 0, 0);
+  Play("expect title \"Bills\"\nexpect button \"Distributions Bill\" present\n");
+  EXPECT_STREQ(ui::FindWindow(w)->FindField(2)->def.label, "Customer");
+  // A string-table message shows through the window model with its id.
+  ui::SetCommandHandler([](short) {
+    EXPECT_EQ(wklRCString().Display(XW_MSG_YES_NO_DEFAULT_NO, 10250), XW_ANSWER_NO);
+    return true;
+  });
+  Play("command 1\nexpect message 10250 type 108\nkey Enter\n");
 }
 
 TEST_F(MessageTest, AStatusTextIsWrittenOnTheActivePanelWithoutABox) {

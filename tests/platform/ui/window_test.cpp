@@ -112,7 +112,7 @@ TEST_F(WindowTest, RefusedInputNamesTheLineAndTheReason) {
       {"type 8 \"x\"", "test:1: field 8 is protected"},
       {"type 12 \"x\"", "has no field 12"},
       {"type NOPE \"x\"", "has no field \"NOPE\""},
-      {"type 3 \"12,5x\"", "field 3: \"12,5x\" is not a number"},
+      {"type 3 \"12,5x\"", "field 3: \"12,5x\" is not an amount"},
       {"type 4 \"2024-02-30\"", "field 4: \"2024-02-30\" is not a date"},
       {"type 5 \"Wire\"", "field 5: has no item \"Wire\""},
       {"type 1 \"ABCDEFGHIJK\"", "takes at most 10 characters"},
@@ -128,7 +128,7 @@ TEST_F(WindowTest, RefusedInputNamesTheLineAndTheReason) {
 TEST_F(WindowTest, TypedTextsBecomeValuesOfTheFieldsType) {
   const short w = Open("FIELDS");
   Play("type 3 \"1,234.5\"\ntype 4 \"3/31/2024\"\ntype 5 card\ntype 6 x\ntype 9 \"42\"\n"
-       "expect field 3 \"1,234.50\"\nexpect field 4 \"2024-03-31\"\nexpect field 5 \"Card\"\n"
+       "expect field 3 \"1,234.50\"\nexpect field 4 \"03/31/2024\"\nexpect field 5 \"Card\"\n"
        "expect field 6 \"1\"\nexpect field 9 \"42\"\n");
   x_value_def v{};
   xw_get_field(w, 3, &v);
