@@ -441,6 +441,13 @@ std::string Desktop::DeliverTo(WindowRecord& win, const InputEvent& event) {
     case Kind::Close:
       CloseRequest(h);
       return "";
+    case Kind::Resize:
+      if (event.number < 1 || event.field < 1) return "a window needs at least one row and one column";
+      win.def.height = event.number;
+      win.def.width = event.field;
+      Changed(win);
+      Send(h, XW_MSG_RESIZED, 0, 0, 0, event.number, event.field);
+      return "";
     case Kind::Char:
       return "a character goes only to a key read; type into a field instead";
     case Kind::Answer:
@@ -488,6 +495,10 @@ short Desktop::NextEnterable(const WindowRecord& w, short from, int step) const 
 std::string Desktop::DeliverKey(WindowRecord& win, short key) {
   const short h = win.handle;
   const short field = win.active_field;
+  if (key == XW_KEY_ATTACHMENTS) {
+    Send(h, XW_MSG_ATTACHMENTS, field, 0, 0, 0, 0);
+    return "";
+  }
   auto fit = win.fields.find(field);
   // In a list or combo the line keys move the current line.
   if (fit != win.fields.end() && IsListLike(fit->second) && LineCount(fit->second) > 0) {

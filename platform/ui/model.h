@@ -104,6 +104,7 @@ struct InputEvent {
     Focus,    // window, field: the user clicks into that field
     Answer,   // number: the button id that answers the waiting message box
     Close,    // window: a close request
+    Resize,   // window, number rows, field columns: the user resized the window
   };
   Kind kind = Kind::Key;
   short window = 0;

@@ -43,7 +43,7 @@ const std::map<std::string, short>& KeyNames() {
       {"pageup", XW_KEY_PAGE_UP},  {"pagedown", XW_KEY_PAGE_DOWN}, {"pgup", XW_KEY_PAGE_UP},
       {"pgdn", XW_KEY_PAGE_DOWN},  {"escape", XW_KEY_ESCAPE},     {"esc", XW_KEY_ESCAPE},
       {"ctrl+down", XW_KEY_CTRL_DOWN}, {"ctrl+up", XW_KEY_CTRL_UP}, {"enter", XW_KEY_ENTER},
-      {"return", XW_KEY_ENTER}};
+      {"return", XW_KEY_ENTER}, {"attachments", XW_KEY_ATTACHMENTS}};
   return keys;
 }
 
@@ -142,6 +142,7 @@ const std::map<std::string, Shape>& Verbs() {
       {"command", {1, 1}}, {"menu", {1, -1}},   {"tool", {1, -1}},  {"type", {2, 2}},
       {"key", {1, -1}},    {"button", {1, 1}},  {"select", {2, 2}}, {"toggle", {1, 2}},
       {"move", {2, 2}},    {"focus", {1, 2}},   {"answer", {1, 1}}, {"close", {0, 1}},
+      {"resize", {2, 2}},
       {"expect", {1, -1}}};
   return verbs;
 }
@@ -365,6 +366,14 @@ void Script::Run(const Line& line) {
     InputEvent e = event(Kind::Type);
     e.field = field_number(win, w[1]);
     e.text = w[2].text;
+    pending_.push_back(e);
+    return;
+  }
+  if (verb == "resize") {
+    if (!IsNumber(w[1]) || !IsNumber(w[2])) Fail("a window is resized to rows and columns");
+    InputEvent e = event(Kind::Resize);
+    e.number = Number(w[1]);
+    e.field = Number(w[2]);
     pending_.push_back(e);
     return;
   }

@@ -5,7 +5,9 @@
 //   menu Tasks > Enter Invoices     choose a menu item by its texts (no "&", "...", case)
 //   tool "My Entry" > Standard      press a tool-bar button, or choose from its drop-down
 //   type 3 "ACME"                   type into field 3 (or a field name) of the input window
-//   key Tab Enter Escape F5 y       press keys (a single character goes to a key read)
+//   key Tab Enter Escape F5 y       press keys (a single character goes to a key read); the
+//                                   names: Tab BackTab Enter Escape Up Down Left Right Home End
+//                                   PageUp PageDown Ctrl+Up Ctrl+Down F1..F12 Attachments
 //   button 3 | button OK            press a button by number or caption
 //   select 11 2 | select 11 "Cash"  make a line of a list, or an item of a combo, current
 //   toggle 11 2 | toggle 4          toggle a list line's check, or a check box
@@ -13,6 +15,7 @@
 //   focus 4 | focus EP/DEPOSIT 4    click into a field (of another window)
 //   answer Yes|No|OK|Cancel|Retry|Abort|Ignore|Help    answer the waiting message box
 //   close | close "Attachments"     ask to close the input window (or the window named)
+//   resize 20 80                    the user resizes the input window to rows and columns
 //   expect window EP/DEPOSIT | expect window "Deposits" | expect window none
 //   expect title "Enter Invoices"   the input window's title
 //   expect field 3 "ACME"           what the screen shows for the field

@@ -96,6 +96,7 @@ void Transcript::InputTaken(const InputEvent& e) {
     case Kind::Focus: out_ << "focus " << At(e.window, e.field); break;
     case Kind::Answer: out_ << "answer " << AnswerWord(e.number); break;
     case Kind::Close: out_ << "close " << e.window; break;
+    case Kind::Resize: out_ << "resize " << e.window << ' ' << e.number << ' ' << e.field; break;
   }
   out_ << '\n';
 }

@@ -33,7 +33,7 @@ enum : short {
                                // a5 = the field the cursor goes to, a6 = the target window
   XW_MSG_VALUE_CHANGING = 108, // the user changed the field (the new value is in it); 0 puts
                                // the old value back
-  XW_MSG_RESIZED = 109,
+  XW_MSG_RESIZED = 109,     // the user resized the window: a5 rows, a6 columns
   XW_MSG_CLOSING = 204,        // the window is closing
   XW_MSG_CONDITIONS_ACCEPTED = 205,  // the condition dialog was accepted
   XW_MSG_CONDITIONS_ENDED = 206,     // the condition dialog was cancelled
@@ -75,6 +75,7 @@ enum : short {
   XW_KEY_CTRL_UP = 21,
   XW_KEY_ENTER = 25,
   XW_KEY_F1 = 31,           // F1 to F12 are 31 to 42
+  XW_KEY_ATTACHMENTS = 43,  // the attachments key: message 11 to the window
 };
 
 // Classes answered by xw_rd_key and xw_rd_panel.

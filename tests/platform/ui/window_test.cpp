@@ -284,6 +284,17 @@ TEST_F(WindowTest, ACloseRequestClosesTheWindowUnlessTheProcedureTakesIt) {
   EXPECT_EQ(ui::FindWindow(w), nullptr);
 }
 
+TEST_F(WindowTest, TheAttachmentsKeyAndAResizeReachTheProcedure) {
+  const short w = Open("FIELDS");
+  log.clear();
+  Play("focus 3\nkey Attachments\nresize 20 72\n");
+  EXPECT_THAT(log, ElementsAre("107 f1 t5 i0 to3", "106 f3 t5 from1", "11 f3 t0 i0 0 0", "109 f0 t0 i0 20 72"));
+  xw_window_def def{};
+  xw_get_window_def(w, &def);
+  EXPECT_EQ(def.height, 20);
+  EXPECT_EQ(def.width, 72);
+}
+
 TEST_F(WindowTest, FocusMovesBetweenWindowsAfterTheCurrentMessage) {
   const short first = Open("FIELDS");
   const short second = Open("MODAL");
