@@ -176,5 +176,6 @@ bool MoveEditorLine(short window, short field, short line, short to);
 void ResetScreenFiles();
 void ResetMenus();
 void ResetListEditors();
+void ResetConditions();
 
 }  // namespace ui

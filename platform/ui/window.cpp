@@ -541,6 +541,7 @@ void Reset() {
   ResetScreenFiles();
   ResetMenus();
   ResetListEditors();
+  ResetConditions();
 }
 
 }  // namespace ui
