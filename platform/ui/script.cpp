@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/io/io.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/menu.h"
 
@@ -552,6 +553,23 @@ void Script::Expect(const Line& line) {
     if (none ? Desktop::Get().Waiting() : !Desktop::Get().Waiting() || Desktop::Get().WaitText() != w[2].text)
       Fail("expected the wait " + (none ? std::string("to be over") : Quote(w[2].text)) + ", found " +
            (Desktop::Get().Waiting() ? Quote(Desktop::Get().WaitText()) : std::string("none")));
+  } else if (what == "records") {
+    need(5);
+    if (!IsNumber(w[3]) || !IsNumber(w[4])) Fail("expect records CODE RECORD_TYPE COUNT");
+    const std::string code = w[2].text;
+    xio_open_def def;
+    short status = xio_open_prenamed_def(&def, code, 1, XIO_READ_ONLY);
+    if (status == XIO_OK) status = xio_open_file(&def);
+    if (status != XIO_OK) Fail("the data file of " + code + " cannot be opened: " + xio_status_string(status));
+    int count = 0;
+    for (status = xio_rd_first(def.file, Number(w[3]), 0, 0); status == XIO_OK;
+         status = xio_rd_next(def.file, Number(w[3]), 0, 0))
+      ++count;
+    xio_cls_file(def.file);
+    if (status != XIO_EMPTY && status != XIO_END)
+      Fail("the records of " + code + " cannot be read: " + xio_status_string(status));
+    if (count != Number(w[4]))
+      Fail("expected " + w[4].text + " records of type " + w[3].text + " in " + code + ", found " + std::to_string(count));
   } else if (what == "beeps") {
     need(3);
     if (!IsNumber(w[2]) || Desktop::Get().Beeps() != Number(w[2]))

@@ -29,6 +29,7 @@
 //   expect lines 11 4 | expect line 11 2 "text" [checked|unchecked] [disabled|enabled]
 //   expect open EP/SELECT | expect closed EP/SELECT
 //   expect wait "Accepting" | expect wait none | expect beeps 2
+//   expect records ARA 4 2          records of a type in the data file of a file-control code
 //
 // Texts with blanks are written in double quotes (\" \\ \n \t inside). Windows are named
 // LIBRARY/PANEL or by their title in quotes. A line that cannot be read, an action the model

@@ -5,6 +5,7 @@
 
 #include "harness.h"
 #include "platform/db/company.h"
+#include "platform/control/control.h"
 #include "platform/io/io.h"
 #include "platform/ui/record_list.h"
 
@@ -136,6 +137,16 @@ TEST_F(RecordTest, NoPickLeavesTheBufferAsItWas) {
   Play("command 1\n");
   EXPECT_EQ(answer_, 0);
   EXPECT_TRUE(ui::OpenWindows().empty());
+}
+
+TEST_F(RecordTest, AScriptCountsTheRecordsOfAFileControlCode) {
+  ASSERT_EQ(xc_open_control_file(1), 1);
+  ASSERT_EQ(xc_put_file_control_def("UIC", "", 0), 0);
+  ASSERT_EQ(xio_define_prenamed("UIC", 1, "CUST.TST", "ui_records"), 0);
+  Play("expect records UIC 1 3\n");
+  EXPECT_THAT(Failure("expect records UIC 1 4"), HasSubstr("test:1: expected 4 records of type 1 in UIC, found 3"));
+  EXPECT_THAT(Failure("expect records XYZ 1 4"), HasSubstr("the data file of XYZ cannot be opened"));
+  xc_cls_control_file();
 }
 
 TEST_F(RecordTest, ConditionsJoinWithAndBeforeOr) {
