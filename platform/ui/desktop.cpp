@@ -66,7 +66,7 @@ std::shared_ptr<WindowRecord> Desktop::Find(short handle) const {
 WindowRecord* Desktop::Require(short handle) const { return Find(handle).get(); }
 
 short Desktop::Open(std::shared_ptr<WindowRecord> window) {
-  while (handle_in_use(next_handle_)) next_handle_ = next_handle_ == 32767 ? 1 : next_handle_ + 1;
+  while (HandleInUse(next_handle_)) next_handle_ = next_handle_ == 32767 ? 1 : next_handle_ + 1;
   const short h = next_handle_;
   next_handle_ = next_handle_ == 32767 ? 1 : next_handle_ + 1;
   window->handle = h;
@@ -87,7 +87,7 @@ short Desktop::Open(std::shared_ptr<WindowRecord> window) {
   return h;
 }
 
-bool Desktop::handle_in_use(short h) const { return windows_.count(h) != 0; }
+bool Desktop::HandleInUse(short h) const { return windows_.count(h) != 0; }
 
 short Desktop::Close(short handle) {
   auto w = Find(handle);

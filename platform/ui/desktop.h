@@ -111,7 +111,7 @@ class Desktop {
   short NextEnterable(const WindowRecord& w, short from, int step) const;
   std::string MoveCursor(short window, short field);
   bool Reachable(short window) const;
-  bool handle_in_use(short h) const;
+  bool HandleInUse(short h) const;
   std::string DeliverKey(WindowRecord& w, short key);
   std::string DeliverTo(WindowRecord& w, const InputEvent& event);
   std::string ChangeValue(short window, short field, const x_value_def& value, std::string shown);
