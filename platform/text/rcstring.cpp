@@ -26,6 +26,7 @@ void wklSetMessageDisplay(wklMessageDisplay display) { message_display = display
 
 void wklRCString::Set(int id, std::string_view a1, std::string_view a2, std::string_view a3, std::string_view a4,
                       std::string_view a5, std::string_view a6, std::string_view a7, std::string_view a8) {
+  id_ = id;
   text_ = wklLoadString(module_, id);
   arguments_.assign({std::string(a1), std::string(a2), std::string(a3), std::string(a4), std::string(a5),
                      std::string(a6), std::string(a7), std::string(a8)});
@@ -69,7 +70,7 @@ std::string wklRCString::Get(int id, std::string_view a1, std::string_view a2, s
 
 short wklRCString::Display(short message_type) const {
   const std::string text = Get();
-  if (message_display != nullptr) return message_display(message_type, text);
+  if (message_display != nullptr) return message_display(message_type, id_, text);
   x_log("MESSAGE " + std::to_string(message_type), text);
   return 0;
 }

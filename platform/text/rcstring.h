@@ -12,9 +12,9 @@ inline constexpr std::string_view wklReplacementNotSet = "!#REPLACEMENT_NOT_SET#
 // The string table a wklRCString reads unless it is given another module code.
 inline constexpr std::string_view WKL_PROGRAM_MODULE = "AR";
 
-// How a built message reaches the user. The window system installs one; without it a message is
-// written to the log and answered 0 (Cancel).
-using wklMessageDisplay = short (*)(short message_type, const std::string& text);
+// How a built message reaches the user, with the string id it was set from (0 none). The window
+// system installs one; without it a message is written to the log and answered 0 (Cancel).
+using wklMessageDisplay = short (*)(short message_type, int id, const std::string& text);
 void wklSetMessageDisplay(wklMessageDisplay display);
 
 // A message text. Tokens are words between number signs ("#app1#", "#positive or negative#");
@@ -54,6 +54,7 @@ class wklRCString {
 
  private:
   std::string module_;
+  int id_ = 0;  // the string id of the last Set
   std::string text_;
   std::vector<std::string> arguments_;
 };

@@ -68,9 +68,11 @@ TEST_F(Messages, BrokenTablesEndTheProgram) {
 }
 
 short last_type = 0;
+int last_id = 0;
 std::string last_text;
-short answer_yes(short type, const std::string& text) {
+short answer_yes(short type, int id, const std::string& text) {
   last_type = type;
+  last_id = id;
   last_text = text;
   return 1;
 }
@@ -80,6 +82,7 @@ TEST_F(Messages, DisplayGoesThroughTheInstalledWindowSystem) {
   wklSetMessageDisplay(answer_yes);
   EXPECT_EQ(wklRCString().Display(104, 10327, "negative"), 1);
   EXPECT_EQ(last_type, 104);
+  EXPECT_EQ(last_id, 10327);
   EXPECT_EQ(last_text, "Retainage amount must be negative.");
 }
 

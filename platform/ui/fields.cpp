@@ -1,0 +1,182 @@
+// Field values: how a value is shown and how a typed text becomes a value.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/base/date.h"
+#include "platform/text/format.h"
+#include "platform/ui/desktop.h"
+
+namespace ui {
+
+namespace {
+
+std::string Trim(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// A decimal number: digits with an optional sign and point.
+std::optional<double> ParseDecimal(const std::string& plain) {
+  if (plain.empty()) return std::nullopt;
+  size_t i = plain[0] == '-' || plain[0] == '+' ? 1 : 0;
+  bool digit = false, point = false;
+  for (; i < plain.size(); ++i) {
+    if (std::isdigit(static_cast<unsigned char>(plain[i]))) {
+      digit = true;
+    } else if (plain[i] == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digit) return std::nullopt;
+  return std::strtod(plain.c_str(), nullptr);
+}
+
+}  // namespace
+
+std::string PlainCaption(std::string_view caption) {
+  std::string plain;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '\t') break;
+    if (caption[i] == '~') continue;
+    if (caption[i] == '&') {
+      if (i + 1 < caption.size() && caption[i + 1] == '&') plain += caption[++i];
+      continue;
+    }
+    plain += caption[i];
+  }
+  if (plain.size() >= 3 && plain.compare(plain.size() - 3, 3, "...") == 0) plain.resize(plain.size() - 3);
+  return Trim(plain);
+}
+
+std::string FormatValueOf(const Field& field, const x_value_def& value) {
+  const bool null = value.flags & X_VALUE_NULL;
+  switch (field.def.type) {
+    case XW_NUMBER:
+      return null ? "" : fmt::format("{:.{}f}", value.number, std::max<short>(field.def.decimals, 0));
+    case XW_MONEY:
+      return null ? "" : xk_format_amount(value.number);
+    case XW_DATE:
+      return xk_format_date(value.date);
+    case XW_CHOICE: {
+      const long position = std::lround(value.number);
+      if (position < 1 || position > static_cast<long>(field.choices.size())) return "";
+      return field.choices[position - 1];
+    }
+    case XW_CHECK:
+      return value.number != 0 ? "1" : "0";
+    case XW_LIST: {
+      const long line = std::lround(value.number);
+      if (line < 1 || line > static_cast<long>(field.lines.size())) return "";
+      return field.lines[line - 1].text;
+    }
+    default:
+      return value.alpha;
+  }
+}
+
+std::optional<x_value_def> ParseValue(const Field& field, std::string_view typed, std::string* error) {
+  x_value_def value{};
+  const std::string text = field.def.type == XW_ALPHA || field.def.type == XW_TEXT ? std::string(typed) : Trim(typed);
+  switch (field.def.type) {
+    case XW_ALPHA:
+    case XW_TEXT: {
+      const size_t most = static_cast<size_t>(field.def.length > 0 ? field.def.length : field.def.width);
+      if (text.size() > most || text.size() > static_cast<size_t>(X_ALPHA_LEN)) {
+        *error = "takes at most " + std::to_string(std::min<size_t>(most, X_ALPHA_LEN)) + " characters";
+        return std::nullopt;
+      }
+      x_set_alpha(value, text);
+      return value;
+    }
+    case XW_MONEY:
+      if (text.empty()) {
+        value.flags = X_VALUE_NULL;
+      } else if (xk_unformat_amount(text, &value.number) != XK_OK) {
+        *error = "\"" + text + "\" is not an amount";
+        return std::nullopt;
+      }
+      return value;
+    case XW_NUMBER: {
+      if (text.empty()) {
+        value.flags = X_VALUE_NULL;
+        return value;
+      }
+      std::optional<double> number = ParseDecimal(text);
+      if (!number) {
+        *error = "\"" + text + "\" is not a number";
+        return std::nullopt;
+      }
+      const double scale = std::pow(10.0, std::max<short>(field.def.decimals, 0));
+      value.number = std::round(*number * scale) / scale;
+      return value;
+    }
+    case XW_DATE:
+      if (xk_unformat_date(text, &value.date) != XK_OK) {
+        *error = "\"" + text + "\" is not a date";
+        return std::nullopt;
+      }
+      return value;
+    case XW_CHOICE: {
+      if (text.empty()) return value;
+      for (size_t i = 0; i < field.choices.size(); ++i) {
+        if (Lower(PlainCaption(field.choices[i])) == Lower(PlainCaption(text))) {
+          value.number = static_cast<double>(i + 1);
+          return value;
+        }
+      }
+      std::optional<double> position = ParseDecimal(text);
+      if (position && *position >= 1 && *position <= static_cast<double>(field.choices.size()) &&
+          *position == std::floor(*position)) {
+        value.number = *position;
+        return value;
+      }
+      *error = "has no item \"" + text + "\"";
+      return std::nullopt;
+    }
+    case XW_CHECK: {
+      const std::string word = Lower(text);
+      if (word == "1" || word == "x" || word == "yes" || word == "on" || word == "true") {
+        value.number = 1;
+      } else if (!(word.empty() || word == "0" || word == "no" || word == "off" || word == "false")) {
+        *error = "is a check box: type 1 or 0";
+        return std::nullopt;
+      }
+      return value;
+    }
+    default:
+      *error = "takes no typed text";
+      return std::nullopt;
+  }
+}
+
+bool ValueEmpty(const Field& field) {
+  switch (field.def.type) {
+    case XW_NUMBER:
+    case XW_MONEY:
+      return field.value.flags & X_VALUE_NULL;
+    case XW_DATE:
+      return xd_empty_date(field.value.date);
+    case XW_CHOICE:
+    case XW_CHECK:
+    case XW_LIST:
+      return field.value.number == 0;
+    default:
+      return Trim(field.value.alpha).empty();
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,183 @@
+// The headless window model: what a front end draws and how it feeds the user's actions in.
+//
+// The model owns every window, field value and state, button, list and message box. A front
+// end attaches an Observer to learn what changed and reads the state through the queries
+// below; it hands every user action to the one event loop as an InputEvent through its own
+// InputSource. Tests and macro replay use a script as the input source (platform/ui/script.h).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/fatal.h"
+#include "platform/base/value.h"
+#include "platform/ui/window.h"
+
+namespace ui {
+
+struct ListLine {
+  std::string text;
+  bool checked = false;
+  bool disabled = false;
+  short level = 0;   // list editor: 0 a group heading, 1 an item of the group
+  short group = 0;   // list editor: the group and item this line shows
+  short item = 0;
+};
+
+struct Field {
+  xw_field_def def{};
+  x_value_def value{};
+  std::string shown;                 // what the screen shows (written, or typed by the user)
+  std::vector<std::string> choices;  // XW_CHOICE: item texts, position 1 first
+  std::vector<ListLine> lines;       // XW_LIST: line 1 first
+  short top = 1;                     // XW_LIST: first line shown
+  bool Enterable() const;
+};
+
+struct Button {
+  short number = 0;
+  std::string caption;  // "~" marks the access key
+  short row = 0, column = 0;  // 0: in the window's button bar, in the order drawn
+  short options = 0;
+  bool enabled = true;
+  bool highlighted = false;
+};
+
+struct Icon {
+  short handle = 0;
+  short row = 0, column = 0, icon = 0, style = 0, size = 0;
+};
+
+enum class WindowKind { Panel, Window, MessageBox };
+
+// A message shown to the user, as a box or as a status text.
+struct Message {
+  short window = 0;      // the window it was shown on (0 none)
+  short type = 0;        // message type (0 for a class-library box)
+  long id = 0;           // string-table id when it came from the string table
+  std::string text;
+  short answer = 0;      // the button id the box was answered with (0 none yet, or no box)
+  bool background = false;  // logged, not shown
+};
+
+struct Window {
+  short handle = 0;
+  WindowKind kind = WindowKind::Panel;
+  std::string library, panel;  // of a panel
+  std::string title;
+  xw_window_def def{};
+  std::map<short, Field> fields;
+  std::vector<Button> buttons;  // in the order drawn
+  std::vector<Icon> icons;
+  short active_field = 0;
+  std::string status;           // the last status text (message type 111)
+  // A message box: its text, flags and help context; buttons carry the class-library ids.
+  std::string box_text;
+  unsigned box_flags = 0;
+  unsigned help_context = 0;
+
+  const Field* FindField(short number) const;
+  const Button* FindButton(short number) const;
+};
+
+// Thrown when the input cannot go on: a script that ran out while a window waits, a macro
+// line that cannot be carried out or an assertion that failed.
+class input_error : public x_fatal_error {
+ public:
+  using x_fatal_error::x_fatal_error;
+};
+
+// One user action.
+struct InputEvent {
+  enum class Kind {
+    Command,  // number: command id (a menu item, a tool-bar button, a task by id)
+    Type,     // text typed into field (window 0: the input window); replaces the field's text
+    Key,      // number: key code, to the input window's active field
+    Char,     // text: one character, to a key read
+    Button,   // number: button of the input window (also a message box's button id)
+    Select,   // field, number: make that line of a list (or item of a combo) current
+    Toggle,   // field, number: toggle the check of that list line, or of a check box
+    Move,     // field, number: move the current line of a list up (-1) or down (1)
+    Focus,    // window, field: the user clicks into that field
+    Answer,   // number: the button id that answers the waiting message box
+    Close,    // window: a close request
+    Resize,   // window, number rows, field columns: the user resized the window
+  };
+  Kind kind = Kind::Key;
+  short window = 0;
+  short field = 0;
+  short number = 0;
+  std::string text;
+};
+
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // The next action, or nothing when the input has ended.
+  virtual std::optional<InputEvent> Next() = 0;
+  // The model could not carry the action out. A script fails here; a front end beeps.
+  virtual void Refused(const InputEvent& event, const std::string& reason) = 0;
+  // Where the input stands, for messages ("file:line"); "" when it has no such place.
+  virtual std::string Where() const { return ""; }
+};
+
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void WindowOpened(const Window&) {}
+  virtual void WindowClosed(short /*window*/) {}
+  // Title, definition, field definitions, buttons, icons, lists, status text, visibility.
+  virtual void WindowChanged(const Window&) {}
+  // The text the screen shows for a field.
+  virtual void FieldShown(const Window&, const Field&) {}
+  virtual void FocusChanged(short /*window*/, short /*field*/) {}
+  virtual void MessageShown(const Message&) {}
+  virtual void MessageAnswered(const Message&) {}
+  virtual void MenusChanged() {}
+  virtual void WaitChanged(bool /*waiting*/, const std::string& /*text*/) {}
+  virtual void Beeped() {}
+  virtual void InputTaken(const InputEvent&) {}
+};
+
+void AddObserver(Observer* observer);
+void RemoveObserver(Observer* observer);
+
+// Queries.
+const Window* FindWindow(short handle);
+std::vector<short> OpenWindows();  // bottom to top: the last is drawn on top
+short ActiveWindow();
+short InputWindow();               // where input goes: the innermost waiting window, else active
+const Message* LastMessage();
+bool Waiting();
+const std::string& WaitText();
+int BeepCount();
+
+// The event loop. Run takes input until the source ends; a window that waits for input when
+// the source ends throws input_error.
+void SetInput(InputSource* source);
+void Run();
+// Runs posted messages and lets the focus settle, without taking input.
+void Idle();
+
+// Where chosen commands go (menu items, tool-bar buttons, tasks started by id). The handler
+// answers false for a command it does not know.
+void SetCommandHandler(std::function<bool(short command)> handler);
+
+// The title of message boxes.
+void SetApplicationTitle(const std::string& title);
+
+// A background run shows no box: messages are logged and answered with the default button.
+void SetBackground(bool background);
+bool InBackground();
+
+// Folders searched for screen files and panel libraries (the resources' screens folder first).
+void AddScreenFolder(const std::string& folder);
+
+// Closes every window (their procedures get 204 and 102), drops posted messages, menus and
+// state. For the end of a run and between tests.
+void Reset();
+
+}  // namespace ui

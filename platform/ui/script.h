@@ -1,0 +1,86 @@
+// Scripts and macro files: user actions and assertions, one a line, fed to the event loop.
+//
+//   # a comment; blank lines are skipped
+//   command 3102                    start a task / choose a command by its id
+//   menu Tasks > Enter Invoices     choose a menu item by its texts (no "&", "...", case)
+//   tool "My Entry" > Standard      press a tool-bar button, or choose from its drop-down
+//   type 3 "ACME"                   type into field 3 (or a field name) of the input window
+//   key Tab Enter Escape F5 y       press keys (a single character goes to a key read); the
+//                                   names: Tab BackTab Enter Escape Up Down Left Right Home End
+//                                   PageUp PageDown Ctrl+Up Ctrl+Down F1..F12 Attachments
+//   button 3 | button OK            press a button by number or caption
+//   select 11 2 | select 11 "Cash"  make a line of a list, or an item of a combo, current
+//   toggle 11 2 | toggle 4          toggle a list line's check, or a check box
+//   move 11 up|down                 ask to move the current line of a list
+//   focus 4 | focus EP/DEPOSIT 4    click into a field (of another window)
+//   answer Yes|No|OK|Cancel|Retry|Abort|Ignore|Help    answer the waiting message box
+//   close | close "Attachments"     ask to close the input window (or the window named)
+//   resize 20 80                    the user resizes the input window to rows and columns
+//   expect window EP/DEPOSIT | expect window "Deposits" | expect window none
+//   expect title "Enter Invoices"   the input window's title
+//   expect field 3 "ACME"           what the screen shows for the field
+//   expect value 3 "ACME"           the field's value, whether written or not
+//   expect state 3 protected changed   enterable output protected hidden disabled required
+//                                      changed unchanged visible enabled
+//   expect active 3                 the field that holds the cursor
+//   expect message "Required entry." [type 111] [answer OK] | expect message 10259 | none
+//   expect status "Adding a new Deposit."
+//   expect button 3 enabled         enabled disabled present absent highlighted
+//   expect lines 11 4 | expect line 11 2 "text" [checked|unchecked] [disabled|enabled]
+//   expect open EP/SELECT | expect closed EP/SELECT
+//   expect wait "Accepting" | expect wait none | expect beeps 2
+//   expect records ARA 4 2          records of a type in the data file of a file-control code
+//
+// Texts with blanks are written in double quotes (\" \\ \n \t inside). Windows are named
+// LIBRARY/PANEL or by their title in quotes. A line that cannot be read, an action the model
+// refuses and an assertion that fails throw input_error with the file, the line and the reason.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/model.h"
+
+namespace ui {
+
+class Script : public InputSource {
+ public:
+  Script(std::string name, std::string_view text);
+  static Script FromFile(const std::string& path);
+
+  std::optional<InputEvent> Next() override;
+  void Refused(const InputEvent& event, const std::string& reason) override;
+  std::string Where() const override;
+
+  // An assertion of the caller's own, "expect WORD ..."; it answers "" or why it failed.
+  using Assertion = std::function<std::string(const std::vector<std::string>& words)>;
+  void AddAssertion(const std::string& word, Assertion assertion);
+
+  bool Finished() const { return next_ >= lines_.size() && pending_.empty(); }
+
+  struct Token {
+    std::string text;
+    bool quoted = false;
+  };
+  struct Line {
+    int number = 0;
+    std::vector<Token> words;
+  };
+
+ private:
+  [[noreturn]] void Fail(const std::string& reason) const;
+  void Run(const Line& line);
+  void Expect(const Line& line);
+
+  std::string name_;
+  std::vector<Line> lines_;
+  size_t next_ = 0;
+  int current_ = 0;  // the line being carried out
+  std::deque<InputEvent> pending_;
+  std::vector<std::pair<std::string, Assertion>> assertions_;
+};
+
+}  // namespace ui
