@@ -11,6 +11,9 @@
 
 #include "platform/base/fatal.h"
 #include "platform/db/company.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/model.h"
+#include "platform/ui/script.h"
 
 extern char** environ;
 
@@ -65,6 +68,35 @@ qvMainApp::qvMainApp(std::string_view name, std::string_view abbreviation,
   the_app = this;
 }
 
+// The loop's input: a queued macro first, then the front end's input; nothing once the user
+// asked to exit. Each step is also the safe point where tasks deleted while they ran and ended
+// since are deleted.
+class qvMainApp::Input : public ui::InputSource {
+ public:
+  Input(qvMainApp& app, ui::InputSource* front) : app_(app), front_(front) {}
+  std::optional<ui::InputEvent> Next() override {
+    qvDeleteEndedTasks();
+    if (app_.exit_requested_) return std::nullopt;
+    if (app_.queued_macro_) {
+      if (auto event = app_.queued_macro_->Next()) return event;
+      app_.queued_macro_.reset();
+    }
+    return front_ ? front_->Next() : std::nullopt;
+  }
+  void Refused(const ui::InputEvent& event, const std::string& reason) override {
+    if (app_.queued_macro_) return app_.queued_macro_->Refused(event, reason);
+    if (front_) front_->Refused(event, reason);
+  }
+  std::string Where() const override {
+    if (app_.queued_macro_) return app_.queued_macro_->Where();
+    return front_ ? front_->Where() : "";
+  }
+
+ private:
+  qvMainApp& app_;
+  ui::InputSource* front_;
+};
+
 qvMainApp::~qvMainApp() {
   if (the_app == this) the_app = nullptr;
 }
@@ -76,6 +108,8 @@ short qvMainApp::MacroStatus() const {
 }
 
 BOOL qvMainApp::InitInstance() {
+  ui::SetApplicationTitle(Name());
+  ui::SetBackground(InBackground());
   if (!InBackground()) return TRUE;
   std::string error;
   auto job = qvBackgroundJob::Read(command_line_.job, Abbreviation(), &error);
@@ -96,18 +130,99 @@ BOOL qvMainApp::InitInstance() {
   return TRUE;
 }
 
-BOOL qvMainApp::InitForeground() { return TRUE; }
+BOOL qvMainApp::InitForeground() {
+  if (main_window_) main_window_->UpdateMenus();
+  return TRUE;
+}
 
 int qvMainApp::ExitInstance() {
   WaitForBackgroundRuns();
+  ui::SetInput(nullptr);
+  ui::Reset();
+  main_window_.reset();
   qvDeleteAllCommands();
   xm_set_running_job(std::nullopt);
   return exit_status_;
 }
 
 int qvMainApp::Run() {
-  x_log(Abbreviation(), "This build has no event loop for an interactive run.");
+  if (!input_) {
+    x_log(Abbreviation(), "An interactive run needs a front end; none is attached.");
+    SetExitStatus(QV_EXIT_NOT_STARTED);
+    return exit_status_;
+  }
+  ui::SetCommandHandler([this](short id) { return HandleCommand(static_cast<unsigned short>(id)); });
+  Input input(*this, input_);
+  ui::SetInput(&input);
+  for (bool running = true; running;) {
+    try {
+      ui::Run();
+      running = false;
+    } catch (const ui::input_error& e) {
+      if (!queued_macro_) {  // the front end's input failed: the run cannot go on
+        ui::SetInput(nullptr);
+        throw;
+      }
+      queued_macro_.reset();
+      const std::string text = std::string("The macro stopped: ") + e.what();
+      x_log(Abbreviation(), text);
+      xw_wr_message(0, XW_MSG_STOP, text.c_str(), 0);
+    }
+  }
+  ui::SetInput(nullptr);
   return exit_status_;
+}
+
+bool qvMainApp::RequestExit() {
+  if (ActiveTasks() > 0) {
+    xw_wr_message(0, XW_MSG_STOP, "Close the open tasks before you exit.", 0);
+    return false;
+  }
+  exit_requested_ = true;
+  return true;
+}
+
+bool qvMainApp::HandleCommand(unsigned short id) {
+  qvCommand* command = qvFindCommand(id);
+  if (!command) return false;
+  auto* task = dynamic_cast<qvTask*>(command);
+  if (!task) return true;  // a command the front end carries out (the Window commands)
+  if (!task->IsEnabled()) {
+    const std::string why =
+        !task->SecurityAccessAllowed() ? fmt::format("You may not use \"{}\".", task->Name())
+        : task->IsActive()             ? fmt::format("\"{}\" is open already.", task->Name())
+                                       : fmt::format("\"{}\" can start only when no other task is open.", task->Name());
+    xw_wr_message(0, XW_MSG_STOP, why.c_str(), 0);
+    return true;
+  }
+  StartTask(id);
+  return true;
+}
+
+bool qvMainApp::PlayMacro(const std::filesystem::path& file, std::string* error) {
+  try {
+    ui::Script script = ui::Script::FromFile(file.string());
+    ui::SetCommandHandler([this](short id) { return HandleCommand(static_cast<unsigned short>(id)); });
+    Input input(*this, &script);
+    ui::SetInput(&input);
+    ui::Run();
+    ui::SetInput(nullptr);
+    return true;
+  } catch (const ui::input_error& e) {
+    ui::SetInput(nullptr);
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+bool qvMainApp::QueueMacro(const std::filesystem::path& file, std::string* error) {
+  try {
+    queued_macro_ = std::make_unique<ui::Script>(ui::Script::FromFile(file.string()));
+    return true;
+  } catch (const ui::input_error& e) {
+    if (error) *error = e.what();
+    return false;
+  }
 }
 
 qvTask* qvMainApp::FindTask(unsigned short id) const {
@@ -132,8 +247,13 @@ void qvMainApp::ProcessMacro() {
   if (InBackground()) {
     RunBackgroundJob();
   } else if (MacroStatus() == QV_MACRO_REPLAY) {
-    x_log(Abbreviation(), "This build cannot replay macros.");
-    SetExitStatus(QV_EXIT_TASK_FAILED);
+    std::string error;
+    if (PlayMacro(command_line_.macro, &error)) {
+      x_log(Abbreviation(), fmt::format("Macro {} replayed.", command_line_.macro.string()));
+    } else {
+      x_log(Abbreviation(), fmt::format("The macro {} stopped: {}", command_line_.macro.string(), error));
+      SetExitStatus(QV_EXIT_TASK_FAILED);
+    }
   }
   qvDeleteEndedTasks();
 }
@@ -222,9 +342,6 @@ void qvMainApp::StartBackgroundRun(qvBackgroundJob job) {
 }
 
 void qvMainApp::WaitForBackgroundRuns() {
-  if (!background_processes_.empty()) {
-    x_log(Abbreviation(), fmt::format("Waiting for {} background run(s) to end.", background_processes_.size()));
-  }
   for (pid_t pid : background_processes_) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) continue;

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@
 
 #include "platform/app/options.h"
 #include "platform/app/task.h"
+
+namespace ui {
+class InputSource;
+}
 
 using BOOL = int;
 inline constexpr BOOL TRUE = 1;
@@ -70,6 +75,36 @@ class qvDesktop {
   unsigned short current_task_;
 };
 
+// The main window: the menu bar and tool bar of the window model (platform/ui/menu.h) that the
+// front end draws around the open task windows. An application derives its frame from it.
+class qvAppFrame {
+ public:
+  qvAppFrame() = default;
+  qvAppFrame(const qvAppFrame&) = delete;
+  qvAppFrame& operator=(const qvAppFrame&) = delete;
+  virtual ~qvAppFrame() = default;
+  // Creates the frame: OnCreate builds its menus; FALSE when OnCreate answers -1. The resource
+  // id names the frame for the front end; the style is the front end's to choose.
+  BOOL LoadFrame(unsigned resource_id, unsigned style);
+  virtual int OnCreate() { return 0; }
+  unsigned ResourceID() const { return resource_id_; }
+  // Tells the front end to draw the menu bar and tool bar again.
+  void UpdateMenus();
+
+ private:
+  unsigned resource_id_ = 0;
+};
+
+// Shown while an interactive run starts: the front end shows the application's name until the
+// object goes.
+class qvSplashScreen {
+ public:
+  qvSplashScreen();
+  qvSplashScreen(const qvSplashScreen&) = delete;
+  qvSplashScreen& operator=(const qvSplashScreen&) = delete;
+  ~qvSplashScreen();
+};
+
 class qvApplication {
  public:
   qvApplication(std::string_view name, std::string_view abbreviation, qvVersion program_version,
@@ -104,12 +139,19 @@ class qvMainApp : public qvApplication {
 
   // The framework's part of start-up: in a background run it reads and validates the job.
   BOOL InitInstance() override;
-  // The framework's part of an interactive start, after the main window exists.
+  // The framework's part of an interactive start, after the main window exists: the front end
+  // draws its menus.
   BOOL InitForeground();
-  // Waits for the background runs this process started, deletes every command and answers
-  // the exit status.
+  // Waits for the background runs this process started, closes every window, deletes every
+  // command and answers the exit status.
   int ExitInstance() override;
+  // The event loop of an interactive run: takes the front end's input (SetInput) until it ends
+  // or the user exits; a chosen command id starts its task.
   int Run() override;
+  // The front end's input of an interactive run.
+  void SetInput(ui::InputSource* input) { input_ = input; }
+  // Ends the event loop after the current input (File > Exit); refused while a task runs.
+  bool RequestExit();
 
   void SetCommandLine(const qvCommandLine& command_line) { command_line_ = command_line; }
   const qvCommandLine& CommandLine() const { return command_line_; }
@@ -117,14 +159,29 @@ class qvMainApp : public qvApplication {
   short MacroStatus() const;
   bool DesktopMode() const { return false; }
   qvDesktop* Desktop() const { return nullptr; }
+  // The main window of an interactive run; null before it is made, and in other runs.
+  qvAppFrame* MainWindow() const { return main_window_.get(); }
+  void SetMainWindow(std::unique_ptr<qvAppFrame> frame) { main_window_ = std::move(frame); }
 
   qvTask* FindTask(unsigned short id) const;
   int ActiveTasks() const { return qvActiveTaskCount(); }
   // Starts the task of a command id (a menu item, a tool-bar button, a macro line) when it is
   // registered and enabled; false otherwise.
   bool StartTask(unsigned short id);
+  // A chosen command: starts its task, or tells the user why it cannot start. False for an
+  // id that is not registered.
+  bool HandleCommand(unsigned short id);
+  // Registers the framework's own commands: File > New Company, Open Company and Exit, the
+  // Window commands (drawn by the front end), and the formulas and macros tasks.
+  void NewCommonCommands(bool desktop);
   // A macro replay plays its macro file; a background run runs the task of its job.
   void ProcessMacro();
+  // Plays a macro file as input until it ends: true when it ran through, else false with the
+  // reason it stopped (a line that cannot be read, an action refused, an assertion that
+  // failed) in *error.
+  bool PlayMacro(const std::filesystem::path& file, std::string* error);
+  // In an interactive run: plays a macro file before the front end's input goes on.
+  bool QueueMacro(const std::filesystem::path& file, std::string* error);
 
   // Notifications the application answers; the framework's answers do nothing and say yes.
   virtual bool OnDataFolderChanged() { return true; }
@@ -150,14 +207,53 @@ class qvMainApp : public qvApplication {
 
  private:
   void RunBackgroundJob();
+  // The input of the event loop: a macro being played first, then the front end's input.
+  class Input;
 
   qvCommandLine command_line_;
+  ui::InputSource* input_ = nullptr;
+  std::unique_ptr<qvAppFrame> main_window_;
+  std::unique_ptr<ui::InputSource> queued_macro_;
+  bool exit_requested_ = false;
   bool background_runs_ = false;
   std::vector<pid_t> background_processes_;
   int exit_status_ = QV_EXIT_OK;
 };
 
 qvMainApp* QVGetApp();
+
+// The framework's formulas (7100) and macros (7110) tasks, and the File and Window commands.
+inline constexpr unsigned short QV_ID_NEW_COMPANY = 1100;
+inline constexpr unsigned short QV_ID_OPEN_COMPANY = 1110;
+inline constexpr unsigned short QV_ID_EXIT = 1999;
+inline constexpr unsigned short QV_ID_CASCADE = 8010;
+inline constexpr unsigned short QV_ID_TILE = 8020;
+inline constexpr unsigned short QV_ID_ARRANGE_ICONS = 8030;
+inline constexpr unsigned short QV_ID_FORMULAS = 7100;
+inline constexpr unsigned short QV_ID_MACROS = 7110;
+
+class qvFormulasTask : public qvTask {
+ public:
+  qvFormulasTask();
+  void Start() override;
+};
+
+class qvMacrosTask : public qvTask {
+ public:
+  qvMacrosTask();
+  void Start() override;
+};
+
+// The inquiry and report library: this system has no inquiries or report drop-downs of its own,
+// so both register nothing.
+void NewInqRptCommands(short application, short kind);
+void AddInqRptDropDowns(short application);
+
+// Before entries are posted: every interface from this application that creates entries in
+// another module needs that module loaded; otherwise the user is told (naming the settings
+// task `settings_task` where the interface is turned off) and the answer is false. `module`
+// limits the check to one module ("GL"); null checks them all.
+bool wklCheckUpdateInterfaces(unsigned short task, unsigned short settings_task, const char* module);
 
 // The program's main: parses the command line, opens the company and runs the application
 // (InitInstance, then Run when it answers TRUE, then ExitInstance). Answers the exit status.

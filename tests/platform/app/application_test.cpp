@@ -4,14 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "platform/app/application.h"
 #include "platform/app/message_service.h"
 #include "platform/base/fatal.h"
+#include "platform/control/control.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
+#include "platform/modules/modules.h"
+#include "platform/ui/model.h"
+#include "platform/ui/script.h"
 #include "tests/platform/app/background_task.h"
 
 extern char** environ;
@@ -92,10 +97,10 @@ class BackgroundRuns : public ::testing::Test {
     std::filesystem::remove_all(company_);
   }
 
-  // Runs the test application's program on a job and answers its exit status.
-  int run_job(const std::filesystem::path& job) {
+  // Runs the test application's program in a run mode and answers its exit status.
+  int run_job(const std::filesystem::path& job, const char* mode = "--background") {
     const std::string company = company_.string(), job_file = job.string();
-    const char* args[] = {BACKGROUND_RUNNER, "--company", company.c_str(), "--background", job_file.c_str(), nullptr};
+    const char* args[] = {BACKGROUND_RUNNER, "--company", company.c_str(), mode, job_file.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, BACKGROUND_RUNNER, nullptr, nullptr, const_cast<char* const*>(args), environ) != 0) return -1;
     int status = 0;
@@ -174,6 +179,92 @@ TEST_F(BackgroundRuns, ABadJobIsRefusedAndWritesNothing) {
 
   EXPECT_EQ(run_job(folder / "good.job"), QV_EXIT_OK);
   EXPECT_EQ(written_records(), std::vector<std::string>{"xxxxxxxxxxxxxxx|700|1"});
+}
+
+TEST_F(BackgroundRuns, AMacroReplayRunsItsMacroWithoutWindows) {
+  std::ofstream(company_ / "post.mac") << "# starts the task by its command id\ncommand 9001\n";
+  std::ofstream(company_ / "wrong.mac") << "command 4242\n";
+  EXPECT_EQ(run_job(company_ / "post.mac", "--macro"), QV_EXIT_OK);
+  EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"}) << "a replay does the work itself";
+  EXPECT_EQ(run_job(company_ / "wrong.mac", "--macro"), QV_EXIT_TASK_FAILED);
+  EXPECT_EQ(run_job(company_ / "absent.mac", "--macro"), QV_EXIT_TASK_FAILED);
+  EXPECT_EQ(written_records().size(), 1u);
+}
+
+// A task that stays open.
+class OpenTask : public qvTask {
+ public:
+  OpenTask() : qvTask("Open", 0, 9002, 0, "", "") {}
+  void Start() override { qvTask::Start(); }
+};
+
+TEST_F(BackgroundRuns, AnInteractiveRunStartsTasksByCommandIdUntilTheUserExits) {
+  const std::string company = company_.string();
+  const char* args[] = {"ar", "--company", company.c_str()};
+  ui::Script user("user", "command 9001\ncommand 1999\ncommand 9001\n");
+  app_.SetInput(&user);
+  EXPECT_EQ(qvRunApplication(3, args), QV_EXIT_OK);
+  db::Company::open(company_);
+  EXPECT_EQ(written_records().size(), 1u) << "nothing is taken after Exit";
+  EXPECT_FALSE(user.Finished());
+}
+
+TEST_F(BackgroundRuns, ACommandThatCannotStartSaysWhy) {
+  new OpenTask;
+  const std::string company = company_.string();
+  const char* args[] = {"ar", "--company", company.c_str()};
+  ui::Script user("user",
+                  "command 9002\n"
+                  "command 9002\n"
+                  "expect message \"\\\"Open\\\" is open already.\"\nanswer OK\n"
+                  "command 1999\n"
+                  "expect message \"Close the open tasks before you exit.\"\nanswer OK\n"
+                  "command 4242\n");
+  app_.SetInput(&user);
+  EXPECT_EQ(qvRunApplication(3, args), QV_EXIT_FATAL) << "a command that does not exist fails the script";
+}
+
+TEST_F(BackgroundRuns, TheFrameworksCommandsOpenCompaniesAndPlayMacros) {
+  const auto other = company_ / "other";
+  std::filesystem::create_directories(company_ / "empty");
+  std::ofstream(company_ / "write.mac") << "command 9001\n";
+  std::ofstream(company_ / "wrong.mac") << "command 4242\n";
+  const std::string company = company_.string();
+  const char* args[] = {"ar", "--company", company.c_str()};
+  ui::Script user("user",
+                  "command 7110\nexpect window \"Macros\"\ntype 1 \"" + (company_ / "write.mac").string() + "\"\nbutton OK\n"
+                  "command 7110\ntype 1 \"" + (company_ / "wrong.mac").string() + "\"\nbutton OK\n"
+                  "expect message \"The macro stopped: " + (company_ / "wrong.mac").string() + ":1: there is no command 4242\"\n"
+                  "answer OK\n"
+                  "command 1110\ntype 1 \"" + (company_ / "empty").string() + "\"\nbutton OK\n"
+                  "expect message \"" + (company_ / "empty").string() + " is not a company folder.\"\nanswer OK\n"
+                  "command 1100\ntype 1 \"" + other.string() + "\"\nbutton OK\n"
+                  "command 7100\nexpect message \"This application has no formulas.\"\nanswer OK\n");
+  app_.SetInput(&user);
+  EXPECT_EQ(qvRunApplication(3, args), QV_EXIT_OK);
+  EXPECT_TRUE(user.Finished());
+  EXPECT_TRUE(std::filesystem::exists(other / db::kCompanyDatabaseName)) << "a new company was made";
+  db::Company::open(company_);
+  EXPECT_EQ(written_records().size(), 1u) << "the first macro ran, the second stopped";
+}
+
+TEST_F(BackgroundRuns, PostingNeedsTheModulesItsInterfacesCreateEntriesIn) {
+  ASSERT_EQ(xc_open_control_file(1), 1);
+  xc_interface_def gl{};
+  std::strcpy(gl.from, "TA");
+  std::strcpy(gl.to, "GL");
+  ASSERT_EQ(xc_activate_interface(&gl), XC_OK);
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
+  ui::SetBackground(true);  // the message is logged and answered OK
+
+  EXPECT_FALSE(wklCheckUpdateInterfaces(9001, 9001, nullptr));
+  EXPECT_TRUE(wklCheckUpdateInterfaces(9001, 9001, "JC")) << "only job cost is checked";
+  unsetenv("AR_MODULE_DIR");
+  void* handle = nullptr;
+  ASSERT_EQ(zd_load_dll("GL", "9.2.18.0", "TA", "GL", &handle), ZD_LOADED);
+  EXPECT_TRUE(wklCheckUpdateInterfaces(9001, 9001, nullptr));
+  zd_release_dll("GL", 4, &handle);
 }
 
 }  // namespace

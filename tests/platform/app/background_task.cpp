@@ -62,8 +62,9 @@ short open_master_file() {
 BOOL TestApp::InitInstance() {
   define_master_file();
   if (!qvMainApp::InitInstance()) return FALSE;
+  NewCommonCommands(false);
   new RecordWritingTask;
-  if (InBackground()) {
+  if (InBackground() || MacroStatus() == QV_MACRO_REPLAY) {
     ProcessMacro();
     return FALSE;
   }
