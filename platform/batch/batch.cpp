@@ -13,6 +13,8 @@
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/io/io.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -116,6 +118,54 @@ std::pair<double, int> batch_transactions(short file, const std::string& applica
   return {total, count};
 }
 
+// Asks whether to post; 1 yes, 2 no, 4 cancel.
+short ask_post(unsigned short task, const char* noun, unsigned short post_task) {
+  qvMainApp* app = QVGetApp();
+  qvTask* poster = app ? app->FindTask(post_task) : nullptr;
+  const std::string later = poster ? fmt::format("\n\nIf you click No, you can post them later with {}.", poster->Name()) : "";
+  const std::string text = fmt::format("Do you want to post the {} now?{}", noun ? noun : "entries", later);
+  const short answer = xw_wr_message(0, XW_MSG_YES_NO_CANCEL, text.c_str(), 0);
+  log_line(task, fmt::format("Post the {} now: answer {}.", noun ? noun : "entries", answer));
+  if (answer == XW_ANSWER_YES) return 1;
+  if (answer == XW_ANSWER_NO) return 2;
+  return 4;
+}
+
+struct OpenBatch {
+  std::string id;
+  std::string line;
+  bool in_use;
+};
+
+// The open batches of an application, source and type in the host file, in key order.
+std::vector<OpenBatch> open_batches(short file, const std::string& application, short source, short type) {
+  SavedPosition keep(file, kBatch);
+  const Fields batch(file, 2, kBatch);
+  xio_clr_record(file, kBatch);
+  batch.put("BAPPL", application);
+  std::vector<OpenBatch> batches;
+  for (short status = xio_rd_ge(file, kBatch, kBatchKey, 0); status == XIO_OK;
+       status = xio_rd_next(file, kBatch, kBatchKey, 0)) {
+    if (std::string(batch.get("BAPPL").alpha) != application) break;
+    if (batch.get("BSOURCE").number != source || batch.get("BTYPE").number != type ||
+        batch.get("BSTATUS").number != static_cast<double>(ZZ_BATCH_OPEN)) {
+      continue;
+    }
+    const std::string id = batch.get("BATCH").alpha;
+    // A batch another user works in is shown, but cannot be chosen.
+    const bool in_use = xio_lock_record(file, kBatch) == XIO_LOCKED;
+    if (!in_use) xio_unlock_record(file, kBatch);
+    batches.push_back({id, fmt::format("{:<10}  {:<10}  {}{}", id, xd_to_iso(batch.get("BDATE").date),
+                                       batch.get("BDESC").alpha, in_use ? "  (in use)" : ""),
+                       in_use});
+  }
+  return batches;
+}
+
+short batch_window_proc(short, short, short, short, short, long, long) { return 1; }
+
+enum : short { kListField = 1, kChooseButton = 1, kNewButton = 2, kCancelButton = 3 };
+
 }  // namespace
 
 zzBatch::zzBatch(const char* application, unsigned short task, short /*flag*/)
@@ -164,7 +214,7 @@ short zzBatch::RemoveAlienPart(const char* application) {
   return std::erase_if(parts_, [&](const auto& p) { return p->Application() == code; }) > 0 ? 1 : 0;
 }
 
-short zzBatch::Select(short master_file, short header, const char* last_field, short /*flags*/) {
+short zzBatch::Select(short master_file, short header, const char* last_field, short flags) {
   Release();
   master_file_ = master_file;
   if (parts_.front()->FileNumber() == 0) {
@@ -176,6 +226,8 @@ short zzBatch::Select(short master_file, short header, const char* last_field, s
   const qvBackgroundJob* job = xm_running_job();
   if (app && app->InBackground() && job && job->task == task_ && !job->batch.empty()) {
     answer = SelectExisting(job->batch.c_str());
+  } else if (flags == ZZ_SELECT_OPEN_OR_NEW && app && !app->InBackground() && app->MacroStatus() != QV_MACRO_REPLAY) {
+    answer = Choose(master_file, header, last_field);
   } else {
     answer = CreateBatch(master_file, header, last_field);
   }
@@ -248,6 +300,58 @@ short zzBatch::CreateBatch(short master_file, short header, const char* last_fie
   return SelectExisting(id.c_str());
 }
 
+short zzBatch::Choose(short master_file, short header, const char* last_field) {
+  const short file = parts_.front()->FileNumber();
+  const std::vector<OpenBatch> batches = open_batches(file, application_, source_, type_);
+  if (batches.empty()) return CreateBatch(master_file, header, last_field);
+
+  const short window = xw_open_window(static_cast<short>(task_), "Select Batch", 60, 14, batch_window_proc, nullptr);
+  xw_field_def list{};
+  list.number = kListField;
+  list.type = XW_LIST;
+  list.row = 2;
+  list.column = 2;
+  list.width = 56;
+  list.height = 10;
+  std::snprintf(list.name, sizeof list.name, "BATCHES");
+  std::snprintf(list.label, sizeof list.label, "Open batches");
+  xw_define_field(window, &list);
+  for (const auto& b : batches) {
+    xw_list_item item{};
+    std::snprintf(item.text, sizeof item.text, "%s", b.line.c_str());
+    item.disabled = b.in_use ? 1 : 0;
+    xw_ins_list(window, kListField, 0, &item);
+  }
+  xw_draw_button(window, kChooseButton, "~OK", 0, 0, XW_BUTTON_DEFAULT);
+  xw_draw_button(window, kNewButton, "~New", 0, 0, 0);
+  xw_draw_button(window, kCancelButton, "Cancel", 0, 0, 0);
+  xw_set_active_field(window, kListField);
+
+  short answer = ZZ_SELECT_CANCELLED;
+  for (bool open = true; open;) {
+    short key = 0;
+    if (xw_rd_panel(window, &key) != XW_READ_BUTTON || key == kCancelButton) break;
+    if (key == kNewButton) {
+      answer = CreateBatch(master_file, header, last_field);
+      open = answer != ZZ_SELECT_CHOSEN;
+      continue;
+    }
+    x_value_def line;
+    x_clear_value(line);
+    xw_get_field(window, kListField, &line);
+    const auto chosen = static_cast<size_t>(line.number);
+    if (chosen < 1 || chosen > batches.size()) {
+      xw_wr_message(window, XW_MSG_WARNING, "Choose a batch, or New for a new one.", 0);
+    } else if ((answer = SelectExisting(batches[chosen - 1].id.c_str())) == ZZ_SELECT_CHOSEN) {
+      open = false;
+    } else {
+      xw_wr_message(window, XW_MSG_WARNING, "Another user works in this batch.  Choose another one.", 0);
+    }
+  }
+  xw_cls_window(window);
+  return answer;
+}
+
 void zzBatch::TakeRecord() {
   const Fields batch(parts_.front()->FileNumber(), 2, kBatch);
   date_ = batch.get("BDATE").date;
@@ -265,9 +369,83 @@ short zzBatch::LoadInfo() {
   return status;
 }
 
+short zzBatch::ChangeBatchInfo() {
+  if (batch_id_.empty() || LoadInfo() != XIO_OK) return 0;
+  enum : short { kDate = 1, kDescription = 2, kOk = 1, kCancel = 2 };
+  const std::string title = fmt::format("Batch {}", batch_id_);
+  const short window = xw_open_window(static_cast<short>(task_), title.c_str(), 50, 5, batch_window_proc, nullptr);
+  auto define = [&](short number, short type, short row, short width, short length, const char* name, const char* label) {
+    xw_field_def def{};
+    def.number = number;
+    def.type = type;
+    def.row = row;
+    def.column = 16;
+    def.width = width;
+    def.length = length;
+    def.label_row = row;
+    def.label_column = 2;
+    std::snprintf(def.name, sizeof def.name, "%s", name);
+    std::snprintf(def.label, sizeof def.label, "%s", label);
+    xw_define_field(window, &def);
+  };
+  define(kDate, XW_DATE, 2, 10, 10, "BDATE", "Batch date");
+  define(kDescription, XW_ALPHA, 3, 30, 30, "BDESC", "Description");
+  x_value_def value;
+  x_clear_value(value);
+  value.date = date_;
+  xw_put_field(window, kDate, &value);
+  x_clear_value(value);
+  x_set_alpha(value, description_);
+  xw_put_field(window, kDescription, &value);
+  xw_wr_panel(window);
+  xw_draw_button(window, kOk, "~OK", 0, 0, XW_BUTTON_DEFAULT);
+  xw_draw_button(window, kCancel, "Cancel", 0, 0, 0);
+  xw_set_active_field(window, kDate);
+  short key = 0;
+  const bool accepted = xw_rd_panel(window, &key) == XW_READ_BUTTON && key == kOk;
+  x_value_def date, description;
+  x_clear_value(date);
+  x_clear_value(description);
+  xw_get_field(window, kDate, &date);
+  xw_get_field(window, kDescription, &description);
+  xw_cls_window(window);
+  if (!accepted) return 0;
+
+  const short file = parts_.front()->FileNumber();
+  SavedPosition keep(file, kBatch);
+  const Fields batch(file, 2, kBatch);
+  short status = read_batch(file, application_, batch_id_, source_, 0);
+  if (status == XIO_OK) status = batch.put("BDATE", date.date);
+  if (status == XIO_OK) status = batch.put("BDESC", description.alpha);
+  if (status == XIO_OK) status = xio_rep_record(file, kBatch);
+  if (status == XIO_OK) status = xio_lock_record(file, kBatch);  // the rewrite released the selection
+  if (status != XIO_OK) {
+    const std::string text = fmt::format("Batch {} cannot be changed: {}", batch_id_, xio_io_error(file, status));
+    xw_wr_message(0, XW_MSG_STOP, text.c_str(), 0);
+    return 0;
+  }
+  date_ = date.date;
+  description_ = description.alpha;
+  return 1;
+}
+
 bool zzBatch::HasEntries() const {
   if (batch_id_.empty()) return false;
   return batch_transactions(parts_.front()->FileNumber(), application_, batch_id_, source_).second > 0;
+}
+
+short zzBatch::HostInBalance(short message_type) {
+  if (batch_id_.empty() || LoadInfo() != XIO_OK || amount_ == 0) return 1;
+  const double total = batch_transactions(parts_.front()->FileNumber(), application_, batch_id_, source_).first;
+  if (total == amount_) return 1;
+  const std::string text = fmt::format(
+      "Batch {} is out of balance: its entries total {:.2f}, the batch amount is {:.2f}.\n\nDo you want to go on?",
+      batch_id_, total / 100, amount_ / 100);
+  return xw_wr_message(0, message_type, text.c_str(), 0) == XW_ANSWER_YES ? 2 : 0;
+}
+
+short zzBatch::AskPost(unsigned short task, const char* noun, unsigned short post_task) {
+  return ask_post(task, noun, post_task);
 }
 
 void zzBatch::Release() {
@@ -287,6 +465,11 @@ void zzBatch::Release() {
 void zzBatch::Terminate() {
   Release();
   parts_.resize(1);
+}
+
+short zu_ask_update(unsigned short task, const zzBatchInfo* /*info*/, const char* noun, unsigned short post_task,
+                    short /*flags*/) {
+  return ask_post(task, noun, post_task);
 }
 
 double zc_increment_lastrun(unsigned short task, short transaction_file, short increment) {

@@ -113,6 +113,15 @@ class zzBatch {
   short SelectExisting(const char* batch_id);
   // Reads the batch record into the batch's date, description, location and amount.
   short LoadInfo();
+  // Lets the user change the batch's date and description in a window; 1 when changed and
+  // written, 0 when cancelled or the batch record cannot be written (the user is told).
+  short ChangeBatchInfo();
+  // 1 when the host part's entries total the batch amount (or the batch has no amount); else
+  // asks with `message_type` whether to go on: 2 yes, 0 no.
+  short HostInBalance(short message_type);
+  // Asks whether to post the `noun` now: 1 yes, 2 no (they can be posted later with the task
+  // `post_task`), 4 cancel.
+  short AskPost(unsigned short task, const char* noun, unsigned short post_task);
   // 1 when the host part's file holds transactions of the batch.
   bool HasEntries() const;
   // Unlocks the batch record (deleting it when empty under the new release method).
@@ -122,6 +131,8 @@ class zzBatch {
 
  private:
   short CreateBatch(short master_file, short header, const char* last_field);
+  // The selection window: the open batches of the application, source and type, and "New".
+  short Choose(short master_file, short header, const char* last_field);
   // Takes date, description, location and amount from the batch record buffer.
   void TakeRecord();
 
@@ -139,6 +150,10 @@ class zzBatch {
   bool locked_ = false;
   std::vector<std::unique_ptr<zzBatchPart>> parts_;  // the host part first
 };
+
+// Asks whether to post, for a task that holds its batch information only: as zzBatch::AskPost.
+short zu_ask_update(unsigned short task, const zzBatchInfo* info, const char* noun,
+                    unsigned short post_task, short flags);
 
 // The transaction file's last run number (header 1, LASTRUN) raised by `increment` under the
 // header's lock; answers the new number, 0 when the header cannot be read or written (logged).

@@ -10,6 +10,8 @@
 #include "platform/batch/batch.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
+#include "platform/ui/model.h"
+#include "platform/ui/script.h"
 
 namespace {
 
@@ -30,8 +32,10 @@ class Batches : public ::testing::Test {
     ASSERT_GT(transactions_, 0);
     const char* args[] = {"ar", "--company", folder_.c_str()};
     app_.SetCommandLine(*qvCommandLine::Parse(3, args, nullptr));
+    ui::Reset();
   }
   void TearDown() override {
+    ui::Reset();
     xm_set_running_job(std::nullopt);
     xio_close_all();
     db::Company::close();
@@ -204,6 +208,113 @@ TEST_F(Batches, ABackgroundRunWorksInTheBatchOfItsInteractiveRun) {
   xm_set_running_job(job);
   auto gone = batch();
   EXPECT_EQ(gone->Select(master_, 1, "LASTBAT", ZZ_SELECT_OPEN_OR_NEW), ZZ_SELECT_FAILED);
+}
+
+TEST_F(Batches, InteractivelyTheUserChoosesAnOpenBatchOrANewOne) {
+  xd_fix_date({2026, 3, 14});
+  for (int i = 0; i < 3; ++i) {
+    auto made = batch();
+    made->SetOldReleaseMethod(true);
+    ASSERT_EQ(made->Select(master_, 1, "LASTBAT", ZZ_SELECT_NEW), ZZ_SELECT_CHOSEN);
+  }
+  auto payments = std::make_unique<zzBatch>("AR", 3002, 0);  // another source: not offered
+  payments->SetSource(4);
+  payments->SetType(3);
+  payments->ApplPart("AR")->SetFileNumber(transactions_);
+  payments->SetOldReleaseMethod(true);
+  ASSERT_EQ(payments->Select(master_, 1, "LASTBAT", ZZ_SELECT_NEW), ZZ_SELECT_CHOSEN);
+  payments->Terminate();
+  const short other_file = open("CURRENT.ART", "ar_transaction");
+  auto in_use = batch(other_file);
+  in_use->SetOldReleaseMethod(true);
+  ASSERT_EQ(in_use->SelectExisting("3"), ZZ_SELECT_CHOSEN);
+
+  const struct { const char* script; short answer; const char* id; } cases[] = {
+      {"expect window \"Select Batch\"\nexpect lines 1 3\nexpect line 1 3 \"3           2026-03-14    (in use)\" disabled\nselect 1 2\nbutton OK",
+       ZZ_SELECT_CHOSEN, "2"},
+      {"button New", ZZ_SELECT_CHOSEN, "5"},
+      {"key Escape", ZZ_SELECT_CANCELLED, ""},
+      {"button OK\nexpect message \"Choose a batch, or New for a new one.\"\nanswer OK\nselect 1 1\nbutton OK",
+       ZZ_SELECT_CHOSEN, "1"},
+  };
+  for (const auto& c : cases) {
+    auto chosen = batch();
+    chosen->SetOldReleaseMethod(true);
+    ui::Script script("choose", c.script);
+    ui::SetInput(&script);
+    EXPECT_EQ(chosen->Select(master_, 1, "LASTBAT", ZZ_SELECT_OPEN_OR_NEW), c.answer) << c.script;
+    ui::SetInput(nullptr);
+    EXPECT_TRUE(script.Finished()) << c.script;
+    if (c.answer == ZZ_SELECT_CHOSEN) {
+      EXPECT_STREQ(chosen->BatchID(), c.id) << c.script;
+    }
+    EXPECT_TRUE(ui::OpenWindows().empty());
+  }
+  xd_release_date();
+}
+
+TEST_F(Batches, TheUserChangesTheBatchDateAndDescription) {
+  auto b = batch();
+  b->SetOldReleaseMethod(true);
+  ASSERT_EQ(b->Select(master_, 1, "LASTBAT", ZZ_SELECT_NEW), ZZ_SELECT_CHOSEN);
+  short answer = -1;
+  ui::SetCommandHandler([&](short) {
+    answer = b->ChangeBatchInfo();
+    return true;
+  });
+  ui::Script change("change", "command 1\nexpect window \"Batch 1\"\ntype 1 \"04/30/26\"\ntype 2 \"April billing\"\nbutton OK\n"
+                              "command 1\ntype 2 \"Not kept\"\nbutton Cancel\n");
+  ui::SetInput(&change);
+  ui::Run();
+  ui::SetInput(nullptr);
+  EXPECT_EQ(answer, 0) << "the second change was cancelled";
+  ASSERT_EQ(read_batch("1"), XIO_OK);
+  EXPECT_STREQ(field(transactions_, kBatch, "BDESC").alpha, "April billing");
+  EXPECT_EQ(field(transactions_, kBatch, "BDATE").date, (x_date_type{2026, 4, 30}));
+  zzBatchInfo info{};
+  b->FillBatchStruct(&info);
+  EXPECT_STREQ(info.description, "April billing");
+
+  const short other_file = open("CURRENT.ART", "ar_transaction");
+  auto other = batch(other_file);
+  EXPECT_EQ(other->SelectExisting("1"), ZZ_SELECT_FAILED) << "the batch is still held by its run";
+}
+
+TEST_F(Batches, BalanceAndPostingQuestions) {
+  auto b = batch();
+  ASSERT_EQ(b->Select(master_, 1, "LASTBAT", ZZ_SELECT_NEW), ZZ_SELECT_CHOSEN);
+  ASSERT_EQ(write_transaction("1", 1, 1000), XIO_OK);
+  ASSERT_EQ(write_transaction("1", 2, 500), XIO_OK);
+  EXPECT_EQ(b->HostInBalance(108), 1) << "no batch amount to meet";
+
+  ASSERT_EQ(read_batch("1"), XIO_OK);
+  put(transactions_, kBatch, "BAMT", 1500);
+  ASSERT_EQ(xio_rep_record(transactions_, kBatch), XIO_OK);
+  EXPECT_EQ(b->HostInBalance(108), 1);
+
+  ASSERT_EQ(read_batch("1"), XIO_OK);
+  put(transactions_, kBatch, "BAMT", 2000);
+  ASSERT_EQ(xio_rep_record(transactions_, kBatch), XIO_OK);
+  short answer = -1;
+  ui::SetCommandHandler([&](short id) {
+    answer = id == 1 ? b->HostInBalance(108) : b->AskPost(kTask, "entries", 3203);
+    return true;
+  });
+  const struct { const char* script; short answer; } cases[] = {
+      {"command 1\nexpect message \"Batch 1 is out of balance: its entries total 15.00, the batch amount is 20.00.\\n\\n"
+       "Do you want to go on?\" type 108\nanswer Yes", 2},
+      {"command 1\nkey Enter", 0},
+      {"command 2\nexpect message \"Do you want to post the entries now?\" type 107\nanswer Yes", 1},
+      {"command 2\nanswer No", 2},
+      {"command 2\nanswer Cancel", 4},
+  };
+  for (const auto& c : cases) {
+    ui::Script script("batch", c.script);
+    ui::SetInput(&script);
+    ui::Run();
+    ui::SetInput(nullptr);
+    EXPECT_EQ(answer, c.answer) << c.script;
+  }
 }
 
 TEST_F(Batches, RunNumbersRiseUnderTheHeaderLock) {
