@@ -114,8 +114,13 @@ BOOL qvMainApp::InitInstance() {
   std::string error;
   auto job = qvBackgroundJob::Read(command_line_.job, Abbreviation(), &error);
   if (job) {
+    // Options are laid out by the program that saved them: only the same version reads them.
     std::error_code ec;
-    if (!std::filesystem::equivalent(job->company, db::Company::folder(), ec)) {
+    if (job->program_version != ProgramVersion().Text()) {
+      error = fmt::format("The background job {} is refused: it was written by version {}, this is version {}.",
+                          command_line_.job.string(), job->program_version, ProgramVersion().Text());
+      job.reset();
+    } else if (!std::filesystem::equivalent(job->company, db::Company::folder(), ec)) {
       error = fmt::format("The background job {} is refused: it was written for the company {}.",
                           command_line_.job.string(), job->company);
       job.reset();

@@ -161,6 +161,9 @@ TEST_F(BackgroundRuns, ABadJobIsRefusedAndWritesNothing) {
   qvBackgroundJob short_option = job_for(RecordWritingTask::kId);
   short_option.options[1].data.resize(4);
   short_option.Write(folder / "short.job");
+  qvBackgroundJob older = job_for(RecordWritingTask::kId);
+  older.program_version = "9.8.44";
+  older.Write(folder / "older.job");
   qvBackgroundJob unknown_file = job_for(RecordWritingTask::kId);
   unknown_file.files.push_back({999, 3});
   unknown_file.Write(folder / "unknown_file.job");
@@ -169,6 +172,7 @@ TEST_F(BackgroundRuns, ABadJobIsRefusedAndWritesNothing) {
   EXPECT_EQ(run_job(folder / "damaged.job"), QV_EXIT_JOB_REFUSED);
   EXPECT_EQ(run_job(folder / "unknown.job"), QV_EXIT_JOB_REFUSED);
   EXPECT_EQ(run_job(folder / "other.job"), QV_EXIT_JOB_REFUSED);
+  EXPECT_EQ(run_job(folder / "older.job"), QV_EXIT_JOB_REFUSED);
   EXPECT_EQ(run_job(folder / "absent.job"), QV_EXIT_JOB_REFUSED);
   EXPECT_EQ(run_job(folder / "good.job"), QV_EXIT_JOB_REFUSED) << "the master file it hands over does not exist";
   ASSERT_GT(open_master_file(), 0);
