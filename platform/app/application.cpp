@@ -11,6 +11,7 @@
 
 #include "platform/base/fatal.h"
 #include "platform/db/company.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
@@ -136,7 +137,7 @@ BOOL qvMainApp::InitInstance() {
 }
 
 BOOL qvMainApp::InitForeground() {
-  if (main_window_) main_window_->UpdateMenus();
+  UpdateCommandStates();
   return TRUE;
 }
 
@@ -301,11 +302,22 @@ void qvMainApp::RunBackgroundJob() {
 
 void qvMainApp::TaskStarted(qvTask* task) {
   x_log(std::to_string(task->ID()), fmt::format("\"{}\" started.", task->Name()));
+  UpdateCommandStates();
 }
 
 void qvMainApp::TaskEnded(qvTask* task) {
   x_log(std::to_string(task->ID()),
         fmt::format("\"{}\" ended with status {}.", task->Name(), task->LastStatus()));
+  UpdateCommandStates();
+}
+
+void qvMainApp::UpdateCommandStates() {
+  for (qvCommand* command : qvRegisteredCommands()) {
+    const bool enabled = command->IsEnabled();
+    xw_main_menu().EnableCommand(static_cast<short>(command->ID()), enabled);
+    xw_tool_bar().Enable(static_cast<short>(command->ID()), enabled);
+  }
+  xw_draw_menu_bar();
 }
 
 std::filesystem::path qvMainApp::BackgroundProgram() const {

@@ -139,8 +139,8 @@ class qvMainApp : public qvApplication {
 
   // The framework's part of start-up: in a background run it reads and validates the job.
   BOOL InitInstance() override;
-  // The framework's part of an interactive start, after the main window exists: the front end
-  // draws its menus.
+  // The framework's part of an interactive start, after the main window exists: the menus
+  // show which commands can start.
   BOOL InitForeground();
   // Waits for the background runs this process started, closes every window, deletes every
   // command and answers the exit status.
@@ -190,6 +190,9 @@ class qvMainApp : public qvApplication {
   virtual bool OnRefreshNames(bool /*refresh*/) { return true; }
   virtual void TaskStarted(qvTask* task);
   virtual void TaskEnded(qvTask* task);
+  // Enables each command's menu item and tool-bar button as the command's IsEnabled answers
+  // now; the framework calls it whenever a task starts or ends.
+  void UpdateCommandStates();
 
   // Whether interactive runs hand work to background runs (off by default).
   bool BackgroundRuns() const { return background_runs_; }

@@ -15,6 +15,7 @@
 #include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "platform/modules/modules.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "tests/platform/app/background_task.h"
@@ -211,6 +212,20 @@ TEST_F(BackgroundRuns, AnInteractiveRunStartsTasksByCommandIdUntilTheUserExits) 
   db::Company::open(company_);
   EXPECT_EQ(written_records().size(), 1u) << "nothing is taken after Exit";
   EXPECT_FALSE(user.Finished());
+}
+
+TEST_F(BackgroundRuns, MenuItemsFollowWhetherTheirTaskCanStart) {
+  auto* open = new OpenTask;
+  new RecordWritingTask;
+  auto popup = std::make_unique<qvMenu>();
+  popup->AppendItem(9002, "&Open");
+  popup->AppendItem(9001, "&Write Record");
+  xw_main_menu().AppendPopup("&Tasks", std::move(popup));
+  ASSERT_TRUE(app_.StartTask(9002));
+  EXPECT_FALSE(xw_main_menu().FindCommand(9002)->enabled) << "it runs";
+  EXPECT_TRUE(xw_main_menu().FindCommand(9001)->enabled);
+  open->End(QV_TASK_SUCCEEDED);
+  EXPECT_TRUE(xw_main_menu().FindCommand(9002)->enabled);
 }
 
 TEST_F(BackgroundRuns, ACommandThatCannotStartSaysWhy) {
