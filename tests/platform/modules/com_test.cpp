@@ -32,6 +32,15 @@ class Watched final : public qvComObject<IUnknown> {
   }
 };
 
+TEST(SuiteServers, TheContractsServerStartsButMakesNoObjectsYet) {
+  unsetenv("AR_MODULE_DIR");
+  constexpr CLSID contracts = qv_guid("{A5953B05-72E8-11D0-B5DA-000083225D64}");
+  ASSERT_EQ(InitializeServer(contracts, "CN", 1, "AR", "CN", "9.2.18.0"), 1);
+  EXPECT_EQ(CreateInstance(contracts, "CN"), nullptr) << "the module runs in its reduced way";
+  TerminateServer(contracts);
+  EXPECT_EQ(xdll_dll_loaded("CN"), nullptr);
+}
+
 // Calls Add on `object` through the test interface and answers the total.
 int32_t add_through(IUnknown* object, int32_t amount) {
   ITestCounter* counter = nullptr;
