@@ -1,0 +1,411 @@
+#include "platform/io/engine.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/date.h"
+#include "platform/base/fatal.h"
+#include "platform/base/paths.h"
+#include "platform/db/company.h"
+
+namespace xio::detail {
+
+// --- Processes ------------------------------------------------------------------------------
+
+namespace {
+
+std::string read_first_line(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// Start time (field 22 of /proc/<pid>/stat) of a live process; nullopt for a process that is
+// gone or a zombie.
+std::optional<int64_t> start_time(int64_t pid) {
+  const std::string stat = read_first_line("/proc/" + std::to_string(pid) + "/stat");
+  // The command name (field 2) may hold blanks and parentheses: fields after it follow the last ')'.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(stat.substr(close + 1));
+  std::string state;
+  rest >> state;  // field 3
+  if (state == "Z" || state == "X") return std::nullopt;
+  std::string field;
+  for (int n = 4; n <= 22 && rest >> field; ++n) {
+    if (n == 22) {
+      int64_t value = 0;
+      if (std::from_chars(field.data(), field.data() + field.size(), value).ec != std::errc()) return std::nullopt;
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const ProcessId& this_process() {
+  static ProcessId id;
+  // A forked child is another process: it finds out who it is again.
+  if (id.pid != getpid()) {
+    id.pid = getpid();
+    id.start = start_time(id.pid).value_or(0);
+    id.boot = read_first_line("/proc/sys/kernel/random/boot_id");
+  }
+  return id;
+}
+
+bool process_alive(const ProcessId& process) {
+  const ProcessId& me = this_process();
+  if (process.boot != me.boot) return false;  // the machine restarted since
+  if (process.pid == me.pid) return process.start == me.start;
+  const auto start = start_time(process.pid);
+  return start && *start == process.start;  // a new process may have the dead one's id
+}
+
+// --- Engine ---------------------------------------------------------------------------------
+
+RecordState* OpenFile::record(int type) {
+  for (auto& r : records)
+    if (r.layout->number == type) return &r;
+  return nullptr;
+}
+
+HeaderState* OpenFile::header(int n) {
+  for (auto& h : headers)
+    if (h.layout->number == n) return &h;
+  return nullptr;
+}
+
+Settings& settings() {
+  static Settings s{x_resource_path("dictionaries"), {}};
+  return s;
+}
+
+namespace {
+std::unique_ptr<Engine> instance;
+sqlite3* instance_handle = nullptr;
+}  // namespace
+
+Engine* Engine::get() {
+  if (!db::Company::is_open()) return nullptr;
+  db::Database& database = db::Company::database();
+  // The engine's statements keep a closed company's connection alive, so a new company's
+  // connection always has another handle.
+  if (!instance || instance_handle != database.handle()) {
+    instance.reset(new Engine(database));
+    instance_handle = database.handle();
+  }
+  return instance.get();
+}
+
+db::Statement& Engine::statement(const char* sql) {
+  auto it = statements_.find(std::string_view(sql));
+  if (it == statements_.end()) it = statements_.emplace(sql, db_->prepare(sql)).first;
+  return it->second;
+}
+
+short Engine::check_catalog() {
+  if (catalog_status_ >= 0) return catalog_status_;
+  try {
+    db::Statement present =
+        db_->prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('xio_files', 'xio_locks')");
+    present.step();
+    if (present.column_int(0) < 2) {
+      db_->exec(
+          "CREATE TABLE IF NOT EXISTS xio_files(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
+          " kind TEXT NOT NULL, version INTEGER NOT NULL, dictionary TEXT NOT NULL);"
+          "CREATE TABLE IF NOT EXISTS xio_locks(file INTEGER NOT NULL, area INTEGER NOT NULL, row INTEGER NOT NULL,"
+          " boot TEXT NOT NULL, pid INTEGER NOT NULL, start INTEGER NOT NULL, holder INTEGER NOT NULL,"
+          " PRIMARY KEY(file, area, row)) WITHOUT ROWID");
+    }
+    // Tables of another program under these names make the database foreign.
+    statement("SELECT id, kind, version, dictionary FROM xio_files WHERE name = ?1");
+    statement("SELECT boot, pid, start, holder FROM xio_locks WHERE file = ?1 AND area = ?2 AND row = ?3");
+    catalog_status_ = XIO_OK;
+  } catch (const db::Error& error) {
+    const int code = error.code() & 0xff;
+    if (code == SQLITE_ERROR) {
+      x_log("XIO", std::string("the company database is not one of this system: ") + error.what());
+      catalog_status_ = XIO_INCOMPATIBLE;
+    } else {
+      return status_of(error, false);  // may pass (a busy database): not remembered
+    }
+  }
+  return catalog_status_;
+}
+
+OpenFile* Engine::file(short number) {
+  if (number < 1 || number > static_cast<short>(files.size())) return nullptr;
+  return files[static_cast<size_t>(number - 1)].get();
+}
+
+OpenFile& Engine::add_file(std::unique_ptr<OpenFile> file) {
+  size_t slot = 0;
+  while (slot < files.size() && files[slot]) ++slot;
+  if (slot == files.size()) files.emplace_back();
+  file->number = static_cast<short>(slot + 1);
+  files[slot] = std::move(file);
+  return *files[slot];
+}
+
+void Engine::close_file(OpenFile& file) {
+  try {
+    release_all_locks(*this, file);
+  } catch (const db::Error& error) {
+    x_log("XIO", "locks of " + file.name + " not released: " + error.what());
+  }
+  for (auto it = saved.begin(); it != saved.end();)
+    it = it->second.file == file.number ? saved.erase(it) : std::next(it);
+  files[static_cast<size_t>(file.number - 1)].reset();
+  while (!files.empty() && !files.back()) files.pop_back();
+}
+
+void Engine::close_all() {
+  for (auto& f : files)
+    if (f) close_file(*f);
+}
+
+short note(Engine* engine, OpenFile* file, short status, bool write) {
+  if (engine) {
+    engine->last_status = status;
+    engine->last_was_write = write;
+    if (write) ++engine->changes;
+  }
+  if (file) {
+    file->last_status = status;
+    file->last_was_write = write;
+  }
+  return status;
+}
+
+short unexpected(const std::exception& error) {
+  x_log("XIO", std::string("unexpected failure: ") + error.what());
+  return XIO_ERROR;
+}
+
+short status_of(const db::Error& error, bool write) {
+  switch (error.code() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return XIO_LOCKED;
+    case SQLITE_FULL: return XIO_DISK_FULL;
+    case SQLITE_READONLY: return XIO_WRITE_PROTECTED;
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return XIO_NOT_AUTHORIZED;
+    case SQLITE_CONSTRAINT:
+      if (error.code() == SQLITE_CONSTRAINT_UNIQUE || error.code() == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return XIO_DUPLICATE;
+      break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_ERROR:  // a table or column the catalog promises is missing
+      x_log("XIO", std::string("data file damaged: ") + error.what());
+      return XIO_CORRUPT;
+    default: break;
+  }
+  x_log("XIO", std::string(write ? "write" : "read") + " failed: " + error.what());
+  return XIO_ERROR;
+}
+
+// --- Changes of several statements -------------------------------------------------------------
+
+WriteScope::WriteScope(db::Database& db) : db_(db), nested_(db.in_transaction()) {
+  db_.exec(nested_ ? "SAVEPOINT xio_change" : "BEGIN IMMEDIATE");
+}
+
+WriteScope::~WriteScope() {
+  if (!open_) return;
+  // A failed statement may have ended the transaction already; the errors of undoing are moot.
+  sqlite3_exec(db_.handle(), nested_ ? "ROLLBACK TO xio_change; RELEASE xio_change" : "ROLLBACK", nullptr,
+               nullptr, nullptr);
+}
+
+void WriteScope::commit() {
+  db_.exec(nested_ ? "RELEASE xio_change" : "COMMIT");
+  open_ = false;
+}
+
+// --- Locks ----------------------------------------------------------------------------------
+
+namespace {
+
+enum class Holder { None, This, Other };
+
+void bind_owner(db::Statement& s, int first) {
+  const ProcessId& me = this_process();
+  s.bind(first, me.boot).bind(first + 1, me.pid).bind(first + 2, me.start);
+}
+
+// Who holds a lock. A lock of a process that is gone is deleted with all that process's locks.
+Holder lock_holder(Engine& engine, OpenFile& file, int area, int64_t row) {
+  db::Statement& find =
+      engine.statement("SELECT boot, pid, start, holder FROM xio_locks WHERE file = ?1 AND area = ?2 AND row = ?3");
+  find.bind(1, file.id).bind(2, area).bind(3, row);
+  if (!find.step()) {
+    find.reset();
+    return Holder::None;
+  }
+  const ProcessId owner{find.column_text(0), find.column_int(1), find.column_int(2)};
+  const int64_t holder = find.column_int(3);
+  find.reset();
+  const ProcessId& me = this_process();
+  if (owner.boot == me.boot && owner.pid == me.pid && owner.start == me.start)
+    return holder == file.number ? Holder::This : Holder::Other;
+  if (process_alive(owner)) return Holder::Other;
+  db::Statement& drop = engine.statement("DELETE FROM xio_locks WHERE boot = ?1 AND pid = ?2 AND start = ?3");
+  drop.bind(1, owner.boot).bind(2, owner.pid).bind(3, owner.start).run();
+  x_log("XIO", "released the locks of ended process " + std::to_string(owner.pid));
+  return Holder::None;
+}
+
+}  // namespace
+
+short acquire_lock(Engine& engine, OpenFile& file, int area, int64_t row) {
+  switch (lock_holder(engine, file, area, row)) {
+    case Holder::Other: return XIO_LOCKED;
+    case Holder::None: {
+      db::Statement& add = engine.statement(
+          "INSERT INTO xio_locks(file, area, row, boot, pid, start, holder) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+      add.bind(1, file.id).bind(2, area).bind(3, row);
+      bind_owner(add, 4);
+      add.bind(7, file.number).run();
+      break;
+    }
+    case Holder::This: break;
+  }
+  file.locks.insert({area, row});
+  return XIO_OK;
+}
+
+short check_lock(Engine& engine, OpenFile& file, int area, int64_t row) {
+  return lock_holder(engine, file, area, row) == Holder::Other ? XIO_LOCKED : XIO_OK;
+}
+
+void release_lock(Engine& engine, OpenFile& file, int area, int64_t row) {
+  if (!file.locks.erase({area, row})) return;
+  db::Statement& drop = engine.statement(
+      "DELETE FROM xio_locks WHERE file = ?1 AND area = ?2 AND row = ?3 AND boot = ?4 AND pid = ?5 AND start = ?6"
+      " AND holder = ?7");
+  drop.bind(1, file.id).bind(2, area).bind(3, row);
+  bind_owner(drop, 4);
+  drop.bind(7, file.number).run();
+}
+
+void release_all_locks(Engine& engine, OpenFile& file) {
+  if (file.locks.empty()) return;
+  db::Statement& drop = engine.statement(
+      "DELETE FROM xio_locks WHERE file = ?1 AND boot = ?2 AND pid = ?3 AND start = ?4 AND holder = ?5");
+  drop.bind(1, file.id);
+  bind_owner(drop, 2);
+  drop.bind(5, file.number).run();
+  file.locks.clear();
+}
+
+void restore_locks(Engine& engine) {
+  db::Statement& drop = engine.statement("DELETE FROM xio_locks WHERE boot = ?1 AND pid = ?2 AND start = ?3");
+  bind_owner(drop, 1);
+  drop.run();
+  db::Statement& add = engine.statement(
+      "INSERT OR IGNORE INTO xio_locks(file, area, row, boot, pid, start, holder) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  for (auto& f : engine.files) {
+    if (!f) continue;
+    for (const auto& [area, row] : f->locks) {
+      add.bind(1, f->id).bind(2, area).bind(3, row);
+      bind_owner(add, 4);
+      add.bind(7, f->number).run();
+    }
+  }
+}
+
+// --- SQL text and values ----------------------------------------------------------------------
+
+std::string quoted(const std::string& name) { return '"' + name + '"'; }
+
+namespace {
+std::string table_name(int64_t file_id, const char* part, int number) {
+  char name[48];
+  std::snprintf(name, sizeof name, "f%lld_%s%d", static_cast<long long>(file_id), part, number);
+  return name;
+}
+}  // namespace
+
+std::string record_table(int64_t file_id, int type) { return table_name(file_id, "r", type); }
+
+std::string header_table(int64_t file_id, int number) { return table_name(file_id, "h", number); }
+
+std::string key_index(int64_t file_id, int type, int key) {
+  return record_table(file_id, type) + "_k" + std::to_string(key);
+}
+
+const char* column_declaration(FieldType type) {
+  switch (storage_of(type)) {
+    case Storage::Text:
+    case Storage::Date: return "TEXT NOT NULL DEFAULT ''";
+    case Storage::Integer: return "INTEGER NOT NULL DEFAULT 0";
+    case Storage::Real: return "REAL NOT NULL DEFAULT 0";
+  }
+  return "";
+}
+
+void bind_cell(db::Statement& statement, int index, const Field& field, const Cell& cell) {
+  sqlite3_stmt* s = statement.handle();
+  int rc = SQLITE_OK;
+  switch (storage_of(field.type)) {
+    case Storage::Text:
+      // The cell outlives the statement's run.
+      rc = sqlite3_bind_text(s, index, cell.text.data(), static_cast<int>(cell.text.size()), SQLITE_STATIC);
+      break;
+    case Storage::Integer: rc = sqlite3_bind_int64(s, index, static_cast<sqlite3_int64>(cell.number)); break;
+    case Storage::Real: rc = sqlite3_bind_double(s, index, cell.number); break;
+    case Storage::Date: {
+      // YYYY-MM-DD of a valid date (put_field lets no other in), "" for none.
+      const x_date_type& d = cell.date;
+      const char iso[10] = {char('0' + d.year / 1000), char('0' + d.year / 100 % 10), char('0' + d.year / 10 % 10),
+                            char('0' + d.year % 10),   '-', char('0' + d.month / 10), char('0' + d.month % 10), '-',
+                            char('0' + d.day / 10),    char('0' + d.day % 10)};
+      rc = sqlite3_bind_text(s, index, iso, xd_empty_date(d) ? 0 : 10, SQLITE_TRANSIENT);
+      break;
+    }
+  }
+  if (rc != SQLITE_OK) throw db::Error(rc, sqlite3_errmsg(sqlite3_db_handle(s)));
+}
+
+bool read_cell(db::Statement& statement, int column, const Field& field, Cell& cell) {
+  sqlite3_stmt* s = statement.handle();
+  const int type = sqlite3_column_type(s, column);
+  switch (storage_of(field.type)) {
+    case Storage::Text: {
+      if (type != SQLITE_TEXT) return false;
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+      const int n = sqlite3_column_bytes(s, column);
+      if (n > field.length) return false;
+      cell.text.assign(text, static_cast<size_t>(n));
+      return true;
+    }
+    case Storage::Integer:
+      if (type != SQLITE_INTEGER) return false;
+      cell.number = static_cast<double>(sqlite3_column_int64(s, column));
+      return fits_integer(field.type, cell.number);
+    case Storage::Real:
+      if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return false;
+      cell.number = sqlite3_column_double(s, column);
+      return true;
+    case Storage::Date: {
+      if (type != SQLITE_TEXT) return false;
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+      const auto date = xd_from_iso(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(s, column))));
+      if (!date) return false;
+      cell.date = *date;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace xio::detail

@@ -1,0 +1,225 @@
+// Inner working of the data-file engine, shared by its source files. Not for callers.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/db/sqlite.h"
+#include "platform/io/dictionary.h"
+#include "platform/io/io.h"
+
+namespace xio::detail {
+
+// A process, told apart from any later process with the same id.
+struct ProcessId {
+  std::string boot;   // the kernel's boot id
+  int64_t pid = 0;
+  int64_t start = 0;  // start time in clock ticks since boot
+};
+const ProcessId& this_process();
+bool process_alive(const ProcessId& process);
+
+// Where a key's next and previous reads go on from.
+struct Position {
+  enum Kind { None, Begin, End, On, Gap } kind = None;
+  std::vector<Cell> key;  // the key values of the record read (On) or of the record sought (Gap)
+  int64_t seq = 0;        // write order of the record read; orders records with equal keys
+};
+
+enum Query { kEqual, kFirst, kLast, kAfter, kBefore, kAtOrAfter, kCountBefore, kQueryCount };
+
+// A record read from the table, not yet taken into the buffer.
+struct Fetched {
+  int64_t id = 0;
+  int64_t seq = 0;
+  std::vector<Cell> cells;
+  bool whole = false;  // every stored value was of its field's kind
+};
+
+// Records read ahead by consecutive next (or previous) reads of one key, so that a scan takes
+// many records per query. They serve only while this process has written nothing and for a
+// short time: a record read ahead is no older than an unlocked read may be anyway.
+struct ReadAhead {
+  std::vector<Fetched> rows;
+  size_t count = 0;  // rows filled
+  size_t next = 0;   // the next row to serve
+  bool forward = true;
+  uint64_t changes = 0;  // Engine::changes when read
+  std::chrono::steady_clock::time_point taken;
+  int size = 0;  // rows to ask for at the next refill; grows while a scan goes on
+};
+
+struct KeyState {
+  const Key* key = nullptr;
+  Position position;
+  ReadAhead ahead;
+  std::array<db::Statement, kQueryCount> queries;  // prepared on first use
+};
+
+struct RecordState {
+  const Layout* layout = nullptr;
+  std::string table;
+  std::vector<Cell> cells;
+  int64_t current = 0;  // id of the record last read or written, 0 for none
+  int last_key = 0;     // index into keys of the key read last
+  std::vector<KeyState> keys;
+  db::Statement insert, update, remove, by_id, count;
+};
+
+struct HeaderState {
+  const Layout* layout = nullptr;
+  std::string table;
+  std::vector<Cell> cells;
+  std::vector<Cell> scratch;  // the header being read, taken into cells only when whole
+  db::Statement read, write;
+};
+
+struct OpenFile {
+  short number = 0;
+  int64_t id = 0;  // the file's id in the catalog; names its tables
+  std::string name;
+  std::shared_ptr<const Dictionary> dict;
+  bool writable = false;
+  std::vector<RecordState> records;  // in the dictionary's order
+  std::vector<HeaderState> headers;
+  std::set<std::pair<int, int64_t>> locks;  // (area, row): area is the record type, or -header
+  short last_status = 0;
+  bool last_was_write = false;
+
+  RecordState* record(int type);
+  HeaderState* header(int number);
+};
+
+struct SavedRecord {
+  short file = 0;
+  int record_type = 0;
+  std::vector<Cell> cells;
+  int64_t current = 0;
+  int last_key = 0;
+  std::vector<Position> positions;
+};
+
+struct Prenamed {
+  std::string disk_name;
+  std::string kind;
+};
+
+class Engine {
+ public:
+  // The engine of the open company; its state starts afresh when the company changed. Null when
+  // no company is open.
+  static Engine* get();
+  // Closes every open file, releasing its locks.
+  void close_all();
+
+  db::Database& db() { return *db_; }
+  // Creates the catalog tables when absent; 0, 14 or 15.
+  short check_catalog();
+
+  OpenFile* file(short number);
+  OpenFile& add_file(std::unique_ptr<OpenFile> file);
+  void close_file(OpenFile& file);
+
+  // Catalog statements.
+  db::Statement& statement(const char* sql);
+
+  std::vector<std::unique_ptr<OpenFile>> files;  // by number - 1
+  std::map<short, SavedRecord> saved;
+  short last_handle = 0;
+
+  enum class Tx { None, Data, Writes };
+  Tx tx = Tx::None;
+  int write_depth = 0;
+
+  short last_status = 0;
+  bool last_was_write = false;
+  uint64_t changes = 0;  // counts the calls that may have changed the database
+
+ private:
+  explicit Engine(db::Database& db) : db_(&db) {}
+  db::Database* db_;
+  short catalog_status_ = -1;
+  std::map<std::string, db::Statement, std::less<>> statements_;
+};
+
+// Settings that outlive a company change.
+struct Settings {
+  std::filesystem::path dictionary_dir;
+  std::map<std::pair<std::string, int>, Prenamed> prenamed;  // (upper-case code, variant)
+};
+Settings& settings();
+
+// Maps a database failure to a status and logs what is not an ordinary outcome.
+short status_of(const db::Error& error, bool write);
+
+// Makes a change of several statements atomic: its own transaction outside a data-file
+// transaction, a savepoint inside one. Undone unless committed.
+class WriteScope {
+ public:
+  explicit WriteScope(db::Database& db);
+  WriteScope(const WriteScope&) = delete;
+  WriteScope& operator=(const WriteScope&) = delete;
+  ~WriteScope();
+  void commit();
+
+ private:
+  db::Database& db_;
+  bool nested_;
+  bool open_ = true;
+};
+
+// Locks. An area is a record type, or minus a header number; row is the record's id (0 for a
+// header). Each call runs inside the caller's WriteScope.
+short acquire_lock(Engine& engine, OpenFile& file, int area, int64_t row);
+// 0 when no other live holder has the lock, else 7.
+short check_lock(Engine& engine, OpenFile& file, int area, int64_t row);
+void release_lock(Engine& engine, OpenFile& file, int area, int64_t row);
+void release_all_locks(Engine& engine, OpenFile& file);
+// Makes the lock table hold exactly the locks the open files know (after a rollback).
+void restore_locks(Engine& engine);
+
+// SQL text helpers: identifiers come only from validated dictionary names and numbers.
+std::string quoted(const std::string& name);
+std::string record_table(int64_t file_id, int type);
+std::string header_table(int64_t file_id, int number);
+std::string key_index(int64_t file_id, int type, int key);
+const char* column_declaration(FieldType type);
+
+// Binds a cell as its field stores it.
+void bind_cell(db::Statement& statement, int index, const Field& field, const Cell& cell);
+// Reads a column into a cell; false when the stored value is not of the field's kind.
+bool read_cell(db::Statement& statement, int column, const Field& field, Cell& cell);
+
+// Remembers a call's status as the last one of the engine and of the file; answers it.
+short note(Engine* engine, OpenFile* file, short status, bool write);
+// Logs a failure that is no database error (a fault of the engine) and answers 1.
+short unexpected(const std::exception& error);
+
+// Runs body(engine, file) for an open file, turning failures into statuses and remembering the
+// status as the file's last one.
+template <class Body>
+short with_file(short number, bool write, Body&& body) {
+  Engine* engine = Engine::get();
+  OpenFile* file = engine ? engine->file(number) : nullptr;
+  if (!file) return note(engine, nullptr, XIO_NOT_OPEN, write);
+  short status;
+  try {
+    status = body(*engine, *file);
+  } catch (const db::Error& error) {
+    status = status_of(error, write);
+  } catch (const std::exception& error) {
+    status = unexpected(error);
+  }
+  return note(engine, file, status, write);
+}
+
+}  // namespace xio::detail

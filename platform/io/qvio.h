@@ -1,0 +1,140 @@
+// Typed access to data files: headers and record cursors whose fields are bound to typed values
+// (platform/base/typed.h), over the xio_* calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/base/typed.h"
+#include "platform/io/io.h"
+
+// A data file by its number; does not own the file.
+class qvioDataFileReference {
+ public:
+  explicit qvioDataFileReference(short file = 0) : file_(file) {}
+  short FileNumber() const { return file_; }
+
+ private:
+  short file_;
+};
+
+// An open data file owned by the object: closed when the object goes.
+class qvioDataFile : public qvioDataFileReference {
+ public:
+  explicit qvioDataFile(short file) : qvioDataFileReference(file) {}
+  qvioDataFile(const qvioDataFile&) = delete;
+  qvioDataFile& operator=(const qvioDataFile&) = delete;
+  ~qvioDataFile() { xio_cls_file(FileNumber()); }
+};
+
+// A data file named by its file-control code (see xio_define_prenamed).
+class qvioFileSpec {
+ public:
+  qvioFileSpec(std::string code, short variant, short mode) : code_(std::move(code)), variant_(variant), mode_(mode) {}
+  const std::string& Code() const { return code_; }
+  short Variant() const { return variant_; }
+  short Mode() const { return mode_; }
+  bool Exists() const;
+  // Opens the file (creating it when asked); the number goes to *file.
+  short Open(short* file, bool create = false) const;
+
+ private:
+  std::string code_;
+  short variant_;
+  short mode_;
+};
+
+// A header or record type of a data file whose fields are bound to typed values by name.
+class qvioDataTable {
+ public:
+  virtual ~qvioDataTable() = default;
+  qvioDataTable(const qvioDataTable&) = delete;
+  qvioDataTable& operator=(const qvioDataTable&) = delete;
+
+  // Binds value to the field of that name; 21 when the table has no such field. The value must
+  // outlive the table.
+  short AttachColumn(const char* name, qvData& value);
+  const qvioDataFileReference& File() const { return file_; }
+
+ protected:
+  // kind 1 for header n, 2 for record type n (as xio_num takes them).
+  qvioDataTable(const qvioDataFileReference& file, short kind, short number);
+  // The buffer's fields into the bound values.
+  short LoadColumns();
+  // The bound values into the buffer; only the key fields when keys_only.
+  short StoreColumns(bool keys_only);
+  short Number() const { return number_; }
+
+ private:
+  struct Column {
+    short field;
+    bool key;
+    qvData* value;
+  };
+  qvioDataFileReference file_;
+  short kind_;
+  short number_;
+  std::vector<Column> columns_;
+};
+
+// A header of a data file.
+class qvioHeader : public qvioDataTable {
+ public:
+  qvioHeader(const qvioDataFileReference& file, short header) : qvioDataTable(file, 1, header) {}
+  // Releases a header still locked.
+  ~qvioHeader() override;
+  // Reads the header into the bound values, locking it when asked (7 when another holds it).
+  short Get(bool lock);
+  // Writes the bound values as the header and releases the lock.
+  short Update();
+  // Releases the lock without writing.
+  short Release();
+
+ private:
+  bool locked_ = false;
+};
+
+// A record type read in the order of one key, its fields bound to typed values.
+class qvioCursor : public qvioDataTable {
+ public:
+  enum Compare { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
+
+  qvioCursor(const qvioDataFileReference& file, short record_type, short key)
+      : qvioDataTable(file, 2, record_type), key_(key) {}
+  // Binds the columns; derived cursors override it and callers run it before positioning.
+  virtual void Initialize() {}
+
+  // Keyed reads take the key from the bound key members; the others go by the file's position
+  // in the key. Only records meeting every condition are fetched (Fetch reads the one record
+  // with the key, conditions aside). Statuses as xio_rd_*.
+  short Fetch(bool lock = false);
+  short FetchGE(bool lock = false);
+  short FetchGT(bool lock = false);
+  short FetchFirst(bool lock = false);
+  short FetchNext(bool lock = false);
+  short FetchPrevious(bool lock = false);
+
+  // Writes the bound values as a new record, over the record fetched last, or deletes that.
+  short Insert();
+  short Update();
+  short Delete();
+
+  // A condition on a field by name; 21 when there is no such field.
+  short AddCondition(const char* name, Compare compare, const qvData& value);
+  void ClearConditions() { conditions_.clear(); }
+
+ private:
+  using Read = short (*)(short, short, short, short);
+  // Reads with first, then with then_read while a record fails the conditions.
+  short Scan(Read first, Read then_read, bool lock);
+  bool MeetsConditions() const;
+
+  struct Condition {
+    short field;
+    short type;
+    Compare compare;
+    x_value_def value;
+  };
+  short key_;
+  std::vector<Condition> conditions_;
+};

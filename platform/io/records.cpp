@@ -1,0 +1,768 @@
+// Record buffers, reads by key, writes, locks, headers, saved positions and transactions.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "platform/base/date.h"
+#include "platform/base/fatal.h"
+#include "platform/base/money.h"
+#include "platform/io/engine.h"
+
+using namespace xio;
+using namespace xio::detail;
+
+namespace {
+
+// --- SQL ----------------------------------------------------------------------------------------
+
+std::string field_list(const Layout& layout) {
+  std::string s;
+  for (const auto& f : layout.fields) s += (s.empty() ? "" : ", ") + quoted(f.name);
+  return s;
+}
+
+std::string parameters(size_t count) {
+  std::string s;
+  for (size_t i = 1; i <= count; ++i) s += (i == 1 ? "?" : ", ?") + std::to_string(i);
+  return s;
+}
+
+// The key's columns; keys that allow equal values end with the write order, as their index does.
+std::string key_columns(const Layout& layout, const Key& key, const char* direction, bool with_order) {
+  std::string s;
+  for (int i : key.fields) s += (s.empty() ? "" : ", ") + quoted(layout.fields[static_cast<size_t>(i)].name) + direction;
+  if (with_order) s += std::string(", xio_seq") + direction;
+  return s;
+}
+
+// The reads of a key. Each ends with a LIMIT parameter after the key's values: one record for a
+// keyed read, more for a scan reading ahead.
+std::string query_sql(const RecordState& r, const Key& key, Query query) {
+  const Layout& l = *r.layout;
+  const bool order = !key.unique;
+  const size_t n = key.fields.size();
+  const std::string select = "SELECT xio_id, xio_seq, " + field_list(l) + " FROM " + r.table;
+  const std::string tuple = "(" + key_columns(l, key, "", order) + ")";
+  const std::string values = "(" + parameters(n + (order ? 1 : 0)) + ")";
+  auto ascending = [&](size_t bound) {
+    return " ORDER BY " + key_columns(l, key, "", order) + " LIMIT ?" + std::to_string(bound + 1);
+  };
+  auto descending = [&](size_t bound) {
+    return " ORDER BY " + key_columns(l, key, " DESC", order) + " LIMIT ?" + std::to_string(bound + 1);
+  };
+  const size_t with_order = n + (order ? 1 : 0);
+  switch (query) {
+    case kEqual: {
+      std::string where;
+      for (size_t i = 0; i < n; ++i)
+        where += (i ? " AND " : " WHERE ") + quoted(l.fields[static_cast<size_t>(key.fields[i])].name) + " = ?" +
+                 std::to_string(i + 1);
+      return select + where + ascending(n);
+    }
+    case kFirst: return select + ascending(0);
+    case kLast: return select + descending(0);
+    case kAfter: return select + " WHERE " + tuple + " > " + values + ascending(with_order);
+    case kBefore: return select + " WHERE " + tuple + " < " + values + descending(with_order);
+    case kAtOrAfter:
+      return select + " WHERE (" + key_columns(l, key, "", false) + ") >= (" + parameters(n) + ")" + ascending(n);
+    case kCountBefore: return "SELECT count(*) FROM " + r.table + " WHERE " + tuple + " < " + values;
+    case kQueryCount: break;
+  }
+  return {};
+}
+
+db::Statement& query(Engine& e, RecordState& r, KeyState& k, Query q) {
+  db::Statement& s = k.queries[q];
+  if (!s.handle()) s = e.db().prepare(query_sql(r, *k.key, q));
+  return s;
+}
+
+// A statement prepared on first use; sql() builds its text only then.
+template <class Sql>
+db::Statement& prepared(Engine& e, db::Statement& s, Sql&& sql) {
+  if (!s.handle()) s = e.db().prepare(sql());
+  return s;
+}
+
+db::Statement& insert_statement(Engine& e, RecordState& r) {
+  return prepared(e, r.insert, [&] {
+    return "INSERT INTO " + r.table + "(" + field_list(*r.layout) + ") VALUES(" + parameters(r.layout->fields.size()) +
+           ")";
+  });
+}
+
+std::string assignments(const Layout& layout) {
+  std::string s;
+  for (size_t i = 0; i < layout.fields.size(); ++i)
+    s += (i ? ", " : "") + quoted(layout.fields[i].name) + " = ?" + std::to_string(i + 1);
+  return s;
+}
+
+void bind_cells(db::Statement& s, const Layout& layout, const std::vector<Cell>& cells) {
+  for (size_t i = 0; i < layout.fields.size(); ++i) bind_cell(s, static_cast<int>(i + 1), layout.fields[i], cells[i]);
+}
+
+// Reads the row a statement stands on; false when a stored value is not of its field's kind.
+bool take_row(db::Statement& s, int first_column, const Layout& layout, std::vector<Cell>& cells) {
+  cells.resize(layout.fields.size());
+  for (size_t i = 0; i < layout.fields.size(); ++i)
+    if (!read_cell(s, first_column + static_cast<int>(i), layout.fields[i], cells[i])) return false;
+  return true;
+}
+
+// Binds key values, taken from a record buffer or from a position, and the write order that
+// follows them in keys allowing equal values; answers the number of parameters bound.
+int bind_key(db::Statement& s, const Layout& layout, const Key& key, const std::vector<Cell>& values, bool buffer,
+             std::optional<int64_t> order) {
+  const size_t n = key.fields.size();
+  for (size_t i = 0; i < n; ++i) {
+    const size_t field = static_cast<size_t>(key.fields[i]);
+    bind_cell(s, static_cast<int>(i + 1), layout.fields[field], buffer ? values[field] : values[i]);
+  }
+  if (order) s.bind(static_cast<int>(n + 1), *order);
+  return static_cast<int>(n) + (order ? 1 : 0);
+}
+
+void hold(Position& position, Position::Kind kind, const Key& key, const std::vector<Cell>& cells, int64_t order) {
+  position.kind = kind;
+  position.key.resize(key.fields.size());
+  for (size_t i = 0; i < key.fields.size(); ++i) position.key[i] = cells[static_cast<size_t>(key.fields[i])];
+  position.seq = order;
+}
+
+bool record_exists(Engine& e, RecordState& r, int64_t id) {
+  db::Statement& s = prepared(e, r.by_id, [&] { return "SELECT xio_id FROM " + r.table + " WHERE xio_id = ?1"; });
+  s.bind(1, id);
+  const bool found = s.step();
+  s.reset();
+  return found;
+}
+
+// --- Reads --------------------------------------------------------------------------------------
+
+enum class Read { Equal, AtOrAfter, After, First, Next, Previous };
+
+constexpr auto kReadAheadLife = std::chrono::milliseconds(20);
+constexpr int kFirstReadAhead = 8;
+constexpr int kMostReadAhead = 128;
+
+bool can_serve(const ReadAhead& ahead, bool forward, uint64_t changes) {
+  return ahead.next < ahead.count && ahead.forward == forward && ahead.changes == changes &&
+         std::chrono::steady_clock::now() - ahead.taken < kReadAheadLife;
+}
+
+// Takes the next fetched record into the buffer and the key's position onto it.
+short serve(Engine& e, OpenFile& f, RecordState& r, KeyState& k, short lock) {
+  ReadAhead& ahead = k.ahead;
+  Fetched& row = ahead.rows[ahead.next];
+  if (!row.whole) {
+    ahead.count = 0;
+    return XIO_CORRUPT;
+  }
+  if (lock) {
+    if (const short status = acquire_lock(e, f, r.layout->number, row.id)) {
+      ahead.count = 0;
+      return status;
+    }
+  }
+  ++ahead.next;
+  std::swap(r.cells, row.cells);
+  r.current = row.id;
+  hold(k.position, Position::On, *k.key, r.cells, row.seq);
+  return XIO_OK;
+}
+
+short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Read how) {
+  RecordState* r = f.record(type);
+  const Key* key = r ? r->layout->key(key_number) : nullptr;
+  if (!key) return XIO_NO_SUCH_FIELD;
+  const size_t key_slot = static_cast<size_t>(key - r->layout->keys.data());
+  KeyState& k = r->keys[key_slot];
+  Position& position = k.position;
+  ReadAhead& ahead = k.ahead;
+  r->last_key = static_cast<int>(key_slot);
+  const bool ordered = !key->unique;  // equal keys are told apart by their write order
+  const bool stepping = (how == Read::Next || how == Read::Previous) && !lock;
+  if (stepping && can_serve(ahead, how == Read::Next, e.changes)) return serve(e, f, *r, k, 0);
+  ahead.count = ahead.next = 0;
+  if (!stepping) ahead.size = 0;
+
+  Query q = kFirst;
+  const std::vector<Cell>* values = &r->cells;
+  bool buffer = true;
+  std::optional<int64_t> order;
+  short missing = XIO_END;
+  Position::Kind missing_at = Position::End;
+  // From a key value on: the first record at or after it.
+  auto at_or_after = [&] {
+    q = ordered ? kAfter : kAtOrAfter;
+    if (ordered) order = 0;
+  };
+  switch (how) {
+    case Read::Equal:
+      q = kEqual;
+      missing = XIO_NO_RECORD;
+      missing_at = Position::Gap;
+      break;
+    case Read::AtOrAfter: at_or_after(); break;
+    case Read::After:
+      q = kAfter;
+      if (ordered) order = std::numeric_limits<int64_t>::max();
+      break;
+    case Read::First: missing = XIO_EMPTY; break;
+    case Read::Next:
+      values = &position.key;
+      buffer = false;
+      switch (position.kind) {
+        case Position::None:
+        case Position::Begin: q = kFirst; break;
+        case Position::End: r->current = 0; return XIO_END;
+        case Position::On:
+          q = kAfter;
+          if (ordered) order = position.seq;
+          break;
+        case Position::Gap: at_or_after(); break;
+      }
+      break;
+    case Read::Previous:
+      values = &position.key;
+      buffer = false;
+      missing_at = Position::Begin;
+      switch (position.kind) {
+        case Position::None:
+        case Position::End: q = kLast; break;
+        case Position::Begin: r->current = 0; return XIO_END;
+        case Position::On:
+        case Position::Gap:
+          q = kBefore;
+          if (ordered) order = position.kind == Position::On ? position.seq : 0;
+          break;
+      }
+      break;
+  }
+
+  int limit = 1;
+  if (stepping) {
+    limit = ahead.size ? ahead.size : kFirstReadAhead;
+    ahead.size = std::min(limit * 4, kMostReadAhead);
+  }
+  std::optional<WriteScope> scope;
+  if (lock) scope.emplace(e.db());
+  db::Statement& s = query(e, *r, k, q);
+  const int bound = q == kFirst || q == kLast ? 0 : bind_key(s, *r->layout, *key, *values, buffer, order);
+  s.bind(bound + 1, limit);
+  while (s.step()) {
+    if (ahead.rows.size() == ahead.count) ahead.rows.emplace_back();
+    Fetched& row = ahead.rows[ahead.count++];
+    row.id = s.column_int(0);
+    row.seq = s.column_int(1);
+    row.whole = take_row(s, 2, *r->layout, row.cells);
+  }
+  s.reset();
+  ahead.forward = how != Read::Previous;
+  ahead.changes = e.changes;
+  ahead.taken = std::chrono::steady_clock::now();
+  if (ahead.count == 0) {
+    r->current = 0;
+    if (missing_at == Position::Gap)
+      hold(position, Position::Gap, *key, r->cells, 0);
+    else
+      position.kind = missing_at;
+    return missing;
+  }
+  const short status = serve(e, f, *r, k, lock);
+  if (status == XIO_OK && scope) scope->commit();
+  return status;
+}
+
+short read_call(short file, short type, short key, short lock, Read how) {
+  return with_file(file, lock != 0, [&](Engine& e, OpenFile& f) { return read(e, f, type, key, lock, how); });
+}
+
+// --- Field values -------------------------------------------------------------------------------
+
+struct Slot {
+  const Field* field = nullptr;
+  Cell* cell = nullptr;
+};
+
+// The buffer cell a field number addresses; record_type 0 takes it from the number.
+short locate(OpenFile& f, short record_type, short number, Slot& slot) {
+  const auto ref = f.dict->field(number);
+  if (!ref.layout) return XIO_NO_SUCH_FIELD;
+  const size_t i = static_cast<size_t>(ref.index);
+  if (record_type != 0 && record_type != ref.layout->number) return XIO_NO_SUCH_FIELD;
+  std::vector<Cell>& cells =
+      ref.layout->header ? f.header(ref.layout->number)->cells : f.record(ref.layout->number)->cells;
+  slot = {&ref.layout->fields[i], &cells[i]};
+  return XIO_OK;
+}
+
+short put_text(const Field& field, std::string_view text, Cell& cell) {
+  if (text.size() > static_cast<size_t>(field.length)) return XIO_BAD_VALUE;
+  cell.text.assign(text);
+  return XIO_OK;
+}
+
+short put_value(const Field& field, const x_value_def& value, Cell& cell) {
+  switch (storage_of(field.type)) {
+    case Storage::Text: {
+      const size_t n = strnlen(value.alpha, sizeof value.alpha);
+      if (n == sizeof value.alpha) return XIO_BAD_VALUE;
+      const std::string_view text(value.alpha, n);
+      // A value record carries the first 82 characters of a longer text: putting those back
+      // keeps the rest.
+      if (n == static_cast<size_t>(X_ALPHA_LEN) && cell.text.size() > n && cell.text.starts_with(text)) return XIO_OK;
+      return put_text(field, text, cell);
+    }
+    case Storage::Integer: {
+      double number = field.type == FieldType::Bool && value.number != 0 && std::isfinite(value.number)
+                          ? 1.0
+                          : zc_round(value.number);  // whole cents, whole numbers
+      if (!fits_integer(field.type, number)) return XIO_BAD_VALUE;
+      cell.number = number;
+      return XIO_OK;
+    }
+    case Storage::Real:
+      if (!std::isfinite(value.number)) return XIO_BAD_VALUE;
+      cell.number = value.number;
+      return XIO_OK;
+    case Storage::Date:
+      if (!xd_empty_date(value.date) && !xd_valid_date(value.date)) return XIO_BAD_VALUE;
+      cell.date = value.date;
+      return XIO_OK;
+  }
+  return XIO_BAD_VALUE;
+}
+
+void get_value(const Field& field, const Cell& cell, x_value_def& value) {
+  x_clear_value(value);
+  switch (storage_of(field.type)) {
+    case Storage::Text: x_set_alpha(value, cell.text); break;
+    case Storage::Integer:
+    case Storage::Real: value.number = cell.number; break;
+    case Storage::Date: value.date = cell.date; break;
+  }
+}
+
+void fill(RecordState& r, bool defaults) {
+  for (size_t i = 0; i < r.cells.size(); ++i) r.cells[i] = defaults ? r.layout->fields[i].initial : Cell{};
+}
+
+// --- Transactions -------------------------------------------------------------------------------
+
+constexpr int kTransactionWaitMs = 1000;
+
+// After a rollback, records written in the transaction are gone and their ids will be given
+// again: forget every id held in memory that names no record now.
+void forget_vanished(Engine& e) {
+  auto gone = [&e](OpenFile& f, int type, int64_t id) {
+    RecordState* r = f.record(type);
+    return r && id && !record_exists(e, *r, id);
+  };
+  for (auto& f : e.files) {
+    if (!f) continue;
+    for (auto& r : f->records)
+      if (gone(*f, r.layout->number, r.current)) r.current = 0;
+    std::erase_if(f->locks, [&](const auto& lock) { return lock.first > 0 && gone(*f, lock.first, lock.second); });
+  }
+  for (auto& [handle, saved] : e.saved)
+    if (OpenFile* f = e.file(saved.file); f && gone(*f, saved.record_type, saved.current)) saved.current = 0;
+}
+
+// Undoes a data-file transaction. Locks are not part of it: the lock table is made to hold
+// again exactly what the open files hold.
+short rollback_data(Engine& e) {
+  e.tx = Engine::Tx::None;
+  try {
+    e.db().exec("ROLLBACK TO xio_transaction");
+    forget_vanished(e);
+    restore_locks(e);
+    e.db().exec("COMMIT");
+    return XIO_OK;
+  } catch (const db::Error& error) {
+    sqlite3_exec(e.db().handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    return status_of(error, true);
+  }
+}
+
+}  // namespace
+
+// --- Buffers ----------------------------------------------------------------------------------
+
+short xio_clr_record(short file, short record_type) {
+  return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
+    RecordState* r = f.record(record_type);
+    if (!r) return XIO_NO_SUCH_FIELD;
+    fill(*r, false);
+    return XIO_OK;
+  });
+}
+
+short xio_init_record(short file, short record_type) {
+  return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
+    RecordState* r = f.record(record_type);
+    if (!r) return XIO_NO_SUCH_FIELD;
+    fill(*r, true);
+    return XIO_OK;
+  });
+}
+
+short xio_get_field(short file, short record_type, short field, x_value_def* value) {
+  return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
+    Slot slot;
+    if (const short status = locate(f, record_type, field, slot)) return status;
+    if (!value) return XIO_BAD_VALUE;
+    get_value(*slot.field, *slot.cell, *value);
+    return XIO_OK;
+  });
+}
+
+short xio_put_field(short file, short record_type, short field, const x_value_def* value) {
+  return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
+    Slot slot;
+    if (const short status = locate(f, record_type, field, slot)) return status;
+    return value ? put_value(*slot.field, *value, *slot.cell) : XIO_BAD_VALUE;
+  });
+}
+
+short xio_get_text(short file, short record_type, short field, std::string* text) {
+  return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
+    Slot slot;
+    if (const short status = locate(f, record_type, field, slot)) return status;
+    if (!text || storage_of(slot.field->type) != Storage::Text) return XIO_BAD_VALUE;
+    *text = slot.cell->text;
+    return XIO_OK;
+  });
+}
+
+short xio_put_text(short file, short record_type, short field, std::string_view text) {
+  return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
+    Slot slot;
+    if (const short status = locate(f, record_type, field, slot)) return status;
+    if (storage_of(slot.field->type) != Storage::Text) return XIO_BAD_VALUE;
+    return put_text(*slot.field, text, *slot.cell);
+  });
+}
+
+short xio_move_record(short from_file, short to_file, short record_type) {
+  Engine* engine = Engine::get();
+  OpenFile* from = engine ? engine->file(from_file) : nullptr;
+  if (!from) return XIO_NOT_OPEN;
+  return with_file(to_file, false, [&](Engine&, OpenFile& to) -> short {
+    RecordState* source = from->record(record_type);
+    RecordState* target = to.record(record_type);
+    if (!source || !target) return XIO_NO_SUCH_FIELD;
+    for (size_t i = 0; i < target->cells.size(); ++i) {
+      const Field& field = target->layout->fields[i];
+      const int j = source->layout->field_index(field.name);
+      const bool same = j >= 0 && source->layout->fields[static_cast<size_t>(j)].type == field.type;
+      const Cell& cell = same ? source->cells[static_cast<size_t>(j)] : field.initial;
+      if (cell.text.size() > static_cast<size_t>(field.length)) return XIO_BAD_VALUE;
+      target->cells[i] = cell;
+    }
+    return XIO_OK;
+  });
+}
+
+// --- Reads ------------------------------------------------------------------------------------
+
+short xio_rd_record(short file, short type, short key, short lock) { return read_call(file, type, key, lock, Read::Equal); }
+short xio_rd_ge(short file, short type, short key, short lock) { return read_call(file, type, key, lock, Read::AtOrAfter); }
+short xio_rd_gt(short file, short type, short key, short lock) { return read_call(file, type, key, lock, Read::After); }
+short xio_rd_first(short file, short type, short key, short lock) { return read_call(file, type, key, lock, Read::First); }
+short xio_rd_next(short file, short type, short key, short lock) { return read_call(file, type, key, lock, Read::Next); }
+short xio_rd_previous(short file, short type, short key, short lock) {
+  return read_call(file, type, key, lock, Read::Previous);
+}
+
+short xio_find_record(short file, short record_type, short key_number) {
+  return with_file(file, false, [&](Engine& e, OpenFile& f) -> short {
+    RecordState* r = f.record(record_type);
+    const Key* key = r ? r->layout->key(key_number) : nullptr;
+    if (!key) return XIO_NO_SUCH_FIELD;
+    db::Statement& s = query(e, *r, r->keys[static_cast<size_t>(key - r->layout->keys.data())], kEqual);
+    s.bind(bind_key(s, *r->layout, *key, r->cells, true, std::nullopt) + 1, 1);
+    const bool found = s.step();
+    s.reset();
+    return found ? XIO_OK : XIO_NO_RECORD;
+  });
+}
+
+// --- Writes and locks -------------------------------------------------------------------------
+
+short xio_wr_record(short file, short record_type) {
+  return with_file(file, true, [&](Engine& e, OpenFile& f) -> short {
+    RecordState* r = f.record(record_type);
+    if (!r) return XIO_NO_SUCH_FIELD;
+    if (!f.writable) return XIO_NOT_AUTHORIZED;
+    db::Statement& s = insert_statement(e, *r);
+    bind_cells(s, *r->layout, r->cells);
+    s.run();
+    r->current = e.db().last_insert_rowid();
+    return XIO_OK;
+  });
+}
+
+short xio_rep_record(short file, short record_type) {
+  return with_file(file, true, [&](Engine& e, OpenFile& f) -> short {
+    RecordState* r = f.record(record_type);
+    if (!r) return XIO_NO_SUCH_FIELD;
+    if (!f.writable) return XIO_NOT_AUTHORIZED;
+    if (!r->current) return XIO_NO_RECORD;
+    WriteScope scope(e.db());
+    if (check_lock(e, f, record_type, r->current)) return XIO_LOCKED;
+    db::Statement& s = prepared(e, r->update, [&] {
+      return "UPDATE " + r->table + " SET " + assignments(*r->layout) + " WHERE xio_id = ?" +
+             std::to_string(r->layout->fields.size() + 1);
+    });
+    bind_cells(s, *r->layout, r->cells);
+    s.bind(static_cast<int>(r->layout->fields.size() + 1), r->current);
+    s.run();
+    if (e.db().changes() == 0) return XIO_NO_RECORD;
+    release_lock(e, f, record_type, r->current);
+    scope.commit();
+    return XIO_OK;
+  });
+}
+
+short xio_del_record(short file, short record_type) {
+  return with_file(file, true, [&](Engine& e, OpenFile& f) -> short {
+    RecordState* r = f.record(record_type);
+    if (!r) return XIO_NO_SUCH_FIELD;
+    if (!f.writable) return XIO_NOT_AUTHORIZED;
+    if (!r->current) return XIO_NO_RECORD;
+    WriteScope scope(e.db());
+    if (check_lock(e, f, record_type, r->current)) return XIO_LOCKED;
+    db::Statement& s = prepared(e, r->remove, [&] { return "DELETE FROM " + r->table + " WHERE xio_id = ?1"; });
+    s.bind(1, r->current).run();
+    if (e.db().changes() == 0) return XIO_NO_RECORD;
+    release_lock(e, f, record_type, r->current);
+    scope.commit();
+    r->current = 0;  // the key positions stay: next and previous go on from the deleted record
+    return XIO_OK;
+  });
+}
+
+short xio_lock_record(short file, short record_type) {
+  return with_file(file, true, [&](Engine& e, OpenFile& f) -> short {
+    RecordState* r = f.record(record_type);
+    if (!r) return XIO_NO_SUCH_FIELD;
+    if (!r->current) return XIO_NO_RECORD;
+    WriteScope scope(e.db());
+    if (!record_exists(e, *r, r->current)) return XIO_NO_RECORD;
+    if (const short status = acquire_lock(e, f, record_type, r->current)) return status;
+    scope.commit();
+    return XIO_OK;
+  });
+}
+
+short xio_unlock_record(short file, short record_type) {
+  return with_file(file, true, [&](Engine& e, OpenFile& f) -> short {
+    RecordState* r = f.record(record_type);
+    if (!r) return XIO_NO_SUCH_FIELD;
+    release_lock(e, f, record_type, r->current);
+    return XIO_OK;
+  });
+}
+
+// --- Headers ----------------------------------------------------------------------------------
+
+short xio_rd_header(short file, short header, short lock) {
+  return with_file(file, lock != 0, [&](Engine& e, OpenFile& f) -> short {
+    HeaderState* h = f.header(header);
+    if (!h) return XIO_NO_SUCH_FIELD;
+    std::optional<WriteScope> scope;
+    if (lock) {
+      scope.emplace(e.db());
+      if (const short status = acquire_lock(e, f, -header, 0)) return status;
+    }
+    db::Statement& s = prepared(
+        e, h->read, [&] { return "SELECT " + field_list(*h->layout) + " FROM " + h->table + " WHERE xio_id = 1"; });
+    const bool found = s.step() && take_row(s, 0, *h->layout, h->scratch);
+    s.reset();
+    if (!found) return XIO_CORRUPT;  // a header row exists from the file's creation on
+    if (scope) scope->commit();
+    std::swap(h->cells, h->scratch);
+    return XIO_OK;
+  });
+}
+
+short xio_wr_header(short file, short header) {
+  return with_file(file, true, [&](Engine& e, OpenFile& f) -> short {
+    HeaderState* h = f.header(header);
+    if (!h) return XIO_NO_SUCH_FIELD;
+    if (!f.writable) return XIO_NOT_AUTHORIZED;
+    WriteScope scope(e.db());
+    if (check_lock(e, f, -header, 0)) return XIO_LOCKED;
+    db::Statement& s = prepared(
+        e, h->write, [&] { return "UPDATE " + h->table + " SET " + assignments(*h->layout) + " WHERE xio_id = 1"; });
+    bind_cells(s, *h->layout, h->cells);
+    s.run();
+    if (e.db().changes() == 0) return XIO_CORRUPT;
+    release_lock(e, f, -header, 0);
+    scope.commit();
+    return XIO_OK;
+  });
+}
+
+short xio_free_header(short file, short header) {
+  return with_file(file, false, [&](Engine& e, OpenFile& f) -> short {
+    if (!f.header(header)) return XIO_NO_SUCH_FIELD;
+    release_lock(e, f, -header, 0);
+    return XIO_OK;
+  });
+}
+
+// --- Positions --------------------------------------------------------------------------------
+
+short xio_save_record(short file, short record_type) {
+  short handle = 0;
+  with_file(file, false, [&](Engine& e, OpenFile& f) -> short {
+    RecordState* r = f.record(record_type);
+    if (!r) return XIO_NO_SUCH_FIELD;
+    SavedRecord saved{f.number, record_type, r->cells, r->current, r->last_key, {}};
+    for (const auto& k : r->keys) saved.positions.push_back(k.position);
+    do {
+      handle = e.last_handle = static_cast<short>(e.last_handle == 32767 ? 1 : e.last_handle + 1);
+    } while (e.saved.count(handle));
+    e.saved.emplace(handle, std::move(saved));
+    return XIO_OK;
+  });
+  return handle;
+}
+
+short xio_restore_record(short file, short handle, short reposition, short lock) {
+  return with_file(file, lock != 0, [&](Engine& e, OpenFile& f) -> short {
+    const auto it = e.saved.find(handle);
+    if (it == e.saved.end() || it->second.file != f.number) return XIO_NO_SAVED_RECORD;
+    const SavedRecord& saved = it->second;
+    RecordState* r = f.record(saved.record_type);
+    if (lock) {
+      if (!saved.current) return XIO_NO_RECORD;
+      WriteScope scope(e.db());
+      if (!record_exists(e, *r, saved.current)) return XIO_NO_RECORD;
+      if (const short status = acquire_lock(e, f, saved.record_type, saved.current)) return status;
+      scope.commit();
+    }
+    r->cells = saved.cells;
+    r->current = saved.current;
+    if (reposition) {
+      r->last_key = saved.last_key;
+      for (size_t k = 0; k < r->keys.size(); ++k) {
+        r->keys[k].position = saved.positions[k];
+        r->keys[k].ahead.count = 0;
+      }
+    }
+    return XIO_OK;
+  });
+}
+
+short xio_unsave_record(short file, short handle) {
+  return with_file(file, false, [&](Engine& e, OpenFile& f) -> short {
+    const auto it = e.saved.find(handle);
+    if (it == e.saved.end() || it->second.file != f.number) return XIO_NO_SAVED_RECORD;
+    e.saved.erase(it);
+    return XIO_OK;
+  });
+}
+
+short xio_get_relative_position(short file, short record_type) {
+  short percent = 0;
+  with_file(file, false, [&](Engine& e, OpenFile& f) -> short {
+    RecordState* r = f.record(record_type);
+    if (!r) return XIO_NO_SUCH_FIELD;
+    KeyState& k = r->keys[static_cast<size_t>(r->last_key)];
+    const Position& p = k.position;
+    if (p.kind == Position::End) percent = 100;
+    if (p.kind != Position::On && p.kind != Position::Gap) return XIO_OK;
+    db::Statement& total = prepared(e, r->count, [&] { return "SELECT count(*) FROM " + r->table; });
+    total.step();
+    const int64_t all = total.column_int(0);
+    total.reset();
+    db::Statement& before = query(e, *r, k, kCountBefore);
+    bind_key(before, *r->layout, *k.key, p.key, false,
+             k.key->unique ? std::nullopt : std::optional<int64_t>(p.kind == Position::On ? p.seq : 0));
+    before.step();
+    const int64_t passed = before.column_int(0) + (p.kind == Position::On ? 1 : 0);
+    before.reset();
+    percent = all ? static_cast<short>(std::min<int64_t>(100, passed * 100 / all)) : 0;
+    return XIO_OK;
+  });
+  return percent;
+}
+
+// --- Transactions -----------------------------------------------------------------------------
+
+short xio_start_transaction() {
+  Engine* e = Engine::get();
+  if (!e) return XIO_NO_DRIVE;
+  if (e->db().in_transaction()) return note(e, nullptr, XIO_RETRY, true);
+  try {
+    // Wait a short while only: a caller that cannot start now may go on without a transaction.
+    db::Statement timeout = e->db().prepare("PRAGMA busy_timeout");
+    timeout.step();
+    const struct RestoreWait {
+      sqlite3* handle;
+      int ms;
+      ~RestoreWait() { sqlite3_busy_timeout(handle, ms); }
+    } restore{e->db().handle(), static_cast<int>(timeout.column_int(0))};
+    timeout.reset();
+    sqlite3_busy_timeout(e->db().handle(), kTransactionWaitMs);
+    e->db().exec("BEGIN IMMEDIATE; SAVEPOINT xio_transaction");
+  } catch (const db::Error& error) {
+    sqlite3_exec(e->db().handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    const int code = error.code() & 0xff;
+    return note(e, nullptr, code == SQLITE_BUSY || code == SQLITE_LOCKED ? XIO_RETRY : status_of(error, true), true);
+  }
+  e->tx = Engine::Tx::Data;
+  return note(e, nullptr, XIO_OK, true);
+}
+
+short xio_commit_transaction() {
+  Engine* e = Engine::get();
+  if (!e || e->tx != Engine::Tx::Data) return XIO_ERROR;
+  try {
+    e->db().exec("COMMIT");
+    e->tx = Engine::Tx::None;
+    return note(e, nullptr, XIO_OK, true);
+  } catch (const db::Error& error) {
+    const short status = status_of(error, true);
+    rollback_data(*e);
+    return note(e, nullptr, status, true);
+  }
+}
+
+short xio_rollback_transaction() {
+  Engine* e = Engine::get();
+  if (!e || e->tx != Engine::Tx::Data) return XIO_ERROR;
+  return note(e, nullptr, rollback_data(*e), true);
+}
+
+short xio_start_writes(short file) {
+  return with_file(file, true, [](Engine& e, OpenFile&) -> short {
+    if (e.tx == Engine::Tx::Writes) {
+      ++e.write_depth;
+    } else if (!e.db().in_transaction()) {
+      e.db().exec("BEGIN IMMEDIATE");
+      e.tx = Engine::Tx::Writes;
+      e.write_depth = 1;
+    }
+    return XIO_OK;
+  });
+}
+
+short xio_end_writes(short file) {
+  return with_file(file, true, [](Engine& e, OpenFile&) -> short {
+    if (e.tx != Engine::Tx::Writes || --e.write_depth > 0) return XIO_OK;
+    e.tx = Engine::Tx::None;
+    try {
+      e.db().exec("COMMIT");
+    } catch (const db::Error&) {
+      sqlite3_exec(e.db().handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+    return XIO_OK;
+  });
+}

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "fixture.h"
+#include "platform/io/qvio.h"
+
+namespace iotest {
+namespace {
+
+class Locks : public Ledger {
+ protected:
+  void SetUp() override {
+    Ledger::SetUp();
+    ASSERT_EQ(customer("C1", "Ann", 100), 0);
+    ASSERT_EQ(customer("C2", "Bob", 200), 0);
+  }
+  short read_customer(const char* id, short lock, short file = 0) {
+    put(kCustomer, "CUST", id, file);
+    return xio_rd_record(file ? file : file_, kCustomer, 0, lock);
+  }
+  int64_t lock_rows() {
+    db::Statement count = db::Company::database().prepare("SELECT count(*) FROM xio_locks");
+    count.step();
+    return count.column_int(0);
+  }
+};
+
+TEST_F(Locks, ARecordLockedHereIsLockedForAnotherProcess) {
+  ASSERT_EQ(read_customer("C1", 1), 0);
+  const auto seen = in_child([this](short file) -> std::vector<short> {
+    put(kCustomer, "CUST", "C1", file);
+    const short locked_read = xio_rd_record(file, kCustomer, 0, 1);
+    const short plain_read = xio_rd_record(file, kCustomer, 0, 0);  // reading without a lock is free
+    put(kCustomer, "CBAL", 1, file);
+    const short rewrite = xio_rep_record(file, kCustomer);
+    const short remove = xio_del_record(file, kCustomer);
+    const short lock = xio_lock_record(file, kCustomer);
+    put(kCustomer, "CUST", "C2", file);
+    const short other_record = xio_rd_record(file, kCustomer, 0, 1);  // another record is free
+    return {locked_read, plain_read, rewrite, remove, lock, other_record};
+  });
+  EXPECT_EQ(seen, (std::vector<short>{XIO_LOCKED, 0, XIO_LOCKED, XIO_LOCKED, XIO_LOCKED, 0}));
+  EXPECT_EQ(xio_io_error(0, seen[0]), "The record is currently locked by another process");
+
+  // The child's lock on C2 died with it; C1 is still ours and now rewritten here.
+  ASSERT_EQ(read_customer("C2", 1), 0);
+  ASSERT_EQ(read_customer("C1", 0), 0);
+  put(kCustomer, "CBAL", 150);
+  ASSERT_EQ(xio_rep_record(file_, kCustomer), 0);  // also releases the lock
+  EXPECT_EQ(in_child([this](short file) -> std::vector<short> {
+              put(kCustomer, "CUST", "C1", file);
+              return {xio_rd_record(file, kCustomer, 0, 1), static_cast<short>(number(kCustomer, "CBAL", file))};
+            }),
+            (std::vector<short>{0, 150}));
+}
+
+TEST_F(Locks, TwoOpensOfOneFileInOneProcessLockEachOtherOut) {
+  const short second = open("LEDGER.TST");
+  ASSERT_GT(second, 0);
+  ASSERT_EQ(read_customer("C1", 1), 0);
+  ASSERT_EQ(read_customer("C1", 1), 0);  // locking again what one holds is fine
+  EXPECT_EQ(read_customer("C1", 1, second), XIO_LOCKED);
+  ASSERT_EQ(read_customer("C1", 0, second), 0);
+  EXPECT_EQ(xio_rep_record(second, kCustomer), XIO_LOCKED);
+  ASSERT_EQ(xio_unlock_record(file_, kCustomer), 0);
+  EXPECT_EQ(xio_lock_record(second, kCustomer), 0);
+  // Closing a file releases its locks.
+  ASSERT_EQ(xio_cls_file(second), 0);
+  EXPECT_EQ(read_customer("C1", 1), 0);
+  EXPECT_EQ(lock_rows(), 1);
+}
+
+TEST_F(Locks, ALockOfAProcessThatEndedIsReleased) {
+  EXPECT_EQ(in_child([this](short file) -> std::vector<short> {
+              put(kCustomer, "CUST", "C1", file);
+              return {xio_rd_record(file, kCustomer, 0, 1), xio_rd_header(file, 2, 1)};
+            }),
+            (std::vector<short>{0, 0}));  // the child ends holding both locks
+  ASSERT_EQ(lock_rows(), 2);
+  EXPECT_EQ(read_customer("C1", 1), 0);
+  EXPECT_EQ(xio_rd_header(file_, 2, 1), 0);
+  EXPECT_EQ(lock_rows(), 2);  // ours now
+
+  // A live process keeps its lock; a process id met again with another start time is another
+  // process, and an owner from before the machine restarted is gone.
+  std::istringstream stat([] {
+    std::ifstream in("/proc/1/stat");
+    std::string line;
+    std::getline(in, line);
+    return line.substr(line.rfind(')') + 2);
+  }());
+  std::string field;
+  for (int n = 3; n <= 22; ++n) stat >> field;
+  const int64_t start_of_pid_1 = std::stoll(field);
+  std::string boot;
+  std::getline(std::ifstream("/proc/sys/kernel/random/boot_id"), boot);
+  struct Case {
+    std::string boot;
+    int64_t start;
+    short expected;
+  };
+  for (const auto& c : {Case{boot, start_of_pid_1, XIO_LOCKED}, Case{boot, start_of_pid_1 + 1, 0},
+                        Case{"another boot", start_of_pid_1, 0}}) {
+    ASSERT_EQ(read_customer("C2", 0), 0);
+    db::Statement owner = db::Company::database().prepare(
+        "INSERT INTO xio_locks(file, area, row, boot, pid, start, holder) "
+        "SELECT 1, 1, xio_id, ?1, 1, ?2, 1 FROM f1_r1 WHERE \"CUST\" = 'C2'");
+    owner.bind(1, c.boot).bind(2, c.start).run();
+    EXPECT_EQ(xio_lock_record(file_, kCustomer), c.expected) << c.boot << " " << c.start;
+    db::Company::database().exec("DELETE FROM xio_locks WHERE pid = 1");
+    xio_unlock_record(file_, kCustomer);
+  }
+}
+
+TEST_F(Locks, HeaderLockHoldsUntilWrittenOrFreed) {
+  const short second = open("LEDGER.TST");
+  ASSERT_EQ(xio_rd_header(file_, 2, 1), 0);
+  EXPECT_EQ(xio_rd_header(second, 2, 1), XIO_LOCKED);
+  EXPECT_EQ(in_child([](short file) -> std::vector<short> { return {xio_rd_header(file, 2, 1)}; }),
+            (std::vector<short>{XIO_LOCKED}));
+  EXPECT_EQ(xio_rd_header(second, 2, 0), 0);  // reading without a lock is free
+  EXPECT_EQ(text(0, "SDESIGN", second), "Journal.RPT");
+  EXPECT_EQ(xio_wr_header(second, 2), XIO_LOCKED);
+  EXPECT_EQ(xio_rd_header(second, 1, 1), 0);  // another header is free
+
+  put(0, "SLSTINT", "DR-");
+  put(0, "SLSTINN", 41);
+  ASSERT_EQ(xio_wr_header(file_, 2), 0);  // writes and releases
+  ASSERT_EQ(xio_rd_header(second, 2, 1), 0);
+  EXPECT_EQ(text(0, "SLSTINT", second), "DR-");
+  EXPECT_EQ(number(0, "SLSTINN", second), 41);
+  EXPECT_EQ(xio_rd_header(file_, 2, 1), XIO_LOCKED);
+  ASSERT_EQ(xio_free_header(second, 2), 0);  // releases without writing
+  EXPECT_EQ(xio_rd_header(file_, 2, 1), 0);
+  ASSERT_EQ(xio_free_header(file_, 2), 0);
+  EXPECT_EQ(xio_rd_header(file_, 3, 0), XIO_NO_SUCH_FIELD);
+
+  // The typed header: read with a lock, update, and a header still locked is freed with it.
+  {
+    qvAlpha prefix;
+    qvDouble last;
+    qvText design;
+    qvioHeader settings(qvioDataFileReference(file_), 2);
+    ASSERT_EQ(settings.AttachColumn("SLSTINT", prefix), 0);
+    ASSERT_EQ(settings.AttachColumn("SLSTINN", last), 0);
+    ASSERT_EQ(settings.AttachColumn("SDESIGN", design), 0);
+    EXPECT_EQ(settings.AttachColumn("CUST", last), XIO_NO_SUCH_FIELD);  // a record field
+    ASSERT_EQ(settings.Get(true), 0);
+    EXPECT_EQ(prefix.Get(), "DR-");
+    EXPECT_EQ(design.Get(), "Journal.RPT");
+    EXPECT_EQ(xio_rd_header(second, 2, 1), XIO_LOCKED);
+    last.Set(last.Get() + 1);
+    ASSERT_EQ(settings.Update(), 0);
+    EXPECT_EQ(xio_rd_header(second, 2, 1), 0);
+    ASSERT_EQ(xio_free_header(second, 2), 0);
+    ASSERT_EQ(settings.Get(true), 0);
+  }
+  EXPECT_EQ(xio_rd_header(second, 2, 1), 0);
+  EXPECT_EQ(number(0, "SLSTINN", second), 42);
+}
+
+TEST_F(Locks, RolledBackTransactionLeavesNothingButKeepsLocksAsTheyAre) {
+  ASSERT_EQ(read_customer("C2", 1), 0);  // held from before the transaction
+  ASSERT_EQ(xio_start_transaction(), 0);
+  EXPECT_EQ(xio_start_transaction(), XIO_RETRY);
+  ASSERT_EQ(customer("C3", "Cy", 300), 0);
+  ASSERT_EQ(read_customer("C1", 1), 0);  // locked inside the transaction
+  put(kCustomer, "CBAL", 999);
+  ASSERT_EQ(xio_rep_record(file_, kCustomer), 0);
+  ASSERT_EQ(read_customer("C1", 1), 0);
+  ASSERT_EQ(xio_del_record(file_, kCustomer), 0);
+  ASSERT_EQ(xio_rd_header(file_, 1, 1), 0);
+  put(0, "HRUN", 7);
+  ASSERT_EQ(xio_wr_header(file_, 1), 0);
+  ASSERT_EQ(read_customer("C1", 1), XIO_NO_RECORD);
+  ASSERT_EQ(read_customer("C3", 1), 0);
+  ASSERT_EQ(read_customer("C2", 0), 0);
+  ASSERT_EQ(xio_unlock_record(file_, kCustomer), 0);  // C2 released inside
+  ASSERT_EQ(read_customer("C3", 0), 0);
+  ASSERT_EQ(xio_rollback_transaction(), 0);
+  // C3 is gone and its id may be given again: the buffer read last (C3) names no record now,
+  // and C3's lock does not pass to the record that takes the id.
+  const short second = open("LEDGER.TST");
+  ASSERT_EQ(customer("C5", "Ed", 500, second), 0);
+  EXPECT_EQ(xio_rep_record(file_, kCustomer), XIO_NO_RECORD);
+  EXPECT_EQ(in_child([this](short file) -> std::vector<short> {
+              put(kCustomer, "CUST", "C5", file);
+              return {xio_rd_record(file, kCustomer, 0, 1)};
+            }),
+            (std::vector<short>{0}));
+
+  ASSERT_EQ(read_customer("C1", 0), 0);
+  EXPECT_EQ(number(kCustomer, "CBAL"), 100);
+  EXPECT_EQ(read_customer("C3", 0), XIO_NO_RECORD);
+  ASSERT_EQ(xio_rd_header(file_, 1, 0), 0);
+  EXPECT_EQ(number(0, "HRUN"), 0);
+  // Locks are no part of the transaction: C2 stays released.
+  EXPECT_EQ(in_child([this](short file) -> std::vector<short> {
+              put(kCustomer, "CUST", "C2", file);
+              return {xio_rd_record(file, kCustomer, 0, 1)};
+            }),
+            (std::vector<short>{0}));
+  EXPECT_EQ(xio_commit_transaction(), XIO_ERROR);  // none running
+
+  // A committed transaction keeps its writes; outside one each write stands alone.
+  ASSERT_EQ(xio_start_transaction(), 0);
+  ASSERT_EQ(customer("C4", "Di"), 0);
+  EXPECT_EQ(customer("C1", "Dup"), XIO_DUPLICATE);  // a failed write inside does not end it
+  ASSERT_EQ(xio_commit_transaction(), 0);
+  EXPECT_EQ(read_customer("C4", 0), 0);
+  EXPECT_EQ(in_child([this](short file) -> std::vector<short> {
+              put(kCustomer, "CUST", "C4", file);
+              return {xio_rd_record(file, kCustomer, 0, 0)};
+            }),
+            (std::vector<short>{0}));
+}
+
+TEST_F(Locks, TransactionCannotStartWhileAnotherProcessRunsOne) {
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    db::Company::open(folder_);
+    char c = static_cast<char>(xio_start_transaction());
+    if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1) _exit(1);
+    _exit(0);
+  }
+  char started = -1;
+  ASSERT_EQ(read(ready[0], &started, 1), 1);
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(xio_start_transaction(), XIO_RETRY);
+  EXPECT_EQ(xio_io_error(0, XIO_RETRY), "A transaction cannot be started now; try again");
+  const char c = 0;
+  ASSERT_EQ(write(done[1], &c, 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(xio_start_transaction(), 0);  // the other one has ended
+  EXPECT_EQ(xio_commit_transaction(), 0);
+}
+
+TEST_F(Locks, WriteGroupsGatherWritesOutsideATransaction) {
+  ASSERT_EQ(xio_start_writes(file_), 0);
+  ASSERT_EQ(xio_start_writes(file_), 0);
+  EXPECT_EQ(xio_start_transaction(), XIO_RETRY);
+  ASSERT_EQ(customer("C3", "Cy"), 0);
+  ASSERT_EQ(xio_end_writes(file_), 0);
+  EXPECT_TRUE(db::Company::database().in_transaction());
+  ASSERT_EQ(xio_end_writes(file_), 0);
+  EXPECT_FALSE(db::Company::database().in_transaction());
+  EXPECT_EQ(read_customer("C3", 0), 0);
+  EXPECT_EQ(xio_start_writes(77), XIO_NOT_OPEN);
+}
+
+}  // namespace
+}  // namespace iotest
