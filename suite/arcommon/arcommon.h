@@ -38,97 +38,83 @@ inline constexpr int AR_LOCATION_LEN = 5;
 // --- vocabularies ---------------------------------------------------------------------------
 
 // State of an activity node, as the caller marks it for AR_UPDATE_ARA_INFORMATION.
-enum : short {
-  AR_NODE_UNCHANGED = 0,  // as built or read back: nothing to store
-  AR_NODE_REPLACED = 1,   // on the previous list: the stored image to remove (an entry deleted,
-                          // a payment application taken back, an activity voided in place); on
-                          // the current list: an existing activity rewritten in place (a credit
-                          // applied in full)
-  AR_NODE_ADDED = 2,      // a new entry
-  AR_NODE_ADJUSTED = 3,   // an existing activity whose lines carry their own states
-  AR_NODE_CHANGED = 4,    // an existing entry edited
-  AR_NODE_REVERSED = 5,   // an activity reversed by a void: stored again as a reversing activity
-  AR_NODE_REFERENCE = 6,  // only the reference or description changed
-};
+// AR_NODE_REPLACED on the previous list is the stored image to remove (an entry deleted, a
+// payment application taken back, an activity voided in place); on the current list it is an
+// existing activity rewritten in place (a credit applied in full).
+inline constexpr short AR_NODE_UNCHANGED = 0;  // as built or read back: nothing to store
+inline constexpr short AR_NODE_REPLACED = 1;
+inline constexpr short AR_NODE_ADDED = 2;      // a new entry
+inline constexpr short AR_NODE_ADJUSTED = 3;   // an existing activity whose lines carry their own states
+inline constexpr short AR_NODE_CHANGED = 4;    // an existing entry edited
+inline constexpr short AR_NODE_REVERSED = 5;   // reversed by a void: a reversing activity is added
+inline constexpr short AR_NODE_REFERENCE = 6;  // only the reference or description changed
 
 // State of a transaction node (a distribution line).
-enum : short {
-  AR_LINE_UNCHANGED = 0,
-  AR_LINE_ADDED = 2,
-  AR_LINE_ADJUSTED = 3,  // its amounts changed
-  AR_LINE_CHANGED = 4,
-  AR_LINE_VOIDED = 5,    // taken out of its stored activity; on a reversing activity: a reversing line
-};
+inline constexpr short AR_LINE_UNCHANGED = 0;
+inline constexpr short AR_LINE_ADDED = 2;
+inline constexpr short AR_LINE_ADJUSTED = 3;  // its amounts changed
+inline constexpr short AR_LINE_CHANGED = 4;
+// A voided line is taken out of its stored activity; on a reversing activity it is a reversing
+// line, its amounts as the records hold them.
+inline constexpr short AR_LINE_VOIDED = 5;
 
 // Activity types (ATYPE).
-enum : short {
-  AR_ACTIVITY_INVOICE = 1,
-  AR_ACTIVITY_PAYMENT = 2,
-  AR_ACTIVITY_ADJUSTMENT = 3,
-  AR_ACTIVITY_RETAINAGE_RELEASED = 4,
-};
+inline constexpr short AR_ACTIVITY_INVOICE = 1;
+inline constexpr short AR_ACTIVITY_PAYMENT = 2;
+inline constexpr short AR_ACTIVITY_ADJUSTMENT = 3;
+inline constexpr short AR_ACTIVITY_RETAINAGE_RELEASED = 4;
 
 // Activity statuses (ASTAT).
-enum : short { AR_ACTIVITY_UNPOSTED = 1, AR_ACTIVITY_POSTED = 2, AR_ACTIVITY_HIDDEN = 3 };
+inline constexpr short AR_ACTIVITY_UNPOSTED = 1;
+inline constexpr short AR_ACTIVITY_POSTED = 2;
+inline constexpr short AR_ACTIVITY_HIDDEN = 3;
 
 // Open-item statuses (SSTAT, arItemStatus).
-enum : short {
-  AR_ITEM_UNPOSTED = 1,
-  AR_ITEM_UNPAID = 2,
-  AR_ITEM_PAID = 3,
-  AR_ITEM_HELD = 4,
-  AR_ITEM_VOID = 5,
-};
+inline constexpr short AR_ITEM_UNPOSTED = 1;
+inline constexpr short AR_ITEM_UNPAID = 2;
+inline constexpr short AR_ITEM_PAID = 3;
+inline constexpr short AR_ITEM_HELD = 4;
+inline constexpr short AR_ITEM_VOID = 5;
 
 // Status types (STYPE).
-enum : short {
-  AR_STATUS_INVOICE = 2,
-  AR_STATUS_PREPAYMENT = 3,
-  AR_STATUS_UNAPPLIED = 4,  // a payment on account or an unapplied credit
-};
+inline constexpr short AR_STATUS_INVOICE = 2;
+inline constexpr short AR_STATUS_PREPAYMENT = 3;
+inline constexpr short AR_STATUS_UNAPPLIED = 4;  // a payment on account or an unapplied credit
 
 // Transaction types (TYPE).
-enum : short {
-  AR_TRAN_INVOICE = 2,
-  AR_TRAN_PAYMENT = 3,
-  AR_TRAN_ADJUSTMENT = 4,
-  AR_TRAN_OTHER_ADJUSTMENT = 5,
-};
+inline constexpr short AR_TRAN_INVOICE = 2;
+inline constexpr short AR_TRAN_PAYMENT = 3;
+inline constexpr short AR_TRAN_ADJUSTMENT = 4;
+inline constexpr short AR_TRAN_OTHER_ADJUSTMENT = 5;
 
 // Amount types (TATYPE, RTYPE, arAmountType).
-enum : short {
-  AR_AMOUNT_TAX = 9,
-  AR_AMOUNT_CREDIT = 10,
-  AR_AMOUNT_RETAINAGE_BILLED = 11,
-  AR_AMOUNT_TAX_RETAINAGE_BILLED = 12,
-  AR_AMOUNT_RETAINAGE_RELEASED = 13,
-  AR_AMOUNT_RETAINAGE_OVERBILLED = 14,
-  AR_AMOUNT_PREPAYMENT = 15,
-  AR_AMOUNT_ON_ACCOUNT = 16,
-  AR_AMOUNT_MISCELLANEOUS = 17,
-  AR_AMOUNT_TAX_RETAINAGE_RELEASED = 20,
-  AR_AMOUNT_TAX_RETAINAGE_OVERBILLED = 21,
-  AR_AMOUNT_FINANCE_CHARGE = 22,
-};
+inline constexpr short AR_AMOUNT_TAX = 9;
+inline constexpr short AR_AMOUNT_CREDIT = 10;
+inline constexpr short AR_AMOUNT_RETAINAGE_BILLED = 11;
+inline constexpr short AR_AMOUNT_TAX_RETAINAGE_BILLED = 12;
+inline constexpr short AR_AMOUNT_RETAINAGE_RELEASED = 13;
+inline constexpr short AR_AMOUNT_RETAINAGE_OVERBILLED = 14;
+inline constexpr short AR_AMOUNT_PREPAYMENT = 15;
+inline constexpr short AR_AMOUNT_ON_ACCOUNT = 16;
+inline constexpr short AR_AMOUNT_MISCELLANEOUS = 17;
+inline constexpr short AR_AMOUNT_TAX_RETAINAGE_RELEASED = 20;
+inline constexpr short AR_AMOUNT_TAX_RETAINAGE_OVERBILLED = 21;
+inline constexpr short AR_AMOUNT_FINANCE_CHARGE = 22;
 
 // Payment types (APMTTYP, TPMTTYP).
-enum : short {
-  AR_PAYMENT_INVOICE = 2,
-  AR_PAYMENT_PREPAYMENT = 3,
-  AR_PAYMENT_ON_ACCOUNT = 4,
-  AR_PAYMENT_GL_MISCELLANEOUS = 5,
-  AR_PAYMENT_JC_MISCELLANEOUS = 6,
-};
+inline constexpr short AR_PAYMENT_INVOICE = 2;
+inline constexpr short AR_PAYMENT_PREPAYMENT = 3;
+inline constexpr short AR_PAYMENT_ON_ACCOUNT = 4;
+inline constexpr short AR_PAYMENT_GL_MISCELLANEOUS = 5;
+inline constexpr short AR_PAYMENT_JC_MISCELLANEOUS = 6;
 
 // Batch sources (TSOURCE, BSOURCE, arBatchSource).
-enum : short {
-  AR_SOURCE_INVOICES = 2,
-  AR_SOURCE_ADJUSTMENTS = 3,
-  AR_SOURCE_CASH_RECEIPTS = 4,
-  AR_SOURCE_RETAINAGE_BILLING = 5,
-  AR_SOURCE_IMPORT = 6,
-  AR_SOURCE_FINANCE_CHARGES = 7,
-};
+inline constexpr short AR_SOURCE_INVOICES = 2;
+inline constexpr short AR_SOURCE_ADJUSTMENTS = 3;
+inline constexpr short AR_SOURCE_CASH_RECEIPTS = 4;
+inline constexpr short AR_SOURCE_RETAINAGE_BILLING = 5;
+inline constexpr short AR_SOURCE_IMPORT = 6;
+inline constexpr short AR_SOURCE_FINANCE_CHARGES = 7;
 
 // --- the file-open request of every opener --------------------------------------------------
 

@@ -32,7 +32,5 @@ class NodeSnapshot {
 // A new zero-filled node from the platform's allocator.
 arActivityNode* new_activity_node();
 arTransactionNode* new_line();
-// Frees one line and the object it owns.
-void free_line(arTransactionNode* line);
 
 }  // namespace arc

@@ -14,6 +14,7 @@
 #include "suite/arcommon/messages.h"
 #include "suite/arcommon/nodes.h"
 #include "suite/arcommon/status.h"
+#include "suite/arcommon/transactions.h"
 
 namespace arc {
 
@@ -28,27 +29,6 @@ struct ActivityKey {
 
 ActivityKey key_of(const arActivityNode& node) {
   return {{text_of(node.ACUST), node.ASTYPE, node.ADATE, node.ASSEQ}, node.ASEQ};
-}
-
-// The batch the transactions are written under.
-struct BatchIdentity {
-  std::string application = "AR";
-  std::string id;
-  short source = 0;
-  short type = 0;
-  std::string location;
-};
-
-BatchIdentity batch_of(const arActivityInfo& context) {
-  BatchIdentity batch;
-  if (const arBatchInfo* info = context.batch_info) {
-    if (info->application[0]) batch.application = text_of(info->application);
-    batch.id = text_of(info->batch_id);
-    batch.source = info->source;
-    batch.type = info->type;
-    batch.location = text_of(info->location);
-  }
-  return batch;
 }
 
 // A distribution record's full key; sequence 0 of the status is no distribution.
@@ -354,20 +334,14 @@ class Store {
     if (const auto target = applied_to(line); target && !(target->activity.status == key.activity.status))
       move_open(*target, -open);
 
-    if (!xd_valid_date(line.TDATE)) line.TDATE = today_;
-    if (line.TENTLIN <= 0) line.TENTLIN = context_.next_entry_line;
-    line.TRUN = context_.run;
-    line.TSEQ = ++context_.last_sequence;
-    set_text(line.TAPPL, batch_.application);
-    set_text(line.TBATCH, batch_.id);
-    line.TSOURCE = batch_.source;
+    stamp_line(line, context_, batch_, today_);
     set_text(line.TCUST, key.activity.status.customer);
     line.RSTYPE = key.activity.status.type;
     line.RDATE = key.activity.status.date;
     line.RSSEQ = key.activity.status.sequence;
     line.RASEQ = key.activity.sequence;
     line.RDSEQ = key.sequence;
-    write_transaction(line, open);
+    write_transaction(transaction_, line, open, batch_.location);
   }
 
   void write_distribution(const arTransactionNode& line, const DistributionKey& key, const OpenAmounts& open) {
@@ -414,73 +388,6 @@ class Store {
     d.put(RORASEQ, line.RORASEQ);
     d.put(RORDSEQ, line.RORDSEQ);
     d.write();
-  }
-
-  void write_transaction(const arTransactionNode& line, const OpenAmounts& open) {
-    using namespace transaction;
-    TransactionRecord& t = transaction_;
-    t.clear();
-    t.put_field(TCUST, line.TCUST);
-    t.put(TDATE, line.TDATE);
-    t.put(TRUN, line.TRUN);
-    t.put(TSEQ, line.TSEQ);
-    t.put(TYPE, line.TYPE);
-    t.put(TATYPE, line.TATYPE);
-    t.put_field(TINV, line.TINV);
-    t.put_field(TDRAW, line.TDRAW);
-    t.put(TREFDAT, line.TREFDAT);
-    t.put(TDUEDAT, line.due_date);
-    t.put(TDISDAT, line.discount_date);
-    t.put(TDEPTYN, line.TDEPTYN);
-    t.put_field(TDEPTYA, line.TDEPTYA);
-    t.put(TPMTTYP, line.TPMTTYP);
-    t.put_field(TPMT, line.TPMT);
-    t.put_field(TBANK, line.TBANK);
-    t.put(TDEPDAT, line.TDEPDAT);
-    t.put_field(TDEPID, line.TDEPID);
-    t.put(TDEPSEQ, line.TDEPSEQ);
-    t.put(TADJTA, line.adjustment_kind);
-    t.put(TADJTYN, line.TADJTYN);
-    t.put_field(TADJTYA, line.adjustment_type_text);
-    t.put_field(TADJ, line.adjustment_id);
-    t.put_field(TCNTRT, line.TCNTRT);
-    t.put_field(TCNTRTI, line.TCNTRTI);
-    t.put_field(TJOB, line.TJOB);
-    t.put_field(TEXTRA, line.TEXTRA);
-    t.put_field(TPHASE, line.TPHASE);
-    t.put_field(TCAT, line.TCAT);
-    t.put_field(TTAXGP, line.TTAXGP);
-    t.put_field(TTAXID, line.TTAXID);
-    t.put_field(TTAXEX, line.TTAXEX);
-    t.put(TTAXABL, static_cast<double>(cents(line.TTAXABL)));
-    t.put_field(TVEND, line.TVEND);
-    t.put_field(TAPINV, line.TAPINV);
-    t.put(TAPID, line.TAPID);
-    t.put_field(TREF, line.TREF);
-    t.put_field(TDESC, line.TDESC);
-    t.put_field(TDA, line.TDA);
-    t.put_field(TCA, line.TCA);
-    t.put_field(TDA2, line.TDA2);
-    t.put_field(TCA2, line.TCA2);
-    t.put(TADATE, line.TADATE);
-    t.put(TGLJRN, line.TGLJRN);
-    t.put(TUNTBIL, static_cast<double>(open.units));
-    t.put(TAMT, static_cast<double>(open.amount + open.prepayment));
-    t.put(TRETAMT, static_cast<double>(open.retainage));
-    t.put(TENTLIN, line.TENTLIN);
-    t.put(TSTATYP, line.RSTYPE);
-    t.put(TACTDAT, line.RDATE);
-    t.put(TSTASEQ, line.RSSEQ);
-    t.put(TACTSEQ, line.RASEQ);
-    t.put(TDSTSEQ, line.RDSEQ);
-    t.put(TWRKORD, line.RWRKORD);
-    t.put(TWOITEM, line.RWOITEM);
-    t.put_field(TSLNAME, line.RSLNAME);
-    t.put_field(TAPPL, line.TAPPL);
-    t.put_field(TBATCH, line.TBATCH);
-    t.put(TSOURCE, line.TSOURCE);
-    t.put(TRDPLOC, batch_.location);
-    t.write();
   }
 
   bool distribution_exists(const DistributionKey& key) {
