@@ -57,7 +57,8 @@ std::vector<Row> make_rows(int n) {
 
 sqlite3_stmt* prepare(const char* sql) {
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v3(db::Company::database().handle(), sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v3(db::Company::database().handle(), sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+      SQLITE_OK)
     std::abort();
   return s;
 }
@@ -69,13 +70,15 @@ class Plain {
  public:
   void create() {
     exec("DROP TABLE IF EXISTS plain");
-    exec("CREATE TABLE plain(id INTEGER PRIMARY KEY, CODE TEXT NOT NULL, NAME TEXT NOT NULL, CITY TEXT NOT NULL,"
-         " BAL INTEGER NOT NULL, LIM INTEGER NOT NULL, OPENED TEXT NOT NULL, KIND INTEGER NOT NULL,"
-         " RATE REAL NOT NULL)");
+    exec(
+        "CREATE TABLE plain(id INTEGER PRIMARY KEY, CODE TEXT NOT NULL, NAME TEXT NOT NULL, CITY TEXT NOT NULL,"
+        " BAL INTEGER NOT NULL, LIM INTEGER NOT NULL, OPENED TEXT NOT NULL, KIND INTEGER NOT NULL,"
+        " RATE REAL NOT NULL)");
     exec("CREATE UNIQUE INDEX plain_k0 ON plain(CODE)");
     exec("CREATE INDEX plain_k1 ON plain(NAME)");
     finalize();
-    insert_ = prepare("INSERT INTO plain(CODE, NAME, CITY, BAL, LIM, OPENED, KIND, RATE) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    insert_ = prepare(
+        "INSERT INTO plain(CODE, NAME, CITY, BAL, LIM, OPENED, KIND, RATE) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     select_ = prepare("SELECT CODE, NAME, CITY, BAL, LIM, OPENED, KIND, RATE FROM plain WHERE CODE = ?1");
     scan_ = prepare("SELECT CODE, NAME, CITY, BAL, LIM, OPENED, KIND, RATE FROM plain ORDER BY NAME");
   }

@@ -1,9 +1,8 @@
 #include "platform/io/dictionary.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -24,11 +23,16 @@ struct TypeInfo {
 };
 
 constexpr TypeInfo kTypes[] = {
-    {"alpha", FieldType::Alpha, 0, X_ALPHA_LEN}, {"text", FieldType::Text, 0, 255},
-    {"currency", FieldType::Currency, 12, 18},   {"number", FieldType::Number, 12, 18},
-    {"rate", FieldType::Rate, 10, 18},           {"short", FieldType::Short, 6, 6},
-    {"long", FieldType::Long, 11, 11},           {"choice", FieldType::Choice, 2, 6},
-    {"bool", FieldType::Bool, 1, 1},             {"date", FieldType::Date, 10, 10},
+    {"alpha", FieldType::Alpha, 0, X_ALPHA_LEN},
+    {"text", FieldType::Text, 0, 255},
+    {"currency", FieldType::Currency, 12, 18},
+    {"number", FieldType::Number, 12, 18},
+    {"rate", FieldType::Rate, 10, 18},
+    {"short", FieldType::Short, 6, 6},
+    {"long", FieldType::Long, 11, 11},
+    {"choice", FieldType::Choice, 2, 6},
+    {"bool", FieldType::Bool, 1, 1},
+    {"date", FieldType::Date, 10, 10},
 };
 
 }  // namespace
@@ -36,11 +40,16 @@ constexpr TypeInfo kTypes[] = {
 bool fits_integer(FieldType type, double v) {
   if (!std::isfinite(v) || v != std::floor(v)) return false;
   switch (type) {
-    case FieldType::Short: return v >= -32768 && v <= 32767;
-    case FieldType::Choice: return v >= 0 && v <= 32767;
-    case FieldType::Bool: return v == 0 || v == 1;
-    case FieldType::Long: return v >= -2147483648.0 && v <= 2147483647.0;
-    default: return std::fabs(v) <= 9007199254740992.0;  // 2^53: exact in a double
+    case FieldType::Short:
+      return v >= -32768 && v <= 32767;
+    case FieldType::Choice:
+      return v >= 0 && v <= 32767;
+    case FieldType::Bool:
+      return v == 0 || v == 1;
+    case FieldType::Long:
+      return v >= -2147483648.0 && v <= 2147483647.0;
+    default:
+      return std::fabs(v) <= 9007199254740992.0;  // 2^53: exact in a double
   }
 }
 
@@ -76,8 +85,7 @@ int get_int(const json& object, const char* name, const std::string& where, int 
   return v.get<int>();
 }
 
-std::string get_text(const json& object, const char* name, const std::string& where, size_t max,
-                     bool required) {
+std::string get_text(const json& object, const char* name, const std::string& where, size_t max, bool required) {
   if (!object.contains(name)) {
     if (required) fail(where, std::string("\"") + name + "\" is missing");
     return {};
@@ -85,7 +93,8 @@ std::string get_text(const json& object, const char* name, const std::string& wh
   const json& v = object[name];
   if (!v.is_string()) fail(where, std::string("\"") + name + "\" must be a text");
   std::string s = v.get<std::string>();
-  if (s.size() > max) fail(where, std::string("\"") + name + "\" is longer than " + std::to_string(max) + " characters");
+  if (s.size() > max)
+    fail(where, std::string("\"") + name + "\" is longer than " + std::to_string(max) + " characters");
   return s;
 }
 
@@ -127,7 +136,8 @@ Field parse_field(const json& j, const std::string& where) {
   allow_members(j, where, {"name", "type", "length", "decimals", "format", "description", "items", "default"});
   Field f;
   f.name = get_text(j, "name", where, 8, true);
-  if (!valid_field_name(f.name)) fail(where, "field name \"" + f.name + "\" must be 1 to 8 upper-case letters and digits, starting with a letter");
+  if (!valid_field_name(f.name))
+    fail(where, "field name \"" + f.name + "\" must be 1 to 8 upper-case letters and digits, starting with a letter");
   const std::string at = where + " (" + f.name + ")";
   const std::string type = get_text(j, "type", at, 16, true);
   const TypeInfo* info = nullptr;
@@ -175,7 +185,8 @@ Layout parse_layout(const json& j, bool header, const std::string& where) {
   }
   if (header) return layout;
 
-  if (!j.contains("keys") || !j["keys"].is_array()) fail(at, "\"keys\" must be a list holding key 0");
+  if (!j.contains("keys") || !j["keys"].is_array() || j["keys"].empty())
+    fail(at, "\"keys\" must be a list of at least one key");
   std::set<int> numbers;
   for (size_t i = 0; i < j["keys"].size(); ++i) {
     const json& k = j["keys"][i];
@@ -201,7 +212,6 @@ Layout parse_layout(const json& j, bool header, const std::string& where) {
     }
     layout.keys.push_back(std::move(key));
   }
-  if (!layout.key(0)) fail(at, "has no key 0 (the primary key)");
   return layout;
 }
 
@@ -210,10 +220,14 @@ Layout parse_layout(const json& j, bool header, const std::string& where) {
 Storage storage_of(FieldType type) {
   switch (type) {
     case FieldType::Alpha:
-    case FieldType::Text: return Storage::Text;
-    case FieldType::Number: return Storage::Real;
-    case FieldType::Date: return Storage::Date;
-    default: return Storage::Integer;
+    case FieldType::Text:
+      return Storage::Text;
+    case FieldType::Number:
+      return Storage::Real;
+    case FieldType::Date:
+      return Storage::Date;
+    default:
+      return Storage::Integer;
   }
 }
 
@@ -236,8 +250,7 @@ bool Dictionary::valid_kind(std::string_view kind) {
   return true;
 }
 
-std::shared_ptr<const Dictionary> Dictionary::parse(std::string_view text, std::string_view kind,
-                                                    std::string* error) {
+std::shared_ptr<const Dictionary> Dictionary::parse(std::string_view text, std::string_view kind, std::string* error) {
   const std::string doc = std::string(kind) + ".json";
   try {
     const json j = json::parse(text);

@@ -64,8 +64,7 @@ class Dictionary {
  public:
   // Parses a dictionary document; kind is the name it must carry. On failure answers null and
   // sets *error to a message naming the document and the offending member.
-  static std::shared_ptr<const Dictionary> parse(std::string_view text, std::string_view kind,
-                                                 std::string* error);
+  static std::shared_ptr<const Dictionary> parse(std::string_view text, std::string_view kind, std::string* error);
   // Reads <dir>/<kind>.json.
   static std::shared_ptr<const Dictionary> load(const std::filesystem::path& dir, std::string_view kind,
                                                 std::string* error);

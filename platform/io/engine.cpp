@@ -4,8 +4,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/base/date.h"
@@ -57,12 +57,14 @@ const ProcessId& this_process() {
     id.pid = getpid();
     id.start = start_time(id.pid).value_or(0);
     id.boot = read_first_line("/proc/sys/kernel/random/boot_id");
+    id.host = read_first_line("/proc/sys/kernel/hostname");
   }
   return id;
 }
 
 bool process_alive(const ProcessId& process) {
   const ProcessId& me = this_process();
+  if (process.host != me.host) return true;   // cannot be told from here: never taken away
   if (process.boot != me.boot) return false;  // the machine restarted since
   if (process.pid == me.pid) return process.start == me.start;
   const auto start = start_time(process.pid);
@@ -122,12 +124,13 @@ short Engine::check_catalog() {
           "CREATE TABLE IF NOT EXISTS xio_files(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
           " kind TEXT NOT NULL, version INTEGER NOT NULL, dictionary TEXT NOT NULL);"
           "CREATE TABLE IF NOT EXISTS xio_locks(file INTEGER NOT NULL, area INTEGER NOT NULL, row INTEGER NOT NULL,"
-          " boot TEXT NOT NULL, pid INTEGER NOT NULL, start INTEGER NOT NULL, holder INTEGER NOT NULL,"
+          " host TEXT NOT NULL, boot TEXT NOT NULL, pid INTEGER NOT NULL, start INTEGER NOT NULL,"
+          " holder INTEGER NOT NULL,"
           " PRIMARY KEY(file, area, row)) WITHOUT ROWID");
     }
     // Tables of another program under these names make the database foreign.
     statement("SELECT id, kind, version, dictionary FROM xio_files WHERE name = ?1");
-    statement("SELECT boot, pid, start, holder FROM xio_locks WHERE file = ?1 AND area = ?2 AND row = ?3");
+    statement("SELECT host, boot, pid, start, holder FROM xio_locks WHERE file = ?1 AND area = ?2 AND row = ?3");
     catalog_status_ = XIO_OK;
   } catch (const db::Error& error) {
     const int code = error.code() & 0xff;
@@ -193,11 +196,15 @@ short unexpected(const std::exception& error) {
 short status_of(const db::Error& error, bool write) {
   switch (error.code() & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return XIO_LOCKED;
-    case SQLITE_FULL: return XIO_DISK_FULL;
-    case SQLITE_READONLY: return XIO_WRITE_PROTECTED;
+    case SQLITE_LOCKED:
+      return XIO_LOCKED;
+    case SQLITE_FULL:
+      return XIO_DISK_FULL;
+    case SQLITE_READONLY:
+      return XIO_WRITE_PROTECTED;
     case SQLITE_PERM:
-    case SQLITE_AUTH: return XIO_NOT_AUTHORIZED;
+    case SQLITE_AUTH:
+      return XIO_NOT_AUTHORIZED;
     case SQLITE_CONSTRAINT:
       if (error.code() == SQLITE_CONSTRAINT_UNIQUE || error.code() == SQLITE_CONSTRAINT_PRIMARYKEY)
         return XIO_DUPLICATE;
@@ -207,7 +214,8 @@ short status_of(const db::Error& error, bool write) {
     case SQLITE_ERROR:  // a table or column the catalog promises is missing
       x_log("XIO", std::string("data file damaged: ") + error.what());
       return XIO_CORRUPT;
-    default: break;
+    default:
+      break;
   }
   x_log("XIO", std::string(write ? "write" : "read") + " failed: " + error.what());
   return XIO_ERROR;
@@ -222,8 +230,8 @@ WriteScope::WriteScope(db::Database& db) : db_(db), nested_(db.in_transaction())
 WriteScope::~WriteScope() {
   if (!open_) return;
   // A failed statement may have ended the transaction already; the errors of undoing are moot.
-  sqlite3_exec(db_.handle(), nested_ ? "ROLLBACK TO xio_change; RELEASE xio_change" : "ROLLBACK", nullptr,
-               nullptr, nullptr);
+  sqlite3_exec(db_.handle(), nested_ ? "ROLLBACK TO xio_change; RELEASE xio_change" : "ROLLBACK", nullptr, nullptr,
+               nullptr);
 }
 
 void WriteScope::commit() {
@@ -237,29 +245,31 @@ namespace {
 
 enum class Holder { None, This, Other };
 
-void bind_owner(db::Statement& s, int first) {
-  const ProcessId& me = this_process();
-  s.bind(first, me.boot).bind(first + 1, me.pid).bind(first + 2, me.start);
+// Binds a lock owner (this process unless told): host, boot, pid, start from parameter first on.
+void bind_owner(db::Statement& s, int first, const ProcessId& owner = this_process()) {
+  s.bind(first, owner.host).bind(first + 1, owner.boot).bind(first + 2, owner.pid).bind(first + 3, owner.start);
 }
 
 // Who holds a lock. A lock of a process that is gone is deleted with all that process's locks.
 Holder lock_holder(Engine& engine, OpenFile& file, int area, int64_t row) {
-  db::Statement& find =
-      engine.statement("SELECT boot, pid, start, holder FROM xio_locks WHERE file = ?1 AND area = ?2 AND row = ?3");
+  db::Statement& find = engine.statement(
+      "SELECT host, boot, pid, start, holder FROM xio_locks WHERE file = ?1 AND area = ?2 AND row = ?3");
   find.bind(1, file.id).bind(2, area).bind(3, row);
   if (!find.step()) {
     find.reset();
     return Holder::None;
   }
-  const ProcessId owner{find.column_text(0), find.column_int(1), find.column_int(2)};
-  const int64_t holder = find.column_int(3);
+  const ProcessId owner{find.column_text(0), find.column_text(1), find.column_int(2), find.column_int(3)};
+  const int64_t holder = find.column_int(4);
   find.reset();
   const ProcessId& me = this_process();
-  if (owner.boot == me.boot && owner.pid == me.pid && owner.start == me.start)
+  if (owner.host == me.host && owner.boot == me.boot && owner.pid == me.pid && owner.start == me.start)
     return holder == file.number ? Holder::This : Holder::Other;
   if (process_alive(owner)) return Holder::Other;
-  db::Statement& drop = engine.statement("DELETE FROM xio_locks WHERE boot = ?1 AND pid = ?2 AND start = ?3");
-  drop.bind(1, owner.boot).bind(2, owner.pid).bind(3, owner.start).run();
+  db::Statement& drop =
+      engine.statement("DELETE FROM xio_locks WHERE host = ?1 AND boot = ?2 AND pid = ?3 AND start = ?4");
+  bind_owner(drop, 1, owner);
+  drop.run();
   x_log("XIO", "released the locks of ended process " + std::to_string(owner.pid));
   return Holder::None;
 }
@@ -268,16 +278,19 @@ Holder lock_holder(Engine& engine, OpenFile& file, int area, int64_t row) {
 
 short acquire_lock(Engine& engine, OpenFile& file, int area, int64_t row) {
   switch (lock_holder(engine, file, area, row)) {
-    case Holder::Other: return XIO_LOCKED;
+    case Holder::Other:
+      return XIO_LOCKED;
     case Holder::None: {
       db::Statement& add = engine.statement(
-          "INSERT INTO xio_locks(file, area, row, boot, pid, start, holder) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+          "INSERT INTO xio_locks(file, area, row, host, boot, pid, start, holder)"
+          " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
       add.bind(1, file.id).bind(2, area).bind(3, row);
       bind_owner(add, 4);
-      add.bind(7, file.number).run();
+      add.bind(8, file.number).run();
       break;
     }
-    case Holder::This: break;
+    case Holder::This:
+      break;
   }
   file.locks.insert({area, row});
   return XIO_OK;
@@ -290,35 +303,37 @@ short check_lock(Engine& engine, OpenFile& file, int area, int64_t row) {
 void release_lock(Engine& engine, OpenFile& file, int area, int64_t row) {
   if (!file.locks.erase({area, row})) return;
   db::Statement& drop = engine.statement(
-      "DELETE FROM xio_locks WHERE file = ?1 AND area = ?2 AND row = ?3 AND boot = ?4 AND pid = ?5 AND start = ?6"
-      " AND holder = ?7");
+      "DELETE FROM xio_locks WHERE file = ?1 AND area = ?2 AND row = ?3 AND host = ?4 AND boot = ?5 AND pid = ?6"
+      " AND start = ?7 AND holder = ?8");
   drop.bind(1, file.id).bind(2, area).bind(3, row);
   bind_owner(drop, 4);
-  drop.bind(7, file.number).run();
+  drop.bind(8, file.number).run();
 }
 
 void release_all_locks(Engine& engine, OpenFile& file) {
   if (file.locks.empty()) return;
   db::Statement& drop = engine.statement(
-      "DELETE FROM xio_locks WHERE file = ?1 AND boot = ?2 AND pid = ?3 AND start = ?4 AND holder = ?5");
+      "DELETE FROM xio_locks WHERE file = ?1 AND host = ?2 AND boot = ?3 AND pid = ?4 AND start = ?5 AND holder = ?6");
   drop.bind(1, file.id);
   bind_owner(drop, 2);
-  drop.bind(5, file.number).run();
+  drop.bind(6, file.number).run();
   file.locks.clear();
 }
 
 void restore_locks(Engine& engine) {
-  db::Statement& drop = engine.statement("DELETE FROM xio_locks WHERE boot = ?1 AND pid = ?2 AND start = ?3");
+  db::Statement& drop =
+      engine.statement("DELETE FROM xio_locks WHERE host = ?1 AND boot = ?2 AND pid = ?3 AND start = ?4");
   bind_owner(drop, 1);
   drop.run();
   db::Statement& add = engine.statement(
-      "INSERT OR IGNORE INTO xio_locks(file, area, row, boot, pid, start, holder) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+      "INSERT OR IGNORE INTO xio_locks(file, area, row, host, boot, pid, start, holder)"
+      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
   for (auto& f : engine.files) {
     if (!f) continue;
     for (const auto& [area, row] : f->locks) {
       add.bind(1, f->id).bind(2, area).bind(3, row);
       bind_owner(add, 4);
-      add.bind(7, f->number).run();
+      add.bind(8, f->number).run();
     }
   }
 }
@@ -346,9 +361,12 @@ std::string key_index(int64_t file_id, int type, int key) {
 const char* column_declaration(FieldType type) {
   switch (storage_of(type)) {
     case Storage::Text:
-    case Storage::Date: return "TEXT NOT NULL DEFAULT ''";
-    case Storage::Integer: return "INTEGER NOT NULL DEFAULT 0";
-    case Storage::Real: return "REAL NOT NULL DEFAULT 0";
+    case Storage::Date:
+      return "TEXT NOT NULL DEFAULT ''";
+    case Storage::Integer:
+      return "INTEGER NOT NULL DEFAULT 0";
+    case Storage::Real:
+      return "REAL NOT NULL DEFAULT 0";
   }
   return "";
 }
@@ -361,14 +379,25 @@ void bind_cell(db::Statement& statement, int index, const Field& field, const Ce
       // The cell outlives the statement's run.
       rc = sqlite3_bind_text(s, index, cell.text.data(), static_cast<int>(cell.text.size()), SQLITE_STATIC);
       break;
-    case Storage::Integer: rc = sqlite3_bind_int64(s, index, static_cast<sqlite3_int64>(cell.number)); break;
-    case Storage::Real: rc = sqlite3_bind_double(s, index, cell.number); break;
+    case Storage::Integer:
+      rc = sqlite3_bind_int64(s, index, static_cast<sqlite3_int64>(cell.number));
+      break;
+    case Storage::Real:
+      rc = sqlite3_bind_double(s, index, cell.number);
+      break;
     case Storage::Date: {
       // YYYY-MM-DD of a valid date (put_field lets no other in), "" for none.
       const x_date_type& d = cell.date;
-      const char iso[10] = {char('0' + d.year / 1000), char('0' + d.year / 100 % 10), char('0' + d.year / 10 % 10),
-                            char('0' + d.year % 10),   '-', char('0' + d.month / 10), char('0' + d.month % 10), '-',
-                            char('0' + d.day / 10),    char('0' + d.day % 10)};
+      const char iso[10] = {char('0' + d.year / 1000),
+                            char('0' + d.year / 100 % 10),
+                            char('0' + d.year / 10 % 10),
+                            char('0' + d.year % 10),
+                            '-',
+                            char('0' + d.month / 10),
+                            char('0' + d.month % 10),
+                            '-',
+                            char('0' + d.day / 10),
+                            char('0' + d.day % 10)};
       rc = sqlite3_bind_text(s, index, iso, xd_empty_date(d) ? 0 : 10, SQLITE_TRANSIENT);
       break;
     }

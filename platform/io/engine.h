@@ -21,11 +21,13 @@ namespace xio::detail {
 
 // A process, told apart from any later process with the same id.
 struct ProcessId {
-  std::string boot;   // the kernel's boot id
+  std::string host;  // the machine's name
+  std::string boot;  // the kernel's boot id
   int64_t pid = 0;
   int64_t start = 0;  // start time in clock ticks since boot
 };
 const ProcessId& this_process();
+// False only for a process known to be gone; a process of another machine counts as alive.
 bool process_alive(const ProcessId& process);
 
 // Where a key's next and previous reads go on from.

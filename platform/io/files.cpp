@@ -69,8 +69,8 @@ void create_indexes(db::Database& db, int64_t id, const Layout& record) {
     // Equal keys keep the order they were written in: the write order ends the index.
     columns += key.unique ? std::string() : "xio_seq, ";
     columns.resize(columns.size() - 2);
-    db.exec(("CREATE " + std::string(key.unique ? "UNIQUE " : "") + "INDEX " + key_index(id, record.number, key.number) +
-             " ON " + record_table(id, record.number) + "(" + columns + ")")
+    db.exec(("CREATE " + std::string(key.unique ? "UNIQUE " : "") + "INDEX " +
+             key_index(id, record.number, key.number) + " ON " + record_table(id, record.number) + "(" + columns + ")")
                 .c_str());
   }
 }
@@ -100,7 +100,8 @@ void create_record(db::Database& db, int64_t id, const Layout& record) {
 }
 
 int64_t create_file(Engine& engine, const std::string& name, const Dictionary& dict) {
-  db::Statement add = engine.db().prepare("INSERT INTO xio_files(name, kind, version, dictionary) VALUES(?1, ?2, ?3, ?4)");
+  db::Statement add =
+      engine.db().prepare("INSERT INTO xio_files(name, kind, version, dictionary) VALUES(?1, ?2, ?3, ?4)");
   add.bind(1, name).bind(2, dict.kind).bind(3, dict.version).bind(4, dict.canonical).run();
   const int64_t id = engine.db().last_insert_rowid();
   for (const auto& h : dict.headers) create_header(engine.db(), id, h);
@@ -133,14 +134,14 @@ std::unique_ptr<OpenFile> make_open_file(int64_t id, const std::string& name, st
 }
 
 // Whether an old layout's records fit a new one: every old field is there with the same
-// type and at least its length.
+// type, and texts at least as long.
 bool keeps_data(const Layout& from, const Layout* to) {
   if (!to) return false;
   for (const auto& f : from.fields) {
     const int i = to->field_index(f.name);
     if (i < 0) return false;
     const Field& g = to->fields[static_cast<size_t>(i)];
-    if (g.type != f.type || g.length < f.length) return false;
+    if (g.type != f.type || (storage_of(f.type) == Storage::Text && g.length < f.length)) return false;
   }
   return true;
 }

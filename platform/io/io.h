@@ -15,31 +15,31 @@
 
 // Statuses.
 inline constexpr short XIO_OK = 0;
-inline constexpr short XIO_ERROR = 1;  // "An unspecified error occurred"
-inline constexpr short XIO_NO_DRIVE = 2;  // the path is not inside the open company, or no company is open
-inline constexpr short XIO_NOT_FOUND = 3;  // "The data file was not found"
-inline constexpr short XIO_DISK_FULL = 5;  // "Insufficient Disk Space"
+inline constexpr short XIO_ERROR = 1;            // "An unspecified error occurred"
+inline constexpr short XIO_NO_DRIVE = 2;         // the path is not inside the open company, or no company is open
+inline constexpr short XIO_NOT_FOUND = 3;        // "The data file was not found"
+inline constexpr short XIO_DISK_FULL = 5;        // "Insufficient Disk Space"
 inline constexpr short XIO_WRITE_PROTECTED = 6;  // the company database cannot be written
-inline constexpr short XIO_LOCKED = 7;  // record or header locked by another process (or another open of the file)
-inline constexpr short XIO_EMPTY = 9;  // first read: no record of the type
-inline constexpr short XIO_END = 10;  // no more records in the key's direction
+inline constexpr short XIO_LOCKED = 7;      // record or header locked by another process (or another open of the file)
+inline constexpr short XIO_EMPTY = 9;       // first read: no record of the type
+inline constexpr short XIO_END = 10;        // no more records in the key's direction
 inline constexpr short XIO_NO_RECORD = 11;  // read: no such record
 inline constexpr short XIO_DUPLICATE = 11;  // write: a unique key already holds the values
 inline constexpr short XIO_CANCELLED = 13;  // set by callers when an upgrade is declined
-inline constexpr short XIO_CORRUPT = 14;  // "The record is corrupt"
-inline constexpr short XIO_INCOMPATIBLE = 15;  // the file's layout differs from its dictionary, or it is not a data file
+inline constexpr short XIO_CORRUPT = 14;    // "The record is corrupt"
+inline constexpr short XIO_INCOMPATIBLE = 15;    // layout other than its dictionary's, or no data file
 inline constexpr short XIO_NOT_AUTHORIZED = 16;  // the file was opened read-only, or access is refused
-inline constexpr short XIO_RETRY = 19;  // a transaction cannot start now
+inline constexpr short XIO_RETRY = 19;           // a transaction cannot start now
 // The engine's own statuses for calls it cannot carry out as asked.
-inline constexpr short XIO_NOT_OPEN = 20;  // the file number is not that of an open data file
+inline constexpr short XIO_NOT_OPEN = 20;       // the file number is not that of an open data file
 inline constexpr short XIO_NO_SUCH_FIELD = 21;  // no such field, record type, header, key or item in the file
-inline constexpr short XIO_BAD_VALUE = 22;  // the value does not fit the field (too long, out of range, not a date)
-inline constexpr short XIO_BAD_DICTIONARY = 23;  // the data dictionary is missing or malformed (the log names the fault)
+inline constexpr short XIO_BAD_VALUE = 22;      // the value does not fit the field (too long, out of range, not a date)
+inline constexpr short XIO_BAD_DICTIONARY = 23;   // the dictionary is missing or malformed (see the log)
 inline constexpr short XIO_NO_SAVED_RECORD = 24;  // the handle is not that of a saved record of the file
 
 // Field types (xio_fld_def::type).
-inline constexpr short XIO_ALPHA = 1, XIO_TEXT = 2, XIO_CURRENCY = 3, XIO_NUMBER = 4, XIO_RATE = 5,
-                       XIO_SHORT = 6, XIO_LONG = 7, XIO_CHOICE = 8, XIO_BOOL = 9, XIO_DATE = 10;
+inline constexpr short XIO_ALPHA = 1, XIO_TEXT = 2, XIO_CURRENCY = 3, XIO_NUMBER = 4, XIO_RATE = 5, XIO_SHORT = 6,
+                       XIO_LONG = 7, XIO_CHOICE = 8, XIO_BOOL = 9, XIO_DATE = 10;
 
 // Open modes (xio_open_def::mode).
 inline constexpr short XIO_READ_ONLY = 0, XIO_UPDATE = 1;
@@ -52,8 +52,8 @@ inline constexpr int XIO_KIND_LEN = 32;
 // A successful open puts the file number into `file`.
 struct xio_open_def {
   char path[XIO_PATH_LEN + 1];
-  short mode;    // XIO_READ_ONLY or XIO_UPDATE
-  short create;  // 1: create an absent file from the dictionary `kind`
+  short mode;                   // XIO_READ_ONLY or XIO_UPDATE
+  short create;                 // 1: create an absent file from the dictionary `kind`
   char kind[XIO_KIND_LEN + 1];  // dictionary kind; when given, an existing file must be of it
   short file;
 };
@@ -61,14 +61,14 @@ struct xio_open_def {
 struct xio_fld_def {
   char name[9];
   char description[X_ALPHA_LEN + 1];
-  short type;         // XIO_ALPHA ...
-  short length;       // characters of a text, display digits of a number
+  short type;    // XIO_ALPHA ...
+  short length;  // characters of a text, display digits of a number
   short decimals;
-  short format;       // field-format code, 0 for none
-  short record_type;  // the field's record type, 0 for a header field
-  short header;       // the field's header, 0 for a record field
-  short key;          // 1 when the field is part of a key of its record
-  short items;        // number of enumerated items (xio_get_item_alpha)
+  short format;         // field-format code, 0 for none
+  short record_type;    // the field's record type, 0 for a header field
+  short header;         // the field's header, 0 for a record field
+  short key;            // 1 when the field is part of a key of its record
+  short items;          // number of enumerated items (xio_get_item_alpha)
   x_value_def initial;  // the value xio_init_record puts
 };
 
@@ -158,9 +158,9 @@ short xio_find_record(short file, short record_type, short key);
 // --- Writes and locks ---------------------------------------------------------------------
 // Each write outside a transaction is atomic. A record locked by another process gives 7.
 
-short xio_wr_record(short file, short record_type);   // adds the buffer as a new record; 11
-short xio_rep_record(short file, short record_type);  // rewrites the record last read; releases its lock
-short xio_del_record(short file, short record_type);  // deletes the record last read
+short xio_wr_record(short file, short record_type);      // adds the buffer as a new record; 11
+short xio_rep_record(short file, short record_type);     // rewrites the record last read; releases its lock
+short xio_del_record(short file, short record_type);     // deletes the record last read
 short xio_lock_record(short file, short record_type);    // locks the record last read
 short xio_unlock_record(short file, short record_type);  // releases it
 

@@ -1,18 +1,12 @@
 // Prenamed files: a data file named by a file-control code, found in the folder the control
-// file gives for the code. Kept apart so that only programs that open files this way need the
-// control file.
+// file gives for the code.
 #include <cctype>
 #include <filesystem>
 
+#include "platform/control/control.h"
+#include "platform/db/company.h"
 #include "platform/io/engine.h"
 #include "platform/io/qvio.h"
-
-#if __has_include("platform/control/control.h")
-#include "platform/control/control.h"
-#else
-// The folder of a file-control code, from the control file (platform/control).
-bool xc_file_control_folder(std::string_view code, std::string* folder);
-#endif
 
 using namespace xio;
 using namespace xio::detail;
@@ -54,7 +48,9 @@ short xio_open_prenamed_def(xio_open_def* def, std::string_view code, short vari
   if (it == settings().prenamed.end()) return XIO_NOT_FOUND;
   std::string folder;
   if (!xc_file_control_folder(it->first.first, &folder)) return XIO_NO_DRIVE;
-  const std::string path = (std::filesystem::path(folder) / it->second.disk_name).string();
+  if (!db::Company::is_open()) return XIO_NO_DRIVE;
+  // The control file gives folders relative to the company folder.
+  const std::string path = (db::Company::folder() / folder / it->second.disk_name).lexically_normal().string();
   return xio_init_open_def(def, path, mode, 0, it->second.kind);
 }
 

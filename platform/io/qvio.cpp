@@ -84,12 +84,24 @@ bool qvioCursor::MeetsConditions() const {
       order = v.number < c.value.number ? -1 : v.number > c.value.number ? 1 : 0;
     bool meets = false;
     switch (c.compare) {
-      case Equal: meets = order == 0; break;
-      case NotEqual: meets = order != 0; break;
-      case Less: meets = order < 0; break;
-      case LessOrEqual: meets = order <= 0; break;
-      case Greater: meets = order > 0; break;
-      case GreaterOrEqual: meets = order >= 0; break;
+      case Equal:
+        meets = order == 0;
+        break;
+      case NotEqual:
+        meets = order != 0;
+        break;
+      case Less:
+        meets = order < 0;
+        break;
+      case LessOrEqual:
+        meets = order <= 0;
+        break;
+      case Greater:
+        meets = order > 0;
+        break;
+      case GreaterOrEqual:
+        meets = order >= 0;
+        break;
     }
     if (!meets) return false;
   }

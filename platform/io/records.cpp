@@ -31,7 +31,8 @@ std::string parameters(size_t count) {
 // The key's columns; keys that allow equal values end with the write order, as their index does.
 std::string key_columns(const Layout& layout, const Key& key, const char* direction, bool with_order) {
   std::string s;
-  for (int i : key.fields) s += (s.empty() ? "" : ", ") + quoted(layout.fields[static_cast<size_t>(i)].name) + direction;
+  for (int i : key.fields)
+    s += (s.empty() ? "" : ", ") + quoted(layout.fields[static_cast<size_t>(i)].name) + direction;
   if (with_order) s += std::string(", xio_seq") + direction;
   return s;
 }
@@ -60,14 +61,20 @@ std::string query_sql(const RecordState& r, const Key& key, Query query) {
                  std::to_string(i + 1);
       return select + where + ascending(n);
     }
-    case kFirst: return select + ascending(0);
-    case kLast: return select + descending(0);
-    case kAfter: return select + " WHERE " + tuple + " > " + values + ascending(with_order);
-    case kBefore: return select + " WHERE " + tuple + " < " + values + descending(with_order);
+    case kFirst:
+      return select + ascending(0);
+    case kLast:
+      return select + descending(0);
+    case kAfter:
+      return select + " WHERE " + tuple + " > " + values + ascending(with_order);
+    case kBefore:
+      return select + " WHERE " + tuple + " < " + values + descending(with_order);
     case kAtOrAfter:
       return select + " WHERE (" + key_columns(l, key, "", false) + ") >= (" + parameters(n) + ")" + ascending(n);
-    case kCountBefore: return "SELECT count(*) FROM " + r.table + " WHERE " + tuple + " < " + values;
-    case kQueryCount: break;
+    case kCountBefore:
+      return "SELECT count(*) FROM " + r.table + " WHERE " + tuple + " < " + values;
+    case kQueryCount:
+      break;
   }
   return {};
 }
@@ -205,24 +212,34 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
       missing = XIO_NO_RECORD;
       missing_at = Position::Gap;
       break;
-    case Read::AtOrAfter: at_or_after(); break;
+    case Read::AtOrAfter:
+      at_or_after();
+      break;
     case Read::After:
       q = kAfter;
       if (ordered) order = std::numeric_limits<int64_t>::max();
       break;
-    case Read::First: missing = XIO_EMPTY; break;
+    case Read::First:
+      missing = XIO_EMPTY;
+      break;
     case Read::Next:
       values = &position.key;
       buffer = false;
       switch (position.kind) {
         case Position::None:
-        case Position::Begin: q = kFirst; break;
-        case Position::End: r->current = 0; return XIO_END;
+        case Position::Begin:
+          q = kFirst;
+          break;
+        case Position::End:
+          r->current = 0;
+          return XIO_END;
         case Position::On:
           q = kAfter;
           if (ordered) order = position.seq;
           break;
-        case Position::Gap: at_or_after(); break;
+        case Position::Gap:
+          at_or_after();
+          break;
       }
       break;
     case Read::Previous:
@@ -231,8 +248,12 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
       missing_at = Position::Begin;
       switch (position.kind) {
         case Position::None:
-        case Position::End: q = kLast; break;
-        case Position::Begin: r->current = 0; return XIO_END;
+        case Position::End:
+          q = kLast;
+          break;
+        case Position::Begin:
+          r->current = 0;
+          return XIO_END;
         case Position::On:
         case Position::Gap:
           q = kBefore;
@@ -339,10 +360,16 @@ short put_value(const Field& field, const x_value_def& value, Cell& cell) {
 void get_value(const Field& field, const Cell& cell, x_value_def& value) {
   x_clear_value(value);
   switch (storage_of(field.type)) {
-    case Storage::Text: x_set_alpha(value, cell.text); break;
+    case Storage::Text:
+      x_set_alpha(value, cell.text);
+      break;
     case Storage::Integer:
-    case Storage::Real: value.number = cell.number; break;
-    case Storage::Date: value.date = cell.date; break;
+    case Storage::Real:
+      value.number = cell.number;
+      break;
+    case Storage::Date:
+      value.date = cell.date;
+      break;
   }
 }
 
@@ -468,11 +495,19 @@ short xio_move_record(short from_file, short to_file, short record_type) {
 
 // --- Reads ------------------------------------------------------------------------------------
 
-short xio_rd_record(short file, short type, short key, short lock) { return read_call(file, type, key, lock, Read::Equal); }
-short xio_rd_ge(short file, short type, short key, short lock) { return read_call(file, type, key, lock, Read::AtOrAfter); }
+short xio_rd_record(short file, short type, short key, short lock) {
+  return read_call(file, type, key, lock, Read::Equal);
+}
+short xio_rd_ge(short file, short type, short key, short lock) {
+  return read_call(file, type, key, lock, Read::AtOrAfter);
+}
 short xio_rd_gt(short file, short type, short key, short lock) { return read_call(file, type, key, lock, Read::After); }
-short xio_rd_first(short file, short type, short key, short lock) { return read_call(file, type, key, lock, Read::First); }
-short xio_rd_next(short file, short type, short key, short lock) { return read_call(file, type, key, lock, Read::Next); }
+short xio_rd_first(short file, short type, short key, short lock) {
+  return read_call(file, type, key, lock, Read::First);
+}
+short xio_rd_next(short file, short type, short key, short lock) {
+  return read_call(file, type, key, lock, Read::Next);
+}
 short xio_rd_previous(short file, short type, short key, short lock) {
   return read_call(file, type, key, lock, Read::Previous);
 }

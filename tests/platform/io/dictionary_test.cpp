@@ -1,9 +1,11 @@
+#include "platform/io/dictionary.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "fixture.h"
-#include "platform/io/dictionary.h"
+#include "platform/base/paths.h"
 
 namespace iotest {
 namespace {
@@ -83,10 +85,13 @@ TEST(DictionaryLoader, RejectsMalformedDocumentsSayingWhatIsWrong) {
       {doc(R"([{"name": "CUST", "type": "alpha", "length": 83}])"), "\"length\" must be a whole number from 1 to 82"},
       {doc("[" + cust + "," + cust + "]"), "field name \"CUST\" appears twice"},
       {doc("[" + cust + "]", R"([{"number": 0, "fields": ["CNAME"]}])"), "names a field the record does not have"},
-      {doc("[" + cust + "]", R"([{"number": 1, "fields": ["CUST"]}])"), "has no key 0"},
+      {doc("[" + cust + "]", "[]"), "\"keys\" must be a list of at least one key"},
+      {doc("[" + cust + "]", R"([{"number": 1, "fields": []}])"),
+       "\"fields\" must be a list of at least one field name"},
       {doc("[" + cust + "]", R"([{"number": 0, "fields": ["CUST", "CUST"]}])"), "names field CUST twice"},
       {doc(R"([{"name": "CUST", "type": "alpha", "length": 10, "width": 3}])"), "unknown member \"width\""},
-      {doc(R"([{"name": "CUST", "type": "alpha", "length": 2, "default": "ABC"}])"), "\"default\" must be a text of at most 2"},
+      {doc(R"([{"name": "CUST", "type": "alpha", "length": 2, "default": "ABC"}])"),
+       "\"default\" must be a text of at most 2"},
       {doc(R"([{"name": "CUST", "type": "short", "default": 40000}])"), "\"default\" is not a whole number"},
       {doc(R"([{"name": "CUST", "type": "date", "default": "2026-02-30"}])"), "\"default\" must be a date"},
       {doc("[]"), "\"fields\" must be a list of at least one field"},
@@ -114,6 +119,33 @@ TEST_F(Ledger, FileFromAMissingOrMalformedDictionaryIsNotCreated) {
   EXPECT_EQ(open("ABSENT.TST", XIO_UPDATE, "absent"), -XIO_BAD_DICTIONARY);
   EXPECT_EQ(open("ESCAPE.TST", XIO_UPDATE, "../test_ledger"), -XIO_BAD_DICTIONARY);
   EXPECT_FALSE(xio_data_file_exists((folder_ / "BROKEN.TST").string()));
+}
+
+// The suite's own dictionaries build files whose every record type takes a record and reads
+// it back on each of its keys.
+TEST_F(Ledger, EveryResourceDictionaryMakesAWorkingFile) {
+  const fs::path dir = x_resource_path("dictionaries");
+  xio_set_dictionary_dir(dir);
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".json") continue;
+    const std::string kind = entry.path().stem().string();
+    std::string error;
+    const auto dict = xio::Dictionary::load(dir, kind, &error);
+    ASSERT_NE(dict, nullptr) << error;
+    const short file = open(kind + ".DAT", XIO_UPDATE, kind.c_str());
+    ASSERT_GT(file, 0) << kind;
+    for (const auto& header : dict->headers) EXPECT_EQ(xio_rd_header(file, header.number, 0), 0) << kind;
+    for (const auto& record : dict->records) {
+      ASSERT_EQ(xio_init_record(file, record.number), 0) << kind;
+      ASSERT_EQ(xio_wr_record(file, record.number), 0) << kind << " " << record.number;
+      for (const auto& key : record.keys)
+        EXPECT_EQ(xio_rd_first(file, record.number, key.number, 0), 0) << kind << " " << record.number;
+    }
+  }
+  const short master = open("MASTER.ARM", XIO_UPDATE, "ar_master");
+  ASSERT_GT(master, 0);
+  EXPECT_GT(xio_num(master, 1, 2, "SLSTINT"), 0);
+  EXPECT_EQ(xio_num(master, 1, 2, "SLSTINN"), xio_num(master, 1, 2, "SLSTINT") + 1);
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 
 #include "fixture.h"
+#include "platform/control/control.h"
 #include "platform/io/qvio.h"
-
-// The control file's folders for the tests (see fake_control.cpp).
-extern std::map<std::string, std::string> test_control_folders;
 
 namespace iotest {
 namespace {
@@ -22,7 +19,7 @@ TEST_F(Files, OpenFindsCreatesAndRefusesAsAsked) {
   EXPECT_EQ(open("../ELSEWHERE.TST"), -XIO_NO_DRIVE);
   EXPECT_EQ(open("/tmp/ELSEWHERE.TST"), -XIO_NO_DRIVE);
   EXPECT_EQ(open("LEDGER.TST", XIO_UPDATE, "test_other"), -XIO_INCOMPATIBLE);  // of another kind
-  const short history = open("history/LEDGER.TST");  // a folder inside the company
+  const short history = open("history/LEDGER.TST");                            // a folder inside the company
   ASSERT_GT(history, 0);
   EXPECT_EQ(xio_data_version(history), 1);
   EXPECT_EQ(xio_rd_first(history, kCustomer, 0, 0), XIO_EMPTY);  // its own records
@@ -50,7 +47,10 @@ TEST_F(Files, OpenFindsCreatesAndRefusesAsAsked) {
 }
 
 TEST_F(Files, PrenamedFilesAreFoundInTheFolderOfTheirCode) {
-  test_control_folders = {{"ARA", (folder_ / "data").string()}};
+  ASSERT_EQ(xc_open_control_file(1), 1);
+  ASSERT_EQ(xc_put_file_control_def("ARA", "data", 0), XC_OK);
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
   ASSERT_EQ(xio_define_prenamed("ARA", 1, "ACTIVITY.ARA", "test_ledger"), 0);
   ASSERT_EQ(xio_define_prenamed("ara", 2, "HISTORY.ARA", "test_ledger"), 0);
   ASSERT_EQ(xio_define_prenamed("ARX", 0, "NOFOLDER.ARX", "test_ledger"), 0);
@@ -79,12 +79,13 @@ TEST_F(Files, ChangedDictionaryMakesTheFileIncompatibleUntilUpgraded) {
   const fs::path dir = folder_ / "dictionaries";
   fs::create_directories(dir);
   auto write_dictionary = [&](int version, const std::string& fields, const std::string& keys) {
-    std::ofstream(dir / "test_grow.json") << R"({"kind": "test_grow", "version": )" << version
-                                          << R"(, "headers": [{"number": 1, "fields": [{"name": "HRUN", "type": "long"}]}],)"
-                                          << R"( "records": [{"type": 1, "fields": [)" << fields << R"(], "keys": )" << keys
-                                          << "}]}";
+    std::ofstream(dir / "test_grow.json")
+        << R"({"kind": "test_grow", "version": )" << version
+        << R"(, "headers": [{"number": 1, "fields": [{"name": "HRUN", "type": "long"}]}],)"
+        << R"( "records": [{"type": 1, "fields": [)" << fields << R"(], "keys": )" << keys << "}]}";
   };
-  const std::string v1_fields = R"({"name": "CODE", "type": "alpha", "length": 4}, {"name": "NAME", "type": "alpha", "length": 10})";
+  const std::string v1_fields =
+      R"({"name": "CODE", "type": "alpha", "length": 4}, {"name": "NAME", "type": "alpha", "length": 10})";
   const std::string v1_keys = R"([{"number": 0, "fields": ["CODE"]}])";
   write_dictionary(1, v1_fields, v1_keys);
   xio_set_dictionary_dir(dir);
@@ -110,8 +111,10 @@ TEST_F(Files, ChangedDictionaryMakesTheFileIncompatibleUntilUpgraded) {
   };
   const Refused refused[] = {
       {"a field removed", 2, R"({"name": "CODE", "type": "alpha", "length": 4})", v1_keys},
-      {"a text shortened", 2, R"({"name": "CODE", "type": "alpha", "length": 4}, {"name": "NAME", "type": "alpha", "length": 3})", v1_keys},
-      {"a type changed", 2, R"({"name": "CODE", "type": "alpha", "length": 4}, {"name": "NAME", "type": "date"})", v1_keys},
+      {"a text shortened", 2,
+       R"({"name": "CODE", "type": "alpha", "length": 4}, {"name": "NAME", "type": "alpha", "length": 3})", v1_keys},
+      {"a type changed", 2, R"({"name": "CODE", "type": "alpha", "length": 4}, {"name": "NAME", "type": "date"})",
+       v1_keys},
       {"a unique key over equal values", 2, v1_fields,
        R"([{"number": 0, "fields": ["CODE"]}, {"number": 1, "fields": ["NAME"], "unique": true}])"},
   };

@@ -84,7 +84,8 @@ TEST_F(Locks, ALockOfAProcessThatEndedIsReleased) {
   EXPECT_EQ(lock_rows(), 2);  // ours now
 
   // A live process keeps its lock; a process id met again with another start time is another
-  // process, and an owner from before the machine restarted is gone.
+  // process; an owner from before the machine restarted is gone; one of another machine is
+  // never taken for gone.
   std::istringstream stat([] {
     std::ifstream in("/proc/1/stat");
     std::string line;
@@ -94,21 +95,23 @@ TEST_F(Locks, ALockOfAProcessThatEndedIsReleased) {
   std::string field;
   for (int n = 3; n <= 22; ++n) stat >> field;
   const int64_t start_of_pid_1 = std::stoll(field);
-  std::string boot;
+  std::string boot, host;
   std::getline(std::ifstream("/proc/sys/kernel/random/boot_id"), boot);
+  std::getline(std::ifstream("/proc/sys/kernel/hostname"), host);
   struct Case {
-    std::string boot;
+    std::string host, boot;
     int64_t start;
     short expected;
   };
-  for (const auto& c : {Case{boot, start_of_pid_1, XIO_LOCKED}, Case{boot, start_of_pid_1 + 1, 0},
-                        Case{"another boot", start_of_pid_1, 0}}) {
+  for (const auto& c : {Case{host, boot, start_of_pid_1, XIO_LOCKED}, Case{host, boot, start_of_pid_1 + 1, 0},
+                        Case{host, "another boot", start_of_pid_1, 0},
+                        Case{"another host", "another boot", 0, XIO_LOCKED}}) {  // cannot be told: kept
     ASSERT_EQ(read_customer("C2", 0), 0);
     db::Statement owner = db::Company::database().prepare(
-        "INSERT INTO xio_locks(file, area, row, boot, pid, start, holder) "
-        "SELECT 1, 1, xio_id, ?1, 1, ?2, 1 FROM f1_r1 WHERE \"CUST\" = 'C2'");
-    owner.bind(1, c.boot).bind(2, c.start).run();
-    EXPECT_EQ(xio_lock_record(file_, kCustomer), c.expected) << c.boot << " " << c.start;
+        "INSERT INTO xio_locks(file, area, row, host, boot, pid, start, holder) "
+        "SELECT 1, 1, xio_id, ?1, ?2, 1, ?3, 1 FROM f1_r1 WHERE \"CUST\" = 'C2'");
+    owner.bind(1, c.host).bind(2, c.boot).bind(3, c.start).run();
+    EXPECT_EQ(xio_lock_record(file_, kCustomer), c.expected) << c.host << " " << c.boot << " " << c.start;
     db::Company::database().exec("DELETE FROM xio_locks WHERE pid = 1");
     xio_unlock_record(file_, kCustomer);
   }

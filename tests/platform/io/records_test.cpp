@@ -166,7 +166,7 @@ TEST_F(Records, BadValuesAreRefusedAndLeaveTheBufferAsItWas) {
     std::function<void(x_value_def&)> set;
   };
   const Case cases[] = {
-      {"CNAME", [](x_value_def& x) { x_set_alpha(x, std::string(31, 'n')); }},  // longer than 30
+      {"CNAME", [](x_value_def& x) { x_set_alpha(x, std::string(31, 'n')); }},       // longer than 30
       {"CNAME", [](x_value_def& x) { std::memset(x.alpha, 'n', sizeof x.alpha); }},  // no end
       {"CBAL", [](x_value_def& x) { x.number = std::numeric_limits<double>::quiet_NaN(); }},
       {"CBAL", [](x_value_def& x) { x.number = 1e300; }},
@@ -198,10 +198,10 @@ TEST_F(Records, BadValuesAreRefusedAndLeaveTheBufferAsItWas) {
 
 TEST_F(Records, ValuesRoundTripInTheirStoredForms) {
   xio_init_record(file_, kCustomer);
-  EXPECT_EQ(number(kCustomer, "CTYPE"), 1);       // a new choice
-  EXPECT_EQ(number(kCustomer, "CRATE"), 50000);   // the dictionary's default
+  EXPECT_EQ(number(kCustomer, "CTYPE"), 1);      // a new choice
+  EXPECT_EQ(number(kCustomer, "CRATE"), 50000);  // the dictionary's default
   put(kCustomer, "CUST", "C1");
-  put(kCustomer, "CBAL", 100.0 * 1.15 * 100);     // 11499.999999999998 cents: whole cents
+  put(kCustomer, "CBAL", 100.0 * 1.15 * 100);  // 11499.999999999998 cents: whole cents
   put(kCustomer, "COPEN", D(2026, 2, 28));
   put(kCustomer, "CRATE", 0.1 * 3 * 1e6);
   ASSERT_EQ(xio_wr_record(file_, kCustomer), 0);
@@ -214,8 +214,8 @@ TEST_F(Records, ValuesRoundTripInTheirStoredForms) {
   EXPECT_EQ(number(kCustomer, "CRATE"), 300000);
   EXPECT_EQ(get(kCustomer, "COPEN").date, D(2026, 2, 28));
   // Amounts are stored as whole numbers, dates as YYYY-MM-DD.
-  db::Statement stored = db::Company::database().prepare(
-      "SELECT typeof(\"CBAL\"), \"COPEN\" FROM f1_r1 WHERE \"CUST\" = 'C1'");
+  db::Statement stored =
+      db::Company::database().prepare("SELECT typeof(\"CBAL\"), \"COPEN\" FROM f1_r1 WHERE \"CUST\" = 'C1'");
   ASSERT_TRUE(stored.step());
   EXPECT_EQ(stored.column_text(0), "integer");
   EXPECT_EQ(stored.column_text(1), "2026-02-28");
