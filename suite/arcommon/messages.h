@@ -23,6 +23,7 @@ enum : int {
   kMsgCorrespondence = 10089,    // correspondence is kept by the suite
   kMsgUpgradeFile = 10090,       // asks to upgrade a file of an older version
   kMsgPostingFailed = 10091,     // a batch could not be posted
+  kMsgNumbersInUse = 10092,      // the settings are locked: no invoice number now
 };
 
 // The text of a data-file status.
