@@ -213,6 +213,10 @@ short with_file(short number, bool write, Body&& body) {
   Engine* engine = Engine::get();
   OpenFile* file = engine ? engine->file(number) : nullptr;
   if (!file) return note(engine, nullptr, XIO_NOT_OPEN, write);
+  // A failure (a full disk) can make the database undo a whole data-file transaction. Until the
+  // caller ends it, no write may go on outside it, where its rollback could not undo it.
+  if (write && engine->tx == Engine::Tx::Data && !engine->db().in_transaction())
+    return note(engine, file, XIO_ERROR, write);
   short status;
   try {
     status = body(*engine, *file);

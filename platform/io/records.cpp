@@ -403,6 +403,14 @@ void forget_vanished(Engine& e) {
 short rollback_data(Engine& e) {
   e.tx = Engine::Tx::None;
   try {
+    if (!e.db().in_transaction()) {
+      // A failure (a full disk) made the database undo the transaction already.
+      WriteScope scope(e.db());
+      forget_vanished(e);
+      restore_locks(e);
+      scope.commit();
+      return XIO_OK;
+    }
     e.db().exec("ROLLBACK TO xio_transaction");
     forget_vanished(e);
     restore_locks(e);
@@ -733,7 +741,7 @@ short xio_get_relative_position(short file, short record_type) {
 short xio_start_transaction() {
   Engine* e = Engine::get();
   if (!e) return XIO_NO_DRIVE;
-  if (e->db().in_transaction()) return note(e, nullptr, XIO_RETRY, true);
+  if (e->tx == Engine::Tx::Data || e->db().in_transaction()) return note(e, nullptr, XIO_RETRY, true);
   try {
     // Wait a short while only: a caller that cannot start now may go on without a transaction.
     db::Statement timeout = e->db().prepare("PRAGMA busy_timeout");
@@ -758,6 +766,10 @@ short xio_start_transaction() {
 short xio_commit_transaction() {
   Engine* e = Engine::get();
   if (!e || e->tx != Engine::Tx::Data) return XIO_ERROR;
+  if (!e->db().in_transaction()) {  // undone by the database after a failed write
+    rollback_data(*e);
+    return note(e, nullptr, XIO_ERROR, true);
+  }
   try {
     e->db().exec("COMMIT");
     e->tx = Engine::Tx::None;

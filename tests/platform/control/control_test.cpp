@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -37,8 +38,8 @@ class ControlFile : public ::testing::Test {
 
 xc_interface_def Pair(const char* from, const char* to) {
   xc_interface_def def{};
-  std::strncpy(def.from, from, sizeof def.from - 1);
-  std::strncpy(def.to, to, sizeof def.to - 1);
+  std::snprintf(def.from, sizeof def.from, "%s", from);
+  std::snprintf(def.to, sizeof def.to, "%s", to);
   return def;
 }
 

@@ -156,6 +156,55 @@ TEST_F(Records, StatusesOfReadsAndWrites) {
   EXPECT_EQ(xio_io_error(0, 7), "The record is currently locked by another process");
 }
 
+TEST_F(Records, FullDiskRefusesTheWriteAndLetsNothingEscapeATransaction) {
+  db::Database& database = db::Company::database();
+  db::Statement pages = database.prepare("PRAGMA page_count");
+  pages.step();
+  const int64_t room = pages.column_int(0) + 2;
+  // Writes customers with long notes until one is refused; answers how many were written.
+  auto fill = [&](const std::string& prefix) {
+    int written = 0;
+    for (short status = 0; written < 1000; ++written) {
+      xio_init_record(file_, kCustomer);
+      put(kCustomer, "CUST", prefix + std::to_string(written));
+      EXPECT_EQ(xio_put_text(file_, kCustomer, num("CNOTE"), std::string(200, 'n')), 0);
+      if ((status = xio_wr_record(file_, kCustomer)) != 0) {
+        EXPECT_EQ(status, XIO_DISK_FULL);
+        EXPECT_EQ(xio_io_error(file_, 0), "Insufficient Disk Space");
+        break;
+      }
+    }
+    return written;
+  };
+  auto count = [&] {
+    int found = 0;
+    for (short s = xio_rd_first(file_, kCustomer, 0, 0); s == 0; s = xio_rd_next(file_, kCustomer, 0, 0)) ++found;
+    return found;
+  };
+
+  // Outside a transaction each write stands alone: those before the refused one stay.
+  database.exec(("PRAGMA max_page_count = " + std::to_string(room)).c_str());
+  const int alone = fill("A");
+  database.exec("PRAGMA max_page_count = 1073741823");
+  EXPECT_EQ(count(), alone);
+
+  // Inside one the database may undo the whole transaction; then nothing more is written
+  // until the caller ends it, and its end reports the failure.
+  pages.reset();
+  pages.step();
+  database.exec(("PRAGMA max_page_count = " + std::to_string(pages.column_int(0) + 2)).c_str());
+  ASSERT_EQ(xio_start_transaction(), 0);
+  const int inside = fill("B");
+  database.exec("PRAGMA max_page_count = 1073741823");
+  const bool undone = !database.in_transaction();
+  if (undone) {
+    EXPECT_EQ(customer("Z1", "After"), XIO_ERROR);
+  }
+  EXPECT_EQ(xio_commit_transaction(), undone ? XIO_ERROR : 0);
+  EXPECT_EQ(count(), alone + (undone ? 0 : inside));
+  EXPECT_EQ(customer("Z1", "After"), 0);
+}
+
 TEST_F(Records, BadValuesAreRefusedAndLeaveTheBufferAsItWas) {
   ASSERT_EQ(customer("C1", "Ann", 1250), 0);
   ASSERT_EQ(xio_rd_first(file_, kCustomer, 0, 0), 0);
