@@ -394,7 +394,7 @@ struct arStartEndWrites {
 
 // --- exports --------------------------------------------------------------------------------
 
-inline constexpr int AR_MESSAGE_TEXT_LEN = 256;  // out texts of the check and error exports
+inline constexpr int AR_MESSAGE_TEXT_LEN = 256;  // out text of AR_IO_ERROR_TEXT
 
 extern "C" {
 
@@ -430,11 +430,6 @@ void ar_reverse_tran_sign(arTransactionNode* first);
 // and run. 0, or the engine's status.
 short AR_PROCESS_TRANSACTIONS(short transaction_file, arActivityInfo* context, short reserved,
                               short reserved2);
-// Checks the tax lines of an activity: bit 1 (value 1) a tax id without a line of its tax group,
-// the ids listed in text; bit 2 (value 2) a tax id whose group is non-taxable or whose taxable
-// amount is 0. text holds AR_MESSAGE_TEXT_LEN bytes.
-short AR_CHECK_AND_COMPUTE_TAXABLE(arTransactionNode* first, short tax_file, char* text, short reserved);
-
 // Invoice numbers. Next issues the next unused number (1 issued, 0 not); Update records a number
 // typed by the user as used (0); Rollback gives back the last number issued while it is still
 // the last and unused (0 given back, 1 not); Duplicate answers 1 when the number exists in the
@@ -461,13 +456,6 @@ short AR_VALID_CONTACT(short standard_file, short panel, short field, void* rese
                        short report, char* text /* AR_DOCUMENT_LEN */);
 void AR_GET_CUSTOMER_NAME(short master_file, const char* customer, x_value_def* name);
 void AR_GET_CONTACT_NAME(short standard_file, const char* contact, x_value_def* name);
-// Lookup lists: 1 when the user chose a code, which is written into value and the panel field.
-short AR_LIST_CUSTOMERS(short command_id, short master_file, x_value_def* value, short field, short mode);
-short AR_LIST_CONTACTS(short command_id, short standard_file, x_value_def* value, short field, short mode);
-short AR_LIST_CONTACTS_BY_CUSTOMER(short command_id, short standard_file, const char* customer,
-                                   x_value_def* value, short field, short mode);
-short AR_LIST_CONTACTS_BY_TYPE(short command_id, short standard_file, const char* customer,
-                               x_value_def* value, short field, short mode);
 void AR_SETUP_CUST_CORRESPONDENCE(short command_id);
 
 // Posting. Init: 1 ready, 2 refused (the context's batch is in use or out of balance; the reason

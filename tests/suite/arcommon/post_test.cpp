@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "platform/control/control.h"
+#include "platform/modules/module_identity.h"
 #include "platform/modules/modules.h"
 #include "suite/arcommon/posting.h"
 #include "tests/suite/arcommon/fixture.h"
@@ -189,6 +190,67 @@ TEST_F(Posting, APaymentMovesTheOpenAmountsAndTheItemIsPaidAtZero) {
   status = status_of("C100");
   EXPECT_EQ(status.number("SBALAMT"), 0);
   EXPECT_EQ(status.number("SSTAT"), AR_ITEM_PAID);
+  expect_invariant();
+}
+
+TEST_F(Posting, TheLibraryIsFoundByItsModuleCode) {
+  void* module = nullptr;
+  ASSERT_EQ(zd_load_dll("AR", QV_SUITE_MODULE_VERSION, "AR", "AR", &module), ZD_LOADED);
+  EXPECT_EQ(zd_function_address("AR", "AR_UPDATE_ARA_INFORMATION"), reinterpret_cast<void*>(&AR_UPDATE_ARA_INFORMATION));
+  EXPECT_NE(xdll_dll_loaded("ARCOMMON"), nullptr);
+  EXPECT_EQ(zd_function_address("AR", "AR_NO_SUCH_EXPORT"), nullptr);
+  zd_release_dll("AR", 0x800, &module);
+}
+
+TEST_F(Posting, AReloadedPaymentIsOfferedWhatWasOpenBeforeIt) {
+  arActivityNode* item = invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 6000}, {2, 40000, 0}});
+  store_entry(context_, item);
+  arActivityInfo* receipts = new_context(AR_SOURCE_CASH_RECEIPTS, "D0001");
+  arActivityNode* paid = payment(*item, {{1, 50000}});
+  store_entry(receipts, paid);
+
+  // The payment read back (its lines as a deposit grid loads them: type, sequence) gets the
+  // balances before it, in payment terms, and its line amounts cleared.
+  arActivityNode* list = paid;
+  AR_FREE_ACTIVITY_TRANSACTIONS(&list, 0);
+  arTransactionNode* line = new_line(*paid, {1, 50000, 0}, AR_TRAN_PAYMENT);
+  line->RDSEQ = 1;
+  ADDBALANCEANDZERODISTRIBUTIONS(receipts, 0, 0);
+  EXPECT_EQ(line->outstanding, -60000);
+  EXPECT_EQ(line->outstanding_retainage, -6000);
+  EXPECT_EQ(line->TAMT, 0);
+}
+
+TEST_F(Posting, AVoidThatReversesLeavesTheItemAtZero) {
+  arActivityNode* item = invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 6000}, {AR_AMOUNT_CREDIT, 5000, 0}});
+  store_entry(context_, item);
+
+  // The void as the adjustment window builds it: the stored lines' open amounts as line amounts,
+  // reversed, every line in state 5, the node in state 5.
+  arActivityInfo* adjust = new_context(AR_SOURCE_ADJUSTMENTS, "ADJ1");
+  auto* voided = static_cast<arActivityNode*>(x_alloc(sizeof(arActivityNode)));
+  *voided = *item;
+  voided->lines = voided->second_lines = nullptr;
+  voided->previous = voided->next = nullptr;
+  voided->state = AR_NODE_REVERSED;
+  for (const Row& d : rows(activity_, 3)) {
+    arTransactionNode* line = new_line(*voided, {short(d.number("RTYPE")), d.number("RAMT"), d.number("RRETAMT")},
+                                       AR_TRAN_INVOICE);
+    line->RDSEQ = short(d.number("RDSEQ"));
+  }
+  arTransactionNode* first = voided->lines;
+  while (first->previous) first = first->previous;
+  ar_reverse_tran_sign(first);
+  for (arTransactionNode* l = first; l; l = l->next) l->state = AR_LINE_VOIDED;
+  store_entry(adjust, voided);
+
+  const Row status = status_of("C100");
+  EXPECT_EQ(status.number("SBALAMT"), 0);
+  EXPECT_EQ(status.number("SINVAMT"), 0);  // the invoice and its reversal
+  int reversed = 0;
+  for (const Row& a : rows(activity_, 2)) reversed += a.number("ASTAT") == AR_ACTIVITY_HIDDEN;
+  EXPECT_EQ(reversed, 1);
+  EXPECT_EQ(rows(activity_, 2).size(), 2u);
   expect_invariant();
 }
 
