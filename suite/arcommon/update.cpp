@@ -513,8 +513,18 @@ class Store {
 
   // --- open items ---------------------------------------------------------------------------
 
-  // The next status sequence of a customer, status type and date.
+  // The next status sequence of a customer, status type and date: after those on file and those
+  // this call has made already.
   short next_status_sequence(const StatusKey& item) {
+    short sequence = next_stored_sequence(item);
+    for (const auto& [key, state] : items_)
+      if (state.fresh && key.customer == item.customer && key.type == item.type && key.date == item.date &&
+          key.sequence >= sequence)
+        sequence = static_cast<short>(key.sequence + 1);
+    return sequence;
+  }
+
+  short next_stored_sequence(const StatusKey& item) {
     status_.clear();
     put_status_key(status_, {item.customer, item.type, item.date, 32767});
     const short after = status_.read_ge(kPrimaryKey);

@@ -254,6 +254,20 @@ TEST_F(FailingWrite, InsideTheCallersTransactionTakesBackOnlyItsOwnWrites) {
   EXPECT_EQ(std::memcmp(&before.node, node, sizeof *node), 0);
 }
 
+TEST_F(Update, TwoNewItemsOfOneCustomerAndDateInOneCallGetTheirOwnSequences) {
+  store_entry(context_, invoice("C100", "1001", D(2024, 3, 1), {{1, 100, 0}}));
+  AR_FREE_ACTIVITY_TRANSACTIONS(&context_->current, 1);
+  arActivityNode* second = invoice("C100", "1002", D(2024, 3, 1), {{1, 200, 0}});
+  arActivityNode* third = invoice("C100", "1003", D(2024, 3, 1), {{1, 300, 0}});
+  set_current(context_, second);
+  set_current(context_, third);
+  ASSERT_EQ(store(context_), 0);
+  EXPECT_EQ(second->ASSEQ, 2);
+  EXPECT_EQ(third->ASSEQ, 3);
+  EXPECT_EQ(statuses("C100").size(), 3u);
+  expect_invariant();
+}
+
 TEST_F(Update, AmountsThatAreNotWholeCentsAreRefusedBeforeAnythingIsWritten) {
   arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 100000.5, 0}});
   set_current(context_, node);
