@@ -18,7 +18,6 @@ enum : int {
   kMsgCustomerNotFound = 10084,
   kMsgCustomerInactive = 10085,
   kMsgCustomerOnHold = 10086,
-  kMsgContactNotFound = 10087,
   kMsgDateBeyondYear = 10088,    // an accounting date more than a year after the year end
   kMsgCorrespondence = 10089,    // correspondence is kept by the suite
   kMsgUpgradeFile = 10090,       // asks to upgrade a file of an older version

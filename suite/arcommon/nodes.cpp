@@ -58,6 +58,4 @@ void NodeSnapshot::restore() {
 
 arActivityNode* new_activity_node() { return static_cast<arActivityNode*>(x_alloc(sizeof(arActivityNode))); }
 
-arTransactionNode* new_line() { return static_cast<arTransactionNode*>(x_alloc(sizeof(arTransactionNode))); }
-
 }  // namespace arc

@@ -31,6 +31,5 @@ class NodeSnapshot {
 
 // A new zero-filled node from the platform's allocator.
 arActivityNode* new_activity_node();
-arTransactionNode* new_line();
 
 }  // namespace arc
