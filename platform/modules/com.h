@@ -142,6 +142,11 @@ struct IDispatch : IUnknown {
   ~IDispatch() = default;
 };
 
+// A slot that no caller of an interface uses, so that the operations after it keep their
+// numbers. It answers E_NOTIMPL.
+#define QV_UNUSED_SLOT(n) \
+  virtual HRESULT unused_slot_##n() { return E_NOTIMPL; }
+
 // ---- Values --------------------------------------------------------------------------------
 
 // Text handed across interfaces: UTF-8, by value. A null text reads as empty.
