@@ -1,10 +1,14 @@
-// The private posting interfaces between the AR common library and the general ledger ("GL")
-// and job cost ("JC"). AR_POST hands every batch it posts to them inside the batch's data-file
-// transaction, so that they keep the entries together with the receivables' records or not at
-// all: an answer other than 0 refuses the batch and nothing of it is posted.
+// The private posting interfaces between the AR common library and the general ledger ("GL"),
+// job cost ("JC"), contracts ("CN") and cash management ("CM"). AR_POST hands every batch it
+// posts to them inside the batch's data-file transaction, so that they keep the entries together
+// with the receivables' records or not at all: a refusal refuses the batch and nothing of it is
+// posted.
 //
-// A module offers the interface by exporting the function named below; without the export the
-// entries are not made in that module (the module's reduced way).
+// The general ledger and job cost offer the interface by exporting the function named below;
+// without the export the entries are not made in that module (the module's reduced way).
+// Contracts and cash management take their entries through the objects the posting task hands
+// to AR_POST (IcnBatch, suite/cn/contracts.h; IcmApplication, suite/cm/cashmgmt.h); without an
+// object no entries are made there.
 #pragma once
 
 #include "platform/base/value.h"
@@ -61,3 +65,28 @@ struct arJcEntry {
 // short JC_POST_AR_ENTRIES(arJcUpdateContext* context, const arJcEntry* entries, int count)
 inline constexpr const char* AR_JC_POSTING_EXPORT = "JC_POST_AR_ENTRIES";
 using jcPostArEntriesFn = short (*)(arJcUpdateContext* context, const arJcEntry* entries, int count);
+
+// What one posted line did to a contract and its item.
+struct arCnEntry {
+  char contract[AR_CODE_LEN];
+  char item[AR_CODE_LEN];          // empty for a line of the contract as a whole
+  char customer[AR_CODE_LEN];
+  char document[AR_DOCUMENT_LEN];  // the invoice, or the payment of a prepayment
+  x_date_type date;                // accounting date
+  double billed;                   // whole cents added to billed to date (negative: a credit)
+  double retainage;                // whole cents added to retainage held (negative: billed)
+  double prepayment;               // whole cents of prepayments received
+  char application[AR_APPLICATION_LEN];
+  char batch_id[AR_CODE_LEN];
+  short source;
+};
+
+// The receipts of one deposit in a posted batch.
+struct arCmDeposit {
+  char bank[AR_CODE_LEN];
+  x_date_type date;
+  char deposit_id[AR_CODE_LEN];
+  double amount;  // whole cents received
+  char application[AR_APPLICATION_LEN];
+  char batch_id[AR_CODE_LEN];
+};

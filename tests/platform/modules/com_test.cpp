@@ -32,11 +32,13 @@ class Watched final : public qvComObject<IUnknown> {
   }
 };
 
-TEST(SuiteServers, TheContractsServerStartsButMakesNoObjectsYet) {
+TEST(SuiteServers, TheContractsServerMakesItsModuleObjectAndStops) {
   unsetenv("AR_MODULE_DIR");
   constexpr CLSID contracts = qv_guid("{A5953B05-72E8-11D0-B5DA-000083225D64}");
   ASSERT_EQ(InitializeServer(contracts, "CN", 1, "AR", "CN", "9.2.18.0"), 1);
-  EXPECT_EQ(CreateInstance(contracts, "CN"), nullptr) << "the module runs in its reduced way";
+  IUnknown* module = CreateInstance(contracts, "CN");
+  ASSERT_NE(module, nullptr);
+  module->Release();
   TerminateServer(contracts);
   EXPECT_EQ(xdll_dll_loaded("CN"), nullptr);
 }

@@ -1,0 +1,69 @@
+// Inner working of the contracts module, shared by its source files. Not for callers.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/io/io.h"
+#include "platform/modules/server.h"
+#include "suite/cn/contracts.h"
+
+namespace cn {
+
+// Record types of the contracts file ("CNC") and of the transactions file ("CNT").
+enum : short { kContract = 1, kItem = 2, kEntry = 1 };
+
+// Messages of the module's string table ("CN").
+enum : int {
+  kMsgFileInUse = 1,  // another task holds a file for itself
+};
+
+// Opens the data file of a file code ("CNC", "CNT") for update; 0 and *file, or the engine's
+// status (3 when the company has no such file yet).
+short open_file(const std::string& code, short* file);
+
+// The module's register of file uses: which task uses which file code, and the one open file
+// of each code in use. A code is "Active" while some task uses it.
+class FileUses {
+ public:
+  HRESULT add(short task, const std::string& code, bool update, bool exclusive, const std::string& text);
+  HRESULT remove(short task, const std::string& code, bool update);
+  bool in_use(short task, const std::string& code) const;
+  bool active(const std::string& code) const;
+  // The open file of an active code, 0 when the code is not active.
+  short file(const std::string& code) const;
+
+ private:
+  struct Use {
+    short task;
+    bool update;
+    bool exclusive;
+  };
+  struct Code {
+    short file = 0;
+    std::vector<Use> uses;
+  };
+  std::map<std::string, Code> uses_;
+};
+FileUses& file_uses();
+
+// Field access by name on a record buffer of an open file.
+short field_number(short file, short record_type, const std::string& name);
+std::string get_text(short file, short record_type, const char* name);
+double get_number(short file, short record_type, const char* name);
+short put_text(short file, short record_type, const char* name, const std::string& text);
+short put_number(short file, short record_type, const char* name, double number);
+short put_date(short file, short record_type, const char* name, const x_date_type& date);
+
+// Reads a contract, or a contract's item, into the file's buffer; 0 or the engine's status.
+short read_contract(short file, const std::string& contract, short lock = 0);
+short read_item(short file, const std::string& contract, const std::string& item, short lock = 0);
+
+// A table of the contracts file (one reference): contracts, with their items as its table 2,
+// or items.
+IUnknown* new_table(short record_type);
+// A posting batch (one reference).
+IcnBatch* new_batch();
+
+}  // namespace cn

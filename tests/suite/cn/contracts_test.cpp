@@ -1,0 +1,329 @@
+// The contracts server: its module object, tables and posting batch, as the receivables
+// module reaches them through the component model.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/db/company.h"
+#include "platform/io/io.h"
+#include "platform/ui/model.h"
+#include "platform/ui/script.h"
+#include "suite/arcommon/fixture/fixture.h"
+#include "suite/cn/contracts.h"
+#include "tests/platform/modules/slots.h"
+#include "tests/suite/arcommon/records.h"
+
+namespace cntest {
+namespace {
+
+namespace fs = std::filesystem;
+using artest::Row;
+using artest::rows;
+
+x_value_def V(const std::string& text) {
+  x_value_def v;
+  x_clear_value(v);
+  x_set_alpha(v, text);
+  return v;
+}
+
+template <size_t N>
+void put(char (&field)[N], const std::string& text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+TEST(ContractsInterfaces, OperationsKeepTheirNumbers) {
+  EXPECT_EQ(qv_slot_of(&IcnStatus::Ready), 5);
+  EXPECT_EQ(qv_slot_of(&IcnFileUse::Register), 4);
+  EXPECT_EQ(qv_slot_of(&IcnFileUse::RegisterForReading), 5);
+  EXPECT_EQ(qv_slot_of(&IcnFileUse::Withdraw), 7);
+  EXPECT_EQ(qv_slot_of(&IcnFileUse::WithdrawForReading), 8);
+  EXPECT_EQ(qv_slot_of(&IcnFileUse::InUse), 11);
+  EXPECT_EQ(qv_slot_of(&IcnFileUse::HasStatus), 12);
+  EXPECT_EQ(qv_slot_of(&IcnBatch::Begin), 3);
+  EXPECT_EQ(qv_slot_of(&IcnBatch::End), 4);
+  EXPECT_EQ(qv_slot_of(&IcnBatch::SendKeys), 39);
+  EXPECT_EQ(qv_slot_of(&IcnLookup::Show), 3);
+  EXPECT_EQ(qv_slot_of(&IcnValidation::Validate), 3);
+  EXPECT_EQ(qv_slot_of(&IcnTables::Table), 3);
+  EXPECT_EQ(qv_slot_of(&IcnFieldList::Add), 3);
+  EXPECT_EQ(qv_slot_of(&IcnRecord::Get), 3);
+  EXPECT_EQ(qv_slot_of(&IcnRecord::Set), 4);
+  EXPECT_EQ(qv_slot_of(&IcnRecord::Read), 5);
+}
+
+class ContractsServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::path(::testing::TempDir()) / ("cn_" + std::to_string(getpid()) + "_" + info->name());
+    fs::remove_all(folder_);
+    ASSERT_EQ(ar_build_company(folder_, CN_FIXTURE), "");
+    ui::Reset();
+    ui::SetBackground(true);
+    ASSERT_EQ(InitializeServer(CLSID_ContractsServer, "CN", 1, "AR", "CN", "9.2.18.0"), 1);
+    module_ = CreateInstance(CLSID_ContractsServer, "CN");
+    ASSERT_NE(module_, nullptr);
+    files_ = query<IcnFileUse>(IID_IcnFileUse);
+  }
+  void TearDown() override {
+    for (IUnknown* i : held_) i->Release();
+    if (module_) module_->Release();
+    TerminateServer(CLSID_ContractsServer);
+    ui::Reset();
+    xio_close_all();
+    db::Company::close();
+    fs::remove_all(folder_);
+  }
+
+  template <class I>
+  I* query(const IID& iid, IUnknown* from = nullptr) {
+    void* p = nullptr;
+    EXPECT_EQ((from ? from : module_)->QueryInterface(iid, &p), S_OK);
+    held_.push_back(static_cast<I*>(p));
+    return static_cast<I*>(p);
+  }
+
+  // The stored records of a file code.
+  std::vector<Row> stored(const char* code, short record_type) {
+    xio_open_def def;
+    if (xio_open_prenamed_def(&def, code, 1, XIO_READ_ONLY) != 0 || xio_open_prenamed_file(&def, false) != 0) return {};
+    auto out = rows(def.file, record_type);
+    xio_cls_file(def.file);
+    return out;
+  }
+  const Row* find(const std::vector<Row>& all, const char* name, const std::string& value) {
+    for (const Row& r : all)
+      if (r.text(name) == value) return &r;
+    return nullptr;
+  }
+
+  void play(std::string_view text) {
+    ui::Script script("test", text);
+    ui::SetInput(&script);
+    ui::Run();
+    ui::SetInput(nullptr);
+  }
+
+  fs::path folder_;
+  IUnknown* module_ = nullptr;
+  IcnFileUse* files_ = nullptr;
+  std::vector<IUnknown*> held_;
+};
+
+TEST_F(ContractsServer, ACodeIsActiveWhileSomeTaskUsesItsFile) {
+  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_ACTIVE), S_FALSE);
+  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_INACTIVE), S_OK);
+  EXPECT_EQ(files_->InUse(3101, "CNC", 0), CN_E_NOT_AVAILABLE);
+
+  ASSERT_EQ(files_->Register(3101, "CNC", 0, 0, ""), S_OK);
+  ASSERT_EQ(files_->RegisterForReading(3002, "cnc", 0, 0, ""), S_OK);
+  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_ACTIVE), S_OK);
+  EXPECT_EQ(files_->InUse(3101, "CNC", 0), S_OK);
+  EXPECT_EQ(files_->InUse(3101, "CNT", 0), CN_E_NOT_AVAILABLE);
+
+  EXPECT_EQ(files_->Withdraw(3002, "CNC", 0), CN_E_NOT_REGISTERED);  // it registered to read
+  EXPECT_EQ(files_->Withdraw(3101, "CNC", 0), S_OK);
+  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_ACTIVE), S_OK);
+  EXPECT_EQ(files_->WithdrawForReading(3002, "CNC", 0), S_OK);
+  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_ACTIVE), S_FALSE);
+  EXPECT_EQ(files_->Withdraw(3101, "CNC", 0), CN_E_NOT_REGISTERED);
+
+  EXPECT_EQ(files_->Register(3101, "CNA", 0, 0, ""), CN_E_NOT_AVAILABLE);  // not a file of this module
+}
+
+TEST_F(ContractsServer, AFileHeldForOneTaskIsRefusedToOthers) {
+  ASSERT_EQ(files_->Register(3203, "CNT", 0, 1, "<303> <309P>"), S_OK);
+  EXPECT_EQ(files_->Register(3101, "CNT", 0, 0, "<303> <309P>"), CN_E_REFUSED);
+  ASSERT_NE(ui::LastMessage(), nullptr);
+  EXPECT_EQ(ui::LastMessage()->text,
+            "The file of contract prepayments is being used by another task and cannot be opened now.");
+  EXPECT_EQ(files_->Register(3203, "CNT", 0, 1, ""), S_OK);  // the holder itself again
+  ASSERT_EQ(files_->Withdraw(3203, "CNT", 0), S_OK);
+  EXPECT_EQ(files_->Register(3101, "CNT", 0, 0, ""), S_OK);
+  EXPECT_EQ(files_->Register(3203, "CNT", 0, 1, "<303> <309P>"), CN_E_REFUSED);  // not while others use it
+  EXPECT_EQ(files_->Withdraw(3101, "CNT", 0), S_OK);
+}
+
+TEST_F(ContractsServer, ACompanyWithoutContractsHasNoFileToUse) {
+  xio_close_all();
+  db::Company::open(folder_ / "empty");
+  EXPECT_EQ(query<IcnStatus>(IID_IcnStatus)->Ready(), S_OK);
+  EXPECT_EQ(files_->Register(3101, "CNC", 0, 0, ""), CN_E_NOT_AVAILABLE);
+  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_ACTIVE), S_FALSE);
+}
+
+TEST_F(ContractsServer, ValidationAnswersEachKind) {
+  auto* validation = query<IcnValidation>(IID_IcnValidation);
+  const x_value_def contract[] = {V("C100")};
+  EXPECT_EQ(validation->Validate(CN_VALID_CONTRACT, 1, contract), CN_E_NOT_AVAILABLE);  // the file is not in use
+  ASSERT_EQ(files_->Register(3101, "CNC", 0, 0, ""), S_OK);
+
+  struct Case {
+    short kind;
+    std::vector<std::string> values;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {CN_VALID_CONTRACT, {"C100"}, S_OK},
+      {CN_VALID_CONTRACT, {"C999"}, S_FALSE},
+      {CN_VALID_CONTRACT, {"A CODE LONGER THAN ANY"}, S_FALSE},
+      {CN_VALID_CUSTOMER_CONTRACT, {"C100", "ACME"}, S_OK},
+      {CN_VALID_CUSTOMER_CONTRACT, {"C200", "ACME"}, S_FALSE},
+      {CN_VALID_ITEM, {"C100", "2"}, S_OK},
+      {CN_VALID_ITEM, {"C200", "2"}, S_FALSE},
+      {CN_VALID_CUSTOMER_ITEM, {"C200", "1", "BRIGHT"}, S_OK},
+      {CN_VALID_CUSTOMER_ITEM, {"C200", "1", "ACME"}, S_FALSE},
+      {CN_VALID_CUSTOMER_ITEM, {"C200", "1"}, E_INVALIDARG},
+      {9, {"C100"}, E_INVALIDARG},
+  };
+  for (const Case& c : cases) {
+    std::vector<x_value_def> values;
+    for (const auto& v : c.values) values.push_back(V(v));
+    EXPECT_EQ(validation->Validate(c.kind, static_cast<short>(values.size()), values.data()), c.expected)
+        << "kind " << c.kind << " " << c.values[0];
+  }
+  files_->Withdraw(3101, "CNC", 0);
+}
+
+TEST_F(ContractsServer, TablesReadTheRecordWhoseKeyWasSet) {
+  auto* tables = query<IcnTables>(IID_IcnTables);
+  IUnknown* contracts = nullptr;
+  EXPECT_EQ(tables->Table(CN_TABLE_CONTRACTS, &contracts), CN_E_NOT_AVAILABLE);
+  ASSERT_EQ(files_->Register(3101, "CNC", 0, 0, ""), S_OK);
+  ASSERT_EQ(tables->Table(CN_TABLE_CONTRACTS, &contracts), S_OK);
+  held_.push_back(contracts);
+  auto* fields = query<IcnFieldList>(IID_IcnFieldList, contracts);
+  auto* record = query<IcnRecord>(IID_IcnRecord, contracts);
+  EXPECT_EQ(fields->Add("CCC"), S_OK);
+  EXPECT_EQ(fields->Add("CCDESC"), S_OK);
+  EXPECT_EQ(fields->Add("NOSUCH"), E_INVALIDARG);
+
+  x_value_def value = V("C300");
+  ASSERT_EQ(record->Set("CCC", &value), S_OK);
+  ASSERT_EQ(record->Read(0, 1), S_OK);
+  ASSERT_EQ(record->Get("CCDESC", &value), S_OK);
+  EXPECT_STREQ(value.alpha, "Harbour car park");
+  EXPECT_EQ(record->Get("CCPREFX", &value), E_INVALIDARG);  // not in the field list
+  value = V("C999");
+  record->Set("CCC", &value);
+  EXPECT_EQ(record->Read(0, 1), S_FALSE);
+
+  IUnknown* items = nullptr;
+  ASSERT_EQ(query<IcnTables>(IID_IcnTables, contracts)->Table(CN_TABLE_ITEMS, &items), S_OK);
+  held_.push_back(items);
+  void* none = nullptr;
+  EXPECT_EQ(items->QueryInterface(IID_IcnTables, &none), E_NOINTERFACE);
+  auto* item_fields = query<IcnFieldList>(IID_IcnFieldList, items);
+  auto* item = query<IcnRecord>(IID_IcnRecord, items);
+  for (const char* name : {"IIC", "IICI", "IIDESC", "IIRPCT"}) ASSERT_EQ(item_fields->Add(name), S_OK);
+  value = V("C100");
+  item->Set("IIC", &value);
+  value = V("1");
+  item->Set("IICI", &value);
+  ASSERT_EQ(item->Read(0, 1), S_OK);
+  item->Get("IIDESC", &value);
+  EXPECT_STREQ(value.alpha, "Foundations");
+  item->Get("IIRPCT", &value);
+  EXPECT_EQ(value.number, 10000);
+  files_->Withdraw(3101, "CNC", 0);
+}
+
+TEST_F(ContractsServer, LookupsListTheContractsAndItemsOfTheirKeys) {
+  ui::SetBackground(false);
+  auto* lookup = query<IcnLookup>(IID_IcnLookup);
+  ASSERT_EQ(files_->Register(3101, "CNC", 0, 0, ""), S_OK);
+  HRESULT answer = E_FAIL;
+  x_value_def code;
+  x_clear_value(code);
+  std::vector<x_value_def> keys;
+  short kind = 0;
+  ui::SetCommandHandler([&](short) {
+    answer = lookup->Show(kind, static_cast<short>(keys.size()), keys.data(), &code);
+    return true;
+  });
+
+  kind = CN_LOOKUP_CUSTOMER_CONTRACTS;
+  keys = {V("ACME")};
+  play("command 1\nexpect window \"Contracts\"\nexpect lines 1 2\nexpect line 1 2 \"C300  Harbour car park\"\n"
+       "select 1 2\nbutton OK\n");
+  EXPECT_EQ(answer, S_OK);
+  EXPECT_STREQ(code.alpha, "C300");
+
+  kind = CN_LOOKUP_CUSTOMER_ITEMS;
+  keys = {V("ACME"), V("C100")};
+  play("command 1\nexpect window \"Contract Items\"\nexpect lines 1 2\nkey Escape\n");
+  EXPECT_EQ(answer, S_FALSE);
+  keys = {V("BRIGHT"), V("C100")};  // not the customer's contract: nothing to list
+  play("command 1\nexpect window none\n");
+  EXPECT_EQ(answer, S_FALSE);
+
+  kind = CN_LOOKUP_CONTRACTS;
+  keys = {};
+  play("command 1\nexpect lines 1 3\nselect 1 2\nbutton OK\n");
+  EXPECT_STREQ(code.alpha, "C200");
+  files_->Withdraw(3101, "CNC", 0);
+}
+
+TEST_F(ContractsServer, ABatchRecordsEntriesAgainstContractsUntilTheirBatchesAreConfirmed) {
+  auto* batch = query<IcnBatch>(IID_IcnBatch);
+  EXPECT_NE(static_cast<void*>(batch), static_cast<void*>(query<IcnBatch>(IID_IcnBatch)))
+      << "a fresh batch at every query";
+  EXPECT_EQ(batch->Begin(3203, 1, 1, 0), CN_E_NOT_AVAILABLE);  // "CNT" is not in use
+  EXPECT_EQ(batch->PostEntries(nullptr, 0), E_UNEXPECTED);
+  ASSERT_EQ(files_->Register(3203, "CNT", 0, 0, ""), S_OK);
+  ASSERT_EQ(batch->Begin(3203, 1, 1, 0), S_OK);
+
+  arCnEntry entries[2] = {};
+  for (arCnEntry& e : entries) {
+    put(e.contract, "C100");
+    put(e.customer, "ACME");
+    put(e.document, "1001");
+    put(e.application, "AR");
+    put(e.batch_id, "B0001");
+    e.source = 2;
+    e.date = {2024, 3, 1};
+  }
+  put(entries[0].item, "1");
+  entries[0].billed = 100000;
+  entries[0].retainage = 10000;
+  entries[1].prepayment = 5000;  // for the contract as a whole
+  ASSERT_EQ(batch->PostEntries(entries, 2), S_OK);
+
+  arCnEntry unknown = entries[0];
+  put(unknown.item, "9");
+  EXPECT_EQ(batch->PostEntries(&unknown, 1), CN_E_NOT_AVAILABLE);
+
+  const auto contracts = stored("CNC", 1);
+  EXPECT_EQ(find(contracts, "CCC", "C100")->number("CCBILLD"), 100000);
+  EXPECT_EQ(find(contracts, "CCC", "C100")->number("CCRETHD"), 10000);
+  EXPECT_EQ(find(contracts, "CCC", "C100")->number("CCPPAMT"), 5000);
+  const auto items = stored("CNC", 2);
+  EXPECT_EQ(find(items, "IIDESC", "Foundations")->number("IIBILLD"), 100000);
+  EXPECT_EQ(find(items, "IIDESC", "Framing")->number("IIBILLD"), 0);
+  auto entries_kept = stored("CNT", 1);
+  ASSERT_EQ(entries_kept.size(), 2u) << "the refused call kept nothing";
+  EXPECT_EQ(entries_kept[1].number("NLINE"), 2);
+  for (const Row& r : entries_kept) EXPECT_EQ(r.number("NSTAT"), 1);
+
+  const cnReportRequest report{1, 7};
+  ASSERT_EQ(batch->SendKeys({{"AR", "B0001"}}, &report), S_OK);
+  for (const Row& r : stored("CNT", 1)) EXPECT_EQ(r.number("NSTAT"), 2);
+  EXPECT_EQ(batch->End(), S_OK);
+
+  // Without entries to create, a batch takes entries and records nothing.
+  auto* quiet = query<IcnBatch>(IID_IcnBatch);
+  ASSERT_EQ(quiet->Begin(3203, 0, 0, 0), S_OK);
+  EXPECT_EQ(quiet->PostEntries(entries, 1), S_OK);
+  EXPECT_EQ(stored("CNT", 1).size(), 2u);
+  quiet->End();
+  files_->Withdraw(3203, "CNT", 0);
+}
+
+}  // namespace
+}  // namespace cntest
