@@ -1,41 +1,13 @@
 // The contracts server: its module object, tables and posting batch, as the receivables
 // module reaches them through the component model.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <filesystem>
-#include <string>
-#include <vector>
-
-#include "platform/db/company.h"
-#include "platform/io/io.h"
-#include "platform/ui/model.h"
-#include "platform/ui/script.h"
-#include "suite/arcommon/fixture/fixture.h"
 #include "suite/cn/contracts.h"
 #include "tests/platform/modules/slots.h"
-#include "tests/suite/arcommon/records.h"
+#include "tests/suite/servers.h"
 
 namespace cntest {
 namespace {
 
-namespace fs = std::filesystem;
-using artest::Row;
-using artest::rows;
-
-x_value_def V(const std::string& text) {
-  x_value_def v;
-  x_clear_value(v);
-  x_set_alpha(v, text);
-  return v;
-}
-
-template <size_t N>
-void put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using namespace servertest;
 
 TEST(ContractsInterfaces, OperationsKeepTheirNumbers) {
   EXPECT_EQ(qv_slot_of(&IcnStatus::Ready), 5);
@@ -57,63 +29,27 @@ TEST(ContractsInterfaces, OperationsKeepTheirNumbers) {
   EXPECT_EQ(qv_slot_of(&IcnRecord::Read), 5);
 }
 
-class ContractsServer : public ::testing::Test {
+class ContractsServer : public ServerTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(::testing::TempDir()) / ("cn_" + std::to_string(getpid()) + "_" + info->name());
-    fs::remove_all(folder_);
-    ASSERT_EQ(ar_build_company(folder_, CN_FIXTURE), "");
-    ui::Reset();
-    ui::SetBackground(true);
+    Build(CN_FIXTURE);
     ASSERT_EQ(InitializeServer(CLSID_ContractsServer, "CN", 1, "AR", "CN", "9.2.18.0"), 1);
-    module_ = CreateInstance(CLSID_ContractsServer, "CN");
+    module_ = Hold(CreateInstance(CLSID_ContractsServer, "CN"));
     ASSERT_NE(module_, nullptr);
     files_ = query<IcnFileUse>(IID_IcnFileUse);
   }
   void TearDown() override {
-    for (IUnknown* i : held_) i->Release();
-    if (module_) module_->Release();
+    ServerTest::TearDown();
     TerminateServer(CLSID_ContractsServer);
-    ui::Reset();
-    xio_close_all();
-    db::Company::close();
-    fs::remove_all(folder_);
   }
 
   template <class I>
   I* query(const IID& iid, IUnknown* from = nullptr) {
-    void* p = nullptr;
-    EXPECT_EQ((from ? from : module_)->QueryInterface(iid, &p), S_OK);
-    held_.push_back(static_cast<I*>(p));
-    return static_cast<I*>(p);
+    return Query<I>(from ? from : module_, iid);
   }
 
-  // The stored records of a file code.
-  std::vector<Row> stored(const char* code, short record_type) {
-    xio_open_def def;
-    if (xio_open_prenamed_def(&def, code, 1, XIO_READ_ONLY) != 0 || xio_open_prenamed_file(&def, false) != 0) return {};
-    auto out = rows(def.file, record_type);
-    xio_cls_file(def.file);
-    return out;
-  }
-  const Row* find(const std::vector<Row>& all, const char* name, const std::string& value) {
-    for (const Row& r : all)
-      if (r.text(name) == value) return &r;
-    return nullptr;
-  }
-
-  void play(std::string_view text) {
-    ui::Script script("test", text);
-    ui::SetInput(&script);
-    ui::Run();
-    ui::SetInput(nullptr);
-  }
-
-  fs::path folder_;
   IUnknown* module_ = nullptr;
   IcnFileUse* files_ = nullptr;
-  std::vector<IUnknown*> held_;
 };
 
 TEST_F(ContractsServer, ACodeIsActiveWhileSomeTaskUsesItsFile) {
@@ -197,7 +133,7 @@ TEST_F(ContractsServer, TablesReadTheRecordWhoseKeyWasSet) {
   EXPECT_EQ(tables->Table(CN_TABLE_CONTRACTS, &contracts), CN_E_NOT_AVAILABLE);
   ASSERT_EQ(files_->Register(3101, "CNC", 0, 0, ""), S_OK);
   ASSERT_EQ(tables->Table(CN_TABLE_CONTRACTS, &contracts), S_OK);
-  held_.push_back(contracts);
+  Hold(contracts);
   auto* fields = query<IcnFieldList>(IID_IcnFieldList, contracts);
   auto* record = query<IcnRecord>(IID_IcnRecord, contracts);
   EXPECT_EQ(fields->Add("CCC"), S_OK);
@@ -216,7 +152,7 @@ TEST_F(ContractsServer, TablesReadTheRecordWhoseKeyWasSet) {
 
   IUnknown* items = nullptr;
   ASSERT_EQ(query<IcnTables>(IID_IcnTables, contracts)->Table(CN_TABLE_ITEMS, &items), S_OK);
-  held_.push_back(items);
+  Hold(items);
   void* none = nullptr;
   EXPECT_EQ(items->QueryInterface(IID_IcnTables, &none), E_NOINTERFACE);
   auto* item_fields = query<IcnFieldList>(IID_IcnFieldList, items);
@@ -235,7 +171,6 @@ TEST_F(ContractsServer, TablesReadTheRecordWhoseKeyWasSet) {
 }
 
 TEST_F(ContractsServer, LookupsListTheContractsAndItemsOfTheirKeys) {
-  ui::SetBackground(false);
   auto* lookup = query<IcnLookup>(IID_IcnLookup);
   ASSERT_EQ(files_->Register(3101, "CNC", 0, 0, ""), S_OK);
   HRESULT answer = E_FAIL;
@@ -250,22 +185,22 @@ TEST_F(ContractsServer, LookupsListTheContractsAndItemsOfTheirKeys) {
 
   kind = CN_LOOKUP_CUSTOMER_CONTRACTS;
   keys = {V("ACME")};
-  play("command 1\nexpect window \"Contracts\"\nexpect lines 1 2\nexpect line 1 2 \"C300  Harbour car park\"\n"
+  Play("command 1\nexpect window \"Contracts\"\nexpect lines 1 2\nexpect line 1 2 \"C300  Harbour car park\"\n"
        "select 1 2\nbutton OK\n");
   EXPECT_EQ(answer, S_OK);
   EXPECT_STREQ(code.alpha, "C300");
 
   kind = CN_LOOKUP_CUSTOMER_ITEMS;
   keys = {V("ACME"), V("C100")};
-  play("command 1\nexpect window \"Contract Items\"\nexpect lines 1 2\nkey Escape\n");
+  Play("command 1\nexpect window \"Contract Items\"\nexpect lines 1 2\nkey Escape\n");
   EXPECT_EQ(answer, S_FALSE);
   keys = {V("BRIGHT"), V("C100")};  // not the customer's contract: nothing to list
-  play("command 1\nexpect window none\n");
+  Play("command 1\nexpect window none\n");
   EXPECT_EQ(answer, S_FALSE);
 
   kind = CN_LOOKUP_CONTRACTS;
   keys = {};
-  play("command 1\nexpect lines 1 3\nselect 1 2\nbutton OK\n");
+  Play("command 1\nexpect lines 1 3\nselect 1 2\nbutton OK\n");
   EXPECT_STREQ(code.alpha, "C200");
   files_->Withdraw(3101, "CNC", 0);
 }
@@ -299,28 +234,28 @@ TEST_F(ContractsServer, ABatchRecordsEntriesAgainstContractsUntilTheirBatchesAre
   put(unknown.item, "9");
   EXPECT_EQ(batch->PostEntries(&unknown, 1), CN_E_NOT_AVAILABLE);
 
-  const auto contracts = stored("CNC", 1);
-  EXPECT_EQ(find(contracts, "CCC", "C100")->number("CCBILLD"), 100000);
-  EXPECT_EQ(find(contracts, "CCC", "C100")->number("CCRETHD"), 10000);
-  EXPECT_EQ(find(contracts, "CCC", "C100")->number("CCPPAMT"), 5000);
-  const auto items = stored("CNC", 2);
-  EXPECT_EQ(find(items, "IIDESC", "Foundations")->number("IIBILLD"), 100000);
-  EXPECT_EQ(find(items, "IIDESC", "Framing")->number("IIBILLD"), 0);
-  auto entries_kept = stored("CNT", 1);
+  const auto contracts = Stored("CNC", 1);
+  EXPECT_EQ(Find(contracts, "CCC", "C100")->number("CCBILLD"), 100000);
+  EXPECT_EQ(Find(contracts, "CCC", "C100")->number("CCRETHD"), 10000);
+  EXPECT_EQ(Find(contracts, "CCC", "C100")->number("CCPPAMT"), 5000);
+  const auto items = Stored("CNC", 2);
+  EXPECT_EQ(Find(items, "IIDESC", "Foundations")->number("IIBILLD"), 100000);
+  EXPECT_EQ(Find(items, "IIDESC", "Framing")->number("IIBILLD"), 0);
+  auto entries_kept = Stored("CNT", 1);
   ASSERT_EQ(entries_kept.size(), 2u) << "the refused call kept nothing";
   EXPECT_EQ(entries_kept[1].number("NLINE"), 2);
   for (const Row& r : entries_kept) EXPECT_EQ(r.number("NSTAT"), 1);
 
   const cnReportRequest report{1, 7};
   ASSERT_EQ(batch->SendKeys({{"AR", "B0001"}}, &report), S_OK);
-  for (const Row& r : stored("CNT", 1)) EXPECT_EQ(r.number("NSTAT"), 2);
+  for (const Row& r : Stored("CNT", 1)) EXPECT_EQ(r.number("NSTAT"), 2);
   EXPECT_EQ(batch->End(), S_OK);
 
   // Without entries to create, a batch takes entries and records nothing.
   auto* quiet = query<IcnBatch>(IID_IcnBatch);
   ASSERT_EQ(quiet->Begin(3203, 0, 0, 0), S_OK);
   EXPECT_EQ(quiet->PostEntries(entries, 1), S_OK);
-  EXPECT_EQ(stored("CNT", 1).size(), 2u);
+  EXPECT_EQ(Stored("CNT", 1).size(), 2u);
   quiet->End();
   files_->Withdraw(3203, "CNT", 0);
 }
