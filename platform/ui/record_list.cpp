@@ -134,6 +134,11 @@ std::vector<x_value_def> KeyValues(short file, short record_type, const std::vec
 
 short xl_list_records(short application_id, short file, short record_type, short key, const char* key_fields,
                       const char* extra_field, const char* title, short lines) {
+  return xl_list_records_meeting(application_id, file, record_type, key, key_fields, extra_field, title, lines, 0);
+}
+
+short xl_list_records_meeting(short application_id, short file, short record_type, short key, const char* key_fields,
+                              const char* extra_field, const char* title, short lines, short conditions) {
   std::vector<Column> keys, columns;
   if (!Columns(file, record_type, key_fields ? key_fields : "", &keys) || keys.empty()) return 0;
   columns = keys;
@@ -146,17 +151,30 @@ short xl_list_records(short application_id, short file, short record_type, short
   // The buffer and the key position go back as they were unless a record is picked.
   const short saved = xio_save_record(file, record_type);
   if (saved == 0) return 0;
+  const auto listed = [&] { return conditions == 0 || xc_meets_conditions(conditions, file, record_type) == 1; };
   std::vector<x_value_def> start;
-  if (xio_rd_ge(file, record_type, key, 0) == XIO_OK) start = KeyValues(file, record_type, keys);
+  for (short status = xio_rd_ge(file, record_type, key, 0); status == XIO_OK;
+       status = xio_rd_next(file, record_type, key, 0)) {
+    if (!listed()) continue;
+    start = KeyValues(file, record_type, keys);
+    break;
+  }
 
   std::vector<Record> records;
   size_t current = 0;
   bool placed = false;
+  // The ordinal counts every record of equal key values, listed or not: a pick reads its way to
+  // the record through all of them.
+  std::vector<x_value_def> last_key;
+  int ordinal = 0;
   for (short status = xio_rd_first(file, record_type, key, 0); status == XIO_OK;
        status = xio_rd_next(file, record_type, key, 0)) {
     Record r;
     r.key = KeyValues(file, record_type, keys);
-    if (!records.empty() && SameKey(keys, records.back().key, r.key)) r.ordinal = records.back().ordinal + 1;
+    ordinal = !last_key.empty() && SameKey(keys, last_key, r.key) ? ordinal + 1 : 0;
+    last_key = r.key;
+    if (!listed()) continue;
+    r.ordinal = ordinal;
     for (const Column& c : columns) {
       x_value_def v{};
       xio_get_field(file, record_type, c.field, &v);

@@ -19,6 +19,12 @@
 short xl_list_records(short application_id, short file, short record_type, short key,
                       const char* key_fields, const char* extra_field, const char* title,
                       short lines);
+// As xl_list_records, listing only the records that meet a condition set over the same file and
+// record type (xc_init_conditions); the list opens on the first such record not below the key
+// values in the record buffer.
+short xl_list_records_meeting(short application_id, short file, short record_type, short key,
+                              const char* key_fields, const char* extra_field, const char* title,
+                              short lines, short conditions);
 
 // Condition operators.
 enum : short {

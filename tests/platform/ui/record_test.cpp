@@ -139,6 +139,36 @@ TEST_F(RecordTest, NoPickLeavesTheBufferAsItWas) {
   EXPECT_TRUE(ui::OpenWindows().empty());
 }
 
+TEST_F(RecordTest, AListOfTheRecordsMeetingConditions) {
+  Add("C400", "Cobble Stones", 500, 1, {2024, 3, 1});
+  const short regular = xc_init_conditions(7, file_, kCustomer);
+  x_value_def v = Number(1);
+  ASSERT_EQ(xc_put_condition(regular, "CTYPE", XC_EQUAL, &v, XC_AND), 0);
+  short conditions = regular, key = 0;
+  const char *fields = "CUST", *extra = "CNAME";
+  ui::SetCommandHandler([&](short) {
+    answer_ = xl_list_records_meeting(7, file_, kCustomer, key, fields, extra, "Regular", 5, conditions);
+    return true;
+  });
+  // The first record not below the typed key is not listed: the list opens on the next one that is.
+  xio_clr_record(file_, kCustomer);
+  Put("CUST", "C150");
+  Play("command 1\nexpect lines 1 3\nexpect field 1 \"C300  Acme Supply  \"\nkey Escape\n");
+  EXPECT_EQ(answer_, 0);
+
+  // Of two equal names only the second is listed; picking it reads that one.
+  const short small = xc_init_conditions(7, file_, kCustomer);
+  v = Number(5000);
+  ASSERT_EQ(xc_put_condition(small, "CBAL", XC_LESS, &v, XC_AND), 0);
+  conditions = small;
+  key = 1;
+  fields = "CNAME";
+  extra = "CUST";
+  Play("command 1\nexpect lines 1 3\nexpect line 1 1 \"Acme Supply    C300\"\nselect 1 1\nbutton OK\n");
+  EXPECT_EQ(answer_, 1);
+  EXPECT_EQ(Get("CUST"), "C300");
+}
+
 TEST_F(RecordTest, AScriptCountsTheRecordsOfAFileControlCode) {
   ASSERT_EQ(xc_open_control_file(1), 1);
   ASSERT_EQ(xc_put_file_control_def("UIC", "", 0), 0);
