@@ -16,7 +16,9 @@
 #include "platform/base/memory.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
+#include "platform/ui/model.h"
 #include "suite/arcommon/arcommon.h"
+#include "suite/arcommon/fixture/fixture.h"
 #include "tests/suite/arcommon/records.h"
 
 namespace artest {
@@ -48,6 +50,9 @@ class ArCompany : public ::testing::Test {
     folder_ = fs::path(::testing::TempDir()) /
               ("arc_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name());
     fs::remove_all(folder_);
+    // Nobody answers here: the library's messages are logged and take their default answer.
+    // Tests that answer a message or pick from a list run with a script.
+    ui::SetBackground(true);
     db::Company::open(folder_);
     xd_fix_date(D(2024, 3, 15));
     master_ = open(AR_OPEN_MASTER_FILE);
@@ -58,15 +63,11 @@ class ArCompany : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (arActivityInfo* context : contexts_) {
-      AR_FREE_ACTIVITY_TRANSACTIONS(&context->current, 1);
-      AR_FREE_ACTIVITY_TRANSACTIONS(&context->previous, 1);
-      x_free(context->batch_info);
-      x_free(context);
-    }
+    for (arActivityInfo* context : contexts_) ar_free_entry_context(context);
     xio_close_all();
     db::Company::close();
     xd_release_date();
+    ui::Reset();
     fs::remove_all(folder_);
   }
 
@@ -86,21 +87,10 @@ class ArCompany : public ::testing::Test {
     return status == 0 ? request.file : static_cast<short>(-status);
   }
 
-  // A context as an entry task builds it: files, run 1, entry line 1, a batch of a source.
+  // A context as an entry task builds it, freed at the end of the test.
   arActivityInfo* new_context(short source, const std::string& batch) {
-    auto* context = static_cast<arActivityInfo*>(x_alloc(sizeof(arActivityInfo)));
-    context->command_id = 3001;
-    context->posting_flag = 1;
-    context->master_file = master_;
-    context->standard_file = standard_;
-    context->transaction_file = transaction_;
-    context->activity_file = activity_;
-    context->run = 1;
-    context->next_entry_line = 1;
-    context->batch_info = static_cast<arBatchInfo*>(x_alloc(sizeof(arBatchInfo)));
-    put_text(context->batch_info->batch_id, batch);
-    put_text(context->batch_info->application, "AR");
-    context->batch_info->source = source;
+    arActivityInfo* context =
+        ar_new_entry_context({master_, activity_, transaction_, standard_}, 3001, source, batch);
     contexts_.push_back(context);
     return context;
   }
