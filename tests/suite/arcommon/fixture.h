@@ -166,6 +166,24 @@ class ArCompany : public ::testing::Test {
     context->current = node;
   }
 
+  // Writes a record of texts and numbers by field name (customers, contacts).
+  void write(short file, short type, std::initializer_list<std::pair<const char*, std::string>> texts,
+             std::initializer_list<std::pair<const char*, double>> numbers = {}) {
+    xio_init_record(file, type);
+    x_value_def v;
+    for (const auto& [name, text] : texts) {
+      x_clear_value(v);
+      x_set_alpha(v, text);
+      ASSERT_EQ(xio_put_field(file, type, xio_num(file, 2, type, name), &v), 0) << name;
+    }
+    for (const auto& [name, number] : numbers) {
+      x_clear_value(v);
+      v.number = number;
+      ASSERT_EQ(xio_put_field(file, type, xio_num(file, 2, type, name), &v), 0) << name;
+    }
+    ASSERT_EQ(xio_wr_record(file, type), 0);
+  }
+
   short store(arActivityInfo* context) { return AR_UPDATE_ARA_INFORMATION(context, 0, nullptr, 0, 0); }
 
   // Stores one new entry as an entry task does, then empties the current list.

@@ -6,23 +6,6 @@ namespace {
 
 class Lookups : public ArCompany {
  protected:
-  void write(short file, short type, std::initializer_list<std::pair<const char*, std::string>> texts,
-             std::initializer_list<std::pair<const char*, double>> numbers = {}) {
-    xio_init_record(file, type);
-    x_value_def v;
-    for (const auto& [name, text] : texts) {
-      x_clear_value(v);
-      x_set_alpha(v, text);
-      ASSERT_EQ(xio_put_field(file, type, xio_num(file, 2, type, name), &v), 0) << name;
-    }
-    for (const auto& [name, number] : numbers) {
-      x_clear_value(v);
-      v.number = number;
-      ASSERT_EQ(xio_put_field(file, type, xio_num(file, 2, type, name), &v), 0) << name;
-    }
-    ASSERT_EQ(xio_wr_record(file, type), 0);
-  }
-
   std::string next() {
     char id[AR_DOCUMENT_LEN] = "stale";
     EXPECT_EQ(AR_NEXT_INVOICE_ID(master_, id), 1);
