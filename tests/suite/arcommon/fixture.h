@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/date.h"
@@ -17,6 +18,7 @@
 #include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "platform/ui/model.h"
+#include "platform/ui/script.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/fixture/fixture.h"
 #include "tests/suite/arcommon/records.h"
@@ -164,6 +166,18 @@ class ArCompany : public ::testing::Test {
       node->previous = last;
     }
     context->current = node;
+  }
+
+  // Runs an export while a script gives the user's actions (ui::SetBackground(false) first),
+  // which must all be taken.
+  template <class Call>
+  short as_user(std::string_view actions, Call&& call) {
+    ui::Script script("user", actions);
+    ui::SetInput(&script);
+    const short answer = call();
+    ui::SetInput(nullptr);
+    EXPECT_TRUE(script.Finished()) << actions;
+    return answer;
   }
 
   // Writes a record of texts and numbers by field name (customers, contacts).

@@ -1,7 +1,6 @@
 // Customers and contacts picked from lists and validated from a panel field, with the user's
 // actions given by a script.
 #include "platform/text/format.h"
-#include "platform/ui/script.h"
 #include "platform/ui/window.h"
 #include "tests/suite/arcommon/fixture.h"
 
@@ -41,17 +40,6 @@ class Picking : public ArCompany {
   void TearDown() override {
     xk_reset_formats();
     ArCompany::TearDown();
-  }
-
-  // Runs an export while a script gives the user's actions, which must all be taken.
-  template <class Call>
-  short as_user(std::string_view actions, Call&& call) {
-    ui::Script script("user", actions);
-    ui::SetInput(&script);
-    const short answer = call();
-    ui::SetInput(nullptr);
-    EXPECT_TRUE(script.Finished()) << actions;
-    return answer;
   }
 
   void type(short field, const std::string& text) {
