@@ -158,7 +158,7 @@ short pick_from(short command_id, Record& record, const PickList& list, const Pi
 constexpr PickList kCustomers{kPrimaryKey, "CUST", "CNAME", "<300IP>", customer::CUST};
 constexpr PickList kContacts{kPrimaryKey, "COCONT", "CONAME", "<301IP>", contact::COCONT};
 constexpr short kContactCustomerKey = 1;  // COCUST, COCONT
-constexpr PickList kContactsByCustomer{kContactCustomerKey, "COCUST,COCONT", "CONAME", "<301IP>", contact::COCONT};
+constexpr PickList kContactsInCustomerOrder{kContactCustomerKey, "COCUST,COCONT", "CONAME", "<301IP>", contact::COCONT};
 
 void put_name(x_value_def* name, const std::string& text) {
   if (!name) return;
@@ -284,7 +284,7 @@ extern "C" short AR_LIST_CONTACTS_BY_TYPE(short command_id, short standard_file,
   return or_nothing("AR_LIST_CONTACTS_BY_TYPE", [&]() -> short {
     Record contact(standard_file, kContactRecord, contact_names());
     const Pick pick(value, AR_DOCUMENT_LEN, field);
-    return pick_from(command_id, contact, kContactsByCustomer, pick, [&](Record& r) {
+    return pick_from(command_id, contact, kContactsInCustomerOrder, pick, [&](Record& r) {
       r.put(contact::COCUST, code_of(customer, AR_CODE_LEN));
       r.put(contact::COCONT, pick.typed());
     });

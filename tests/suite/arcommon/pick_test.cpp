@@ -24,7 +24,8 @@ class Picking : public ArCompany {
     write(standard_, 1, {{"COCONT", "ZLEE"}, {"CONAME", "Zoe Lee"}, {"COCUST", "C200"}});
     // The entry panel the user works in: a customer and a contact field.
     window_ = xw_open_window(3001, "Entry", 40, 4, EntryProc, nullptr);
-    for (const auto& [number, format] : {std::pair<short, short>{kCustomerField, XK_CUSTOMER}, {kContactField, XK_CONTACT}}) {
+    const std::pair<short, short> fields[] = {{kCustomerField, XK_CUSTOMER}, {kContactField, XK_CONTACT}};
+    for (const auto& [number, format] : fields) {
       xw_field_def def{};
       def.number = number;
       def.type = XW_ALPHA;
