@@ -1,0 +1,404 @@
+#include "platform/app/application.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "platform/base/fatal.h"
+#include "platform/db/company.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/model.h"
+#include "platform/ui/script.h"
+
+extern char** environ;
+
+namespace {
+
+qvMainApp* the_app = nullptr;
+int jobs_written = 0;
+
+constexpr const char* kUsage =
+    "usage: ar --company DIR [--macro FILE | --background JOB]";
+
+}  // namespace
+
+std::optional<qvCommandLine> qvCommandLine::Parse(int argc, const char* const* argv, std::string* error) {
+  qvCommandLine line;
+  auto fail = [&](const std::string& why) -> std::optional<qvCommandLine> {
+    if (error) *error = why + "\n" + kUsage;
+    return std::nullopt;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) return fail("\"" + option + "\" needs a value.");
+    const std::filesystem::path value = argv[++i];
+    if (option == "--company" && line.company.empty()) {
+      line.company = value;
+    } else if (option == "--macro" && line.mode == qvRunMode::Interactive) {
+      line.mode = qvRunMode::Macro;
+      line.macro = value;
+    } else if (option == "--background" && line.mode == qvRunMode::Interactive) {
+      line.mode = qvRunMode::Background;
+      line.job = value;
+    } else {
+      return fail("\"" + option + "\" is unknown, repeated or not allowed with the other options.");
+    }
+  }
+  if (line.company.empty()) return fail("The company folder is missing.");
+  return line;
+}
+
+// ---- qvApplication -------------------------------------------------------------------------
+
+qvApplication::qvApplication(std::string_view name, std::string_view abbreviation,
+                             qvVersion program_version, qvVersion minimum_data_version)
+    : name_(name), abbreviation_(abbreviation), program_version_(std::move(program_version)),
+      minimum_data_version_(std::move(minimum_data_version)) {}
+
+// ---- qvMainApp -----------------------------------------------------------------------------
+
+qvMainApp::qvMainApp(std::string_view name, std::string_view abbreviation,
+                     qvVersion program_version, qvVersion minimum_data_version)
+    : qvApplication(name, abbreviation, std::move(program_version), std::move(minimum_data_version)) {
+  the_app = this;
+}
+
+// The loop's input: a queued macro first, then the front end's input; nothing once the user
+// asked to exit. Each step is also the safe point where tasks deleted while they ran and ended
+// since are deleted.
+class qvMainApp::Input : public ui::InputSource {
+ public:
+  Input(qvMainApp& app, ui::InputSource* front) : app_(app), front_(front) {}
+  std::optional<ui::InputEvent> Next() override {
+    qvDeleteEndedTasks();
+    if (app_.exit_requested_) return std::nullopt;
+    if (app_.queued_macro_) {
+      if (auto event = app_.queued_macro_->Next()) return event;
+      app_.queued_macro_.reset();
+    }
+    return front_ ? front_->Next() : std::nullopt;
+  }
+  void Refused(const ui::InputEvent& event, const std::string& reason) override {
+    if (app_.queued_macro_) return app_.queued_macro_->Refused(event, reason);
+    if (front_) front_->Refused(event, reason);
+  }
+  std::string Where() const override {
+    if (app_.queued_macro_) return app_.queued_macro_->Where();
+    return front_ ? front_->Where() : "";
+  }
+
+ private:
+  qvMainApp& app_;
+  ui::InputSource* front_;
+};
+
+qvMainApp::~qvMainApp() {
+  if (the_app == this) the_app = nullptr;
+}
+
+qvMainApp* QVGetApp() { return the_app; }
+
+short qvMainApp::MacroStatus() const {
+  return command_line_.mode == qvRunMode::Macro ? QV_MACRO_REPLAY : QV_MACRO_NONE;
+}
+
+BOOL qvMainApp::InitInstance() {
+  ui::SetApplicationTitle(Name());
+  ui::SetBackground(InBackground());
+  if (!InBackground()) return TRUE;
+  std::string error;
+  auto job = qvBackgroundJob::Read(command_line_.job, Abbreviation(), &error);
+  if (job) {
+    // Options are laid out by the program that saved them: only the same version reads them.
+    std::error_code ec;
+    if (job->program_version != ProgramVersion().Text()) {
+      error = fmt::format("The background job {} is refused: it was written by version {}, this is version {}.",
+                          command_line_.job.string(), job->program_version, ProgramVersion().Text());
+      job.reset();
+    } else if (!std::filesystem::equivalent(job->company, db::Company::folder(), ec)) {
+      error = fmt::format("The background job {} is refused: it was written for the company {}.",
+                          command_line_.job.string(), job->company);
+      job.reset();
+    }
+  }
+  if (!job) {
+    x_log(Abbreviation(), error);
+    SetExitStatus(QV_EXIT_JOB_REFUSED);
+    return FALSE;
+  }
+  xm_set_running_job(std::move(job));
+  return TRUE;
+}
+
+BOOL qvMainApp::InitForeground() {
+  UpdateCommandStates();
+  return TRUE;
+}
+
+int qvMainApp::ExitInstance() {
+  WaitForBackgroundRuns();
+  ui::SetInput(nullptr);
+  ui::Reset();
+  main_window_.reset();
+  qvDeleteAllCommands();
+  xm_set_running_job(std::nullopt);
+  return exit_status_;
+}
+
+int qvMainApp::Run() {
+  if (!input_) {
+    x_log(Abbreviation(), "An interactive run needs a front end; none is attached.");
+    SetExitStatus(QV_EXIT_NOT_STARTED);
+    return exit_status_;
+  }
+  ui::SetCommandHandler([this](short id) { return HandleCommand(static_cast<unsigned short>(id)); });
+  Input input(*this, input_);
+  ui::SetInput(&input);
+  for (bool running = true; running;) {
+    try {
+      ui::Run();
+      running = false;
+    } catch (const ui::input_error& e) {
+      if (!queued_macro_) {  // the front end's input failed: the run cannot go on
+        ui::SetInput(nullptr);
+        throw;
+      }
+      queued_macro_.reset();
+      const std::string text = std::string("The macro stopped: ") + e.what();
+      x_log(Abbreviation(), text);
+      xw_wr_message(0, XW_MSG_STOP, text.c_str(), 0);
+    }
+  }
+  ui::SetInput(nullptr);
+  return exit_status_;
+}
+
+bool qvMainApp::RequestExit() {
+  if (ActiveTasks() > 0) {
+    xw_wr_message(0, XW_MSG_STOP, "Close the open tasks before you exit.", 0);
+    return false;
+  }
+  exit_requested_ = true;
+  return true;
+}
+
+bool qvMainApp::HandleCommand(unsigned short id) {
+  qvCommand* command = qvFindCommand(id);
+  if (!command) return false;
+  auto* task = dynamic_cast<qvTask*>(command);
+  if (!task) return true;  // a command the front end carries out (the Window commands)
+  if (!task->IsEnabled()) {
+    const std::string why =
+        !task->SecurityAccessAllowed() ? fmt::format("You may not use \"{}\".", task->Name())
+        : task->IsActive()             ? fmt::format("\"{}\" is open already.", task->Name())
+                                       : fmt::format("\"{}\" can start only when no other task is open.", task->Name());
+    xw_wr_message(0, XW_MSG_STOP, why.c_str(), 0);
+    return true;
+  }
+  StartTask(id);
+  return true;
+}
+
+bool qvMainApp::PlayMacro(const std::filesystem::path& file, std::string* error) {
+  try {
+    ui::Script script = ui::Script::FromFile(file.string());
+    ui::SetCommandHandler([this](short id) { return HandleCommand(static_cast<unsigned short>(id)); });
+    Input input(*this, &script);
+    ui::SetInput(&input);
+    ui::Run();
+    ui::SetInput(nullptr);
+    return true;
+  } catch (const ui::input_error& e) {
+    ui::SetInput(nullptr);
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+bool qvMainApp::QueueMacro(const std::filesystem::path& file, std::string* error) {
+  try {
+    queued_macro_ = std::make_unique<ui::Script>(ui::Script::FromFile(file.string()));
+    return true;
+  } catch (const ui::input_error& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+qvTask* qvMainApp::FindTask(unsigned short id) const {
+  return dynamic_cast<qvTask*>(qvFindCommand(id));
+}
+
+bool qvMainApp::StartTask(unsigned short id) {
+  qvTask* task = FindTask(id);
+  if (!task) {
+    x_log(Abbreviation(), fmt::format("Command {} is not a task of this application.", id));
+    return false;
+  }
+  if (!task->IsEnabled()) {
+    x_log(Abbreviation(), fmt::format("Task {} cannot start now.", id));
+    return false;
+  }
+  task->Start();
+  return true;
+}
+
+void qvMainApp::ProcessMacro() {
+  if (InBackground()) {
+    RunBackgroundJob();
+  } else if (MacroStatus() == QV_MACRO_REPLAY) {
+    std::string error;
+    if (PlayMacro(command_line_.macro, &error)) {
+      x_log(Abbreviation(), fmt::format("Macro {} replayed.", command_line_.macro.string()));
+    } else {
+      x_log(Abbreviation(), fmt::format("The macro {} stopped: {}", command_line_.macro.string(), error));
+      SetExitStatus(QV_EXIT_TASK_FAILED);
+    }
+  }
+  qvDeleteEndedTasks();
+}
+
+void qvMainApp::RunBackgroundJob() {
+  const qvBackgroundJob* job = xm_running_job();
+  if (!job) return;
+  const unsigned short id = job->task;
+  qvTask* task = FindTask(id);
+  if (!task) {
+    x_log(Abbreviation(), fmt::format("The background job {} is refused: {} has no task {}.",
+                                      command_line_.job.string(), Name(), id));
+    SetExitStatus(QV_EXIT_JOB_REFUSED);
+    return;
+  }
+  std::string error;
+  if (!xm_open_handed_files(&error)) {
+    x_log(Abbreviation(), fmt::format("The background job {} is refused: {}.", command_line_.job.string(), error));
+    SetExitStatus(QV_EXIT_JOB_REFUSED);
+    return;
+  }
+  x_log(Abbreviation(), fmt::format("Background run of task {} \"{}\" from {}.", id,
+                                    task->CommonName(), command_line_.job.string()));
+  const bool started = StartTask(id);
+  if (started && task->IsActive()) {
+    x_log(Abbreviation(), fmt::format("Task {} did not finish without windows.", id));
+    task->End(QV_TASK_FAILED);
+  }
+  xm_close_handed_files();
+  if (!started || task->LastStatus() != QV_TASK_SUCCEEDED) {
+    x_log(Abbreviation(), fmt::format("Task {} ended with status {}; the job {} is kept.", id,
+                                      task->LastStatus(), command_line_.job.string()));
+    SetExitStatus(QV_EXIT_TASK_FAILED);
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::remove(command_line_.job, ec);
+  x_log(Abbreviation(), fmt::format("Background run of task {} succeeded.", id));
+}
+
+void qvMainApp::TaskStarted(qvTask* task) {
+  x_log(std::to_string(task->ID()), fmt::format("\"{}\" started.", task->Name()));
+  UpdateCommandStates();
+}
+
+void qvMainApp::TaskEnded(qvTask* task) {
+  x_log(std::to_string(task->ID()),
+        fmt::format("\"{}\" ended with status {}.", task->Name(), task->LastStatus()));
+  UpdateCommandStates();
+}
+
+void qvMainApp::UpdateCommandStates() {
+  for (qvCommand* command : qvRegisteredCommands()) {
+    const bool enabled = command->IsEnabled();
+    xw_main_menu().EnableCommand(static_cast<short>(command->ID()), enabled);
+    xw_tool_bar().Enable(static_cast<short>(command->ID()), enabled);
+  }
+  xw_draw_menu_bar();
+}
+
+std::filesystem::path qvMainApp::BackgroundProgram() const {
+  return std::filesystem::read_symlink("/proc/self/exe");
+}
+
+void qvMainApp::StartBackgroundRun(qvBackgroundJob job) {
+  if (!db::Company::is_open()) {
+    x_log(Abbreviation(), fmt::format("Task {} cannot run in the background: no company is open.", job.task));
+    return;
+  }
+  job.application = Abbreviation();
+  job.program_version = ProgramVersion().Text();
+  job.company = db::Company::folder().string();
+  const auto path = db::Company::folder() / "background" /
+                    fmt::format("{}-{}-{}.job", job.task, getpid(), ++jobs_written);
+  try {
+    job.Write(path);
+  } catch (const std::exception& e) {
+    x_log(Abbreviation(), fmt::format("Task {} cannot run in the background: {}.", job.task, e.what()));
+    return;
+  }
+  const std::string program = BackgroundProgram().string();
+  const std::string company = job.company;
+  const std::string job_file = path.string();
+  const char* args[] = {program.c_str(), "--company", company.c_str(), "--background",
+                        job_file.c_str(), nullptr};
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, program.c_str(), nullptr, nullptr,
+                                const_cast<char* const*>(args), environ);
+  if (error != 0) {
+    x_log(Abbreviation(), fmt::format("The background run of task {} cannot be started ({}); the "
+                                      "job stays in {}.", job.task, std::strerror(error), job_file));
+    return;
+  }
+  background_processes_.push_back(pid);
+  x_log(Abbreviation(), fmt::format("Background run of task {} started as process {} on {}.",
+                                    job.task, pid, job_file));
+}
+
+void qvMainApp::WaitForBackgroundRuns() {
+  for (pid_t pid : background_processes_) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) continue;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    x_log(Abbreviation(), fmt::format("Background process {} ended with exit status {}.", pid, code));
+  }
+  background_processes_.clear();
+}
+
+int qvRunApplication(int argc, const char* const* argv) {
+  qvMainApp* app = QVGetApp();
+  std::string error;
+  const auto command_line = qvCommandLine::Parse(argc, argv, &error);
+  if (!command_line) {
+    std::cerr << error << "\n";
+    return QV_EXIT_USAGE;
+  }
+  try {
+    if (!app) x_abort("The program has no application object.");
+    try {
+      db::Company::open(command_line->company);
+    } catch (const std::exception& e) {
+      std::cerr << "The company " << command_line->company.string() << " cannot be opened: "
+                << e.what() << "\n";
+      return QV_EXIT_NOT_STARTED;
+    }
+    app->SetCommandLine(*command_line);
+    if (app->InitInstance()) {
+      app->Run();
+    } else if (command_line->mode == qvRunMode::Interactive && app->ExitStatus() == QV_EXIT_OK) {
+      app->SetExitStatus(QV_EXIT_NOT_STARTED);
+    }
+    const int status = app->ExitInstance();
+    db::Company::close();
+    return status;
+  } catch (const x_fatal_error& e) {
+    std::cerr << "ar: fatal: " << e.what() << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << "ar: " << e.what() << "\n";
+  }
+  db::Company::close();
+  return QV_EXIT_FATAL;
+}

@@ -1,0 +1,79 @@
+// Inner working of the AR common library, shared by its source files. Not for callers.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "platform/base/value.h"
+#include "platform/io/io.h"
+
+namespace arc {
+
+// A data-file status that ends the work of an export. Thrown inside the library only; every
+// export catches it and answers the status.
+struct IoFailure {
+  short status;
+};
+
+// Throws the status unless it is 0.
+inline void check(short status) {
+  if (status != XIO_OK) throw IoFailure{status};
+}
+
+// Whole cents. Amounts cross the boundary as doubles holding whole cents; inside they are
+// integers so that sums are exact.
+using Cents = int64_t;
+
+// Largest amount the files hold: 999,999,999,999.99 in cents is far inside this bound, and the
+// bound keeps every sum of amounts exact in a double and in 64 bits.
+inline constexpr double kMaxCents = 1e15;
+
+// The cents of an amount field; a value that is not whole cents or is out of range is refused
+// with XIO_BAD_VALUE, so that nothing inexact is ever stored.
+inline Cents cents(double amount) {
+  if (!std::isfinite(amount) || std::fabs(amount) > kMaxCents || amount != std::floor(amount))
+    throw IoFailure{XIO_BAD_VALUE};
+  return static_cast<Cents>(amount);
+}
+
+// The text of a fixed-width field: up to its terminating zero, or its whole width when a
+// caller left no zero in it.
+template <size_t N>
+std::string text_of(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+// Puts text into a fixed-width field, cut to its width less the terminating zero; the rest of
+// the field is zero.
+template <size_t N>
+void set_text(char (&field)[N], std::string_view text) {
+  const size_t n = text.size() < N - 1 ? text.size() : N - 1;
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), n);
+}
+
+// Equal texts without regard to case (codes typed by users).
+bool same_code(std::string_view a, std::string_view b);
+
+// Writes an unexpected failure of an export to the log.
+void log_failure(const char* export_name, const char* what);
+
+// Runs an export's body: an IoFailure becomes its status, any other exception is logged and
+// becomes XIO_ERROR. Nothing escapes into the caller.
+template <class Body>
+short guarded(const char* export_name, Body&& body) {
+  try {
+    return body();
+  } catch (const IoFailure& failure) {
+    return failure.status;
+  } catch (const std::exception& e) {
+    log_failure(export_name, e.what());
+    return XIO_ERROR;
+  }
+}
+
+}  // namespace arc

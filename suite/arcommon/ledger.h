@@ -1,0 +1,89 @@
+// How the amounts of the activity transaction become the amounts of the records, and what the
+// records say about an open item.
+//
+// Records carry amounts in receivable terms: positive raises what the customer owes, negative
+// lowers it. Invoices and adjustments are stored as the nodes carry them; a payment's amounts
+// are stored negated (a payment of 400.00 is an activity of -400.00), and so is a credit line
+// (amount type 10, or 15 outside a prepayment). A line's amount and its retainage are separate
+// parts (the line is worth TAMT + retainage); a line of amount type 15 holds prepayment.
+//
+// Each activity's distribution records hold that activity's own part of the open item: the open
+// amounts of a distribution line (one RDSEQ of a status) are the sums over the activities of the
+// status, and the balance of a status is the sum of the open amounts of all its distributions.
+// A line that names a distribution of another open item (RORTYPE, RORDATE, RORSSEQ, RORASEQ,
+// RORDSEQ) moves that distribution's open amounts the other way: applying a credit consumes it.
+//
+// Lines in state 5 (taken from the records by a void and reversed) are in record terms already.
+#pragma once
+
+#include "suite/arcommon/arcommon.h"
+#include "suite/arcommon/internal.h"
+
+namespace arc {
+
+// +1, or -1 for a payment.
+inline int activity_sign(short activity_type) { return activity_type == AR_ACTIVITY_PAYMENT ? -1 : 1; }
+
+// A credit line lowers what its activity is worth.
+inline bool credit_line(short amount_type, short payment_type) {
+  return amount_type == AR_AMOUNT_CREDIT || (amount_type == AR_AMOUNT_PREPAYMENT && payment_type != AR_PAYMENT_PREPAYMENT);
+}
+
+inline bool released_retainage(short amount_type) {
+  return amount_type == AR_AMOUNT_RETAINAGE_RELEASED || amount_type == AR_AMOUNT_TAX_RETAINAGE_RELEASED;
+}
+
+inline bool billed_retainage(short amount_type) {
+  return amount_type == AR_AMOUNT_RETAINAGE_BILLED || amount_type == AR_AMOUNT_TAX_RETAINAGE_BILLED ||
+         amount_type == AR_AMOUNT_RETAINAGE_OVERBILLED || amount_type == AR_AMOUNT_TAX_RETAINAGE_OVERBILLED;
+}
+
+// The open amounts of one distribution record (or a line's share of them).
+struct OpenAmounts {
+  Cents amount = 0;      // RAMT
+  Cents prepayment = 0;  // RPPAMT
+  Cents retainage = 0;   // RRETAMT
+  Cents units = 0;       // RUNTBIL
+
+  OpenAmounts operator-() const { return {-amount, -prepayment, -retainage, -units}; }
+  OpenAmounts& operator+=(const OpenAmounts& o) {
+    amount += o.amount;
+    prepayment += o.prepayment;
+    retainage += o.retainage;
+    units += o.units;
+    return *this;
+  }
+  bool zero() const { return amount == 0 && prepayment == 0 && retainage == 0 && units == 0; }
+};
+
+// What a distribution of amount type t adds to the balance of its status: released retainage
+// only records what was released, it is not open.
+inline Cents open_balance(const OpenAmounts& open, short amount_type) {
+  return open.amount + open.prepayment + (released_retainage(amount_type) ? 0 : open.retainage);
+}
+
+// The record amounts of a line of an activity of the given type.
+inline OpenAmounts line_amounts(const arTransactionNode& line, short activity_type) {
+  const int sign = line.state == AR_LINE_VOIDED
+                       ? 1
+                       : activity_sign(activity_type) * (credit_line(line.TATYPE, line.TPMTTYP) ? -1 : 1);
+  OpenAmounts open;
+  const Cents amount = sign * cents(line.TAMT);
+  (line.TATYPE == AR_AMOUNT_PREPAYMENT ? open.prepayment : open.amount) = amount;
+  open.retainage = sign * cents(line.retainage);
+  open.units = sign * cents(line.RUNTBIL);
+  return open;
+}
+
+// The totals of an activity as the activity record holds them.
+struct ActivityAmounts {
+  Cents amount = 0, finance_charge = 0, retainage_held = 0, retainage_billed = 0, prepayment = 0, discount = 0;
+};
+
+// sign: activity_sign of the activity, or its negation for a reversing activity.
+inline ActivityAmounts activity_amounts(const arActivityNode& node, int sign) {
+  return {sign * cents(node.AAMT),    sign * cents(node.AFCAMT),  sign * cents(node.ARETHLD),
+          sign * cents(node.ARETBLD), sign * cents(node.APPAMT), sign * cents(node.ADISAMT)};
+}
+
+}  // namespace arc

@@ -1,0 +1,38 @@
+// The library's messages, from its own string table ("ARCOMMON"), shown through the window
+// system's message display.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/text/rcstring.h"
+
+namespace arc {
+
+// Message ids of the "ARCOMMON" table that the library shows itself.
+enum : int {
+  kMsgStoreFailed = 10080,       // an activity transaction was not stored
+  kMsgBatchPosted = 10081,       // entries for a batch that was posted already
+  kMsgBatchInUse = 10082,        // a batch to post is locked by another user
+  kMsgBatchOutOfBalance = 10083,  // a batch to post lacks accounts or does not balance
+  kMsgCustomerNotFound = 10084,
+  kMsgCustomerInactive = 10085,
+  kMsgCustomerOnHold = 10086,
+  kMsgDateBeyondYear = 10088,    // an accounting date more than a year after the year end
+  kMsgCorrespondence = 10089,    // correspondence is kept by the suite
+  kMsgUpgradeFile = 10090,       // asks to upgrade a file of an older version
+  kMsgPostingFailed = 10091,     // a batch could not be posted
+  kMsgNumbersInUse = 10092,      // the settings are locked: no invoice number now
+};
+
+// The text of a data-file status.
+std::string status_text(short status);
+
+void show_store_failure(const std::string& customer, short status);
+void show_batch_posted(const std::string& batch);
+// Shows a message of the table with up to two arguments; answers the user's choice
+// (1 Yes, 2 No, 3 OK, other Cancel).
+short show_message(short message_type, int id, std::string_view a1 = wklReplacementNotSet,
+                   std::string_view a2 = wklReplacementNotSet);
+
+}  // namespace arc

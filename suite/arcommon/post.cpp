@@ -1,0 +1,381 @@
+// Posting: a batch's transactions become balanced journal entries for the general ledger and
+// billings for job cost, its activities become posted, and its batch record goes, so that a
+// batch is posted once only. Each batch is posted in one data-file transaction.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "platform/base/fatal.h"
+#include "platform/control/control.h"
+#include "platform/modules/modules.h"
+#include "suite/arcommon/arcommon.h"
+#include "suite/arcommon/atomic.h"
+#include "suite/arcommon/messages.h"
+#include "suite/arcommon/posting.h"
+#include "suite/arcommon/settings.h"
+#include "suite/arcommon/status.h"
+#include "suite/arcommon/transactions.h"
+
+namespace arc {
+
+namespace {
+
+struct BatchKey {
+  std::string application;
+  std::string id;
+  short source = 0;
+};
+
+// Why a batch cannot be posted; empty when it can.
+struct Refusal {
+  int message = 0;
+  std::string reason;
+  bool refused() const { return message != 0; }
+};
+
+// The entries of one batch.
+class BatchEntries {
+ public:
+  BatchEntries(short master_file, short activity_file, const BatchKey& batch)
+      : master_(master_file), activity_(activity_file), batch_(batch) {
+    xc_control_def control{XC_BOTH};
+    xc_get_control_def(&control);
+    method_ = control.accounting_method;
+  }
+
+  // Reads the batch's transactions and builds its entries; a line whose account is missing
+  // refuses the batch.
+  Refusal build(short transaction_file) {
+    using namespace transaction;
+    TransactionRecord t(transaction_file);
+    t.clear();
+    t.put(TAPPL, batch_.application);
+    t.put(TBATCH, batch_.id);
+    t.put(TSOURCE, batch_.source);
+    for (short read = t.read_ge(kTransactionBatchKey); read != XIO_END && read != XIO_EMPTY;
+         read = t.read_next(kTransactionBatchKey)) {
+      check(read);
+      if (t.text(TAPPL) != batch_.application || t.text(TBATCH) != batch_.id || t.whole(TSOURCE) != batch_.source)
+        break;
+      if (Refusal refusal = add_transaction(t); refusal.refused()) return refusal;
+    }
+    return {};
+  }
+
+  std::vector<arGlEntry> gl_entries() {
+    std::vector<arGlEntry> entries;
+    for (auto& [key, lines] : gl_) {
+      arGlEntry entry{};
+      entry.journal = std::get<0>(key);
+      entry.date = {std::get<1>(key), std::get<2>(key), std::get<3>(key)};
+      entry.basis = std::get<4>(key);
+      set_text(entry.application, batch_.application);
+      set_text(entry.batch_id, batch_.id);
+      entry.source = batch_.source;
+      entry.line_count = static_cast<int>(lines.size());
+      entry.lines = lines.data();
+      entries.push_back(entry);
+    }
+    return entries;
+  }
+  const std::vector<arJcEntry>& jc_entries() const { return jc_; }
+  // The activities whose transactions are in the batch.
+  const std::set<std::tuple<StatusKey, short>>& activities() const { return activities_; }
+
+ private:
+  using EntryKey = std::tuple<short, short, short, short, short>;  // journal, date, basis
+
+  short default_journal() const {
+    const char* name = "SINVJRN";
+    switch (batch_.source) {
+      case AR_SOURCE_ADJUSTMENTS: name = "SADJJRN"; break;
+      case AR_SOURCE_CASH_RECEIPTS: name = "SPMTJRN"; break;
+      case AR_SOURCE_RETAINAGE_BILLING: name = "SBILJRN"; break;
+      case AR_SOURCE_FINANCE_CHARGES: name = "SFCJRN"; break;
+      default: break;
+    }
+    return static_cast<short>(setting_number(master_, name, 0));
+  }
+
+  Refusal add_transaction(const TransactionRecord& t) {
+    using namespace transaction;
+    const short type = t.whole(TYPE);
+    const short amount_type = t.whole(TATYPE);
+    const StatusKey item{t.text(TCUST), t.whole(TSTATYP), t.date(TACTDAT), t.whole(TSTASEQ)};
+    if (item.sequence > 0) activities_.insert({item, t.whole(TACTSEQ)});
+    // Amounts as the entry showed them: a payment positive, a credit negative.
+    const int sign = type == AR_TRAN_PAYMENT ? -1 : 1;
+    const Cents amount = sign * t.amount(TAMT);
+    const Cents retainage = sign * t.amount(TRETAMT);
+    if (released_retainage(amount_type) || (amount == 0 && retainage == 0)) return {};
+
+    short journal = t.whole(TGLJRN);
+    if (journal <= 0) journal = default_journal();
+    const x_date_type date = t.date(TADATE);
+    arGlEntryLine base{};
+    set_text(base.customer, t.text(TCUST));
+    set_text(base.document, type == AR_TRAN_PAYMENT ? t.text(TPMT) : t.text(TINV));
+    set_text(base.description, t.text(TDESC));
+    base.entry_line = t.number(TENTLIN);
+
+    std::vector<std::pair<std::string, Cents>> accrual;  // account, debit (negative: credit)
+    const std::string debit = t.text(TDA), credit = t.text(TCA);
+    if (type == AR_TRAN_PAYMENT || billed_retainage(amount_type)) {
+      accrual = {{debit, amount + retainage}, {credit, -(amount + retainage)}};
+    } else {
+      accrual = {{debit, amount}, {credit, -(amount + retainage)}};
+      if (retainage != 0) accrual.emplace_back(retainage_account(item, t), retainage);
+    }
+    if (method_ != XC_CASH)
+      if (Refusal r = add_lines(journal, date, AR_BASIS_ACCRUAL, base, accrual); r.refused()) return r;
+    if (method_ != XC_ACCRUAL && type == AR_TRAN_PAYMENT) {
+      const std::vector<std::pair<std::string, Cents>> cash = {{t.text(TDA2), amount + retainage},
+                                                               {t.text(TCA2), -(amount + retainage)}};
+      if (Refusal r = add_lines(journal, date, AR_BASIS_CASH, base, cash); r.refused()) return r;
+    }
+    if (!t.text(TJOB).empty() && type != AR_TRAN_PAYMENT) add_job_billing(t, amount, retainage);
+    return {};
+  }
+
+  // The retainage account of a line is kept with its distribution.
+  std::string retainage_account(const StatusKey& item, const TransactionRecord& t) {
+    using namespace distribution;
+    DistributionRecord d(activity_);
+    d.clear();
+    put_status_key(d, item);
+    d.put(RASEQ, t.whole(transaction::TACTSEQ));
+    d.put(RDSEQ, t.whole(transaction::TDSTSEQ));
+    if (d.read(kPrimaryKey) != XIO_OK) return {};
+    const std::string tax_account = d.text(RTXRTA);
+    return t.whole(transaction::TATYPE) == AR_AMOUNT_TAX && !tax_account.empty() ? tax_account : d.text(RRETA);
+  }
+
+  Refusal add_lines(short journal, const x_date_type& date, short basis, const arGlEntryLine& base,
+                    const std::vector<std::pair<std::string, Cents>>& postings) {
+    auto& lines = gl_[{journal, date.year, date.month, date.day, basis}];
+    for (const auto& [account, value] : postings) {
+      if (value == 0) continue;
+      if (account.empty())
+        return {kMsgBatchOutOfBalance, std::string("a line of ") + base.document + " has no general-ledger account"};
+      arGlEntryLine line = base;
+      set_text(line.account, account);
+      (value > 0 ? line.debit : line.credit) = static_cast<double>(value > 0 ? value : -value);
+      lines.push_back(line);
+    }
+    return {};
+  }
+
+  void add_job_billing(const TransactionRecord& t, Cents amount, Cents retainage) {
+    using namespace transaction;
+    arJcEntry entry{};
+    set_text(entry.job, t.text(TJOB));
+    set_text(entry.extra, t.text(TEXTRA));
+    set_text(entry.cost_code, t.text(TPHASE));
+    set_text(entry.category, t.text(TCAT));
+    entry.amount = static_cast<double>(amount);
+    entry.retainage = static_cast<double>(retainage);
+    entry.units = t.number(TUNTBIL);
+    entry.date = t.date(TADATE);
+    set_text(entry.customer, t.text(TCUST));
+    set_text(entry.document, t.text(TINV));
+    set_text(entry.application, batch_.application);
+    set_text(entry.batch_id, batch_.id);
+    entry.source = batch_.source;
+    jc_.push_back(entry);
+  }
+
+  short master_;
+  short activity_;
+  BatchKey batch_;
+  short method_ = XC_BOTH;
+  std::map<EntryKey, std::vector<arGlEntryLine>> gl_;
+  std::vector<arJcEntry> jc_;
+  std::set<std::tuple<StatusKey, short>> activities_;
+};
+
+// The batch record of a batch; 11 when the batch was posted (or never had entries).
+short read_batch(BatchRecord& record, const BatchKey& batch, short lock) {
+  record.clear();
+  record.put(batch::BAPPL, batch.application);
+  record.put(batch::BATCH, batch.id);
+  record.put(batch::BSOURCE, batch.source);
+  return record.read(kBatchKey, lock);
+}
+
+void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short>>& activities) {
+  ActivityRecord a(activity_file);
+  std::set<StatusKey> items;
+  for (const auto& [item, sequence] : activities) {
+    a.clear();
+    put_status_key(a, item);
+    a.put(activity::ASEQ, sequence);
+    const short read = a.read(kPrimaryKey);
+    if (read == XIO_NO_RECORD) continue;  // its activity was removed; the transaction remains to post
+    check(read);
+    items.insert(item);
+    if (a.whole(activity::ASTAT) != AR_ACTIVITY_UNPOSTED) continue;
+    a.put(activity::ASTAT, AR_ACTIVITY_POSTED);
+    a.replace();
+  }
+  for (const StatusKey& item : items) recompute_status(activity_file, item);
+}
+
+template <class Fn>
+Fn module_export(const char* module, const char* name) {
+  return reinterpret_cast<Fn>(zd_function_address(module, name));
+}
+
+// Posts one batch; false (with the reason shown) when it could not be posted. A batch without
+// its batch record was posted before and is passed over.
+bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdateContext* jc, arGlUpdateContext* gl) {
+  try {
+    AtomicScope scope;
+    BatchRecord record(context.transaction_file);
+    // Another user's lock on the batch record refuses its deletion at the end (status 7).
+    const short found = read_batch(record, batch, 0);
+    if (found == XIO_NO_RECORD || found == XIO_EMPTY) return true;
+    check(found);
+    BatchEntries entries(context.master_file, context.activity_file, batch);
+    if (const Refusal refusal = entries.build(context.transaction_file); refusal.refused()) {
+      show_message(103, refusal.message, batch.id, refusal.reason);
+      return false;
+    }
+    if (gl && gl->create_entries) {
+      if (auto post = module_export<glPostArEntriesFn>("GL", AR_GL_POSTING_EXPORT)) {
+        const auto list = entries.gl_entries();
+        if (const short answer = post(gl, list.data(), static_cast<int>(list.size())); answer != 0)
+          throw IoFailure{answer};
+      }
+    }
+    if (jc && jc->create_entries && !entries.jc_entries().empty()) {
+      if (auto post = module_export<jcPostArEntriesFn>("JC", AR_JC_POSTING_EXPORT)) {
+        const auto& list = entries.jc_entries();
+        if (const short answer = post(jc, list.data(), static_cast<int>(list.size())); answer != 0)
+          throw IoFailure{answer};
+      }
+    }
+    mark_posted(context.activity_file, entries.activities());
+    record.remove();
+    scope.commit();
+    return true;
+  } catch (const IoFailure& failure) {
+    show_message(103, kMsgPostingFailed, batch.id, status_text(failure.status));
+    return false;
+  }
+}
+
+BatchKey key_of(const arBatchListEntry& entry) {
+  BatchKey key{text_of(entry.application), text_of(entry.batch_id), entry.source};
+  if (key.application.empty()) key.application = "AR";
+  return key;
+}
+
+BatchKey context_batch(const arActivityInfo& context) {
+  const BatchIdentity batch = batch_of(context);
+  return {batch.application, batch.id, batch.source};
+}
+
+}  // namespace
+
+}  // namespace arc
+
+using namespace arc;
+
+extern "C" short AR_INIT_POST(arActivityInfo* context) {
+  if (!context) return 2;
+  const short answer = guarded("AR_INIT_POST", [&]() -> short {
+    const BatchKey batch = context_batch(*context);
+    if (batch.id.empty()) return 1;
+    BatchRecord record(context->transaction_file);
+    const short found = read_batch(record, batch, 1);
+    if (found == XIO_LOCKED) {
+      show_message(103, kMsgBatchInUse, batch.id);
+      return 2;
+    }
+    if (found != XIO_OK) return 1;  // nothing of this batch is waiting to be posted
+    xio_unlock_record(context->transaction_file, kBatchRecord);
+    BatchEntries entries(context->master_file, context->activity_file, batch);
+    if (const Refusal refusal = entries.build(context->transaction_file); refusal.refused()) {
+      show_message(103, refusal.message, batch.id, refusal.reason);
+      return 2;
+    }
+    return 1;
+  });
+  return answer == 1 ? 1 : 2;
+}
+
+extern "C" short AR_POST(arActivityInfo* context, arJcUpdateContext* jc, arGlUpdateContext* gl, void*, void*) {
+  if (!context) return 0;
+  return guarded("AR_POST", [&]() -> short {
+    bool all = true;
+    std::set<std::tuple<std::string, std::string, short>> done;
+    for (const arBatchListEntry* entry = context->batch_list; entry; entry = entry->next) {
+      const BatchKey batch = key_of(*entry);
+      if (!done.insert({batch.application, batch.id, batch.source}).second) continue;
+      all = post_batch(*context, batch, jc, gl) && all;
+    }
+    return all ? 1 : 0;
+  });
+}
+
+extern "C" void AR_TERM_POST(arActivityInfo*) {}
+
+extern "C" void AR_PRINT_RECAP(arActivityInfo* context, void*) {
+  if (!context) return;
+  guarded("AR_PRINT_RECAP", [&]() -> short {
+    const BatchKey batch = context_batch(*context);
+    if (batch.id.empty()) return XIO_OK;
+    BatchEntries entries(context->master_file, context->activity_file, batch);
+    if (entries.build(context->transaction_file).refused()) return XIO_OK;
+    std::map<std::string, std::pair<Cents, Cents>> accounts;
+    for (const arGlEntry& entry : entries.gl_entries())
+      for (int i = 0; i < entry.line_count; ++i) {
+        auto& [debit, credit] = accounts[entry.lines[i].account];
+        debit += static_cast<Cents>(entry.lines[i].debit);
+        credit += static_cast<Cents>(entry.lines[i].credit);
+      }
+    for (const auto& [account, totals] : accounts)
+      x_log("ARCOMMON", "recap " + batch.id + " " + account + " debit " + std::to_string(totals.first) +
+                            " credit " + std::to_string(totals.second));
+    return XIO_OK;
+  });
+}
+
+extern "C" void AR_FREE_RECAP_INFO(arActivityInfo*) {}
+
+extern "C" void AR_INIT_START_END_WRITES(arStartEndWrites* writes) {
+  if (writes) *writes = arStartEndWrites{};
+}
+
+extern "C" void AR_START_WRITES_ADD_FILE(arStartEndWrites* writes, short file) {
+  if (writes && writes->count < static_cast<short>(std::size(writes->files))) writes->files[writes->count++] = file;
+}
+
+extern "C" void AR_START_WRITES(arStartEndWrites* writes) {
+  if (!writes || writes->started) return;
+  for (short i = 0; i < writes->count; ++i) xio_start_writes(writes->files[i]);
+  writes->started = 1;
+}
+
+extern "C" void AR_START_END_DISPATCH(arStartEndWrites* writes) {
+  if (!writes || !writes->started) return;
+  for (short i = writes->count; i-- > 0;) xio_end_writes(writes->files[i]);
+  for (short i = 0; i < writes->count; ++i) xio_start_writes(writes->files[i]);
+}
+
+extern "C" void AR_TERM_START_END_WRITES(arStartEndWrites* writes) {
+  if (!writes || !writes->started) return;
+  for (short i = writes->count; i-- > 0;) xio_end_writes(writes->files[i]);
+  writes->started = 0;
+}
+
+extern "C" void AR_IO_ERROR_TEXT(short status, char* text) {
+  if (!text) return;
+  const std::string message = status_text(status);
+  const size_t n = std::min(message.size(), static_cast<size_t>(AR_MESSAGE_TEXT_LEN - 1));
+  std::memcpy(text, message.data(), n);
+  text[n] = '\0';
+}

@@ -1,0 +1,148 @@
+#include "suite/arcommon/records.h"
+
+#include <cctype>
+#include <map>
+#include <tuple>
+
+#include "platform/base/fatal.h"
+
+namespace arc {
+
+namespace {
+
+constexpr const char* kStatusNames[] = {
+    "SCUST", "STYPE", "SDATE", "SSEQ", "SSTAT", "SINV", "SDRAW", "SCNTRT", "SCNTRTI", "SCJOB", "SCEXTRA",
+    "SCPHASE", "SDUEDAT", "SINVAMT", "SPMTAMT", "SADJAMT", "SRETHLD", "SRETBLD", "SDISAMT", "SFCAMT",
+    "SPPAMT", "SBALAMT", "SBALFC", "SACTSEQ", "SNDID"};
+static_assert(std::size(kStatusNames) == status::kCount);
+
+constexpr const char* kActivityNames[] = {
+    "ACUST", "ASTYPE", "ADATE", "ASSEQ", "ASEQ", "ATYPE", "ASTAT", "AINV", "ADRAW", "AINVDAT", "ADUEDAT",
+    "ADISDAT", "AACTDAT", "APMTTYP", "APMT", "APMTBNK", "APMTDDT", "APMTDID", "APMTDIM", "AADJDAT",
+    "AADJTA", "AADJTYN", "AADJTYA", "AADJ", "ACNTRT", "ACNTRTI", "AJOB", "AEXTRA", "APHASE", "AREF",
+    "ADESC", "AAMT", "AFCAMT", "ARETHLD", "ARETBLD", "APPAMT", "ADISAMT"};
+static_assert(std::size(kActivityNames) == activity::kCount);
+
+constexpr const char* kDistributionNames[] = {
+    "RCUST", "RSTYPE", "RDATE", "RSSEQ", "RASEQ", "RDSEQ", "RTYPE", "RAMT", "RPPAMT", "RRETAMT", "RUNTBIL",
+    "RCNTRT", "RCNTRTI", "RJOB", "REXTRA", "RPHASE", "RTAXGP", "RTAXID", "RTAXST", "RTAXEX", "RTAXRAT",
+    "RTAXABL", "RVENDOR", "RAPINV", "RAPINVD", "RADATE", "RADA", "RACA", "RRETA", "RTXRTA", "RCDA", "RCCA",
+    "RICP", "RICR", "RWRKORD", "RWOITEM", "RSLNAME", "RORTYPE", "RORDATE", "RORSSEQ", "RORASEQ", "RORDSEQ"};
+static_assert(std::size(kDistributionNames) == distribution::kCount);
+
+constexpr const char* kTransactionNames[] = {
+    "TCUST", "TDATE", "TRUN", "TSEQ", "TYPE", "TATYPE", "TINV", "TDRAW", "TREFDAT", "TDUEDAT", "TDISDAT",
+    "TDEPTYN", "TDEPTYA", "TPMTTYP", "TPMT", "TBANK", "TDEPDAT", "TDEPID", "TDEPSEQ", "TADJTA", "TADJTYN",
+    "TADJTYA", "TADJ", "TCNTRT", "TCNTRTI", "TJOB", "TEXTRA", "TPHASE", "TCAT", "TTAXGP", "TTAXID",
+    "TTAXEX", "TTAXABL", "TVEND", "TAPINV", "TAPID", "TREF", "TDESC", "TDA", "TCA", "TDA2", "TCA2",
+    "TADATE", "TGLJRN", "TUNTBIL", "TAMT", "TRETAMT", "TENTLIN", "TSTATYP", "TACTDAT", "TSTASEQ",
+    "TACTSEQ", "TDSTSEQ", "TWRKORD", "TWOITEM", "TSLNAME", "TAPPL", "TBATCH", "TSOURCE", "TRDPLOC"};
+static_assert(std::size(kTransactionNames) == transaction::kCount);
+
+constexpr const char* kBatchNames[] = {"BAPPL", "BATCH", "BSOURCE", "BDPLOC", "BTYPE", "BSTATUS", "BDATE", "BDESC"};
+static_assert(std::size(kBatchNames) == batch::kCount);
+
+constexpr const char* kCustomerNames[] = {"CUST", "CNAME", "CSTATUS"};
+static_assert(std::size(kCustomerNames) == customer::kCount);
+
+constexpr const char* kContactNames[] = {"COCONT", "CONAME", "COCUST"};
+static_assert(std::size(kContactNames) == contact::kCount);
+
+// Field numbers depend only on the dictionary a file was made from, so they are looked up once
+// per layout: the name list, and the record type's name, first field, field count and the
+// dictionary version of the file.
+using LayoutKey = std::tuple<const char* const*, std::string, short, short, short>;
+
+const std::vector<short>& lookup(short file, short type, std::span<const char* const> names) {
+  static std::map<LayoutKey, std::vector<short>> cache;
+  xio_rec_def def{};
+  check(xio_get_rec_def(file, type, &def));
+  LayoutKey key{names.data(), def.name, def.first_field, def.fields, xio_data_version(file)};
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  std::vector<short> numbers;
+  numbers.reserve(names.size());
+  for (const char* name : names) {
+    const short number = xio_num(file, 2, type, name);
+    if (number == 0) {
+      x_log("ARCOMMON", std::string("record type ") + std::to_string(type) + " lacks field " + name);
+      throw IoFailure{XIO_NO_SUCH_FIELD};
+    }
+    numbers.push_back(number);
+  }
+  return cache.emplace(key, std::move(numbers)).first->second;
+}
+
+}  // namespace
+
+std::span<const char* const> status_names() { return kStatusNames; }
+std::span<const char* const> activity_names() { return kActivityNames; }
+std::span<const char* const> distribution_names() { return kDistributionNames; }
+std::span<const char* const> transaction_names() { return kTransactionNames; }
+std::span<const char* const> batch_names() { return kBatchNames; }
+std::span<const char* const> customer_names() { return kCustomerNames; }
+std::span<const char* const> contact_names() { return kContactNames; }
+
+bool same_code(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+void log_failure(const char* export_name, const char* what) {
+  x_log("ARCOMMON", std::string(export_name) + " failed: " + what);
+}
+
+Record::Record(short file, short type, std::span<const char* const> names)
+    : file_(file), type_(type), numbers_(&lookup(file, type, names)) {}
+
+void Record::clear() { check(xio_clr_record(file_, type_)); }
+
+void Record::put(int field, std::string_view text) {
+  x_value_def value;
+  x_clear_value(value);
+  if (!x_set_alpha(value, text)) throw IoFailure{XIO_BAD_VALUE};
+  check(xio_put_field(file_, type_, (*numbers_)[field], &value));
+}
+
+void Record::put(int field, double number) {
+  x_value_def value;
+  x_clear_value(value);
+  value.number = number;
+  check(xio_put_field(file_, type_, (*numbers_)[field], &value));
+}
+
+void Record::put(int field, const x_date_type& date) {
+  x_value_def value;
+  x_clear_value(value);
+  value.date = date;
+  check(xio_put_field(file_, type_, (*numbers_)[field], &value));
+}
+
+std::string Record::text(int field) const {
+  x_value_def value;
+  check(xio_get_field(file_, type_, (*numbers_)[field], &value));
+  return value.alpha;
+}
+
+double Record::number(int field) const {
+  x_value_def value;
+  check(xio_get_field(file_, type_, (*numbers_)[field], &value));
+  return value.number;
+}
+
+x_date_type Record::date(int field) const {
+  x_value_def value;
+  check(xio_get_field(file_, type_, (*numbers_)[field], &value));
+  return value.date;
+}
+
+short header_field(short file, short header, std::string_view name) {
+  const short number = xio_num(file, 1, header, name);
+  if (number == 0) throw IoFailure{XIO_NO_SUCH_FIELD};
+  return number;
+}
+
+}  // namespace arc

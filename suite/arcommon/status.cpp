@@ -1,0 +1,167 @@
+#include "suite/arcommon/status.h"
+
+#include <tuple>
+
+#include "platform/base/date.h"
+
+namespace arc {
+
+namespace {
+
+auto tie_key(const StatusKey& k) { return std::tie(k.customer, k.type, k.date.year, k.date.month, k.date.day, k.sequence); }
+
+void put_totals(StatusRecord& status, const StatusTotals& t) {
+  using namespace status;
+  status.put(SINVAMT, static_cast<double>(t.invoices));
+  status.put(SPMTAMT, static_cast<double>(t.payments));
+  status.put(SADJAMT, static_cast<double>(t.adjustments));
+  status.put(SRETHLD, static_cast<double>(t.retainage_held));
+  status.put(SRETBLD, static_cast<double>(t.retainage_billed));
+  status.put(SDISAMT, static_cast<double>(t.discounts));
+  status.put(SFCAMT, static_cast<double>(t.finance_charges));
+  status.put(SPPAMT, static_cast<double>(t.prepayments));
+  status.put(SBALAMT, static_cast<double>(t.balance));
+  status.put(SBALFC, static_cast<double>(t.finance_balance));
+  status.put(SACTSEQ, t.last_activity);
+  status.put(SNDID, t.last_distribution);
+}
+
+// The descriptive fields of an item come from its first activity.
+void put_description(StatusRecord& status, const ActivityRecord& first) {
+  using namespace status;
+  status.put(SINV, first.text(activity::AINV));
+  status.put(SDRAW, first.text(activity::ADRAW));
+  status.put(SCNTRT, first.text(activity::ACNTRT));
+  status.put(SCNTRTI, first.text(activity::ACNTRTI));
+  status.put(SCJOB, first.text(activity::AJOB));
+  status.put(SCEXTRA, first.text(activity::AEXTRA));
+  status.put(SCPHASE, first.text(activity::APHASE));
+  status.put(SDUEDAT, first.date(activity::ADUEDAT));
+}
+
+}  // namespace
+
+bool StatusKey::operator<(const StatusKey& o) const { return tie_key(*this) < tie_key(o); }
+bool StatusKey::operator==(const StatusKey& o) const { return tie_key(*this) == tie_key(o); }
+
+void put_status_key(Record& record, const StatusKey& key) {
+  record.put(0, key.customer);
+  record.put(1, key.type);
+  record.put(2, key.date);
+  record.put(3, key.sequence);
+}
+
+StatusKey status_key_of(const Record& record) {
+  return {record.text(0), record.whole(1), record.date(2), record.whole(3)};
+}
+
+void StatusTotals::add_activity(short activity_type, const ActivityAmounts& a) {
+  switch (activity_type) {
+    case AR_ACTIVITY_INVOICE: invoices += a.amount; break;
+    case AR_ACTIVITY_PAYMENT: payments += a.amount; break;
+    case AR_ACTIVITY_ADJUSTMENT: adjustments += a.amount; break;
+    default: return;
+  }
+  retainage_held -= a.retainage_held;
+  retainage_billed += a.retainage_billed;
+  discounts += a.discount;
+  finance_charges += a.finance_charge;
+  prepayments += a.prepayment;
+}
+
+void StatusTotals::add_distribution(short amount_type, const OpenAmounts& open) {
+  const Cents open_here = open_balance(open, amount_type);
+  balance += open_here;
+  if (amount_type == AR_AMOUNT_FINANCE_CHARGE) finance_balance += open_here;
+}
+
+short item_status(short stored_status, bool first_activity_unposted, Cents balance) {
+  if (stored_status == AR_ITEM_HELD || stored_status == AR_ITEM_VOID) return stored_status;
+  if (first_activity_unposted) return AR_ITEM_UNPOSTED;
+  return balance == 0 ? AR_ITEM_PAID : AR_ITEM_UNPAID;
+}
+
+void write_new_status(short file, const StatusKey& key, const arActivityNode& first, const StatusTotals& totals) {
+  using namespace status;
+  StatusRecord status(file);
+  status.clear();
+  put_status_key(status, key);
+  status.put_field(SINV, first.AINV);
+  status.put_field(SDRAW, first.ADRAW);
+  status.put_field(SCNTRT, first.ACNTRT);
+  status.put_field(SCNTRTI, first.ACNTRTI);
+  status.put_field(SCJOB, first.AJOB);
+  status.put_field(SCEXTRA, first.AEXTRA);
+  status.put_field(SCPHASE, first.APHASE);
+  status.put(SDUEDAT, first.ADUEDAT);
+  put_totals(status, totals);
+  status.put(SSTAT, item_status(AR_ITEM_UNPOSTED, first.ASTAT != AR_ACTIVITY_POSTED, totals.balance));
+  status.write();
+}
+
+void recompute_status(short file, const StatusKey& key) {
+  StatusTotals totals;
+  bool any_activity = false;
+  bool first_unposted = false;
+
+  ActivityRecord activity(file);
+  activity.clear();
+  put_status_key(activity, key);
+  activity.put(activity::ASEQ, 0.0);
+  short read = activity.read_ge(kPrimaryKey);
+  short first_sequence = 0;
+  while (read == XIO_OK && status_key_of(activity) == key) {
+    const short sequence = activity.whole(activity::ASEQ);
+    if (!any_activity) {
+      first_sequence = sequence;
+      first_unposted = activity.whole(activity::ASTAT) == AR_ACTIVITY_UNPOSTED;
+    }
+    any_activity = true;
+    totals.add_activity(activity.whole(activity::ATYPE),
+                        {activity.amount(activity::AAMT), activity.amount(activity::AFCAMT),
+                         activity.amount(activity::ARETHLD), activity.amount(activity::ARETBLD),
+                         activity.amount(activity::APPAMT), activity.amount(activity::ADISAMT)});
+    if (sequence > totals.last_activity) totals.last_activity = sequence;
+    read = activity.read_next(kPrimaryKey);
+  }
+  if (read != XIO_OK && read != XIO_END && read != XIO_EMPTY) throw IoFailure{read};
+
+  DistributionRecord distribution(file);
+  distribution.clear();
+  put_status_key(distribution, key);
+  read = distribution.read_ge(kPrimaryKey);
+  while (read == XIO_OK && status_key_of(distribution) == key) {
+    using namespace distribution;
+    totals.add_distribution(distribution.whole(RTYPE), {distribution.amount(RAMT), distribution.amount(RPPAMT),
+                                                        distribution.amount(RRETAMT), distribution.amount(RUNTBIL)});
+    const short sequence = distribution.whole(RDSEQ);
+    if (sequence > totals.last_distribution) totals.last_distribution = sequence;
+    read = distribution.read_next(kPrimaryKey);
+  }
+  if (read != XIO_OK && read != XIO_END && read != XIO_EMPTY) throw IoFailure{read};
+
+  StatusRecord status(file);
+  status.clear();
+  put_status_key(status, key);
+  const short found = status.read(kPrimaryKey);
+  if (found != XIO_OK && found != XIO_NO_RECORD) throw IoFailure{found};
+  if (!any_activity) {
+    if (found == XIO_OK) status.remove();
+    return;
+  }
+  if (found != XIO_OK) throw IoFailure{XIO_NO_RECORD};
+  // A distribution sequence once given out is never given again, also after its line went.
+  if (status.whole(status::SNDID) > totals.last_distribution) totals.last_distribution = status.whole(status::SNDID);
+  if (status.whole(status::SACTSEQ) > totals.last_activity) totals.last_activity = status.whole(status::SACTSEQ);
+
+  activity.clear();
+  put_status_key(activity, key);
+  activity.put(activity::ASEQ, first_sequence);
+  check(activity.read(kPrimaryKey));
+  put_description(status, activity);
+  put_totals(status, totals);
+  status.put(status::SSTAT, item_status(status.whole(status::SSTAT), first_unposted, totals.balance));
+  status.replace();
+}
+
+}  // namespace arc

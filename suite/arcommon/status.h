@@ -1,0 +1,67 @@
+// Open items: the status record of an item and how its totals follow from its activities and
+// distributions.
+#pragma once
+
+#include <string>
+
+#include "platform/base/value.h"
+#include "suite/arcommon/ledger.h"
+#include "suite/arcommon/records.h"
+
+namespace arc {
+
+// The key of an open item: SCUST, STYPE, SDATE, SSEQ.
+struct StatusKey {
+  std::string customer;
+  short type = 0;
+  x_date_type date{};
+  short sequence = 0;
+
+  bool operator<(const StatusKey& o) const;
+  bool operator==(const StatusKey& o) const;
+};
+
+// Puts the key into the leading fields of a status, activity or distribution buffer (their
+// first four fields are the key in the same order).
+void put_status_key(Record& record, const StatusKey& key);
+// The key in the leading fields of a status, activity or distribution buffer.
+StatusKey status_key_of(const Record& record);
+
+// The totals of an open item.
+struct StatusTotals {
+  Cents invoices = 0;          // SINVAMT
+  Cents payments = 0;          // SPMTAMT
+  Cents adjustments = 0;       // SADJAMT
+  Cents retainage_held = 0;    // SRETHLD
+  Cents retainage_billed = 0;  // SRETBLD
+  Cents discounts = 0;         // SDISAMT
+  Cents finance_charges = 0;   // SFCAMT
+  Cents prepayments = 0;       // SPPAMT
+  Cents balance = 0;           // SBALAMT
+  Cents finance_balance = 0;   // SBALFC
+  short last_activity = 0;     // SACTSEQ
+  short last_distribution = 0;  // SNDID
+
+  // An activity's share: invoices, payments and adjustments into their own total; retainage
+  // held is counted against the balance (an invoice holding 100.00 gives -100.00); a release of
+  // retainage changes no total.
+  void add_activity(short activity_type, const ActivityAmounts& amounts);
+  // A distribution's share of the balances.
+  void add_distribution(short amount_type, const OpenAmounts& open);
+};
+
+// The status an item takes from its totals: unposted while its first activity is, held and void
+// as they are, otherwise paid at a zero balance and unpaid else.
+short item_status(short stored_status, bool first_activity_unposted, Cents balance);
+
+// Writes the status record of an item that this call created, from the totals of what was
+// written for it and the descriptive fields of its first activity.
+void write_new_status(short activity_file, const StatusKey& key, const arActivityNode& first,
+                      const StatusTotals& totals);
+
+// Reads every activity and distribution of an open item and rewrites its status record from them
+// (the descriptive fields from its first activity); deletes the status when no activity is left.
+// The status record must exist unless no activity exists either.
+void recompute_status(short activity_file, const StatusKey& key);
+
+}  // namespace arc

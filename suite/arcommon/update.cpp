@@ -1,0 +1,606 @@
+// AR_UPDATE_ARA_INFORMATION: stores an activity transaction.
+//
+// In one atomic unit: the activities of the previous list that the current list does not
+// replace are removed; every node of the current list is stored by its state; every open item
+// touched is brought up to date. The keys given out are written back into the nodes. Any failure
+// takes everything back, puts the nodes back as they were and shows the reason.
+#include <map>
+#include <optional>
+#include <set>
+
+#include "platform/base/date.h"
+#include "suite/arcommon/arcommon.h"
+#include "suite/arcommon/atomic.h"
+#include "suite/arcommon/messages.h"
+#include "suite/arcommon/nodes.h"
+#include "suite/arcommon/status.h"
+#include "suite/arcommon/transactions.h"
+
+namespace arc {
+
+namespace {
+
+// The key of one activity.
+struct ActivityKey {
+  StatusKey status;
+  short sequence = 0;
+  bool operator==(const ActivityKey& o) const { return status == o.status && sequence == o.sequence; }
+};
+
+ActivityKey key_of(const arActivityNode& node) {
+  return {{text_of(node.ACUST), node.ASTYPE, node.ADATE, node.ASSEQ}, node.ASEQ};
+}
+
+// A distribution record's full key; sequence 0 of the status is no distribution.
+struct DistributionKey {
+  ActivityKey activity;
+  short sequence = 0;
+};
+
+// The distribution that a line applies to, when it names one completely.
+std::optional<DistributionKey> applied_to(const arTransactionNode& line) {
+  if (line.RORTYPE <= 0 || line.RORSSEQ <= 0 || line.RORASEQ <= 0 || line.RORDSEQ <= 0 ||
+      !xd_valid_date(line.RORDATE))
+    return std::nullopt;
+  return DistributionKey{{{text_of(line.TCUST), line.RORTYPE, line.RORDATE, line.RORSSEQ}, line.RORASEQ},
+                         line.RORDSEQ};
+}
+
+class Store {
+ public:
+  // An open item that this call touches.
+  struct Item {
+    StatusTotals totals;
+    bool fresh = false;   // created by this call: its totals are what was written for it
+    bool rescan = false;  // changed otherwise: recomputed from its records at the end
+    const arActivityNode* first = nullptr;
+  };
+
+  Store(arActivityInfo& context)
+      : context_(context),
+        status_(checked_file(context.activity_file)),
+        activity_(context.activity_file),
+        distribution_(context.activity_file),
+        transaction_(checked_file(context.transaction_file)),
+        batch_(batch_of(context)) {
+    xd_get_date(&today_);
+  }
+
+  void run() {
+    const auto current = activity_list(context_.current);
+    const auto previous = activity_list(context_.previous);
+    for (arActivityNode* node : current) check_node(*node);
+    if (!current.empty()) ensure_batch();
+    for (arActivityNode* node : previous)
+      if (node->ASEQ != 0 && !replaced_by(*node, current)) remove_activity(key_of(*node));
+    for (arActivityNode* node : current) store(*node);
+    finish_items();
+  }
+
+  // The customer of the entry being stored, for the message of a failure.
+  const std::string& customer() const { return customer_; }
+
+ private:
+  static short checked_file(short file) {
+    if (file <= 0) throw IoFailure{XIO_NOT_OPEN};
+    return file;
+  }
+
+  // Refuses a node that cannot be stored before anything is written: a missing customer or
+  // status date, and amounts that are not whole cents.
+  void check_node(const arActivityNode& node) {
+    customer_ = text_of(node.ACUST);
+    if (node.state == AR_NODE_UNCHANGED && !has_marked_line(node)) return;
+    if (customer_.empty() || node.ASTYPE <= 0 || !xd_valid_date(node.ADATE)) throw IoFailure{XIO_BAD_VALUE};
+    activity_amounts(node, 1);
+    for (arTransactionNode* line : line_list(node.lines)) line_amounts(*line, node.ATYPE);
+    for (arTransactionNode* line : line_list(node.second_lines)) line_amounts(*line, node.ATYPE);
+  }
+
+  static bool has_marked_line(const arActivityNode& node) {
+    for (arTransactionNode* line : line_list(node.lines))
+      if (line->state != AR_LINE_UNCHANGED) return true;
+    return false;
+  }
+
+  // A stored image on the previous list is replaced, not removed, when the current list holds
+  // the same activity as an existing one.
+  static bool replaced_by(const arActivityNode& old, const std::vector<arActivityNode*>& current) {
+    const ActivityKey key = key_of(old);
+    for (const arActivityNode* node : current)
+      if (node->state != AR_NODE_ADDED && node->ASEQ != 0 && key_of(*node) == key) return true;
+    return false;
+  }
+
+  // --- the batch --------------------------------------------------------------------------
+
+  // Every batch with entries has its batch record until it is posted; a posted batch (entries
+  // but no batch record) takes no further entries.
+  void ensure_batch() {
+    if (batch_.id.empty()) return;
+    BatchRecord record(context_.transaction_file);
+    record.clear();
+    record.put(batch::BAPPL, batch_.application);
+    record.put(batch::BATCH, batch_.id);
+    record.put(batch::BSOURCE, batch_.source);
+    const short found = record.read(kBatchKey);
+    if (found == XIO_OK) return;
+    if (found != XIO_NO_RECORD && found != XIO_EMPTY) throw IoFailure{found};
+    if (batch_has_transactions()) {
+      show_batch_posted(batch_.id);
+      throw IoFailure{XIO_NOT_AUTHORIZED};
+    }
+    record.clear();
+    record.put(batch::BAPPL, batch_.application);
+    record.put(batch::BATCH, batch_.id);
+    record.put(batch::BSOURCE, batch_.source);
+    record.put(batch::BDPLOC, batch_.location);
+    record.put(batch::BTYPE, batch_.type);
+    record.put(batch::BSTATUS, 1.0);
+    record.put(batch::BDATE, today_);
+    record.write();
+  }
+
+  bool batch_has_transactions() {
+    using namespace transaction;
+    transaction_.clear();
+    transaction_.put(TAPPL, batch_.application);
+    transaction_.put(TBATCH, batch_.id);
+    transaction_.put(TSOURCE, batch_.source);
+    const short read = transaction_.read_ge(kTransactionBatchKey);
+    if (read == XIO_END || read == XIO_EMPTY) return false;
+    check(read);
+    return transaction_.text(TAPPL) == batch_.application && transaction_.text(TBATCH) == batch_.id &&
+           transaction_.whole(TSOURCE) == batch_.source;
+  }
+
+  // --- one node ---------------------------------------------------------------------------
+
+  void store(arActivityNode& node) {
+    customer_ = text_of(node.ACUST);
+    if (node.state == AR_NODE_UNCHANGED && !has_marked_line(node)) return;
+    if (node.state == AR_NODE_ADDED || node.ASEQ == 0) {
+      add_activity(node, activity_sign(node.ATYPE), node.ATYPE == AR_ACTIVITY_INVOICE || node.ASSEQ == 0);
+      return;
+    }
+    switch (node.state) {
+      case AR_NODE_REVERSED: reverse_activity(node); break;
+      case AR_NODE_REFERENCE: rewrite_reference(node); break;
+      default: change_activity(node); break;
+    }
+  }
+
+  // A new activity, of a new open item (an invoice, or any node without a status sequence) or of
+  // the existing item that its status key names.
+  void add_activity(arActivityNode& node, int sign, bool new_item) {
+    StatusKey item{text_of(node.ACUST), node.ASTYPE, node.ADATE, node.ASSEQ};
+    if (new_item) {
+      item.sequence = next_status_sequence(item);
+      items_[item].fresh = true;
+    } else {
+      read_status(item);
+    }
+    Item& state = items_[item];
+    const short sequence = ++state.totals.last_activity;
+    const ActivityKey key{item, sequence};
+    const ActivityAmounts amounts = activity_amounts(node, sign);
+    write_activity(node, key, amounts, node.ASTAT ? node.ASTAT : AR_ACTIVITY_UNPOSTED);
+    state.totals.add_activity(node.ATYPE, amounts);
+    if (state.fresh && !state.first) state.first = &node;
+
+    node.ASSEQ = item.sequence;
+    node.ASEQ = sequence;
+    std::set<short> used;
+    for (arTransactionNode* line : line_list(node.lines)) {
+      // A line keeps the distribution sequence it names in its item (a payment of one line of an
+      // invoice); a line of a new item, or one without, takes the next one.
+      short dseq = line->RDSEQ;
+      if (state.fresh || dseq <= 0 || !used.insert(dseq).second) dseq = ++state.totals.last_distribution;
+      used.insert(dseq);
+      add_line(node, *line, DistributionKey{key, dseq}, state);
+    }
+  }
+
+  // An existing activity changed: its record rewritten from the node, its lines by their states,
+  // its removed lines deleted.
+  void change_activity(arActivityNode& node) {
+    const ActivityKey key = key_of(node);
+    read_status(key.status);
+    Item& state = items_[key.status];
+    state.rescan = true;
+    read_activity(key);
+    const ActivityAmounts amounts = activity_amounts(node, activity_sign(node.ATYPE));
+    if (node.state == AR_NODE_ADJUSTED) {
+      put_amounts(amounts);
+      activity_.replace();
+    } else {
+      const short posted = activity_.whole(activity::ASTAT);
+      write_activity_fields(node, key, amounts, node.ASTAT ? node.ASTAT : posted);
+      activity_.replace();
+    }
+    for (arTransactionNode* line : line_list(node.second_lines))
+      if (line->RDSEQ > 0) remove_line(DistributionKey{key, line->RDSEQ});
+    for (arTransactionNode* line : line_list(node.lines)) {
+      switch (line->state) {
+        case AR_LINE_UNCHANGED: break;
+        case AR_LINE_ADDED: {
+          short dseq = line->RDSEQ;
+          if (dseq <= 0 || distribution_exists(DistributionKey{key, dseq})) dseq = ++state.totals.last_distribution;
+          add_line(node, *line, DistributionKey{key, dseq}, state);
+          break;
+        }
+        case AR_LINE_VOIDED: remove_line(DistributionKey{key, line->RDSEQ}); break;
+        default:
+          remove_line(DistributionKey{key, line->RDSEQ});
+          add_line(node, *line, DistributionKey{key, line->RDSEQ}, state);
+          break;
+      }
+    }
+  }
+
+  // A void that reverses: the activity is marked reversed and a reversing activity with the
+  // node's lines (already reversed, in record terms) is added to its item.
+  void reverse_activity(arActivityNode& node) {
+    const ActivityKey key = key_of(node);
+    read_status(key.status);
+    items_[key.status].rescan = true;
+    read_activity(key);
+    activity_.put(activity::ASTAT, AR_ACTIVITY_HIDDEN);
+    activity_.replace();
+    const short original = node.ASEQ;
+    add_activity(node, -activity_sign(node.ATYPE), false);
+    node.ASEQ = original;
+  }
+
+  // Only the reference and description change: in the activity and its transactions.
+  void rewrite_reference(arActivityNode& node) {
+    const ActivityKey key = key_of(node);
+    read_activity(key);
+    activity_.put_field(activity::AREF, node.AREF);
+    activity_.put_field(activity::ADESC, node.ADESC);
+    activity_.replace();
+    for (bool more = first_transaction(key); more; more = next_transaction(key)) {
+      transaction_.put_field(transaction::TREF, node.AREF);
+      transaction_.put_field(transaction::TDESC, node.ADESC);
+      transaction_.replace();
+    }
+  }
+
+  // --- the records of one activity ----------------------------------------------------------
+
+  void read_activity(const ActivityKey& key) {
+    activity_.clear();
+    put_status_key(activity_, key.status);
+    activity_.put(activity::ASEQ, key.sequence);
+    check(activity_.read(kPrimaryKey));
+  }
+
+  void write_activity(const arActivityNode& node, const ActivityKey& key, const ActivityAmounts& amounts,
+                      short posted) {
+    activity_.clear();
+    write_activity_fields(node, key, amounts, posted);
+    activity_.write();
+  }
+
+  void write_activity_fields(const arActivityNode& node, const ActivityKey& key, const ActivityAmounts& amounts,
+                             short posted) {
+    using namespace activity;
+    put_status_key(activity_, key.status);
+    activity_.put(ASEQ, key.sequence);
+    activity_.put(ATYPE, node.ATYPE);
+    activity_.put(ASTAT, posted);
+    activity_.put_field(AINV, node.AINV);
+    activity_.put_field(ADRAW, node.ADRAW);
+    activity_.put(AINVDAT, node.AINVDAT);
+    activity_.put(ADUEDAT, node.ADUEDAT);
+    activity_.put(ADISDAT, node.ADISDAT);
+    activity_.put(AACTDAT, node.AACTDAT);
+    activity_.put(APMTTYP, node.APMTTYP);
+    activity_.put_field(APMT, node.APMT);
+    activity_.put_field(APMTBNK, node.APMTBNK);
+    activity_.put(APMTDDT, node.APMTDDT);
+    activity_.put_field(APMTDID, node.APMTDID);
+    activity_.put(APMTDIM, node.APMTDIM);
+    activity_.put(AADJDAT, node.AADJDAT);
+    activity_.put(AADJTA, node.AADJTA);
+    activity_.put(AADJTYN, node.AADJTYN);
+    activity_.put_field(AADJTYA, node.AADJTYA);
+    activity_.put_field(AADJ, node.AADJ);
+    activity_.put_field(ACNTRT, node.ACNTRT);
+    activity_.put_field(ACNTRTI, node.ACNTRTI);
+    activity_.put_field(AJOB, node.AJOB);
+    activity_.put_field(AEXTRA, node.AEXTRA);
+    activity_.put_field(APHASE, node.APHASE);
+    activity_.put_field(AREF, node.AREF);
+    activity_.put_field(ADESC, node.ADESC);
+    put_amounts(amounts);
+  }
+
+  void put_amounts(const ActivityAmounts& a) {
+    using namespace activity;
+    activity_.put(AAMT, static_cast<double>(a.amount));
+    activity_.put(AFCAMT, static_cast<double>(a.finance_charge));
+    activity_.put(ARETHLD, static_cast<double>(a.retainage_held));
+    activity_.put(ARETBLD, static_cast<double>(a.retainage_billed));
+    activity_.put(APPAMT, static_cast<double>(a.prepayment));
+    activity_.put(ADISAMT, static_cast<double>(a.discount));
+  }
+
+  // Writes a line's distribution and transaction and fills the keys into the line.
+  void add_line(const arActivityNode& node, arTransactionNode& line, const DistributionKey& key, Item& state) {
+    const OpenAmounts open = line_amounts(line, node.ATYPE);
+    write_distribution(line, key, open);
+    state.totals.add_distribution(line.TATYPE, open);
+    if (const auto target = applied_to(line); target && !(target->activity.status == key.activity.status))
+      move_open(*target, -open);
+
+    stamp_line(line, context_, batch_, today_);
+    set_text(line.TCUST, key.activity.status.customer);
+    line.RSTYPE = key.activity.status.type;
+    line.RDATE = key.activity.status.date;
+    line.RSSEQ = key.activity.status.sequence;
+    line.RASEQ = key.activity.sequence;
+    line.RDSEQ = key.sequence;
+    write_transaction(transaction_, line, open, batch_.location);
+  }
+
+  void write_distribution(const arTransactionNode& line, const DistributionKey& key, const OpenAmounts& open) {
+    using namespace distribution;
+    DistributionRecord& d = distribution_;
+    d.clear();
+    put_status_key(d, key.activity.status);
+    d.put(RASEQ, key.activity.sequence);
+    d.put(RDSEQ, key.sequence);
+    d.put(RTYPE, line.TATYPE);
+    d.put(RAMT, static_cast<double>(open.amount));
+    d.put(RPPAMT, static_cast<double>(open.prepayment));
+    d.put(RRETAMT, static_cast<double>(open.retainage));
+    d.put(RUNTBIL, static_cast<double>(open.units));
+    d.put_field(RCNTRT, line.TCNTRT);
+    d.put_field(RCNTRTI, line.TCNTRTI);
+    d.put_field(RJOB, line.TJOB);
+    d.put_field(REXTRA, line.TEXTRA);
+    d.put_field(RPHASE, line.TPHASE);
+    d.put_field(RTAXGP, line.TTAXGP);
+    d.put_field(RTAXID, line.TTAXID);
+    d.put_field(RTAXST, line.RTAXST);
+    d.put_field(RTAXEX, line.TTAXEX);
+    d.put(RTAXRAT, line.RTAXRAT);
+    d.put(RTAXABL, static_cast<double>(cents(line.TTAXABL)));
+    d.put_field(RVENDOR, line.TVEND);
+    d.put_field(RAPINV, line.TAPINV);
+    d.put(RAPINVD, line.TAPID);
+    d.put(RADATE, line.TADATE);
+    d.put_field(RADA, line.TDA);
+    d.put_field(RACA, line.TCA);
+    d.put_field(RRETA, line.RRETA);
+    d.put_field(RTXRTA, line.RTXRTA);
+    d.put_field(RCDA, line.TDA2);
+    d.put_field(RCCA, line.TCA2);
+    d.put_field(RICP, line.RICP);
+    d.put_field(RICR, line.RICR);
+    d.put(RWRKORD, line.RWRKORD);
+    d.put(RWOITEM, line.RWOITEM);
+    d.put_field(RSLNAME, line.RSLNAME);
+    d.put(RORTYPE, line.RORTYPE);
+    d.put(RORDATE, line.RORDATE);
+    d.put(RORSSEQ, line.RORSSEQ);
+    d.put(RORASEQ, line.RORASEQ);
+    d.put(RORDSEQ, line.RORDSEQ);
+    d.write();
+  }
+
+  bool distribution_exists(const DistributionKey& key) {
+    seek_distribution(key);
+    const short read = distribution_.read(kPrimaryKey);
+    if (read == XIO_NO_RECORD) return false;
+    check(read);
+    return true;
+  }
+
+  void seek_distribution(const DistributionKey& key) {
+    distribution_.clear();
+    put_status_key(distribution_, key.activity.status);
+    distribution_.put(distribution::RASEQ, key.activity.sequence);
+    distribution_.put(distribution::RDSEQ, key.sequence);
+  }
+
+  // Deletes a stored line: its distribution (taking back what it moved in another item) and
+  // its transaction.
+  void remove_line(const DistributionKey& key) {
+    using namespace distribution;
+    seek_distribution(key);
+    check(distribution_.read(kPrimaryKey));
+    take_back_move(distribution_);
+    distribution_.remove();
+    remove_transactions(key.activity, key.sequence);
+  }
+
+  // The other item's distribution that a stored distribution applied to gets back what the
+  // distribution took from it.
+  void take_back_move(const DistributionRecord& d) {
+    using namespace distribution;
+    const StatusKey own = status_key_of(d);
+    const short type = d.whole(RORTYPE), sseq = d.whole(RORSSEQ), aseq = d.whole(RORASEQ), dseq = d.whole(RORDSEQ);
+    const x_date_type date = d.date(RORDATE);
+    if (type <= 0 || sseq <= 0 || aseq <= 0 || dseq <= 0 || !xd_valid_date(date)) return;
+    const DistributionKey target{{{own.customer, type, date, sseq}, aseq}, dseq};
+    if (target.activity.status == own) return;
+    const OpenAmounts open{d.amount(RAMT), d.amount(RPPAMT), d.amount(RRETAMT), d.amount(RUNTBIL)};
+    move_open(target, open);
+  }
+
+  // Adds to the open amounts of a distribution of another item.
+  void move_open(const DistributionKey& target, const OpenAmounts& change) {
+    using namespace distribution;
+    DistributionRecord d(context_.activity_file);
+    d.clear();
+    put_status_key(d, target.activity.status);
+    d.put(RASEQ, target.activity.sequence);
+    d.put(RDSEQ, target.sequence);
+    check(d.read(kPrimaryKey));
+    d.put(RAMT, static_cast<double>(d.amount(RAMT) + change.amount));
+    d.put(RPPAMT, static_cast<double>(d.amount(RPPAMT) + change.prepayment));
+    d.put(RRETAMT, static_cast<double>(d.amount(RRETAMT) + change.retainage));
+    d.put(RUNTBIL, static_cast<double>(d.amount(RUNTBIL) + change.units));
+    d.replace();
+    read_status(target.activity.status);
+    items_[target.activity.status].rescan = true;
+  }
+
+  // Removes a stored activity with its distributions and transactions.
+  void remove_activity(const ActivityKey& key) {
+    customer_ = key.status.customer;
+    read_status(key.status);
+    items_[key.status].rescan = true;
+    read_activity(key);
+    DistributionRecord& d = distribution_;
+    while (true) {
+      d.clear();
+      put_status_key(d, key.status);
+      d.put(distribution::RASEQ, key.sequence);
+      const short read = d.read_ge(kPrimaryKey);
+      if (read == XIO_END || read == XIO_EMPTY) break;
+      check(read);
+      if (!(status_key_of(d) == key.status) || d.whole(distribution::RASEQ) != key.sequence) break;
+      take_back_move(d);
+      d.remove();
+    }
+    remove_transactions(key);
+    read_activity(key);
+    activity_.remove();
+  }
+
+  // Positions the transaction buffer on the first transaction of an activity; false when it
+  // has none.
+  bool first_transaction(const ActivityKey& key) {
+    using namespace transaction;
+    transaction_.clear();
+    transaction_.put(TCUST, key.status.customer);
+    transaction_.put(TSTATYP, key.status.type);
+    transaction_.put(TACTDAT, key.status.date);
+    transaction_.put(TSTASEQ, key.status.sequence);
+    transaction_.put(TACTSEQ, key.sequence);
+    return holds_transaction_of(key, transaction_.read_ge(kTransactionActivityKey));
+  }
+
+  bool next_transaction(const ActivityKey& key) {
+    return holds_transaction_of(key, transaction_.read_next(kTransactionActivityKey));
+  }
+
+  bool holds_transaction_of(const ActivityKey& key, short read) {
+    using namespace transaction;
+    if (read == XIO_END || read == XIO_EMPTY) return false;
+    check(read);
+    return transaction_.text(TCUST) == key.status.customer && transaction_.whole(TSTATYP) == key.status.type &&
+           transaction_.date(TACTDAT) == key.status.date && transaction_.whole(TSTASEQ) == key.status.sequence &&
+           transaction_.whole(TACTSEQ) == key.sequence;
+  }
+
+  // Deletes the transactions of an activity, or only that of one distribution sequence. The scan
+  // starts again after each deletion.
+  void remove_transactions(const ActivityKey& key, short only = 0) {
+    bool more = first_transaction(key);
+    while (more) {
+      if (only == 0 || transaction_.whole(transaction::TDSTSEQ) == only) {
+        transaction_.remove();
+        more = first_transaction(key);
+      } else {
+        more = next_transaction(key);
+      }
+    }
+  }
+
+  // --- open items ---------------------------------------------------------------------------
+
+  // The next status sequence of a customer, status type and date: after those on file and those
+  // this call has made already.
+  short next_status_sequence(const StatusKey& item) {
+    short sequence = next_stored_sequence(item);
+    for (const auto& [key, state] : items_)
+      if (state.fresh && key.customer == item.customer && key.type == item.type && key.date == item.date &&
+          key.sequence >= sequence)
+        sequence = static_cast<short>(key.sequence + 1);
+    return sequence;
+  }
+
+  short next_stored_sequence(const StatusKey& item) {
+    status_.clear();
+    put_status_key(status_, {item.customer, item.type, item.date, 32767});
+    const short after = status_.read_ge(kPrimaryKey);
+    if (after != XIO_OK && after != XIO_END && after != XIO_EMPTY) throw IoFailure{after};
+    if (after == XIO_EMPTY) return 1;
+    const short before = status_.read_previous(kPrimaryKey);
+    if (before == XIO_END || before == XIO_EMPTY) return 1;
+    check(before);
+    const StatusKey found = status_key_of(status_);
+    if (found.customer != item.customer || found.type != item.type || !(found.date == item.date)) return 1;
+    if (found.sequence >= 32767) throw IoFailure{XIO_BAD_VALUE};
+    return static_cast<short>(found.sequence + 1);
+  }
+
+  // Reads an existing item once per call and keeps its sequences.
+  void read_status(const StatusKey& item) {
+    if (items_.count(item)) return;
+    status_.clear();
+    put_status_key(status_, item);
+    check(status_.read(kPrimaryKey));
+    Item& state = items_[item];
+    state.totals.last_activity = status_.whole(status::SACTSEQ);
+    state.totals.last_distribution = status_.whole(status::SNDID);
+  }
+
+  void finish_items() {
+    for (auto& [key, item] : items_) {
+      if (item.fresh && !item.rescan) {
+        write_new_status(context_.activity_file, key, *item.first, item.totals);
+      } else {
+        if (item.fresh) write_new_status(context_.activity_file, key, *item.first, item.totals);
+        recompute_status(context_.activity_file, key);
+      }
+    }
+  }
+
+  arActivityInfo& context_;
+  StatusRecord status_;
+  ActivityRecord activity_;
+  DistributionRecord distribution_;
+  TransactionRecord transaction_;
+  BatchIdentity batch_;
+  x_date_type today_{};
+  std::map<StatusKey, Item> items_;
+  std::string customer_;
+};
+
+}  // namespace
+
+}  // namespace arc
+
+extern "C" short AR_UPDATE_ARA_INFORMATION(arActivityInfo* context, short, void*, short, short) {
+  using namespace arc;
+  if (!context) return XIO_ERROR;
+  return guarded("AR_UPDATE_ARA_INFORMATION", [&]() -> short {
+    std::optional<NodeSnapshot> snapshot;
+    std::string customer;
+    try {
+      snapshot.emplace(*context);
+      AtomicScope scope;
+      Store store(*context);
+      try {
+        store.run();
+      } catch (const IoFailure&) {
+        customer = store.customer();
+        throw;
+      }
+      scope.commit();
+      return XIO_OK;
+    } catch (const IoFailure& failure) {
+      if (snapshot) snapshot->restore();
+      show_store_failure(customer, failure.status);
+      return failure.status;
+    } catch (...) {
+      if (snapshot) snapshot->restore();
+      throw;
+    }
+  });
+}

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/app/application.h"
+#include "platform/app/message_service.h"
+#include "platform/base/fatal.h"
+#include "platform/control/control.h"
+#include "platform/db/company.h"
+#include "platform/io/io.h"
+#include "platform/modules/modules.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/model.h"
+#include "platform/ui/script.h"
+#include "tests/platform/app/background_task.h"
+
+extern char** environ;
+
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(CommandLine, NamesTheCompanyAndOneRunMode) {
+  struct Case { std::vector<const char*> args; std::optional<qvRunMode> mode; const char* file; };
+  const Case cases[] = {
+      {{"ar", "--company", "c"}, qvRunMode::Interactive, ""},
+      {{"ar", "--company", "c", "--macro", "m.txt"}, qvRunMode::Macro, "m.txt"},
+      {{"ar", "--background", "j.job", "--company", "c"}, qvRunMode::Background, "j.job"},
+      {{"ar"}, std::nullopt, ""},
+      {{"ar", "--company"}, std::nullopt, ""},
+      {{"ar", "--macro", "m.txt"}, std::nullopt, ""},
+      {{"ar", "--company", "c", "--macro", "m", "--background", "j"}, std::nullopt, ""},
+      {{"ar", "--company", "c", "--company", "d"}, std::nullopt, ""},
+      {{"ar", "--company", "c", "--verbose", "1"}, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto line = qvCommandLine::Parse(static_cast<int>(c.args.size()), c.args.data(), &error);
+    ASSERT_EQ(line.has_value(), c.mode.has_value()) << c.args.size() << " " << error;
+    if (!line) {
+      EXPECT_NE(error.find("usage: ar --company DIR"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(line->mode, *c.mode);
+    EXPECT_EQ(line->company, "c");
+    EXPECT_EQ((line->mode == qvRunMode::Macro ? line->macro : line->job).string(), c.file);
+  }
+}
+
+TEST(MessageService, DeliversToTheChannelsSubscribersAndLogsEveryMessage) {
+  const auto log = std::filesystem::temp_directory_path() / ("message_test_" + std::to_string(getpid()) + ".log");
+  x_log_to_file(log.string());
+  std::vector<std::string> events, others;
+  const int on_events = qvMessageService::Subscribe(qvMessageService::EVENT_CHANNEL,
+                                                    [&](const std::string& d) { events.push_back(d); });
+  const int on_others = qvMessageService::Subscribe("Other", [&](const std::string& d) { others.push_back(d); });
+
+  qvMessageService service(qvMessageService::EVENT_CHANNEL);
+  const char* written = "<MessageTypeDescriptor MessageId='FileIO.WriteHeader.ARM' />";
+  EXPECT_EQ(service.SendMessage(written), S_OK);
+  qvMessageService::Unsubscribe(on_events);
+  service.SendMessage("<MessageTypeDescriptor MessageId='TaskInfo.Changed.AR.PVIEW' />");
+
+  EXPECT_EQ(events, std::vector<std::string>{written});
+  EXPECT_TRUE(others.empty());
+  const std::string logged = read_file(log);
+  EXPECT_NE(logged.find(std::string("MESSAGE: Event: ") + written), std::string::npos) << logged;
+  EXPECT_NE(logged.find("TaskInfo.Changed.AR.PVIEW"), std::string::npos) << "logged without subscribers";
+  qvMessageService::Unsubscribe(on_others);
+  std::filesystem::remove(log);
+}
+
+// A company folder of its own, with the test application working on it in this process.
+class BackgroundRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    company_ = std::filesystem::temp_directory_path() / ("background_test_" + std::to_string(getpid()));
+    std::filesystem::remove_all(company_);
+    db::Company::open(company_);
+    const char* args[] = {"ar", "--company", company_.c_str()};
+    app_.SetCommandLine(*qvCommandLine::Parse(3, args, nullptr));
+  }
+  void TearDown() override {
+    app_.ExitInstance();
+    xio_close_all();
+    db::Company::close();
+    std::filesystem::remove_all(company_);
+  }
+
+  // Runs the test application's program in a run mode and answers its exit status.
+  int run_job(const std::filesystem::path& job, const char* mode = "--background") {
+    const std::string company = company_.string(), job_file = job.string();
+    const char* args[] = {BACKGROUND_RUNNER, "--company", company.c_str(), mode, job_file.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, BACKGROUND_RUNNER, nullptr, nullptr, const_cast<char* const*>(args), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  qvBackgroundJob job_for(unsigned short task) {
+    qvBackgroundJob job;
+    job.application = "TA";
+    job.program_version = "9.8.45";
+    job.task = task;
+    job.company = company_.string();
+    job.files.push_back({1120, 5});  // the runner's file number; the background run opens it again
+    const double amount = 700;
+    job.options.push_back({1, 0, std::vector<uint8_t>(16, 'x')});
+    job.options.push_back({2, 1, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&amount),
+                                                      reinterpret_cast<const uint8_t*>(&amount) + 8)});
+    return job;
+  }
+
+  std::filesystem::path company_;
+  TestApp app_{BACKGROUND_RUNNER};
+};
+
+TEST_F(BackgroundRuns, ATaskHandsItsWorkToASeparateProcessThatWritesTheRecord) {
+  auto* task = new RecordWritingTask;
+  task->text = "Deposit 7";
+  task->amount = 12345;
+  app_.SetBackgroundRuns(true);
+  ASSERT_TRUE(app_.StartTask(RecordWritingTask::kId));
+  EXPECT_EQ(task->LastStatus(), QV_TASK_SUCCEEDED);
+  EXPECT_TRUE(written_records().empty()) << "this process did not do the work";
+
+  app_.WaitForBackgroundRuns();
+  EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"}) << "with the master file open again";
+  EXPECT_TRUE(std::filesystem::is_empty(company_ / "background")) << "a finished job is removed";
+}
+
+TEST_F(BackgroundRuns, WithoutBackgroundRunsTheTaskDoesTheWorkItself) {
+  new RecordWritingTask;
+  ASSERT_TRUE(app_.StartTask(RecordWritingTask::kId));
+  EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"});
+  EXPECT_FALSE(std::filesystem::exists(company_ / "background"));
+}
+
+TEST_F(BackgroundRuns, ABadJobIsRefusedAndWritesNothing) {
+  const auto folder = company_ / "background";
+  std::filesystem::create_directories(folder);
+
+  qvBackgroundJob good = job_for(RecordWritingTask::kId);
+  good.Write(folder / "good.job");
+  qvBackgroundJob unknown_task = job_for(9999);
+  unknown_task.Write(folder / "unknown.job");
+  qvBackgroundJob other_company = job_for(RecordWritingTask::kId);
+  other_company.company = "/tmp";
+  other_company.Write(folder / "other.job");
+  qvBackgroundJob short_option = job_for(RecordWritingTask::kId);
+  short_option.options[1].data.resize(4);
+  short_option.Write(folder / "short.job");
+  qvBackgroundJob older = job_for(RecordWritingTask::kId);
+  older.program_version = "9.8.44";
+  older.Write(folder / "older.job");
+  qvBackgroundJob unknown_file = job_for(RecordWritingTask::kId);
+  unknown_file.files.push_back({999, 3});
+  unknown_file.Write(folder / "unknown_file.job");
+  std::ofstream(folder / "damaged.job") << "{ \"format\": \"qv-background-job\", ";
+
+  EXPECT_EQ(run_job(folder / "damaged.job"), QV_EXIT_JOB_REFUSED);
+  EXPECT_EQ(run_job(folder / "unknown.job"), QV_EXIT_JOB_REFUSED);
+  EXPECT_EQ(run_job(folder / "other.job"), QV_EXIT_JOB_REFUSED);
+  EXPECT_EQ(run_job(folder / "older.job"), QV_EXIT_JOB_REFUSED);
+  EXPECT_EQ(run_job(folder / "absent.job"), QV_EXIT_JOB_REFUSED);
+  EXPECT_EQ(run_job(folder / "good.job"), QV_EXIT_JOB_REFUSED) << "the master file it hands over does not exist";
+  ASSERT_GT(open_master_file(), 0);
+  EXPECT_EQ(run_job(folder / "unknown_file.job"), QV_EXIT_JOB_REFUSED);
+  EXPECT_EQ(run_job(folder / "short.job"), QV_EXIT_TASK_FAILED);
+  EXPECT_TRUE(written_records().empty());
+  EXPECT_TRUE(std::filesystem::exists(folder / "short.job")) << "a failed job is kept";
+
+  EXPECT_EQ(run_job(folder / "good.job"), QV_EXIT_OK);
+  EXPECT_EQ(written_records(), std::vector<std::string>{"xxxxxxxxxxxxxxx|700|1"});
+}
+
+TEST_F(BackgroundRuns, AMacroReplayRunsItsMacroWithoutWindows) {
+  std::ofstream(company_ / "post.mac") << "# starts the task by its command id\ncommand 9001\n";
+  std::ofstream(company_ / "wrong.mac") << "command 4242\n";
+  EXPECT_EQ(run_job(company_ / "post.mac", "--macro"), QV_EXIT_OK);
+  EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"}) << "a replay does the work itself";
+  EXPECT_EQ(run_job(company_ / "wrong.mac", "--macro"), QV_EXIT_TASK_FAILED);
+  EXPECT_EQ(run_job(company_ / "absent.mac", "--macro"), QV_EXIT_TASK_FAILED);
+  EXPECT_EQ(written_records().size(), 1u);
+}
+
+// A task that stays open.
+class OpenTask : public qvTask {
+ public:
+  OpenTask() : qvTask("Open", 0, 9002, 0, "", "") {}
+  void Start() override { qvTask::Start(); }
+};
+
+TEST_F(BackgroundRuns, AnInteractiveRunStartsTasksByCommandIdUntilTheUserExits) {
+  const std::string company = company_.string();
+  const char* args[] = {"ar", "--company", company.c_str()};
+  ui::Script user("user", "command 9001\ncommand 1999\ncommand 9001\n");
+  app_.SetInput(&user);
+  EXPECT_EQ(qvRunApplication(3, args), QV_EXIT_OK);
+  db::Company::open(company_);
+  EXPECT_EQ(written_records().size(), 1u) << "nothing is taken after Exit";
+  EXPECT_FALSE(user.Finished());
+}
+
+TEST_F(BackgroundRuns, MenuItemsFollowWhetherTheirTaskCanStart) {
+  auto* open = new OpenTask;
+  new RecordWritingTask;
+  auto popup = std::make_unique<qvMenu>();
+  popup->AppendItem(9002, "&Open");
+  popup->AppendItem(9001, "&Write Record");
+  xw_main_menu().AppendPopup("&Tasks", std::move(popup));
+  ASSERT_TRUE(app_.StartTask(9002));
+  EXPECT_FALSE(xw_main_menu().FindCommand(9002)->enabled) << "it runs";
+  EXPECT_TRUE(xw_main_menu().FindCommand(9001)->enabled);
+  open->End(QV_TASK_SUCCEEDED);
+  EXPECT_TRUE(xw_main_menu().FindCommand(9002)->enabled);
+}
+
+TEST_F(BackgroundRuns, ACommandThatCannotStartSaysWhy) {
+  new OpenTask;
+  const std::string company = company_.string();
+  const char* args[] = {"ar", "--company", company.c_str()};
+  ui::Script user("user",
+                  "command 9002\n"
+                  "command 9002\n"
+                  "expect message \"\\\"Open\\\" is open already.\"\nanswer OK\n"
+                  "command 1999\n"
+                  "expect message \"Close the open tasks before you exit.\"\nanswer OK\n"
+                  "command 4242\n");
+  app_.SetInput(&user);
+  EXPECT_EQ(qvRunApplication(3, args), QV_EXIT_FATAL) << "a command that does not exist fails the script";
+}
+
+TEST_F(BackgroundRuns, TheFrameworksCommandsOpenCompaniesAndPlayMacros) {
+  const auto other = company_ / "other";
+  std::filesystem::create_directories(company_ / "empty");
+  std::ofstream(company_ / "write.mac") << "command 9001\n";
+  std::ofstream(company_ / "wrong.mac") << "command 4242\n";
+  const std::string company = company_.string();
+  const char* args[] = {"ar", "--company", company.c_str()};
+  ui::Script user("user",
+                  "command 7110\nexpect window \"Macros\"\ntype 1 \"" + (company_ / "write.mac").string() + "\"\nbutton OK\n"
+                  "command 7110\ntype 1 \"" + (company_ / "wrong.mac").string() + "\"\nbutton OK\n"
+                  "expect message \"The macro stopped: " + (company_ / "wrong.mac").string() + ":1: there is no command 4242\"\n"
+                  "answer OK\n"
+                  "command 1110\ntype 1 \"" + (company_ / "empty").string() + "\"\nbutton OK\n"
+                  "expect message \"" + (company_ / "empty").string() + " is not a company folder.\"\nanswer OK\n"
+                  "command 1100\ntype 1 \"" + other.string() + "\"\nbutton OK\n"
+                  "command 7100\nexpect message \"This application has no formulas.\"\nanswer OK\n");
+  app_.SetInput(&user);
+  EXPECT_EQ(qvRunApplication(3, args), QV_EXIT_OK);
+  EXPECT_TRUE(user.Finished());
+  EXPECT_TRUE(std::filesystem::exists(other / db::kCompanyDatabaseName)) << "a new company was made";
+  db::Company::open(company_);
+  EXPECT_EQ(written_records().size(), 1u) << "the first macro ran, the second stopped";
+}
+
+TEST_F(BackgroundRuns, PostingNeedsTheModulesItsInterfacesCreateEntriesIn) {
+  ASSERT_EQ(xc_open_control_file(1), 1);
+  xc_interface_def gl{};
+  std::strcpy(gl.from, "TA");
+  std::strcpy(gl.to, "GL");
+  ASSERT_EQ(xc_activate_interface(&gl), XC_OK);
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
+  ui::SetBackground(true);  // the message is logged and answered OK
+
+  EXPECT_FALSE(wklCheckUpdateInterfaces(9001, 9001, nullptr));
+  EXPECT_TRUE(wklCheckUpdateInterfaces(9001, 9001, "JC")) << "only job cost is checked";
+  unsetenv("AR_MODULE_DIR");
+  void* handle = nullptr;
+  ASSERT_EQ(zd_load_dll("GL", "9.2.18.0", "TA", "GL", &handle), ZD_LOADED);
+  EXPECT_TRUE(wklCheckUpdateInterfaces(9001, 9001, nullptr));
+  zd_release_dll("GL", 4, &handle);
+}
+
+}  // namespace

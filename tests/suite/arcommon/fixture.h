@@ -1,0 +1,194 @@
+// A fresh receivables company opened through the AR common library's exports, an entry
+// context on it, and builders of activity nodes and lines.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/base/date.h"
+#include "platform/base/memory.h"
+#include "platform/db/company.h"
+#include "platform/io/io.h"
+#include "suite/arcommon/arcommon.h"
+#include "tests/suite/arcommon/records.h"
+
+namespace artest {
+
+namespace fs = std::filesystem;
+
+inline x_date_type D(int y, int m, int d) { return {short(y), short(m), short(d)}; }
+
+template <size_t N>
+void put_text(char (&field)[N], const std::string& text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+// One distribution line of an entry: amount type, amount and retainage in cents.
+struct Line {
+  short type = 1;
+  double amount = 0;
+  double retainage = 0;
+  std::string job = {};
+};
+
+class ArCompany : public ::testing::Test {
+ protected:
+  static constexpr const char* kBatch = "B0001";
+
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::path(::testing::TempDir()) /
+              ("arc_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+    fs::remove_all(folder_);
+    db::Company::open(folder_);
+    xd_fix_date(D(2024, 3, 15));
+    master_ = open(AR_OPEN_MASTER_FILE);
+    activity_ = open_activity(false);
+    transaction_ = open(AR_OPEN_TRANSACTION_FILE, 2);
+    standard_ = open(AR_OPEN_STANDARD_FILE);
+    context_ = new_context(AR_SOURCE_INVOICES, kBatch);
+  }
+
+  void TearDown() override {
+    for (arActivityInfo* context : contexts_) {
+      AR_FREE_ACTIVITY_TRANSACTIONS(&context->current, 1);
+      AR_FREE_ACTIVITY_TRANSACTIONS(&context->previous, 1);
+      x_free(context->batch_info);
+      x_free(context);
+    }
+    xio_close_all();
+    db::Company::close();
+    xd_release_date();
+    fs::remove_all(folder_);
+  }
+
+  short open(short (*opener)(arFileOpenRequest*, short, short), short kind = 0) {
+    arFileOpenRequest request{};
+    request.command_id = 3001;
+    request.kind = kind;
+    EXPECT_EQ(opener(&request, 0, 0), 0);
+    EXPECT_GT(request.file, 0);
+    return request.file;
+  }
+
+  short open_activity(bool history) {
+    arFileOpenRequest request{};
+    request.kind = history ? 2 : 1;
+    const short status = AR_OPEN_ACTIVITY_FILE(&request, history ? 1 : 0, 0);
+    return status == 0 ? request.file : static_cast<short>(-status);
+  }
+
+  // A context as an entry task builds it: files, run 1, entry line 1, a batch of a source.
+  arActivityInfo* new_context(short source, const std::string& batch) {
+    auto* context = static_cast<arActivityInfo*>(x_alloc(sizeof(arActivityInfo)));
+    context->command_id = 3001;
+    context->posting_flag = 1;
+    context->master_file = master_;
+    context->standard_file = standard_;
+    context->transaction_file = transaction_;
+    context->activity_file = activity_;
+    context->run = 1;
+    context->next_entry_line = 1;
+    context->batch_info = static_cast<arBatchInfo*>(x_alloc(sizeof(arBatchInfo)));
+    put_text(context->batch_info->batch_id, batch);
+    put_text(context->batch_info->application, "AR");
+    context->batch_info->source = source;
+    contexts_.push_back(context);
+    return context;
+  }
+
+  // A new invoice node with its lines (state 2), linked as the context's current list.
+  arActivityNode* invoice(const std::string& customer, const std::string& number, x_date_type date,
+                          std::initializer_list<Line> lines) {
+    auto* node = static_cast<arActivityNode*>(x_alloc(sizeof(arActivityNode)));
+    put_text(node->ACUST, customer);
+    node->ASTYPE = AR_STATUS_INVOICE;
+    node->ADATE = date;
+    node->ATYPE = AR_ACTIVITY_INVOICE;
+    node->ASTAT = AR_ACTIVITY_UNPOSTED;
+    put_text(node->AINV, number);
+    node->AINVDAT = date;
+    node->AACTDAT = date;
+    node->ADUEDAT = date;
+    xd_offset_date(&node->ADUEDAT, 1, 0);
+    put_text(node->ADESC, "Invoice " + number);
+    node->state = AR_NODE_ADDED;
+    for (const Line& l : lines) {
+      new_line(*node, l, AR_TRAN_INVOICE);
+      if (l.type == AR_AMOUNT_CREDIT) node->AAMT -= l.amount;
+      else if (l.type != AR_AMOUNT_PREPAYMENT) node->AAMT += l.amount;
+      node->ARETHLD += l.retainage;
+    }
+    return node;
+  }
+
+  // A line appended to a node, with accounts for posting.
+  arTransactionNode* new_line(arActivityNode& node, const Line& l, short tran_type) {
+    auto* line = static_cast<arTransactionNode*>(x_alloc(sizeof(arTransactionNode)));
+    std::memcpy(line->TCUST, node.ACUST, sizeof line->TCUST);
+    line->TYPE = tran_type;
+    line->TATYPE = l.type;
+    std::memcpy(line->TINV, node.AINV, sizeof line->TINV);
+    line->TREFDAT = node.AINVDAT;
+    line->TAMT = l.amount;
+    line->retainage = l.retainage;
+    line->TADATE = node.ADATE;
+    put_text(line->TJOB, l.job);
+    put_text(line->TDESC, "line");
+    if (tran_type == AR_TRAN_PAYMENT) {
+      put_text(line->TDA, "1000-00");  // cash
+      put_text(line->TCA, "1200-00");  // receivable
+      put_text(line->TDA2, "1000-00");
+      put_text(line->TCA2, "4000-00");
+    } else {
+      put_text(line->TDA, "1200-00");  // receivable
+      put_text(line->TCA, "4000-00");  // revenue
+      put_text(line->TCA2, "4000-00");
+      if (l.retainage != 0) put_text(line->RRETA, "1250-00");
+    }
+    line->state = AR_LINE_ADDED;
+    arTransactionNode* last = node.lines;
+    while (last && last->next) last = last->next;
+    if (last) {
+      last->next = line;
+      line->previous = last;
+    }
+    node.lines = line;
+    return line;
+  }
+
+  // Makes node the context's current list (a list of one, or appended to the list).
+  void set_current(arActivityInfo* context, arActivityNode* node) {
+    arActivityNode* last = context->current;
+    while (last && last->next) last = last->next;
+    if (last) {
+      last->next = node;
+      node->previous = last;
+    }
+    context->current = node;
+  }
+
+  short store(arActivityInfo* context) { return AR_UPDATE_ARA_INFORMATION(context, 0, nullptr, 0, 0); }
+
+  // Stores one new entry as an entry task does, then empties the current list.
+  void store_entry(arActivityInfo* context, arActivityNode* node) {
+    set_current(context, node);
+    ASSERT_EQ(store(context), 0);
+    context->next_entry_line += 1;
+  }
+
+  fs::path folder_;
+  short master_ = 0, activity_ = 0, transaction_ = 0, standard_ = 0;
+  arActivityInfo* context_ = nullptr;
+  std::vector<arActivityInfo*> contexts_;
+};
+
+}  // namespace artest

@@ -1,0 +1,83 @@
+// The sample company built from its fixture file through the library.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/db/company.h"
+#include "platform/io/io.h"
+#include "suite/arcommon/arcommon.h"
+#include "suite/arcommon/fixture/fixture.h"
+#include "tests/suite/arcommon/records.h"
+
+namespace artest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SampleCompany : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(::testing::TempDir()) / ("arc_sample_" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+  }
+  void TearDown() override {
+    xio_close_all();
+    db::Company::close();
+    fs::remove_all(folder_);
+  }
+  short open(short (*opener)(arFileOpenRequest*, short, short), short kind = 0) {
+    arFileOpenRequest request{};
+    request.kind = kind;
+    EXPECT_EQ(opener(&request, 0, 0), 0);
+    return request.file;
+  }
+  fs::path folder_;
+};
+
+TEST_F(SampleCompany, IsBuiltOnFirstUseWithConsistentOpenItems) {
+  ASSERT_EQ(ar_open_sample_company(folder_), "");
+  const short master = open(AR_OPEN_MASTER_FILE);
+  const short activity = open(AR_OPEN_ACTIVITY_FILE, 1);
+  const short transactions = open(AR_OPEN_TRANSACTION_FILE, 2);
+
+  EXPECT_EQ(rows(master, 1).size(), 5u);
+  const auto statuses = rows(activity, 1);
+  ASSERT_EQ(statuses.size(), 4u);
+  for (const Row& s : statuses) {
+    if (s.text("SINV") == "1001") {
+      EXPECT_EQ(s.number("SBALAMT"), 1200000 + 120000 + 450000 + 45000 + 82500 - 1080000);
+      EXPECT_EQ(s.number("SSTAT"), AR_ITEM_UNPAID);
+    }
+    if (s.text("SINV") == "1003") {
+      EXPECT_EQ(s.number("SSTAT"), AR_ITEM_UNPOSTED);
+    }
+  }
+  const auto problems = invariant_violations(activity);
+  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+  // The posted batches are gone from the batch records, the others wait to be posted.
+  std::vector<std::string> waiting;
+  for (const Row& b : rows(transactions, 2, 1)) waiting.push_back(b.text("BATCH"));
+  EXPECT_EQ(waiting, (std::vector<std::string>{"DEP0311", "SAMPLE2"}));
+
+  // The second use opens what is there.
+  xio_close_all();
+  db::Company::close();
+  ASSERT_EQ(ar_open_sample_company(folder_), "");
+  EXPECT_EQ(rows(open(AR_OPEN_ACTIVITY_FILE, 1), 1).size(), 4u);
+}
+
+TEST_F(SampleCompany, ABrokenFixtureSaysWhatIsWrong) {
+  const fs::path fixture = fs::path(::testing::TempDir()) / ("arc_bad_" + std::to_string(getpid()) + ".json");
+  {
+    std::ofstream out(fixture);
+    out << R"({"customers": [{"CUST": "X", "NOSUCH": 1}]})";
+  }
+  const std::string error = ar_build_company(folder_, fixture);
+  EXPECT_NE(error.find("no field NOSUCH"), std::string::npos) << error;
+  fs::remove(fixture);
+}
+
+}  // namespace
+}  // namespace artest

@@ -1,0 +1,146 @@
+// Invoice numbers, settings, customers and contacts through the exports.
+#include "tests/suite/arcommon/fixture.h"
+
+namespace artest {
+namespace {
+
+class Lookups : public ArCompany {
+ protected:
+  void write(short file, short type, std::initializer_list<std::pair<const char*, std::string>> texts,
+             std::initializer_list<std::pair<const char*, double>> numbers = {}) {
+    xio_init_record(file, type);
+    x_value_def v;
+    for (const auto& [name, text] : texts) {
+      x_clear_value(v);
+      x_set_alpha(v, text);
+      ASSERT_EQ(xio_put_field(file, type, xio_num(file, 2, type, name), &v), 0) << name;
+    }
+    for (const auto& [name, number] : numbers) {
+      x_clear_value(v);
+      v.number = number;
+      ASSERT_EQ(xio_put_field(file, type, xio_num(file, 2, type, name), &v), 0) << name;
+    }
+    ASSERT_EQ(xio_wr_record(file, type), 0);
+  }
+
+  std::string next() {
+    char id[AR_DOCUMENT_LEN] = "stale";
+    EXPECT_EQ(AR_NEXT_INVOICE_ID(master_, id), 1);
+    return id;
+  }
+};
+
+TEST_F(Lookups, InvoiceNumbersAreIssuedRolledBackOnlyWhileLastAndNeverReissued) {
+  EXPECT_EQ(next(), "1");
+  EXPECT_EQ(next(), "2");
+  // A number typed by the user counts as used when it is higher.
+  EXPECT_EQ(AR_UPDATE_INVOICE_ID(master_, "10"), 0);
+  EXPECT_EQ(AR_UPDATE_INVOICE_ID(master_, "4"), 0);
+  EXPECT_EQ(AR_UPDATE_INVOICE_ID(master_, "INV-7"), 0);
+  EXPECT_EQ(next(), "11");
+  // The last number issued goes back while it is the last; an earlier one does not.
+  EXPECT_EQ(AR_ROLLBACK_INVOICE_ID(master_, "11"), 0);
+  EXPECT_EQ(next(), "11");
+  EXPECT_EQ(next(), "12");
+  EXPECT_EQ(AR_ROLLBACK_INVOICE_ID(master_, "11"), 1);
+  EXPECT_EQ(next(), "13");
+  // A stored number is neither given back nor issued again.
+  store_entry(context_, invoice("C100", "13", D(2024, 3, 1), {{1, 100, 0}}));
+  EXPECT_EQ(AR_ROLLBACK_INVOICE_ID(master_, "13"), 1);
+  AR_FREE_ACTIVITY_TRANSACTIONS(&context_->current, 1);
+  store_entry(context_, invoice("C100", "14", D(2024, 3, 1), {{1, 100, 0}}));
+  EXPECT_EQ(next(), "15");
+}
+
+TEST_F(Lookups, DuplicateInvoiceLooksInTheCurrentAndTheHistoryFile) {
+  store_entry(context_, invoice("C100", "A-1001", D(2024, 3, 1), {{1, 100, 0}}));
+  arFileOpenRequest request{};
+  request.kind = 2;
+  request.destination = 1;  // the history file is made by a move; create it here
+  ASSERT_EQ(AR_OPEN_ACTIVITY_FILE(&request, 1, 0), 0);
+  EXPECT_EQ(AR_DUPLICATE_INVOICE(nullptr, activity_, request.file, "A-1001"), 1);
+  EXPECT_EQ(AR_DUPLICATE_INVOICE(nullptr, activity_, request.file, "A-1002"), 0);
+  EXPECT_EQ(AR_DUPLICATE_INVOICE(nullptr, request.file, 0, "A-1001"), 0);
+}
+
+TEST_F(Lookups, TheHistoryActivityFileIsNotCreatedByOpeningIt) {
+  EXPECT_EQ(open_activity(true), -XIO_NOT_FOUND);
+}
+
+TEST_F(Lookups, ANewMasterFileHasTheDefaultSettings) {
+  x_value_def value;
+  ASSERT_EQ(AR_GET_SETTINGS_VALUE(master_, "SAP4", &value, 0), 1);
+  EXPECT_EQ(value.number, 121);
+  ASSERT_EQ(AR_GET_SETTINGS_VALUE(master_, "SINVDSN", &value, 0), 1);
+  EXPECT_STREQ(value.alpha, "AR Enter Invoices Journal.RPT");
+  EXPECT_EQ(AR_GET_SETTINGS_VALUE(master_, "NOSUCH", &value, 0), 0);
+  ASSERT_EQ(xio_rd_header(master_, 1, 0), 0);
+  ASSERT_EQ(xio_get_field(master_, 0, xio_num(master_, 1, 1, "RRTCRT"), &value), 0);
+  EXPECT_EQ(value.number, 1);
+  EXPECT_EQ(AR_USING_TAXES(master_, 0), 0);
+  EXPECT_EQ(AR_USING_FINCHG(master_, 0), 0);
+}
+
+TEST_F(Lookups, DatesBeyondAYearAfterTheYearEndAreRefused) {
+  ASSERT_EQ(xio_rd_header(master_, 2, 1), 0);
+  x_value_def value;
+  x_clear_value(value);
+  value.date = D(2024, 12, 31);
+  ASSERT_EQ(xio_put_field(master_, 0, xio_num(master_, 1, 2, "SYED"), &value), 0);
+  ASSERT_EQ(xio_wr_header(master_, 2), 0);
+  EXPECT_TRUE(AR_VALIDATE_DATE(master_, D(2025, 12, 31)));
+  EXPECT_FALSE(AR_VALIDATE_DATE(master_, D(2026, 1, 1)));
+  EXPECT_FALSE(AR_VALIDATE_DATE(master_, D(2025, 2, 30)));
+}
+
+TEST_F(Lookups, CustomerValidationFlags) {
+  write(master_, 1, {{"CUST", "C100"}, {"CNAME", "Active Builders"}}, {{"CSTATUS", 1}});
+  write(master_, 1, {{"CUST", "C200"}, {"CNAME", "Gone Ltd"}}, {{"CSTATUS", 2}});
+  write(master_, 1, {{"CUST", "C300"}, {"CNAME", "Slow Payers"}}, {{"CSTATUS", 3}});
+  struct Case {
+    const char* typed;
+    short flags;
+    const char* spelling;
+  };
+  for (const Case& c : {Case{"C100", 0x9, "C100"}, Case{"c100", 0x9, "C100"}, Case{"C200", 0x408, "C200"},
+                        Case{"C300", 0x809, "C300"}, Case{"C999", 0x10, "C999"}, Case{"", 0x10, ""}}) {
+    char text[AR_CODE_LEN] = {};
+    std::strncpy(text, c.typed, sizeof text - 1);
+    EXPECT_EQ(AR_VALID_CUSTOMER(master_, 0, 0, nullptr, 0, 1, text, 0, 0), c.flags) << c.typed;
+    EXPECT_STREQ(text, c.spelling);
+  }
+  // The customer validated is the master file's current customer record.
+  char text[AR_CODE_LEN] = "c300";
+  AR_VALID_CUSTOMER(master_, 0, 0, nullptr, 0, 1, text, 0, 0);
+  x_value_def name;
+  xio_get_field(master_, 1, xio_num(master_, 2, 1, "CNAME"), &name);
+  EXPECT_STREQ(name.alpha, "Slow Payers");
+
+  AR_GET_CUSTOMER_NAME(master_, "C100", &name);
+  EXPECT_STREQ(name.alpha, "Active Builders");
+  AR_GET_CUSTOMER_NAME(master_, "C999", &name);
+  EXPECT_STREQ(name.alpha, "");
+}
+
+TEST_F(Lookups, ContactsOnFileAreFoundAndOtherTextIsKept) {
+  write(standard_, 1, {{"COCONT", "JSMITH"}, {"CONAME", "Jane Smith"}, {"COCUST", "C100"}});
+  char code[AR_DOCUMENT_LEN] = "jsmith";
+  EXPECT_EQ(AR_VALID_CONTACT(standard_, 0, 0, nullptr, 0, 1, code), 0x9);
+  EXPECT_STREQ(code, "JSMITH");
+  char name_typed[AR_DOCUMENT_LEN] = "Mr Brown";
+  EXPECT_EQ(AR_VALID_CONTACT(standard_, 0, 0, nullptr, 0, 1, name_typed), 0x3);
+  x_value_def name;
+  AR_GET_CONTACT_NAME(standard_, "JSMITH", &name);
+  EXPECT_STREQ(name.alpha, "Jane Smith");
+}
+
+TEST_F(Lookups, IoErrorTextsFollowTheEngine) {
+  char text[AR_MESSAGE_TEXT_LEN];
+  AR_IO_ERROR_TEXT(XIO_LOCKED, text);
+  EXPECT_STREQ(text, "The record is currently locked by another process");
+  AR_IO_ERROR_TEXT(4, text);
+  EXPECT_STREQ(text, "Unknown error");
+}
+
+}  // namespace
+}  // namespace artest

@@ -1,0 +1,258 @@
+// Posting batches, and payments that move the open items they pay.
+#include <cstdlib>
+
+#include "platform/control/control.h"
+#include "platform/modules/module_identity.h"
+#include "platform/modules/modules.h"
+#include "suite/arcommon/posting.h"
+#include "tests/suite/arcommon/fixture.h"
+#include "tests/suite/arcommon/gl_double.h"
+
+namespace artest {
+namespace {
+
+class Posting : public ArCompany {
+ protected:
+  void SetUp() override {
+    ArCompany::SetUp();
+    setenv("AR_MODULE_DIR", ARCOMMON_MODULE_DIR, 1);
+    ASSERT_EQ(zd_load_dll("GL", "", "AR", "GL", &gl_module_), ZD_LOADED);
+    ledger_ = reinterpret_cast<const glDoubleLedger* (*)()>(zd_function_address("GL", "GLTEST_LEDGER"))();
+    reinterpret_cast<void (*)()>(zd_function_address("GL", "GLTEST_RESET"))();
+    gl_.create_entries = 1;
+    gl_.ready = 1;
+  }
+  void TearDown() override {
+    zd_release_dll("GL", 4, &gl_module_);
+    unsetenv("AR_MODULE_DIR");
+    for (arBatchListEntry* e : entries_) delete e;
+    ArCompany::TearDown();
+  }
+
+  // Puts a batch into the context's batch list, as the posting step builds it.
+  void list_batch(arActivityInfo* context, const std::string& batch, short source) {
+    auto* entry = new arBatchListEntry{};
+    put_text(entry->application, "AR");
+    put_text(entry->batch_id, batch);
+    entry->source = source;
+    entry->next = context->batch_list;
+    context->batch_list = entry;
+    entries_.push_back(entry);
+  }
+
+  short post(arActivityInfo* context) { return AR_POST(context, nullptr, &gl_, nullptr, nullptr); }
+
+  // A payment of one open item, applied line by line (distribution sequence, amount).
+  arActivityNode* payment(const arActivityNode& item, std::initializer_list<std::pair<short, double>> lines) {
+    auto* node = static_cast<arActivityNode*>(x_alloc(sizeof(arActivityNode)));
+    std::memcpy(node->ACUST, item.ACUST, sizeof node->ACUST);
+    node->ASTYPE = item.ASTYPE;
+    node->ADATE = item.ADATE;
+    node->ASSEQ = item.ASSEQ;
+    node->ATYPE = AR_ACTIVITY_PAYMENT;
+    node->ASTAT = AR_ACTIVITY_UNPOSTED;
+    node->APMTTYP = AR_PAYMENT_INVOICE;
+    std::memcpy(node->AINV, item.AINV, sizeof node->AINV);
+    put_text(node->APMT, "CHK77");
+    node->AACTDAT = D(2024, 3, 15);
+    node->state = AR_NODE_ADDED;
+    for (const auto& [sequence, amount] : lines) {
+      arTransactionNode* line = new_line(*node, {1, amount, 0}, AR_TRAN_PAYMENT);
+      line->TPMTTYP = AR_PAYMENT_INVOICE;
+      line->RDSEQ = sequence;
+      node->AAMT += amount;
+    }
+    return node;
+  }
+
+  const Row status_of(const std::string& customer) {
+    for (Row& r : rows(activity_, 1))
+      if (r.text("SCUST") == customer) return r;
+    ADD_FAILURE() << "no status for " << customer;
+    return {};
+  }
+
+  void expect_invariant() {
+    const auto problems = invariant_violations(activity_);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+  }
+
+  void* gl_module_ = nullptr;
+  const glDoubleLedger* ledger_ = nullptr;
+  arGlUpdateContext gl_{};
+  std::vector<arBatchListEntry*> entries_;
+};
+
+TEST_F(Posting, ABatchIsPostedOnceOnly) {
+  store_entry(context_, invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 6000}, {2, 40000, 0}}));
+  ASSERT_EQ(AR_INIT_POST(context_), 1);
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  ASSERT_EQ(post(context_), 1);
+
+  EXPECT_EQ(ledger_->calls, 1);
+  EXPECT_EQ(ledger_->debits, 106000);
+  EXPECT_EQ(ledger_->credits, 106000);
+  EXPECT_EQ(status_of("C100").number("SSTAT"), AR_ITEM_UNPAID);
+  for (const Row& a : rows(activity_, 2)) EXPECT_EQ(a.number("ASTAT"), AR_ACTIVITY_POSTED);
+  EXPECT_TRUE(rows(transaction_, 2, 1).empty());  // the batch record is gone
+
+  ASSERT_EQ(post(context_), 1);
+  EXPECT_EQ(ledger_->calls, 1);
+  EXPECT_EQ(ledger_->debits, 106000);
+
+  // A posted batch takes no more entries.
+  AR_FREE_ACTIVITY_TRANSACTIONS(&context_->current, 1);
+  set_current(context_, invoice("C100", "1002", D(2024, 3, 2), {{1, 100, 0}}));
+  EXPECT_EQ(store(context_), XIO_NOT_AUTHORIZED);
+}
+
+TEST_F(Posting, EveryPostedBatchBalancesOnBothBases) {
+  xc_open_control_file(1);
+  const xc_control_def both{XC_BOTH};
+  xc_put_control_def(&both);
+  xc_wr_control_file();
+  store_entry(context_, invoice("C100", "1001", D(2024, 3, 1),
+                                {{1, 60000, 6000}, {AR_AMOUNT_TAX, 3600, 0}, {AR_AMOUNT_CREDIT, 5000, 0}}));
+  AR_FREE_ACTIVITY_TRANSACTIONS(&context_->current, 1);
+  store_entry(context_, invoice("C200", "1002", D(2024, 3, 1), {{1, 12345, 0}}));
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  ASSERT_EQ(post(context_), 1);
+
+  arActivityInfo* receipts = new_context(AR_SOURCE_CASH_RECEIPTS, "D0001");
+  arActivityNode* paid = invoice("C200", "1002", D(2024, 3, 1), {});
+  paid->ASSEQ = 1;
+  store_entry(receipts, payment(*paid, {{1, 2345}}));
+  x_free(paid);
+  list_batch(receipts, "D0001", AR_SOURCE_CASH_RECEIPTS);
+  ASSERT_EQ(post(receipts), 1);
+  xc_cls_control_file();
+
+  EXPECT_EQ(ledger_->calls, 2);
+  EXPECT_EQ(ledger_->unbalanced, 0);
+  EXPECT_EQ(ledger_->bad_lines, 0);
+  EXPECT_EQ(ledger_->debits, ledger_->credits);
+  EXPECT_EQ(ledger_->cash_debits, 2345);  // the payment on the cash basis
+  double receivable = 0;
+  for (const auto& [account, net] : ledger_->accounts)
+    if (account == "1200-00") receivable += net;
+  EXPECT_EQ(receivable, 60000 + 3600 - 5000 + 12345 - 2345);
+}
+
+TEST_F(Posting, ALineWithoutAnAccountRefusesTheBatchAndNothingIsPosted) {
+  arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 0}});
+  node->lines->TCA[0] = 0;
+  store_entry(context_, node);
+  EXPECT_EQ(AR_INIT_POST(context_), 2);
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  EXPECT_EQ(post(context_), 0);
+  EXPECT_EQ(ledger_->calls, 0);
+  EXPECT_EQ(rows(transaction_, 2, 1).size(), 1u);
+  EXPECT_EQ(status_of("C100").number("SSTAT"), AR_ITEM_UNPOSTED);
+}
+
+TEST_F(Posting, AGeneralLedgerThatRefusesLeavesTheBatchUnposted) {
+  store_entry(context_, invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 0}}));
+  reinterpret_cast<void (*)(short)>(zd_function_address("GL", "GLTEST_ANSWER_NEXT"))(7);
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  EXPECT_EQ(post(context_), 0);
+  EXPECT_EQ(rows(transaction_, 2, 1).size(), 1u);
+  for (const Row& a : rows(activity_, 2)) EXPECT_EQ(a.number("ASTAT"), AR_ACTIVITY_UNPOSTED);
+  ASSERT_EQ(post(context_), 1);  // posted when it is accepted
+  EXPECT_EQ(ledger_->debits, 60000);
+}
+
+TEST_F(Posting, APaymentMovesTheOpenAmountsAndTheItemIsPaidAtZero) {
+  arActivityNode* item = invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 0}, {2, 40000, 0}});
+  store_entry(context_, item);
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  ASSERT_EQ(post(context_), 1);
+
+  arActivityInfo* receipts = new_context(AR_SOURCE_CASH_RECEIPTS, "D0001");
+  arActivityNode* first = payment(*item, {{1, 60000}, {2, 10000}});
+  store_entry(receipts, first);
+  EXPECT_EQ(first->ASEQ, 2);
+  Row status = status_of("C100");
+  EXPECT_EQ(status.number("SPMTAMT"), -70000);
+  EXPECT_EQ(status.number("SBALAMT"), 30000);
+  EXPECT_EQ(status.number("SSTAT"), AR_ITEM_UNPAID);
+  double open_first = 0, open_second = 0, paid_by_first = 0;
+  for (const Row& d : rows(activity_, 3)) {
+    (d.number("RDSEQ") == 1 ? open_first : open_second) += d.number("RAMT");
+    if (d.number("RASEQ") == 2) paid_by_first += d.number("RAMT");
+  }
+  EXPECT_EQ(open_first, 0);
+  EXPECT_EQ(open_second, 30000);
+  EXPECT_EQ(paid_by_first, -70000);  // the payment's own records hold what it applied
+  expect_invariant();
+
+  AR_FREE_ACTIVITY_TRANSACTIONS(&receipts->current, 1);
+  store_entry(receipts, payment(*item, {{2, 30000}}));
+  status = status_of("C100");
+  EXPECT_EQ(status.number("SBALAMT"), 0);
+  EXPECT_EQ(status.number("SSTAT"), AR_ITEM_PAID);
+  expect_invariant();
+}
+
+TEST_F(Posting, TheLibraryIsFoundByItsModuleCode) {
+  void* module = nullptr;
+  ASSERT_EQ(zd_load_dll("AR", QV_SUITE_MODULE_VERSION, "AR", "AR", &module), ZD_LOADED);
+  EXPECT_EQ(zd_function_address("AR", "AR_UPDATE_ARA_INFORMATION"), reinterpret_cast<void*>(&AR_UPDATE_ARA_INFORMATION));
+  EXPECT_NE(xdll_dll_loaded("ARCOMMON"), nullptr);
+  EXPECT_EQ(zd_function_address("AR", "AR_NO_SUCH_EXPORT"), nullptr);
+  zd_release_dll("AR", 0x800, &module);
+}
+
+TEST_F(Posting, AReloadedPaymentIsOfferedWhatWasOpenBeforeIt) {
+  arActivityNode* item = invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 6000}, {2, 40000, 0}});
+  store_entry(context_, item);
+  arActivityInfo* receipts = new_context(AR_SOURCE_CASH_RECEIPTS, "D0001");
+  arActivityNode* paid = payment(*item, {{1, 50000}});
+  store_entry(receipts, paid);
+
+  // The payment read back (its lines as a deposit grid loads them: type, sequence) gets the
+  // balances before it, in payment terms, and its line amounts cleared.
+  arActivityNode* list = paid;
+  AR_FREE_ACTIVITY_TRANSACTIONS(&list, 0);
+  arTransactionNode* line = new_line(*paid, {1, 50000, 0}, AR_TRAN_PAYMENT);
+  line->RDSEQ = 1;
+  ADDBALANCEANDZERODISTRIBUTIONS(receipts, 0, 0);
+  EXPECT_EQ(line->outstanding, -60000);
+  EXPECT_EQ(line->outstanding_retainage, -6000);
+  EXPECT_EQ(line->TAMT, 0);
+}
+
+TEST_F(Posting, AVoidThatReversesLeavesTheItemAtZero) {
+  arActivityNode* item = invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 6000}, {AR_AMOUNT_CREDIT, 5000, 0}});
+  store_entry(context_, item);
+
+  // The void as the adjustment window builds it: the stored lines' open amounts as line amounts,
+  // reversed, every line in state 5, the node in state 5.
+  arActivityInfo* adjust = new_context(AR_SOURCE_ADJUSTMENTS, "ADJ1");
+  auto* voided = static_cast<arActivityNode*>(x_alloc(sizeof(arActivityNode)));
+  *voided = *item;
+  voided->lines = voided->second_lines = nullptr;
+  voided->previous = voided->next = nullptr;
+  voided->state = AR_NODE_REVERSED;
+  for (const Row& d : rows(activity_, 3)) {
+    arTransactionNode* line = new_line(*voided, {short(d.number("RTYPE")), d.number("RAMT"), d.number("RRETAMT")},
+                                       AR_TRAN_INVOICE);
+    line->RDSEQ = short(d.number("RDSEQ"));
+  }
+  arTransactionNode* first = voided->lines;
+  while (first->previous) first = first->previous;
+  ar_reverse_tran_sign(first);
+  for (arTransactionNode* l = first; l; l = l->next) l->state = AR_LINE_VOIDED;
+  store_entry(adjust, voided);
+
+  const Row status = status_of("C100");
+  EXPECT_EQ(status.number("SBALAMT"), 0);
+  EXPECT_EQ(status.number("SINVAMT"), 0);  // the invoice and its reversal
+  int reversed = 0;
+  for (const Row& a : rows(activity_, 2)) reversed += a.number("ASTAT") == AR_ACTIVITY_HIDDEN;
+  EXPECT_EQ(reversed, 1);
+  EXPECT_EQ(rows(activity_, 2).size(), 2u);
+  expect_invariant();
+}
+
+}  // namespace
+}  // namespace artest

@@ -1,0 +1,291 @@
+// Storing activity transactions through AR_UPDATE_ARA_INFORMATION and reading them back.
+#include "tests/suite/arcommon/fixture.h"
+
+namespace artest {
+namespace {
+
+class Update : public ArCompany {
+ protected:
+  // The status, activity, distribution and transaction records of a customer.
+  std::vector<Row> of(short file, short type, const char* field, const std::string& customer, short key = 0) {
+    std::vector<Row> out;
+    for (Row& r : rows(file, type, key))
+      if (r.text(field) == customer) out.push_back(std::move(r));
+    return out;
+  }
+  std::vector<Row> statuses(const std::string& c) { return of(activity_, 1, "SCUST", c); }
+  std::vector<Row> activities(const std::string& c) { return of(activity_, 2, "ACUST", c); }
+  std::vector<Row> distributions(const std::string& c) { return of(activity_, 3, "RCUST", c); }
+  std::vector<Row> transactions(const std::string& c) { return of(transaction_, 1, "TCUST", c, 1); }
+
+  void expect_invariant() {
+    const auto problems = invariant_violations(activity_);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+  }
+
+  // Positions the activity file on an activity and reads it into the context's current list.
+  arActivityNode* read_back(const arActivityNode& stored) {
+    const short type = 2;
+    x_value_def v;
+    auto put = [&](const char* name, auto set) {
+      x_clear_value(v);
+      set(v);
+      xio_put_field(activity_, type, xio_num(activity_, 2, type, name), &v);
+    };
+    xio_clr_record(activity_, type);
+    put("ACUST", [&](x_value_def& x) { x_set_alpha(x, stored.ACUST); });
+    put("ASTYPE", [&](x_value_def& x) { x.number = stored.ASTYPE; });
+    put("ADATE", [&](x_value_def& x) { x.date = stored.ADATE; });
+    put("ASSEQ", [&](x_value_def& x) { x.number = stored.ASSEQ; });
+    put("ASEQ", [&](x_value_def& x) { x.number = stored.ASEQ; });
+    EXPECT_EQ(xio_rd_record(activity_, type, 0, 0), 0);
+    arActivityInfo* reader = new_context(AR_SOURCE_INVOICES, kBatch);
+    EXPECT_EQ(AR_READ_ACTIVITY_INFORMATION(reader), 0);
+    return reader->current;
+  }
+};
+
+TEST_F(Update, InvoiceOfThreeLinesIsStoredReadBackAndTotalledToTheCent) {
+  arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1),
+                                 {{1, 100000, 10000}, {2, 25050, 0}, {AR_AMOUNT_TAX, 1503, 0}});
+  store_entry(context_, node);
+
+  // Keys given out and written back.
+  EXPECT_EQ(node->ASSEQ, 1);
+  EXPECT_EQ(node->ASEQ, 1);
+  int sequence = 0;
+  arTransactionNode* first = node->lines;
+  while (first->previous) first = first->previous;
+  for (arTransactionNode* line = first; line; line = line->next) {
+    EXPECT_EQ(line->RSSEQ, 1);
+    EXPECT_EQ(line->RASEQ, 1);
+    EXPECT_EQ(line->RDSEQ, ++sequence);
+    EXPECT_EQ(line->TENTLIN, 1);
+    EXPECT_EQ(line->TRUN, 1);
+    EXPECT_EQ(line->TSEQ, sequence);
+    EXPECT_STREQ(line->TBATCH, kBatch);
+    EXPECT_TRUE(line->TDATE == D(2024, 3, 15));
+  }
+
+  const auto status = statuses("C100");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0].text("SINV"), "1001");
+  EXPECT_EQ(status[0].number("SINVAMT"), 126553);
+  EXPECT_EQ(status[0].number("SRETHLD"), -10000);
+  EXPECT_EQ(status[0].number("SBALAMT"), 136553);  // amounts and retainage held still owed
+  EXPECT_EQ(status[0].number("SSTAT"), AR_ITEM_UNPOSTED);
+  EXPECT_EQ(status[0].number("SNDID"), 3);
+  EXPECT_EQ(distributions("C100").size(), 3u);
+  EXPECT_EQ(transactions("C100").size(), 3u);
+  EXPECT_EQ(rows(transaction_, 2, 1).size(), 1u);  // the batch record
+  expect_invariant();
+
+  const arActivityNode* back = read_back(*node);
+  EXPECT_STREQ(back->AINV, "1001");
+  EXPECT_EQ(back->AAMT, 126553);
+  EXPECT_EQ(back->ARETHLD, 10000);
+  EXPECT_EQ(back->balance, 136553);
+  EXPECT_EQ(back->state, AR_NODE_UNCHANGED);
+}
+
+// The first line of a node's lines.
+arTransactionNode* first_line(const arActivityNode* node) {
+  arTransactionNode* line = node->lines;
+  while (line && line->previous) line = line->previous;
+  return line;
+}
+
+TEST_F(Update, ChangedInvoiceRewritesItsLinesAndKeepsTheirEntryDates) {
+  arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 100000, 0}, {2, 50000, 0}});
+  store_entry(context_, node);
+  xd_fix_date(D(2024, 3, 20));
+
+  // The edit as an entry grid hands it: the node marked 4, its lines 4, one amount changed.
+  node->state = AR_NODE_CHANGED;
+  for (arTransactionNode* line = first_line(node); line; line = line->next) line->state = AR_LINE_CHANGED;
+  first_line(node)->TAMT = 80000;
+  node->AAMT = 130000;
+  ASSERT_EQ(store(context_), 0);
+
+  const auto status = statuses("C100");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0].number("SINVAMT"), 130000);
+  EXPECT_EQ(status[0].number("SBALAMT"), 130000);
+  EXPECT_EQ(activities("C100").size(), 1u);
+  const auto lines = transactions("C100");
+  ASSERT_EQ(lines.size(), 2u);
+  for (const Row& t : lines) EXPECT_TRUE(t.date("TDATE") == D(2024, 3, 15));
+  double total = 0;
+  for (const Row& d : distributions("C100")) total += d.number("RAMT");
+  EXPECT_EQ(total, 130000);
+  expect_invariant();
+}
+
+TEST_F(Update, RemovingAnEntryTakesAwayItsItemWhenNothingElseIsLeft) {
+  arActivityNode* keep = invoice("C100", "1001", D(2024, 3, 1), {{1, 100000, 0}});
+  store_entry(context_, keep);
+  AR_FREE_ACTIVITY_TRANSACTIONS(&context_->current, 1);
+  arActivityNode* node = invoice("C100", "1002", D(2024, 3, 1), {{1, 7000, 0}, {2, 3000, 0}});
+  store_entry(context_, node);
+
+  // Deleting an entry: only a previous list.
+  context_->previous = context_->current;
+  context_->current = nullptr;
+  ASSERT_EQ(store(context_), 0);
+
+  const auto status = statuses("C100");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0].text("SINV"), "1001");
+  EXPECT_EQ(activities("C100").size(), 1u);
+  EXPECT_EQ(distributions("C100").size(), 1u);
+  EXPECT_EQ(transactions("C100").size(), 1u);
+  expect_invariant();
+}
+
+TEST_F(Update, ChangeOfCustomerStoresTheEntryAgainAsANewOne) {
+  arActivityNode* old = invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 6000}, {2, 40000, 0}});
+  store_entry(context_, old);
+  const double entry_line = first_line(old)->TENTLIN;
+
+  // The grid keeps the lines aside, removes the stored entry and links the lines to a new node.
+  arActivityNode* moved = invoice("C200", "1001", D(2024, 3, 1), {});
+  moved->lines = old->lines;
+  moved->AAMT = old->AAMT;
+  moved->ARETHLD = old->ARETHLD;
+  old->lines = nullptr;
+  for (arTransactionNode* line = first_line(moved); line; line = line->next) {
+    put_text(line->TCUST, "C200");
+    line->customer_changed = 1;
+  }
+  context_->previous = old;
+  context_->current = moved;
+  ASSERT_EQ(store(context_), 0);
+
+  EXPECT_TRUE(statuses("C100").empty());
+  EXPECT_TRUE(distributions("C100").empty());
+  EXPECT_TRUE(transactions("C100").empty());
+  const auto status = statuses("C200");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0].number("SINVAMT"), 100000);
+  EXPECT_EQ(status[0].number("SRETHLD"), -6000);
+  const auto lines = transactions("C200");
+  ASSERT_EQ(lines.size(), 2u);
+  for (const Row& t : lines) EXPECT_EQ(t.number("TENTLIN"), entry_line);
+  EXPECT_STREQ(first_line(moved)->TCUST, "C200");
+  expect_invariant();
+}
+
+// A distribution record in the way of the second line's key makes the store fail in the
+// middle, after the activity and the first line were written.
+class FailingWrite : public Update {
+ protected:
+  void block_second_line(const std::string& customer, x_date_type date) {
+    const short type = 3;
+    xio_clr_record(activity_, type);
+    auto put = [&](const char* name, auto set) {
+      x_value_def v;
+      x_clear_value(v);
+      set(v);
+      ASSERT_EQ(xio_put_field(activity_, type, xio_num(activity_, 2, type, name), &v), 0);
+    };
+    put("RCUST", [&](x_value_def& v) { x_set_alpha(v, customer); });
+    put("RSTYPE", [](x_value_def& v) { v.number = 2; });
+    put("RDATE", [&](x_value_def& v) { v.date = date; });
+    put("RSSEQ", [](x_value_def& v) { v.number = 1; });
+    put("RASEQ", [](x_value_def& v) { v.number = 1; });
+    put("RDSEQ", [](x_value_def& v) { v.number = 2; });
+    ASSERT_EQ(xio_wr_record(activity_, type), 0);
+  }
+
+  // Everything a store may change, to compare after a failure.
+  struct Image {
+    arActivityNode node;
+    std::vector<arTransactionNode> lines;
+    arActivityInfo context;
+  };
+  Image image(const arActivityNode* node) {
+    Image i{*node, {}, *context_};
+    for (arTransactionNode* line = first_line(node); line; line = line->next) i.lines.push_back(*line);
+    return i;
+  }
+  void expect_unchanged(const Image& before, const arActivityNode* node) {
+    EXPECT_EQ(std::memcmp(&before.node, node, sizeof *node), 0);
+    EXPECT_EQ(std::memcmp(&before.context, context_, sizeof *context_), 0);
+    size_t i = 0;
+    for (arTransactionNode* line = first_line(node); line; line = line->next, ++i)
+      EXPECT_EQ(std::memcmp(&before.lines.at(i), line, sizeof *line), 0) << "line " << i;
+  }
+  void expect_nothing_stored() {
+    EXPECT_TRUE(statuses("C100").empty());
+    EXPECT_TRUE(activities("C100").empty());
+    EXPECT_EQ(distributions("C100").size(), 1u);  // only the record in the way
+    EXPECT_TRUE(transactions("C100").empty());
+    EXPECT_TRUE(rows(transaction_, 2, 1).empty());  // no batch record either
+  }
+};
+
+TEST_F(FailingWrite, LeavesNothingBehindAndTheNodesAsTheyWere) {
+  block_second_line("C100", D(2024, 3, 1));
+  arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 100000, 0}, {2, 50000, 0}, {3, 100, 0}});
+  set_current(context_, node);
+  const Image before = image(node);
+
+  EXPECT_EQ(store(context_), XIO_DUPLICATE);
+  expect_unchanged(before, node);
+  expect_nothing_stored();
+}
+
+TEST_F(FailingWrite, InsideTheCallersTransactionTakesBackOnlyItsOwnWrites) {
+  block_second_line("C100", D(2024, 3, 1));
+  arActivityNode* other = invoice("C300", "3001", D(2024, 3, 1), {{1, 500, 0}});
+  arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 100000, 0}, {2, 50000, 0}});
+  arActivityInfo* second = new_context(AR_SOURCE_INVOICES, kBatch);
+
+  ASSERT_EQ(xio_start_transaction(), 0);
+  store_entry(context_, other);
+  set_current(second, node);
+  const Image before = image(node);
+  EXPECT_EQ(store(second), XIO_DUPLICATE);
+  ASSERT_EQ(xio_commit_transaction(), 0);
+
+  EXPECT_EQ(statuses("C300").size(), 1u);  // the caller's own store stands
+  EXPECT_TRUE(activities("C100").empty());
+  EXPECT_TRUE(transactions("C100").empty());
+  EXPECT_EQ(std::memcmp(&before.node, node, sizeof *node), 0);
+}
+
+TEST_F(Update, TwoNewItemsOfOneCustomerAndDateInOneCallGetTheirOwnSequences) {
+  store_entry(context_, invoice("C100", "1001", D(2024, 3, 1), {{1, 100, 0}}));
+  AR_FREE_ACTIVITY_TRANSACTIONS(&context_->current, 1);
+  arActivityNode* second = invoice("C100", "1002", D(2024, 3, 1), {{1, 200, 0}});
+  arActivityNode* third = invoice("C100", "1003", D(2024, 3, 1), {{1, 300, 0}});
+  set_current(context_, second);
+  set_current(context_, third);
+  ASSERT_EQ(store(context_), 0);
+  EXPECT_EQ(second->ASSEQ, 2);
+  EXPECT_EQ(third->ASSEQ, 3);
+  EXPECT_EQ(statuses("C100").size(), 3u);
+  expect_invariant();
+}
+
+TEST_F(Update, AmountsThatAreNotWholeCentsAreRefusedBeforeAnythingIsWritten) {
+  arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 100000.5, 0}});
+  set_current(context_, node);
+  EXPECT_EQ(store(context_), XIO_BAD_VALUE);
+  EXPECT_TRUE(rows(activity_, 2).empty());
+  EXPECT_TRUE(rows(transaction_, 2, 1).empty());
+}
+
+TEST_F(Update, AListWhoseLinksRunInACircleIsRefused) {
+  arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 100, 0}, {1, 200, 0}});
+  arTransactionNode* first = first_line(node);
+  first->previous = node->lines;  // the last line
+  node->lines->next = first;
+  set_current(context_, node);
+  EXPECT_EQ(store(context_), XIO_BAD_VALUE);
+  node->lines->next = nullptr;
+  first->previous = nullptr;
+}
+
+}  // namespace
+}  // namespace artest
