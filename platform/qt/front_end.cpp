@@ -8,6 +8,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/qt/main_window.h"
 #include "platform/qt/panel_view.h"
@@ -206,6 +210,7 @@ void FrontEnd::Place(WindowView& view) {
     return;
   }
   auto* sub = new TaskFrame(*this, view.Handle());
+  sub->setWindowIcon(sub->style()->standardIcon(QStyle::SP_FileIcon));
   sub->setWidget(&view);
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   view.frame = sub;
@@ -267,11 +272,11 @@ void FrontEnd::End() {
 std::optional<ui::InputEvent> FrontEnd::Next() {
   if (ended_) return std::nullopt;
   Present();
-  if (const QString path = qEnvironmentVariable("AR_SCREENSHOT"); !path.isEmpty() && !screenshot_taken_) {
-    screenshot_taken_ = true;
+  if (const QString path = qEnvironmentVariable("AR_SCREENSHOT"); !path.isEmpty()) {
+    // A picture is all such a run is for: it ends at once, whatever window waits.
     TakeScreenshot(path);
-    End();
-    return std::nullopt;
+    std::fflush(nullptr);
+    std::_Exit(0);
   }
   while (queue_.empty() && !ended_) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -447,7 +452,7 @@ void FrontEnd::TakeScreenshot(const QString& path) {
 }  // namespace qtui
 
 #if defined(__SANITIZE_ADDRESS__)
-// Qt's font library keeps its caches until the process ends; the leak checker of sanitizer
-// builds is told so, for every program that draws with Qt.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Qt's font and desktop-bus libraries keep their caches until the process ends; the leak
+// checker of sanitizer builds is told so, for every program that draws with Qt.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif

@@ -95,15 +95,15 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   bool quitting_ = false;
   short quit_target_ = 0;
   bool wait_cursor_ = false;
-  bool screenshot_taken_ = false;
 };
 
 }  // namespace qtui
 
 // True when Qt can open windows here: a display, or a platform named in QT_QPA_PLATFORM.
 bool qt_display_available();
-// An interactive run: the QApplication, the front end attached as the model's input, then the
-// program's start-up (false ends the run at once) and the event loop until the user quits.
-// Answers the exit status. With AR_SCREENSHOT=FILE.png in the environment the run writes a
-// picture of its windows to that file as soon as it first waits for the user, and ends.
-int qt_run_interactive(int argc, char** argv, const std::function<bool()>& start_up);
+// An interactive run: the QApplication and the front end; `run` hands the front end's input to
+// the event loop it runs (an application's Run) and answers the exit status, which this answers.
+// With AR_SCREENSHOT=FILE.png in the environment the front end writes a picture of the windows
+// to that file as soon as the program first waits for the user, and the process ends there with
+// status 0.
+int qt_run_interactive(int argc, char** argv, const std::function<int(ui::InputSource& input)>& run);

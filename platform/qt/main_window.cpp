@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -19,6 +20,9 @@
 namespace qtui {
 
 namespace {
+
+// The commands of the framework's Window menu.
+enum : short { kCascade = 8010, kTile = 8020, kArrangeIcons = 8030 };
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -83,6 +87,10 @@ QAction* MainWindow::CommandAction(QObject* parent, short id, const std::string&
   action->setEnabled(enabled);
   connect(action, &QAction::triggered, this, [this, id] {
     front_.Act({ui::InputEvent::Kind::Command, 0, 0, id, {}});
+    // The Window menu's commands arrange the task windows; only the front end can.
+    if (id == kCascade) area_->cascadeSubWindows();
+    if (id == kTile) area_->tileSubWindows();
+    if (id == kArrangeIcons) ArrangeMinimized();
   });
   return action;
 }
@@ -165,6 +173,16 @@ void MainWindow::ShowFrame(const ui::MainFrame& frame) {
   }
   if (frame.shown && !isVisible()) show();
   else if (!frame.shown && isVisible()) hide();
+}
+
+void MainWindow::ArrangeMinimized() {
+  // Minimized task windows line up along the bottom of the document area.
+  int x = 0;
+  for (QMdiSubWindow* sub : area_->subWindowList()) {
+    if (!sub->isMinimized()) continue;
+    sub->move(x, area_->viewport()->height() - sub->height());
+    x += sub->width();
+  }
 }
 
 void MainWindow::ShowWait(bool waiting, const QString& text) {

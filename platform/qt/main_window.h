@@ -49,6 +49,7 @@ class MainWindow : public QMainWindow {
 
  private:
   void AddItems(QMenu* menu, const qvMenu& model);
+  void ArrangeMinimized();
   QAction* CommandAction(QObject* parent, short id, const std::string& text, bool enabled);
 
   FrontEnd& front_;

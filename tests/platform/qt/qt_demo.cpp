@@ -26,11 +26,14 @@ int main(int argc, char** argv) {
     ui::SetApplicationTitle("Accounts Receivable");
     ui::SetCommandHandler(qtforms::Command);
     qtforms::next_message = {XW_MSG_YES_NO_DEFAULT_NO, "Post the 12 entries of batch B-0042 now?", 0};
-    const int status = qt_run_interactive(argc, argv, [&] {
+    const int status = qt_run_interactive(argc, argv, [&](ui::InputSource& input) {
+      ui::SetInput(&input);
       qtforms::BuildMenus();
       ui::SetFrame({true, "Accounts Receivable - Sample Construction Co.", "", ""});
       for (short command : commands) qtforms::Command(command);
-      return true;
+      ui::Run();
+      ui::SetInput(nullptr);
+      return 0;
     });
     ui::Reset();
     return status;
