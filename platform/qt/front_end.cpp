@@ -151,7 +151,8 @@ void FrontEnd::FocusChanged(short window, short) {
 }
 
 void FrontEnd::MessageShown(const ui::Message& message) {
-  if (message.type == XW_MSG_STATUS && !message.background) main_->Note(Q(message.text));
+  // A status text shows on its panel; one without a panel to show it goes to the status bar.
+  if (message.type == XW_MSG_STATUS && !message.background && !View(message.window)) main_->Note(Q(message.text));
 }
 
 void FrontEnd::MenusChanged() { main_->BuildMenus(); }
@@ -254,7 +255,7 @@ void FrontEnd::CommitEdits() {
 }
 
 void FrontEnd::Act(ui::InputEvent event) {
-  if (ended_) return;
+  if (ended_ || presenting_) return;  // what Qt does while the model's state is shown is no user's
   CommitEdits();
   queue_.push_back(std::move(event));
 }

@@ -171,8 +171,9 @@ PanelView::Slot& PanelView::SlotFor(const ui::Field& field) {
       list->setFont(FixedFont());
       list->setUniformItemSizes(true);
       list->setSelectionMode(QAbstractItemView::SingleSelection);
-      connect(list, &QListWidget::currentRowChanged, this, [this, number](int row) {
-        if (row >= 0) front_.Act({ui::InputEvent::Kind::Select, handle_, number, static_cast<short>(row + 1), {}});
+      // A click picks a line; the keys that move the current line go to the model as keys.
+      connect(list, &QListWidget::itemPressed, this, [this, number, list](QListWidgetItem* item) {
+        front_.Act({ui::InputEvent::Kind::Select, handle_, number, static_cast<short>(list->row(item) + 1), {}});
       });
       connect(list, &QListWidget::itemChanged, this, [this, number, list](QListWidgetItem* item) {
         front_.Act({ui::InputEvent::Kind::Toggle, handle_, number, static_cast<short>(list->row(item) + 1), {}});
@@ -269,11 +270,15 @@ void PanelView::ShowField(const ui::Window&, const ui::Field& field) {
     // Check boxes show in lists whose lines carry checks.
     bool checks = false;
     for (const ui::ListLine& line : field.lines) checks = checks || line.checked;
+    // List-editor lines: the items of a group indented under its heading.
+    auto text_of = [](const ui::ListLine& line) {
+      return line.level == 1 ? QStringLiteral("    ") + Q(line.text) : Q(line.text);
+    };
     bool same = list->count() == static_cast<int>(field.lines.size());
-    for (int i = 0; same && i < list->count(); ++i) same = list->item(i)->text() == Q(field.lines[static_cast<size_t>(i)].text);
+    for (int i = 0; same && i < list->count(); ++i) same = list->item(i)->text() == text_of(field.lines[static_cast<size_t>(i)]);
     if (!same) {
       list->clear();
-      for (const ui::ListLine& line : field.lines) list->addItem(Q(line.text));
+      for (const ui::ListLine& line : field.lines) list->addItem(text_of(line));
     }
     for (int i = 0; i < list->count(); ++i) {
       const ui::ListLine& line = field.lines[static_cast<size_t>(i)];
@@ -284,11 +289,9 @@ void PanelView::ShowField(const ui::Window&, const ui::Field& field) {
       item->setFlags(flags);
       if (checks) item->setCheckState(line.checked ? Qt::Checked : Qt::Unchecked);
       else item->setData(Qt::CheckStateRole, QVariant());
-      // List-editor lines: group headings bold, their items indented.
       QFont font = list->font();
-      font.setBold(line.level == 0 && line.group != 0);
+      font.setBold(line.level == 0 && line.group != 0);  // a group heading
       item->setFont(font);
-      item->setText(line.level == 1 ? QStringLiteral("    ") + Q(line.text) : Q(line.text));
     }
     const int current = static_cast<int>(std::lround(field.value.number)) - 1;
     list->setCurrentRow(current);

@@ -24,6 +24,7 @@
 #include "platform/qt/front_end.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/panel_view.h"
+#include "platform/ui/list_editor.h"
 #include "platform/ui/script.h"
 #include "platform/ui/transcript.h"
 #include "tests/platform/qt/forms.h"
@@ -322,6 +323,53 @@ TEST_F(QtFrontEndTest, MessageBoxesOfEveryType) {
     const short answer = c.buttons.back() == "Cancel" ? IDCANCEL : c.buttons[1 % c.buttons.size()] == "&No" ? IDNO : IDOK;
     EXPECT_EQ(ui::LastMessage()->answer, answer);
   }
+}
+
+// The list editor's groups show as bold headings with their items indented under them; a
+// disabled item is dimmed, and checked lines carry check boxes.
+TEST_F(QtFrontEndTest, ListEditorAndCheckedLines) {
+  const short window = xw_open_window(0, "Customize <306I> Entry", 40, 10, nullptr, nullptr);
+  xw_field_def def{};
+  def.number = 1;
+  def.type = XW_LIST;
+  def.row = def.column = 1;
+  def.width = 30;
+  def.height = 8;
+  def.length = 30;
+  ASSERT_EQ(xw_define_field(window, &def), XW_OK);
+  const short list = xle_init_list(window, 1);
+  const short group = xle_ins_group(list, "Columns");
+  xle_ins_custom_item(list, group, "Invoice");
+  xle_ins_custom_item(list, group, "Amount");
+  xle_disable_list(list, group, 2, 1);
+  ui::Idle();
+  auto* lines = qobject_cast<QListWidget*>(front_->FieldWidget(window, 1));
+  ASSERT_NE(lines, nullptr);
+  ASSERT_EQ(lines->count(), 3);
+  EXPECT_TRUE(lines->item(0)->font().bold());
+  EXPECT_EQ(lines->item(1)->text(), "    Invoice");
+  EXPECT_FALSE(lines->item(1)->font().bold());
+  EXPECT_TRUE(lines->item(1)->flags() & Qt::ItemIsEnabled);
+  EXPECT_FALSE(lines->item(2)->flags() & Qt::ItemIsEnabled);
+  EXPECT_FALSE(lines->item(1)->flags() & Qt::ItemIsUserCheckable);
+  xle_term_list(list);
+
+  xw_list_item item{};
+  std::strcpy(item.text, "Retainage");
+  item.checked = 1;
+  xw_ins_list(window, 1, 0, &item);
+  std::strcpy(item.text, "Tax");
+  item.checked = 0;
+  xw_ins_list(window, 1, 0, &item);
+  ASSERT_EQ(lines->count(), 2);
+  EXPECT_EQ(lines->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(lines->item(1)->checkState(), Qt::Unchecked);
+  std::ostringstream events;
+  ui::Transcript transcript(events);
+  Drive({[&] { QTest::keyClick(lines, Qt::Key_Down); },    // the first line becomes current
+         [&] { QTest::keyClick(lines, Qt::Key_Space); }});  // asks to toggle it
+  const std::string w = std::to_string(window);
+  EXPECT_EQ(events.str(), "> key " + w + " 5\nfield " + w + ".1 \"Retainage\"\n> toggle " + w + ".1 0\n");
 }
 
 // A key read takes single characters; a wait shows the wait cursor.
