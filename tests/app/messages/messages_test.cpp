@@ -11,6 +11,7 @@
 #include "platform/app/application.h"
 #include "platform/base/fatal.h"
 #include "platform/base/paths.h"
+#include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
@@ -156,6 +157,11 @@ TEST_F(Messages, StringsComeWithTheCompanysTerms) {
       {99999, ""},  // no such string
   };
   for (const auto& c : defaults) EXPECT_EQ(ar_load_string(c.id), c.text) << c.id;
+
+  // The same token three times takes three arguments, in order.
+  EXPECT_EQ(wklRCString().Get(10243, "Job Cost", "Contracts", "Contracts"),
+            "The interface to Job Cost is required if the interface to Contracts is active.  "
+            "The interface to Contracts has been turned off.");
 
   ASSERT_TRUE(xk_set_custom_description(306, "bill", ""));
   EXPECT_EQ(ar_load_string(10003), "Enter Bills");
