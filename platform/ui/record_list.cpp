@@ -118,10 +118,15 @@ bool Columns(short file, short record_type, const std::string& names, std::vecto
   return true;
 }
 
-bool SameKey(const std::vector<Column>& keys, const std::vector<x_value_def>& a, const std::vector<x_value_def>& b) {
+// -1, 0 or 1 as key values a are below, equal to or above key values b.
+int CompareKeys(const std::vector<Column>& keys, const std::vector<x_value_def>& a, const std::vector<x_value_def>& b) {
   for (size_t i = 0; i < keys.size(); ++i)
-    if (Compare(keys[i].def, a[i], b[i]) != 0) return false;
-  return true;
+    if (const int c = Compare(keys[i].def, a[i], b[i]); c != 0) return c;
+  return 0;
+}
+
+bool SameKey(const std::vector<Column>& keys, const std::vector<x_value_def>& a, const std::vector<x_value_def>& b) {
+  return CompareKeys(keys, a, b) == 0;
 }
 
 std::vector<x_value_def> KeyValues(short file, short record_type, const std::vector<Column>& keys) {
@@ -133,12 +138,7 @@ std::vector<x_value_def> KeyValues(short file, short record_type, const std::vec
 }  // namespace
 
 short xl_list_records(short application_id, short file, short record_type, short key, const char* key_fields,
-                      const char* extra_field, const char* title, short lines) {
-  return xl_list_records_meeting(application_id, file, record_type, key, key_fields, extra_field, title, lines, 0);
-}
-
-short xl_list_records_meeting(short application_id, short file, short record_type, short key, const char* key_fields,
-                              const char* extra_field, const char* title, short lines, short conditions) {
+                      const char* extra_field, const char* title, short lines, short conditions) {
   std::vector<Column> keys, columns;
   if (!Columns(file, record_type, key_fields ? key_fields : "", &keys) || keys.empty()) return 0;
   columns = keys;
@@ -151,36 +151,28 @@ short xl_list_records_meeting(short application_id, short file, short record_typ
   // The buffer and the key position go back as they were unless a record is picked.
   const short saved = xio_save_record(file, record_type);
   if (saved == 0) return 0;
-  const auto listed = [&] { return conditions == 0 || xc_meets_conditions(conditions, file, record_type) == 1; };
   std::vector<x_value_def> start;
-  for (short status = xio_rd_ge(file, record_type, key, 0); status == XIO_OK;
-       status = xio_rd_next(file, record_type, key, 0)) {
-    if (!listed()) continue;
-    start = KeyValues(file, record_type, keys);
-    break;
-  }
+  if (xio_rd_ge(file, record_type, key, 0) == XIO_OK) start = KeyValues(file, record_type, keys);
 
   std::vector<Record> records;
   size_t current = 0;
   bool placed = false;
-  // The ordinal counts every record of equal key values, listed or not: a pick reads its way to
-  // the record through all of them.
-  std::vector<x_value_def> last_key;
-  int ordinal = 0;
+  Record previous;  // the last record read, listed or not: ordinals count every record
   for (short status = xio_rd_first(file, record_type, key, 0); status == XIO_OK;
        status = xio_rd_next(file, record_type, key, 0)) {
     Record r;
     r.key = KeyValues(file, record_type, keys);
-    ordinal = !last_key.empty() && SameKey(keys, last_key, r.key) ? ordinal + 1 : 0;
-    last_key = r.key;
-    if (!listed()) continue;
-    r.ordinal = ordinal;
+    if (!previous.key.empty() && SameKey(keys, previous.key, r.key)) r.ordinal = previous.ordinal + 1;
+    previous.key = r.key;
+    previous.ordinal = r.ordinal;
+    if (conditions != 0 && !xc_meets_conditions(conditions, file, record_type)) continue;
     for (const Column& c : columns) {
       x_value_def v{};
       xio_get_field(file, record_type, c.field, &v);
       r.texts.push_back(Shown(file, c.field, c.def, v));
     }
-    if (!placed && !start.empty() && SameKey(keys, r.key, start)) {
+    // The first record shown at or after the start: a record the conditions hide is passed over.
+    if (!placed && !start.empty() && CompareKeys(keys, r.key, start) >= 0) {
       current = records.size();
       placed = true;
     }

@@ -147,8 +147,8 @@ short pick_from(short command_id, Record& record, const PickList& list, const Pi
   if (saved == 0) return 0;
   record.clear();
   position(record);
-  const short picked = xl_list_records_meeting(command_id, record.file(), record.type(), list.key, list.key_fields,
-                                               list.extra_field, list.title, 0, list.conditions);
+  const short picked = xl_list_records(command_id, record.file(), record.type(), list.key, list.key_fields,
+                                       list.extra_field, list.title, 0, list.conditions);
   if (picked == 1) pick.put(record.text(list.code_field));
   else xio_restore_record(record.file(), saved, 1, 0);
   xio_unsave_record(record.file(), saved);

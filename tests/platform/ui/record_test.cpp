@@ -117,6 +117,22 @@ TEST_F(RecordTest, EqualKeysAreToldApartAndAmountsLineUpRight) {
   EXPECT_EQ(Get("CUST"), "C300");  // the second of the two equal names
 }
 
+TEST_F(RecordTest, AConditionSetListsOnlyTheRecordsThatMeetIt) {
+  const short set = xc_init_conditions(7, file_, kCustomer);
+  const x_value_def small = Number(5000);
+  ASSERT_EQ(xc_put_condition(set, "CBAL", XC_LESS, &small, XC_AND), 0);
+  xio_clr_record(file_, kCustomer);
+  ui::SetCommandHandler([&](short) {
+    answer_ = xl_list_records(7, file_, kCustomer, 1, "CNAME", "CUST", "Customers", 5, set);
+    return true;
+  });
+  Play("command 1\nexpect lines 1 2\nexpect line 1 1 \"Acme Supply  C300\"\nselect 1 1\nbutton OK\n");
+  EXPECT_EQ(answer_, 1);
+  // The second of two equal names: the one not listed still counts when the pick is read.
+  EXPECT_EQ(Get("CUST"), "C300");
+  xc_term_conditions(set);
+}
+
 TEST_F(RecordTest, NoPickLeavesTheBufferAsItWas) {
   xio_clr_record(file_, kCustomer);
   Put("CUST", "ZZZ");
@@ -139,36 +155,6 @@ TEST_F(RecordTest, NoPickLeavesTheBufferAsItWas) {
   EXPECT_TRUE(ui::OpenWindows().empty());
 }
 
-TEST_F(RecordTest, AListOfTheRecordsMeetingConditions) {
-  Add("C400", "Cobble Stones", 500, 1, {2024, 3, 1});
-  const short regular = xc_init_conditions(7, file_, kCustomer);
-  x_value_def v = Number(1);
-  ASSERT_EQ(xc_put_condition(regular, "CTYPE", XC_EQUAL, &v, XC_AND), 0);
-  short conditions = regular, key = 0;
-  const char *fields = "CUST", *extra = "CNAME";
-  ui::SetCommandHandler([&](short) {
-    answer_ = xl_list_records_meeting(7, file_, kCustomer, key, fields, extra, "Regular", 5, conditions);
-    return true;
-  });
-  // The first record not below the typed key is not listed: the list opens on the next one that is.
-  xio_clr_record(file_, kCustomer);
-  Put("CUST", "C150");
-  Play("command 1\nexpect lines 1 3\nexpect field 1 \"C300  Acme Supply  \"\nkey Escape\n");
-  EXPECT_EQ(answer_, 0);
-
-  // Of two equal names only the second is listed; picking it reads that one.
-  const short small = xc_init_conditions(7, file_, kCustomer);
-  v = Number(5000);
-  ASSERT_EQ(xc_put_condition(small, "CBAL", XC_LESS, &v, XC_AND), 0);
-  conditions = small;
-  key = 1;
-  fields = "CNAME";
-  extra = "CUST";
-  Play("command 1\nexpect lines 1 3\nexpect line 1 1 \"Acme Supply    C300\"\nselect 1 1\nbutton OK\n");
-  EXPECT_EQ(answer_, 1);
-  EXPECT_EQ(Get("CUST"), "C300");
-}
-
 TEST_F(RecordTest, AScriptCountsTheRecordsOfAFileControlCode) {
   ASSERT_EQ(xc_open_control_file(1), 1);
   ASSERT_EQ(xc_put_file_control_def("UIC", "", 0), 0);
@@ -177,6 +163,22 @@ TEST_F(RecordTest, AScriptCountsTheRecordsOfAFileControlCode) {
   EXPECT_THAT(Failure("expect records UIC 1 4"), HasSubstr("test:1: expected 4 records of type 1 in UIC, found 3"));
   EXPECT_THAT(Failure("expect records XYZ 1 4"), HasSubstr("the data file of XYZ cannot be opened"));
   xc_cls_control_file();
+}
+
+TEST_F(RecordTest, AListWithConditionsShowsOnlyTheRecordsMeetingThem) {
+  const short set = xc_init_conditions(7, file_, kCustomer);
+  x_value_def v = Number(1);
+  ASSERT_EQ(xc_put_condition(set, "CTYPE", XC_EQUAL, &v, XC_AND), 0);
+  xio_clr_record(file_, kCustomer);
+  Put("CUST", "C150");  // C200 is hidden: the list opens on C300
+  ui::SetCommandHandler([&](short) {
+    answer_ = xl_list_records(7, file_, kCustomer, 0, "CUST", "", "Customers", 5, set);
+    return true;
+  });
+  Play("command 1\nexpect lines 1 2\nexpect field 1 \"C300\"\nbutton OK\n");
+  EXPECT_EQ(answer_, 1);
+  EXPECT_EQ(Get("CUST"), "C300");
+  xc_term_conditions(set);
 }
 
 TEST_F(RecordTest, ConditionsJoinWithAndBeforeOr) {
