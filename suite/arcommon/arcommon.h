@@ -477,8 +477,9 @@ void AR_SETUP_CUST_CORRESPONDENCE(short command_id);
 
 // Posting. Init: 1 ready, 2 refused (the context's batch is in use or out of balance; the reason
 // was reported). Post: posts every batch of context->batch_list not posted yet, each in one
-// data-file transaction, and hands its entries to the general ledger and job cost; non-zero
-// when every batch was posted.
+// data-file transaction, and hands its entries to the general ledger and job cost, to the
+// contracts module's batch (an IcnBatch begun by the caller) and to cash management's
+// application object (IcmApplication, started); non-zero when every batch was posted.
 short AR_INIT_POST(arActivityInfo* context);
 void AR_PRINT_RECAP(arActivityInfo* context, void* recap);
 short AR_POST(arActivityInfo* context, arJcUpdateContext* jc, arGlUpdateContext* gl, void* contracts_batch,

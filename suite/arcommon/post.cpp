@@ -1,6 +1,7 @@
-// Posting: a batch's transactions become balanced journal entries for the general ledger and
-// billings for job cost, its activities become posted, and its batch record goes, so that a
-// batch is posted once only. Each batch is posted in one data-file transaction.
+// Posting: a batch's transactions become balanced journal entries for the general ledger,
+// billings for job cost, entries against contracts and deposits for cash management; its
+// activities become posted, and its batch record goes, so that a batch is posted once only.
+// Each batch is posted in one data-file transaction.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -18,6 +19,8 @@
 #include "suite/arcommon/settings.h"
 #include "suite/arcommon/status.h"
 #include "suite/arcommon/transactions.h"
+#include "suite/cm/cashmgmt.h"
+#include "suite/cn/contracts.h"
 
 namespace arc {
 
@@ -82,6 +85,21 @@ class BatchEntries {
     return entries;
   }
   const std::vector<arJcEntry>& jc_entries() const { return jc_; }
+  const std::vector<arCnEntry>& cn_entries() const { return cn_; }
+  std::vector<arCmDeposit> cm_deposits() const {
+    std::vector<arCmDeposit> deposits;
+    for (const auto& [key, amount] : deposits_) {
+      arCmDeposit deposit{};
+      set_text(deposit.bank, std::get<0>(key));
+      deposit.date = {std::get<1>(key), std::get<2>(key), std::get<3>(key)};
+      set_text(deposit.deposit_id, std::get<4>(key));
+      deposit.amount = static_cast<double>(amount);
+      set_text(deposit.application, batch_.application);
+      set_text(deposit.batch_id, batch_.id);
+      deposits.push_back(deposit);
+    }
+    return deposits;
+  }
   // The activities whose transactions are in the batch.
   const std::set<std::tuple<StatusKey, short>>& activities() const { return activities_; }
 
@@ -110,6 +128,11 @@ class BatchEntries {
     const int sign = type == AR_TRAN_PAYMENT ? -1 : 1;
     const Cents amount = sign * t.amount(TAMT);
     const Cents retainage = sign * t.amount(TRETAMT);
+    if (!t.text(TCNTRT).empty() && type != AR_TRAN_PAYMENT) add_contract_entry(t, amount, retainage);
+    if (type == AR_TRAN_PAYMENT && !t.text(TBANK).empty()) {
+      const x_date_type deposited = t.date(TDEPDAT);
+      deposits_[{t.text(TBANK), deposited.year, deposited.month, deposited.day, t.text(TDEPID)}] += amount + retainage;
+    }
     if (released_retainage(amount_type) || (amount == 0 && retainage == 0)) return {};
 
     short journal = t.whole(TGLJRN);
@@ -187,12 +210,43 @@ class BatchEntries {
     jc_.push_back(entry);
   }
 
+  // What an invoice or adjustment line does to its contract: it adds to billed to date and to
+  // retainage held; a line that bills retainage takes it out of retainage held; a prepayment
+  // line adds to the prepayments. Releases of retainage and payments change nothing there.
+  void add_contract_entry(const TransactionRecord& t, Cents amount, Cents retainage) {
+    using namespace transaction;
+    const short amount_type = t.whole(TATYPE);
+    if (released_retainage(amount_type) || (amount == 0 && retainage == 0)) return;
+    arCnEntry entry{};
+    set_text(entry.contract, t.text(TCNTRT));
+    set_text(entry.item, t.text(TCNTRTI));
+    set_text(entry.customer, t.text(TCUST));
+    set_text(entry.document, t.text(TINV));
+    entry.date = t.date(TADATE);
+    if (billed_retainage(amount_type)) {
+      entry.retainage = static_cast<double>(-amount);
+    } else if (amount_type == AR_AMOUNT_PREPAYMENT) {
+      entry.prepayment = static_cast<double>(amount);
+    } else {
+      entry.billed = static_cast<double>(amount);
+      entry.retainage = static_cast<double>(retainage);
+    }
+    set_text(entry.application, batch_.application);
+    set_text(entry.batch_id, batch_.id);
+    entry.source = batch_.source;
+    cn_.push_back(entry);
+  }
+
+  using DepositKey = std::tuple<std::string, short, short, short, std::string>;  // bank, date, id
+
   short master_;
   short activity_;
   BatchKey batch_;
   short method_ = XC_BOTH;
   std::map<EntryKey, std::vector<arGlEntryLine>> gl_;
   std::vector<arJcEntry> jc_;
+  std::vector<arCnEntry> cn_;
+  std::map<DepositKey, Cents> deposits_;  // the receipts of each deposit
   std::set<std::tuple<StatusKey, short>> activities_;
 };
 
@@ -229,8 +283,10 @@ Fn module_export(const char* module, const char* name) {
 }
 
 // Posts one batch; false (with the reason shown) when it could not be posted. A batch without
-// its batch record was posted before and is passed over.
-bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdateContext* jc, arGlUpdateContext* gl) {
+// its batch record was posted before and is passed over. The sibling modules a batch's entries
+// go to may be null: they take none.
+bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdateContext* jc, arGlUpdateContext* gl,
+                IcnBatch* contracts, IcmApplication* cash_management) {
   try {
     AtomicScope scope;
     BatchRecord record(context.transaction_file);
@@ -256,6 +312,21 @@ bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdate
         if (const short answer = post(jc, list.data(), static_cast<int>(list.size())); answer != 0)
           throw IoFailure{answer};
       }
+    }
+    if (contracts && !entries.cn_entries().empty()) {
+      const auto& list = entries.cn_entries();
+      if (const HRESULT result = contracts->PostEntries(list.data(), static_cast<int>(list.size())); FAILED(result)) {
+        show_message(103, kMsgBatchOutOfBalance, batch.id,
+                     result == CN_E_NOT_AVAILABLE ? "a contract or contract item of it is not in the contracts file"
+                                                  : "the contracts module did not take its entries");
+        return false;
+      }
+    }
+    if (cash_management) {
+      const auto list = entries.cm_deposits();
+      if (!list.empty())
+        if (const short answer = cash_management->PostDeposits(list.data(), static_cast<int>(list.size())); answer != 0)
+          throw IoFailure{answer};
     }
     mark_posted(context.activity_file, entries.activities());
     record.remove();
@@ -307,18 +378,25 @@ extern "C" short AR_INIT_POST(arActivityInfo* context) {
   return answer == 1 ? 1 : 2;
 }
 
-extern "C" short AR_POST(arActivityInfo* context, arJcUpdateContext* jc, arGlUpdateContext* gl, void*, void*) {
+extern "C" short AR_POST(arActivityInfo* context, arJcUpdateContext* jc, arGlUpdateContext* gl, void* contracts_batch,
+                         void* cash_management) {
   if (!context) return 0;
-  return guarded("AR_POST", [&]() -> short {
+  // Non-zero only when every batch was posted: an unexpected failure is no success.
+  bool posted = false;
+  guarded("AR_POST", [&]() -> short {
     bool all = true;
     std::set<std::tuple<std::string, std::string, short>> done;
     for (const arBatchListEntry* entry = context->batch_list; entry; entry = entry->next) {
       const BatchKey batch = key_of(*entry);
       if (!done.insert({batch.application, batch.id, batch.source}).second) continue;
-      all = post_batch(*context, batch, jc, gl) && all;
+      all = post_batch(*context, batch, jc, gl, static_cast<IcnBatch*>(contracts_batch),
+                       static_cast<IcmApplication*>(cash_management)) &&
+            all;
     }
-    return all ? 1 : 0;
+    posted = all;
+    return XIO_OK;
   });
+  return posted ? 1 : 0;
 }
 
 extern "C" void AR_TERM_POST(arActivityInfo*) {}

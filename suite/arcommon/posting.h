@@ -71,11 +71,11 @@ struct arCnEntry {
   char contract[AR_CODE_LEN];
   char item[AR_CODE_LEN];          // empty for a line of the contract as a whole
   char customer[AR_CODE_LEN];
-  char document[AR_DOCUMENT_LEN];  // the invoice, or the payment of a prepayment
+  char document[AR_DOCUMENT_LEN];  // the invoice
   x_date_type date;                // accounting date
   double billed;                   // whole cents added to billed to date (negative: a credit)
   double retainage;                // whole cents added to retainage held (negative: billed)
-  double prepayment;               // whole cents of prepayments received
+  double prepayment;               // whole cents of prepayments billed
   char application[AR_APPLICATION_LEN];
   char batch_id[AR_CODE_LEN];
   short source;

@@ -1,10 +1,14 @@
 // Posting batches, and payments that move the open items they pay.
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/control/control.h"
 #include "platform/modules/module_identity.h"
 #include "platform/modules/modules.h"
+#include "platform/ui/model.h"
 #include "suite/arcommon/posting.h"
+#include "suite/cm/cashmgmt.h"
+#include "suite/cn/contracts.h"
 #include "tests/suite/arcommon/fixture.h"
 #include "tests/suite/arcommon/gl_double.h"
 
@@ -249,6 +253,166 @@ TEST_F(Posting, AVoidThatReversesLeavesTheItemAtZero) {
   EXPECT_EQ(reversed, 1);
   EXPECT_EQ(rows(activity_, 2).size(), 2u);
   expect_invariant();
+}
+
+// Posting with the contracts module's batch and cash management's application object.
+class PostingToContractsAndCash : public Posting {
+ protected:
+  void SetUp() override {
+    Posting::SetUp();
+    ASSERT_EQ(InitializeServer(CLSID_ContractsServer, "CN", 1, "AR", "CN", "9.2.18.0"), 1);
+    ASSERT_EQ(zd_load_dll("CM", "", "AR", "CM", &cm_module_), ZD_LOADED);
+    contracts_file_ = create("CNC");
+    xio_init_record(contracts_file_, 1);
+    put(contracts_file_, 1, "CCC", "C100");
+    put(contracts_file_, 1, "CCCUST", "C100");
+    ASSERT_EQ(xio_wr_record(contracts_file_, 1), 0);
+    xio_init_record(contracts_file_, 2);
+    put(contracts_file_, 2, "IIC", "C100");
+    put(contracts_file_, 2, "IICI", "1");
+    ASSERT_EQ(xio_wr_record(contracts_file_, 2), 0);
+    xio_cls_file(create("CNT"));
+    const short banks = create("CMM");
+    xio_init_record(banks, 1);
+    put(banks, 1, "KBANK", "FIRST");
+    ASSERT_EQ(xio_wr_record(banks, 1), 0);
+    xio_cls_file(banks);
+
+    module_ = CreateInstance(CLSID_ContractsServer, "CN");
+    ASSERT_NE(module_, nullptr);
+    ASSERT_EQ(module_->QueryInterface(IID_IcnFileUse, reinterpret_cast<void**>(&files_)), S_OK);
+    ASSERT_EQ(files_->Register(3203, "CNT", 0, 0, ""), S_OK);
+    ASSERT_EQ(module_->QueryInterface(IID_IcnBatch, reinterpret_cast<void**>(&batch_)), S_OK);
+    ASSERT_EQ(batch_->Begin(3203, 1, 1, 0), S_OK);
+    auto get = reinterpret_cast<cmGetClassObjectFn>(zd_function_address("CM", CM_GET_CLASS_OBJECT));
+    ASSERT_EQ(get(CLSID_cmApplication, 3, nullptr, IID_IcmApplication, reinterpret_cast<void**>(&cash_)), S_OK);
+    ASSERT_EQ(cash_->Start(3203), 1);
+  }
+  void TearDown() override {
+    if (cash_) cash_->Release();
+    if (batch_) batch_->Release();
+    if (files_) {
+      files_->Withdraw(3203, "CNT", 0);
+      files_->Release();
+    }
+    if (module_) module_->Release();
+    xio_cls_file(contracts_file_);
+    TerminateServer(CLSID_ContractsServer);
+    zd_release_dll("CM", 2, &cm_module_);
+    Posting::TearDown();
+  }
+  static short create(const char* code) {
+    xio_open_def def;
+    EXPECT_EQ(xio_open_prenamed_def(&def, code, 1, XIO_UPDATE), 0);
+    EXPECT_EQ(xio_open_prenamed_file(&def, true), 0);
+    return def.file;
+  }
+  static void put(short file, short type, const char* name, const char* text) {
+    x_value_def v;
+    x_clear_value(v);
+    x_set_alpha(v, text);
+    xio_put_field(file, type, xio_num(file, 2, type, name), &v);
+  }
+  Row contract() { return rows(contracts_file_, 1).at(0); }
+  // An invoice of contract C100: a line of item 1 and a line of the contract as a whole.
+  arActivityNode* contract_invoice(const std::string& contract_code) {
+    arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 6000}, {AR_AMOUNT_TAX, 3000, 0}});
+    put_text(node->ACNTRT, contract_code);
+    for (arTransactionNode* line = node->lines; line; line = line->previous) {
+      put_text(line->TCNTRT, contract_code);
+      if (line->TATYPE == 1) put_text(line->TCNTRTI, "1");
+    }
+    return node;
+  }
+
+  void* cm_module_ = nullptr;
+  IUnknown* module_ = nullptr;
+  IcnFileUse* files_ = nullptr;
+  IcnBatch* batch_ = nullptr;
+  IcmApplication* cash_ = nullptr;
+  short contracts_file_ = 0;
+};
+
+TEST_F(PostingToContractsAndCash, ContractLinesAreRecordedAgainstTheirContractWithTheBatch) {
+  store_entry(context_, contract_invoice("C100"));
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  ASSERT_EQ(AR_POST(context_, nullptr, &gl_, batch_, cash_), 1);
+  EXPECT_EQ(contract().number("CCBILLD"), 63000);
+  EXPECT_EQ(contract().number("CCRETHD"), 6000);
+  EXPECT_EQ(rows(contracts_file_, 2).at(0).number("IIBILLD"), 60000);
+  ASSERT_EQ(batch_->SendKeys({{"AR", kBatch}}, nullptr), S_OK);
+  xio_open_def def;
+  ASSERT_EQ(xio_open_prenamed_def(&def, "CNT", 1, XIO_READ_ONLY), 0);
+  ASSERT_EQ(xio_open_prenamed_file(&def, false), 0);
+  const auto entries = rows(def.file, 1);
+  xio_cls_file(def.file);
+  ASSERT_EQ(entries.size(), 2u);
+  for (const Row& e : entries) {
+    EXPECT_EQ(e.text("NBATCH"), kBatch);
+    EXPECT_EQ(e.text("NDOC"), "1001");
+    EXPECT_EQ(e.number("NSTAT"), 2);  // confirmed
+  }
+}
+
+TEST_F(PostingToContractsAndCash, AContractTheModuleLacksRefusesTheWholeBatch) {
+  store_entry(context_, contract_invoice("C999"));
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  EXPECT_EQ(AR_POST(context_, nullptr, &gl_, batch_, cash_), 0);
+  ASSERT_NE(ui::LastMessage(), nullptr);
+  EXPECT_EQ(ui::LastMessage()->text,
+            "Batch B0001 cannot be posted: a contract or contract item of it is not in the contracts file");
+  EXPECT_EQ(rows(transaction_, 2, 1).size(), 1u);
+  EXPECT_EQ(status_of("C100").number("SSTAT"), AR_ITEM_UNPOSTED);
+  EXPECT_EQ(contract().number("CCBILLD"), 0);
+}
+
+TEST_F(PostingToContractsAndCash, AModuleThatFailsUnexpectedlyLeavesTheBatchUnposted) {
+  struct FailingBatch final : IcnBatch {
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT Begin(short, short, short, short) override { return S_OK; }
+    HRESULT End() override { return S_OK; }
+    HRESULT PostEntries(const arCnEntry*, int) override { throw std::runtime_error("the contracts file is damaged"); }
+    HRESULT SendKeys(const CContractBatchKeyList&, const cnReportRequest*) override { return S_OK; }
+  } failing;
+  store_entry(context_, contract_invoice("C100"));
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  EXPECT_EQ(AR_POST(context_, nullptr, &gl_, &failing, cash_), 0);
+  EXPECT_EQ(rows(transaction_, 2, 1).size(), 1u);
+  EXPECT_EQ(status_of("C100").number("SSTAT"), AR_ITEM_UNPOSTED);
+}
+
+TEST_F(PostingToContractsAndCash, TheReceiptsOfADepositEnterCashManagement) {
+  arActivityNode* item = invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 0}});
+  store_entry(context_, item);
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  ASSERT_EQ(AR_POST(context_, nullptr, &gl_, batch_, cash_), 1);
+
+  arActivityInfo* receipts = new_context(AR_SOURCE_CASH_RECEIPTS, "D0001");
+  for (double amount : {25000.0, 5000.0}) {
+    arActivityNode* paid = payment(*item, {{1, amount}});
+    for (arTransactionNode* line = paid->lines; line; line = line->previous) {
+      put_text(line->TBANK, "FIRST");
+      line->TDEPDAT = D(2024, 3, 15);
+      put_text(line->TDEPID, "DEP1");
+    }
+    AR_FREE_ACTIVITY_TRANSACTIONS(&receipts->current, 1);
+    store_entry(receipts, paid);
+  }
+  list_batch(receipts, "D0001", AR_SOURCE_CASH_RECEIPTS);
+  ASSERT_EQ(AR_POST(receipts, nullptr, &gl_, batch_, cash_), 1);
+
+  xio_open_def def;
+  ASSERT_EQ(xio_open_prenamed_def(&def, "CMM", 1, XIO_READ_ONLY), 0);
+  ASSERT_EQ(xio_open_prenamed_file(&def, false), 0);
+  const auto deposits = rows(def.file, 2);
+  xio_cls_file(def.file);
+  ASSERT_EQ(deposits.size(), 1u);
+  EXPECT_EQ(deposits[0].text("DRID"), "DEP1");
+  EXPECT_EQ(deposits[0].number("DRAMT"), 30000);
+  EXPECT_EQ(deposits[0].text("DRBATCH"), "D0001");
+  EXPECT_EQ(deposits[0].number("DRSTAT"), CM_DEPOSIT_OUTSTANDING);
 }
 
 }  // namespace
