@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/db/company.h"
 #include "platform/io/io.h"
@@ -66,6 +67,29 @@ TEST_F(SampleCompany, IsBuiltOnFirstUseWithConsistentOpenItems) {
   db::Company::close();
   ASSERT_EQ(ar_open_sample_company(folder_), "");
   EXPECT_EQ(rows(open(AR_OPEN_ACTIVITY_FILE, 1), 1).size(), 4u);
+}
+
+TEST_F(SampleCompany, HoldsContractsDrawsAndBankAccountsOfTheSiblingModules) {
+  ASSERT_EQ(ar_open_sample_company(folder_), "");
+  const auto records = [](const char* code, short type) {
+    xio_open_def def;
+    if (xio_open_prenamed_def(&def, code, 1, XIO_READ_ONLY) != 0 || xio_open_prenamed_file(&def, false) != 0)
+      return std::vector<Row>{};
+    auto all = rows(def.file, type);
+    xio_cls_file(def.file);
+    return all;
+  };
+  const short master = open(AR_OPEN_MASTER_FILE);
+  std::set<std::string> customers;
+  for (const Row& c : rows(master, 1)) customers.insert(c.text("CUST"));
+  const auto contracts = records("CNC", 1);
+  EXPECT_FALSE(contracts.empty());
+  for (const Row& c : contracts) EXPECT_TRUE(customers.contains(c.text("CCCUST"))) << c.text("CCC");
+  EXPECT_FALSE(records("CNC", 2).empty());
+  EXPECT_FALSE(records("BLW", 1).empty());
+  const auto banks = records("CMM", 1);
+  EXPECT_GE(banks.size(), 2u);
+  for (const Row& b : banks) EXPECT_FALSE(b.text("KCASH").empty()) << b.text("KBANK");
 }
 
 TEST_F(SampleCompany, ABrokenFixtureSaysWhatIsWrong) {
