@@ -10,34 +10,32 @@
 class qvMenu;
 
 // Command ids of the catalogue.
-enum : unsigned short {
-  AR_ID_SETTINGS = 1060,
-  AR_ID_PAYMENT_MENU = 3001,
-  AR_ID_FIRST_PAYMENT_VIEW = 3002,
-  AR_ID_LAST_PAYMENT_VIEW = 3099,
-  AR_ID_ADJUST = 3100,
-  AR_ID_INVOICE_MENU = 3101,
-  AR_ID_FIRST_INVOICE_VIEW = 3102,
-  AR_ID_LAST_INVOICE_VIEW = 3199,
-  AR_ID_AGE = 3200,
-  AR_ID_FINANCE_CHARGES = 3201,
-  AR_ID_BILL_RETAINAGE = 3202,
-  AR_ID_POST = 3203,
-  AR_ID_CLOSE_YEAR = 3204,
-  AR_ID_CORRESPONDENCE = 3205,
-  AR_ID_CUSTOMERS = 4001,
-  AR_ID_QUICK_ADD_CUSTOMERS = 4002,
-  AR_ID_CONTACTS = 4004,
-  AR_ID_QUICK_ADD_CONTACTS = 4005,
-  AR_ID_TAX_RATES = 4009,
-  AR_ID_TAX_GROUPS = 4010,
-  AR_ID_CUSTOMIZE_PAYMENT_ENTRY = 7025,
-  AR_ID_CUSTOMIZE_INVOICE_ENTRY = 7030,
-  AR_ID_CURRENT_TO_HISTORY = 7041,
-  AR_ID_HISTORY_TO_CURRENT = 7043,
-  AR_ID_IMPORT_INVOICES = 7045,
-  AR_ID_CREATE_RETAINAGE_RELEASED = 7046,
-};
+inline constexpr unsigned short AR_ID_SETTINGS = 1060;
+inline constexpr unsigned short AR_ID_PAYMENT_MENU = 3001;
+inline constexpr unsigned short AR_ID_FIRST_PAYMENT_VIEW = 3002;
+inline constexpr unsigned short AR_ID_LAST_PAYMENT_VIEW = 3099;
+inline constexpr unsigned short AR_ID_ADJUST = 3100;
+inline constexpr unsigned short AR_ID_INVOICE_MENU = 3101;
+inline constexpr unsigned short AR_ID_FIRST_INVOICE_VIEW = 3102;
+inline constexpr unsigned short AR_ID_LAST_INVOICE_VIEW = 3199;
+inline constexpr unsigned short AR_ID_AGE = 3200;
+inline constexpr unsigned short AR_ID_FINANCE_CHARGES = 3201;
+inline constexpr unsigned short AR_ID_BILL_RETAINAGE = 3202;
+inline constexpr unsigned short AR_ID_POST = 3203;
+inline constexpr unsigned short AR_ID_CLOSE_YEAR = 3204;
+inline constexpr unsigned short AR_ID_CORRESPONDENCE = 3205;
+inline constexpr unsigned short AR_ID_CUSTOMERS = 4001;
+inline constexpr unsigned short AR_ID_QUICK_ADD_CUSTOMERS = 4002;
+inline constexpr unsigned short AR_ID_CONTACTS = 4004;
+inline constexpr unsigned short AR_ID_QUICK_ADD_CONTACTS = 4005;
+inline constexpr unsigned short AR_ID_TAX_RATES = 4009;
+inline constexpr unsigned short AR_ID_TAX_GROUPS = 4010;
+inline constexpr unsigned short AR_ID_CUSTOMIZE_PAYMENT_ENTRY = 7025;
+inline constexpr unsigned short AR_ID_CUSTOMIZE_INVOICE_ENTRY = 7030;
+inline constexpr unsigned short AR_ID_CURRENT_TO_HISTORY = 7041;
+inline constexpr unsigned short AR_ID_HISTORY_TO_CURRENT = 7043;
+inline constexpr unsigned short AR_ID_IMPORT_INVOICES = 7045;
+inline constexpr unsigned short AR_ID_CREATE_RETAINAGE_RELEASED = 7046;
 
 // The longest name a task of an entry view is given when constructed.
 inline constexpr size_t AR_VIEW_TASK_NAME_LEN = 30;
