@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/binding.h"
+#include "app/constants.h"
 #include "app/mainframe.h"
 #include "app/suite_session.h"
 #include "app/tasks.h"
@@ -102,6 +103,7 @@ BOOL CARApp::InitInstance() {
     if (!InitForeground() || !InitInteractive()) return FALSE;
     FinishStartup();
   }
+  MainWindow()->ShowWindow();
   MainWindow()->UpdateMenus();
   if (!ar_check_file_access(MainWindow(), AR_ACCESS_STARTUP)) {
     ar_suite_session_close();
@@ -189,7 +191,7 @@ bool CARApp::LoadSiblingModules() {
   // In this order; the first step that fails ends the load and releases every module.
   const bool loaded = qv3zz_initialize("9.5.0.0") == 1 &&
                       ar_load_ar_common_module("", "", "9.8.45") == 1 &&
-                      ar_load_cm_module("AR", ar_cm_module_code, kModuleVersion) == 1 &&
+                      ar_load_cm_module("AR", ar_cm_module_code.data(), kModuleVersion) == 1 &&
                       ar_load_tx_module("AR", "TX", kModuleVersion) == 1 &&
                       ar_load_jc_module("AR", "JC", kModuleVersion) == 1 &&
                       start_contracts_server() &&

@@ -2,11 +2,11 @@
 
 #include <dlfcn.h>
 
-#include <cctype>
 #include <initializer_list>
 
 #include <fmt/format.h>
 
+#include "app/constants.h"
 #include "platform/base/fatal.h"
 #include "platform/control/control.h"
 #include "platform/modules/modules.h"
@@ -15,7 +15,7 @@
 namespace {
 
 arSiblingModule ar_common("AR", 0x800);
-arSiblingModule cash_management(ar_cm_module_code, 0x2);
+arSiblingModule cash_management(ar_cm_module_code.data(), 0x2);
 arSiblingModule tax("TX", 0x40);
 arSiblingModule job_cost("JC", 0x8);
 arSiblingModule general_ledger("GL", 0x4);
@@ -60,15 +60,6 @@ short stop_posting(const arSiblingModule& module, const char* name) {
   x_log("AR", text);
   xw_wr_message(0, XW_MSG_STOP, text.c_str(), 0);
   return 4;
-}
-
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 // The do-nothing job-cost objects.
@@ -174,23 +165,19 @@ short ar_opened_file(short status, const arFileOpenRequest& request) {
 
 // ---- interface objects --------------------------------------------------------------------------
 
-bool operator==(const qvpoInterfaceID& a, const qvpoInterfaceID& b) {
-  return a.number == b.number && same_ignoring_case(a.module, b.module);
-}
-
 short ar_get_interface_object(const qvpoObjectID& object, const qvpoInterfaceID& wanted, void** out) {
   *out = nullptr;
   void* factory = nullptr;
   if (object.kind == 0) {
-    void* module = xdll_dll_loaded(object.module.c_str());
+    void* module = xdll_dll_loaded(std::string(object.module).c_str());
     if (!module) return AR_OBJECT_NO_MODULE;
-    factory = xdll_get_function(module, object.factory.c_str());
+    factory = xdll_get_function(module, std::string(object.factory).c_str());
   } else if (object.kind == 1) {
     // Only a library that is loaded already: RTLD_NOLOAD finds it without loading it, and the
     // reference it adds is given back at once, leaving the library to its owner.
-    void* library = dlopen(object.module.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    void* library = dlopen(std::string(object.module).c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (!library) return AR_OBJECT_NO_MODULE;
-    factory = dlsym(library, object.factory.c_str());
+    factory = dlsym(library, std::string(object.factory).c_str());
     dlclose(library);
   } else {
     return AR_OBJECT_NO_MODULE;
@@ -212,7 +199,7 @@ short ar_get_interface_object(const qvpoObjectID& object, const qvpoInterfaceID&
 }
 
 HRESULT ar_cm_get_class_object(REFCLSID clsid, REFIID iid, void** out) {
-  void* export_address = zd_function_address(ar_cm_module_code, "_qvcmdllgetclassobject");
+  void* export_address = zd_function_address(ar_cm_module_code.data(), "_qvcmdllgetclassobject");
   if (!export_address) return CLASS_E_CLASSNOTAVAILABLE;
   return reinterpret_cast<qv_get_class_object_fn>(export_address)(clsid, iid, out);
 }

@@ -14,6 +14,7 @@
 
 #include "platform/base/value.h"
 #include "platform/modules/com.h"
+#include "platform/modules/object_id.h"
 #include "suite/arcommon/wire.h"
 
 class qvTask;
@@ -56,9 +57,6 @@ class arSiblingModule {
   std::vector<Export*> exports_;
 };
 
-// The module code of cash management.
-inline constexpr const char* ar_cm_module_code = "CM";
-
 // Load (caller code, target code, minimum version): 1 loaded, any other value not loaded.
 // Release: forgets the module's exports and releases it; nothing when it is not loaded.
 short ar_load_ar_common_module(const char* caller_code, const char* target_code, const char* minimum_version);
@@ -78,26 +76,6 @@ void ar_release_gl_module();
 short ar_opened_file(short status, const arFileOpenRequest& request);
 
 // --- interface objects of loaded modules -------------------------------------------------------
-
-// An interface of a module's objects: the module's name and the interface number. Equal when the
-// numbers are equal and the names are equal ignoring case.
-struct qvpoInterfaceID {
-  std::string module;
-  short number = 0;
-  friend bool operator==(const qvpoInterfaceID& a, const qvpoInterfaceID& b);
-};
-
-// Where an object is made: kind 0 a module the platform loader knows by its code or library
-// name, kind 1 any library already loaded into the process, found by its file name; and the
-// export that makes it.
-struct qvpoObjectID {
-  int kind = 0;
-  std::string module;
-  std::string factory;
-};
-
-// The interface an object of a module is used directly through.
-inline const qvpoInterfaceID ar_default_interface_id{"QV", 1};
 
 // An object a module's factory makes: it hands out its interfaces (slot 0) and is given back
 // (slot 1).

@@ -1,9 +1,33 @@
-// ar: the accounts-receivable module. The one application object is made here, before main runs;
-// the framework's start-up then parses the command line and runs it (see platform/app).
+// ar: the accounts-receivable module.
+//
+//   ar --company DIR                  the main window on the company (needs a display)
+//   ar --company DIR --macro FILE     replays a macro without windows
+//   ar --company DIR --background JOB a background run of a task
+//
+// The one application object is made here, before main runs; the framework's start-up then runs
+// it in the mode the command line asks for.
+#include <iostream>
+
 #include "app/app.h"
+#include "platform/qt/front_end.h"
 
 namespace {
-CARApp the_app;
-}
 
-int main(int argc, char** argv) { return qvRunApplication(argc, argv); }
+CARApp the_app;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto command_line = qvCommandLine::Parse(argc, argv, nullptr);
+  if (!command_line || command_line->mode != qvRunMode::Interactive) return qvRunApplication(argc, argv);
+  if (!qt_display_available()) {
+    std::cerr << "ar: there is no display to open the main window on (DISPLAY is not set).\n"
+                 "  Run it on a desktop, or on a virtual display:  xvfb-run -a ar --company DIR\n"
+                 "  or replay a macro without windows:              ar --company DIR --macro FILE\n";
+    return QV_EXIT_NOT_STARTED;
+  }
+  return qt_run_interactive(argc, argv, [&](ui::InputSource& input) {
+    the_app.SetInput(&input);
+    return qvRunApplication(argc, argv);
+  });
+}

@@ -90,13 +90,15 @@ class qvAppFrame {
   unsigned ResourceID() const { return resource_id_; }
   // Tells the front end to draw the menu bar and tool bar again.
   void UpdateMenus();
+  // Shows the main window, titled with the application's name and the company.
+  void ShowWindow();
 
  private:
   unsigned resource_id_ = 0;
 };
 
-// Shown while an interactive run starts: the front end shows the application's name until the
-// object goes.
+// Shown while an interactive run starts: the front end shows the application's name and version
+// until the object goes.
 class qvSplashScreen {
  public:
   qvSplashScreen();

@@ -66,15 +66,32 @@ short AR_USING_TAXES(short master_file, short reserved);
 short AR_GET_SETTINGS_VALUE(short master_file, const char* field, x_value_def* value, short reserved);
 
 // Customers and contacts. Validation flags: 1 valid, 2 the text is kept as typed, 8 found (text
-// then holds the stored spelling), 0x10 not found, 0x400 inactive, 0x800 on hold. The code comes
-// from the panel field, or with panel 0 from text. A valid customer becomes the master file's
-// current customer record. message_flag 1 shows what is wrong.
+// and the panel field then hold the stored spelling), 0x10 not found, 0x400 inactive, 0x800 on
+// hold. The code comes from the panel field (its format taken off), or with panel 0 from text.
+// A valid customer becomes the master file's current customer record. message_flag 1 shows
+// what is wrong.
 short AR_VALID_CUSTOMER(short master_file, short panel, short field, void* reserved, short message_flag,
                         short report, char* text /* AR_CODE_LEN */, short reserved2, short reserved3);
 short AR_VALID_CONTACT(short standard_file, short panel, short field, void* reserved, short message_flag,
                        short report, char* text /* AR_DOCUMENT_LEN */);
 void AR_GET_CUSTOMER_NAME(short master_file, const char* customer, x_value_def* name);
 void AR_GET_CONTACT_NAME(short standard_file, const char* contact, x_value_def* name);
+// Lists to pick a code from (the window system's record lists). A list opens on the code in
+// value, or when value is null or empty on the code in field `field` of the active window. A code
+// picked goes into value (stored form) and, with a field above 0, into that field of the window
+// that was active (in the field's format, written and marked changed); its record becomes the
+// file's current record. 1 picked; 0 not, with value, field and record buffer as they were (also
+// in a background run). mode is the caller's list mode; the lists have one form.
+short AR_LIST_CUSTOMERS(short command_id, short master_file, char* value /* AR_CODE_LEN */, short field, short mode);
+short AR_LIST_CONTACTS(short command_id, short standard_file, char* value /* AR_DOCUMENT_LEN */, short field,
+                       short mode);
+// The customer's own contacts.
+short AR_LIST_CONTACTS_BY_CUSTOMER(short command_id, short standard_file, const char* customer,
+                                   char* value /* AR_DOCUMENT_LEN */, short field, short mode);
+// Every contact in the order of their customers, opening on the customer's contacts: a billing
+// contact may be a contact of another customer (a parent company, a consultant).
+short AR_LIST_CONTACTS_BY_TYPE(short command_id, short standard_file, const char* customer,
+                               char* value /* AR_DOCUMENT_LEN */, short field, short mode);
 void AR_SETUP_CUST_CORRESPONDENCE(short command_id);
 
 // Posting. Init: 1 ready, 2 refused (the context's batch is in use or out of balance; the reason

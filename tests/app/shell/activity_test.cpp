@@ -185,7 +185,11 @@ TEST_F(ActivityTransaction, ARemovedEntryIsHandedOverAsThePreviousListAlone) {
 TEST_F(ActivityTransaction, AnEntryTheLibraryRefusesStaysUnsaved) {
   arActivityNode* node = invoice({100000, 10.5});  // not whole cents
   ar_link_activity(&context_->current, node);
+  ui::Script user("user", "expect message \"The entry for customer C100 could not be stored: The value does not fit "
+                          "the field\"\nanswer OK\n");
+  ui::SetInput(&user);
   EXPECT_NE(ar_store_entry(context_, true, nullptr), 0);
+  EXPECT_TRUE(user.Finished());
   EXPECT_EQ(context_->current, node);
   EXPECT_EQ(context_->next_entry_line, 1);
   EXPECT_EQ(activities(), 0);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "app/constants.h"
 #include "platform/control/control.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/script.h"
@@ -97,8 +98,6 @@ struct Interface7 {
 };
 
 TEST_F(Binding, InterfaceObjectsComeFromTheFactoryOfALoadedModule) {
-  EXPECT_TRUE((qvpoInterfaceID{"gl", 2} == qvpoInterfaceID{"GL", 2}));
-  EXPECT_FALSE((qvpoInterfaceID{"GL", 2} == qvpoInterfaceID{"GL", 4}));
   const qvpoObjectID objects{0, "TESTOBJECTS", "tq_new_object"};
   const qvpoInterfaceID wanted{"tq", 7};
   void* out = reinterpret_cast<void*>(1);
