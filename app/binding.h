@@ -34,7 +34,6 @@ class arSiblingModule {
   short Load(const char* caller_code, const char* target_code, const char* minimum_version);
   // Forgets every export address, then releases the load this module holds, if any.
   void Release();
-  bool Loaded() const { return handle_ != nullptr; }
   const char* Code() const { return code_; }
 
   // An export's cache entry; its address is looked up while it is null.

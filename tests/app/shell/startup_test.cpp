@@ -4,6 +4,7 @@
 #include "app/tasks.h"
 #include "platform/app/message_service.h"
 #include "platform/control/control.h"
+#include "platform/modules/modules.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
@@ -188,6 +189,81 @@ TEST_F(Startup, WithoutViewsTheSplitButtonsOfferCustomizeEntry) {
   const qvMenu* setup = xw_main_menu().Popup(xw_main_menu().FindPopup(AR_MENU_SETUP, AR_HINT_SETUP));
   ASSERT_NE(setup, nullptr);
   EXPECT_EQ(setup->Count(), 2) << "customers and contacts only, without taxes";
+}
+
+TEST_F(Startup, TheToolsMenuPutsTheModulesToolsBeforeTheFrameworksJustBeforeWindow) {
+  make_master(1, 0, 0);
+  ui::Script user("user", "answer OK\n");  // the reminder
+  ASSERT_EQ(start_interactive(user), TRUE);
+  const qvMenu& bar = xw_main_menu();
+  const int tools_at = bar.FindPopup(AR_MENU_TOOLS, AR_HINT_TOOLS);
+  ASSERT_GE(tools_at, 0);
+  EXPECT_EQ(bar.At(tools_at + 1).text, AR_MENU_WINDOW);
+  EXPECT_EQ(bar.At(2).text, AR_MENU_TASKS);
+  EXPECT_EQ(bar.At(3).text, AR_MENU_SETUP);
+  const qvMenu& tools = *bar.Popup(tools_at);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 6; ++i) texts.push_back(tools.At(i).separator ? "-" : tools.At(i).text);
+  // Access keys avoid the reserved ones (N F R B L D S C O M) and each other.
+  EXPECT_EQ(texts, (std::vector<std::string>{"C&ustomize Entry", "Mo&ve Invoices", "&Import Invoices...",
+                                             "Cr&eate Retainage Released Transactions...", "-", "&Formulas..."}));
+  EXPECT_EQ(menu_path({"Tools", "Customize Entry", "Payments"})->id, AR_ID_CUSTOMIZE_PAYMENT_ENTRY);
+  EXPECT_EQ(menu_path({"Tools", "Move Invoices", "History to Current"})->id, AR_ID_HISTORY_TO_CURRENT);
+}
+
+// A task that stays open until the test ends it.
+class OpenTask : public qvTask {
+ public:
+  OpenTask() : qvTask("Open", 0, 9002, 0, "", "") {}
+  void Start() override { qvTask::Start(); }
+};
+
+TEST_F(Startup, SettingsCustomizingAndMovingInvoicesWaitUntilNoOtherTaskRuns) {
+  make_master(1, 1, 0);
+  ui::Script user("user", "answer OK\n");
+  ASSERT_EQ(start_interactive(user), TRUE);
+  auto* open = new OpenTask;
+  open->Start();
+  for (const auto& [id, enabled] : std::vector<std::pair<unsigned short, bool>>{
+           {AR_ID_SETTINGS, false}, {AR_ID_CUSTOMIZE_PAYMENT_ENTRY, false}, {AR_ID_CUSTOMIZE_INVOICE_ENTRY, false},
+           {AR_ID_CURRENT_TO_HISTORY, false}, {AR_ID_HISTORY_TO_CURRENT, false}, {AR_ID_ADJUST, true},
+           {AR_ID_CUSTOMERS, true}}) {
+    EXPECT_EQ(app_.FindTask(id)->IsEnabled(), enabled) << id;
+  }
+  open->End(QV_TASK_SUCCEEDED);
+  EXPECT_TRUE(app_.FindTask(AR_ID_SETTINGS)->IsEnabled());
+}
+
+TEST_F(Startup, TheAccountingMethodComesFromTheControlFile) {
+  for (short method : {XC_ACCRUAL, XC_CASH, XC_BOTH}) {
+    ASSERT_NE(xc_open_control_file(1), -1);
+    const xc_control_def def{method};
+    ASSERT_EQ(xc_put_control_def(&def), XC_OK);
+    ASSERT_EQ(xc_wr_control_file(), 1);
+    xc_cls_control_file();
+    EXPECT_EQ(ar_get_accounting_method(), method);
+  }
+  db::Company::close();
+  EXPECT_EQ(ar_get_accounting_method(), 0) << "no company, no control definition";
+  db::Company::open(folder_ / "company");
+}
+
+TEST_F(Startup, AnotherCompanyIsOpenedWithItsOwnSettingsAndModules) {
+  make_master(0, 0, 1);
+  ui::Script user("user", "");
+  ASSERT_EQ(start_interactive(user), TRUE);
+  ASSERT_FALSE(registered(AR_ID_TAX_RATES));
+
+  // File > Open Company closes the files and opens the other company; the test makes the other
+  // company's master file through the same bindings, so the application lets its modules go first.
+  xio_close_all();
+  db::Company::open(folder_ / "other");
+  app_.ReleaseSiblingModules();
+  make_master(1, 1, 1);
+  ASSERT_TRUE(app_.OnCompanyOpen(true));
+  EXPECT_TRUE(registered(AR_ID_TAX_RATES));
+  EXPECT_TRUE(registered(AR_ID_FINANCE_CHARGES));
+  EXPECT_NE(xdll_dll_loaded("GL"), nullptr) << "the modules are loaded again";
 }
 
 // A background job for a task of the catalogue that has nothing to run.
