@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/activity.h"
+#include "platform/app/options.h"
 #include "platform/base/memory.h"
 #include "tests/app/shell/company.h"
 
@@ -198,6 +199,23 @@ TEST_F(ActivityTransaction, AnEntryTheLibraryRefusesStaysUnsaved) {
   EXPECT_EQ(ar_store_entry(context_, true, nullptr), 1);
   ASSERT_EQ(ar_load_ar_common_module("", "", "9.8.45"), 1);
   EXPECT_EQ(activities(), 0);
+}
+
+TEST_F(ActivityTransaction, ABackgroundRunTakesTheRunOfItsInteractiveRunBack) {
+  const double run = 42;
+  qvBackgroundJob job;
+  job.task = 3101;
+  job.options.push_back({1, 0, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&run),
+                                                    reinterpret_cast<const uint8_t*>(&run) + sizeof run)});
+  xm_set_running_job(job);
+  set_command_line("--background", "job");
+  arActivityInfo* context = ar_new_activity_info(3101);
+  EXPECT_EQ(context->run, 42);
+  EXPECT_EQ(context->posting_flag, 1);
+  EXPECT_EQ(context->batch_info->command_id, 3101);
+  EXPECT_STREQ(context->batch_info->application, "AR");
+  ar_free_activity_info(context);
+  xm_set_running_job(std::nullopt);
 }
 
 }  // namespace
