@@ -35,6 +35,11 @@ void read_header_flag(short master, short header, const char* field, short* flag
 
 }  // namespace
 
+bool ar_runs_without_windows() {
+  const qvMainApp* app = QVGetApp();
+  return app && (app->InBackground() || app->MacroStatus() == QV_MACRO_REPLAY);
+}
+
 // ---- arSettingsFlags ---------------------------------------------------------------------------
 
 void arSettingsFlags::Load() {
@@ -82,7 +87,7 @@ BOOL CARApp::InitInstance() {
   if (!qvMainApp::InitInstance()) return FALSE;
   CoInitialize(nullptr);
   CreateCommands();
-  if (RunsWithoutWindows()) {
+  if (ar_runs_without_windows()) {
     // Without windows no user can answer what the interactive start-up would ask: a run whose
     // modules do not start ends here.
     if (!StartModules()) {
@@ -145,34 +150,12 @@ void CARApp::CreateCommands() {
 void CARApp::CreateViewTasks() {
   const short view_file = ar_open_file_with_upgrade("VIEW", "ARV");
   if (view_file <= 0) return;
-  struct Kind {
-    short record_type;
-    const char* access_key_field;
-    const char* name_field;
-    unsigned short first_id;
-    unsigned short last_id;
-  };
-  const Kind kinds[] = {{1, "PVHOTKP", "PVIEW", AR_ID_FIRST_PAYMENT_VIEW, AR_ID_LAST_PAYMENT_VIEW},
-                        {2, "MVHOTKP", "MVIEW", AR_ID_FIRST_INVOICE_VIEW, AR_ID_LAST_INVOICE_VIEW}};
-  for (const Kind& kind : kinds) {
-    const short key_field = xio_num(view_file, 2, kind.record_type, kind.access_key_field);
-    const short name_field = xio_num(view_file, 2, kind.record_type, kind.name_field);
-    unsigned short id = kind.first_id;
-    for (short status = xio_rd_first(view_file, kind.record_type, 0, 0); status == XIO_OK && id <= kind.last_id;
-         status = xio_rd_next(view_file, kind.record_type, 0, 0), ++id) {
-      x_value_def key, name;
-      x_clear_value(key);
-      x_clear_value(name);
-      xio_get_field(view_file, kind.record_type, key_field, &key);
-      xio_get_field(view_file, kind.record_type, name_field, &name);
-      const std::string view = std::string(name.alpha).substr(0, AR_VIEW_TASK_NAME_LEN);
-      if (kind.record_type == 1) {
-        new PaymentsTask(view, id, static_cast<short>(key.number));
-      } else {
-        new EnterInvoicesTask(view, id, static_cast<short>(key.number));
-      }
-    }
-  }
+  unsigned short id = AR_ID_FIRST_PAYMENT_VIEW;
+  for (const arEntryView& view : ar_read_entry_views(view_file, AR_PAYMENT_VIEW))
+    new PaymentsTask(view.name, id++, view.access_key_position);
+  id = AR_ID_FIRST_INVOICE_VIEW;
+  for (const arEntryView& view : ar_read_entry_views(view_file, AR_INVOICE_VIEW))
+    new EnterInvoicesTask(view.name, id++, view.access_key_position);
   xio_cls_file(view_file);
 }
 
@@ -211,7 +194,7 @@ void CARApp::ReleaseSiblingModules() {
 }
 
 bool CARApp::CheckInterfaces() {
-  if (RunsWithoutWindows()) return true;
+  if (ar_runs_without_windows()) return true;
   if (zc_interface_active("AR", "JC") != 0 || zc_interface_active("AR", "CN") == 0) return true;
   wklRCString().Display(XW_MSG_INFORMATION, 10243, "Job Cost", "<303FP>", "<303FP>");
   if (xc_open_control_file(1) == -1) return false;

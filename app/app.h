@@ -88,7 +88,6 @@ class CARApp : public qvMainApp {
  private:
   // Creates the entry views' tasks of a background run from the view file.
   void CreateViewTasks();
-  bool RunsWithoutWindows() const { return InBackground() || MacroStatus() == QV_MACRO_REPLAY; }
 
   arSettingsFlags flags_;
   arScreenFile screen_file_{"AR"};
@@ -98,6 +97,9 @@ class CARApp : public qvMainApp {
 
 // The application object.
 extern CARApp* ar_app;
+
+// Background runs and macro replays have no windows: no screen file, no menus, no descriptions.
+bool ar_runs_without_windows();
 
 // The class id of the contracts server.
 inline constexpr CLSID CLSID_Contracts = qv_guid("{A5953B05-72E8-11D0-B5DA-000083225D64}");

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/app.h"
 #include "app/messages.h"
 #include "app/tasks.h"
 #include "platform/base/fatal.h"
@@ -16,14 +17,6 @@
 
 namespace {
 
-enum : short { kPaymentView = 1, kInvoiceView = 2 };
-
-// Menu texts of the views are made only in runs with windows; the tasks are made in every run.
-bool runs_with_windows() {
-  const qvMainApp* app = QVGetApp();
-  return app && !app->InBackground() && app->MacroStatus() != QV_MACRO_REPLAY;
-}
-
 bool task_exists(unsigned short id) { return qvFindCommand(id) != nullptr; }
 
 std::string upper(std::string text) {
@@ -32,7 +25,7 @@ std::string upper(std::string text) {
   return text;
 }
 
-// The view file's fields of one kind of entry view.
+// The view file's fields of one kind of entry view, and the ids of its tasks.
 struct ViewKind {
   short record_type;
   const char* name_field;
@@ -41,38 +34,8 @@ struct ViewKind {
   unsigned short last_id;
 };
 
-constexpr ViewKind kPaymentViews{kPaymentView, "PVIEW", "PVHOTKP", AR_ID_FIRST_PAYMENT_VIEW, AR_ID_LAST_PAYMENT_VIEW};
-constexpr ViewKind kInvoiceViews{kInvoiceView, "MVIEW", "MVHOTKP", AR_ID_FIRST_INVOICE_VIEW, AR_ID_LAST_INVOICE_VIEW};
-
-struct View {
-  std::string name;
-  short access_key_position;
-};
-
-// The views of a kind in the view file's record order (its primary key), leaving the file's
-// position of that record type as it was.
-std::vector<View> read_views(short view_file, const ViewKind& kind) {
-  std::vector<View> views;
-  const short saved = xio_save_record(view_file, kind.record_type);
-  const short name = xio_num(view_file, 2, kind.record_type, kind.name_field);
-  const short key = xio_num(view_file, 2, kind.record_type, kind.access_key_field);
-  for (short status = xio_rd_first(view_file, kind.record_type, 0, 0); status == XIO_OK;
-       status = xio_rd_next(view_file, kind.record_type, 0, 0)) {
-    x_value_def value;
-    x_clear_value(value);
-    xio_get_field(view_file, kind.record_type, name, &value);
-    View view{std::string(value.alpha).substr(0, AR_VIEW_TASK_NAME_LEN), 0};
-    x_clear_value(value);
-    xio_get_field(view_file, kind.record_type, key, &value);
-    view.access_key_position = static_cast<short>(value.number);
-    views.push_back(std::move(view));
-  }
-  if (saved != 0) {
-    xio_restore_record(view_file, saved, 1, 0);
-    xio_unsave_record(view_file, saved);
-  }
-  return views;
-}
+constexpr ViewKind kPaymentViews{AR_PAYMENT_VIEW, "PVIEW", "PVHOTKP", AR_ID_FIRST_PAYMENT_VIEW, AR_ID_LAST_PAYMENT_VIEW};
+constexpr ViewKind kInvoiceViews{AR_INVOICE_VIEW, "MVIEW", "MVHOTKP", AR_ID_FIRST_INVOICE_VIEW, AR_ID_LAST_INVOICE_VIEW};
 
 // Deletes the registered entry-view tasks of a kind, from the first id up to the first id that
 // is not registered.
@@ -90,14 +53,8 @@ template <class ViewTask>
 void add_view_items(qvMenu& parent, short view_file, const std::string& label, const ViewKind& kind) {
   if (view_file <= 0) return;
   delete_view_tasks(kind);
-  std::vector<View> views = read_views(view_file, kind);
-  const size_t room = kind.last_id - kind.first_id + 1u;
-  if (views.size() > room) {
-    x_log("AR", fmt::format("The view file holds {} views of record type {}; only the first {} get a task.",
-                            views.size(), kind.record_type, room));
-    views.resize(room);
-  }
-  const bool with_texts = runs_with_windows();
+  const std::vector<arEntryView> views = ar_read_entry_views(view_file, kind.record_type);
+  const bool with_texts = !ar_runs_without_windows();
   if (views.size() == 1) {
     auto* task = new ViewTask(views.front().name);
     if (with_texts) parent.AppendItem(static_cast<short>(task->ID()),
@@ -107,7 +64,7 @@ void add_view_items(qvMenu& parent, short view_file, const std::string& label, c
   if (views.empty()) return;
   auto popup = std::make_unique<qvMenu>();
   unsigned short id = kind.first_id;
-  for (const View& view : views) {
+  for (const arEntryView& view : views) {
     new ViewTask(view.name, id, view.access_key_position);
     if (with_texts) popup->AppendItem(static_cast<short>(id), ar_view_menu_text(view.name, view.access_key_position));
     ++id;
@@ -122,6 +79,38 @@ constexpr const char* kIncompatibleText =
     "\u2022  From Desktop's Tasks pane, double-click the Ostrel Quillmoor Office\\Common Tasks\\Tools\\Upgrade Files task.";
 
 }  // namespace
+
+// ---- the view file ---------------------------------------------------------------------------------
+
+std::vector<arEntryView> ar_read_entry_views(short view_file, short record_type) {
+  const ViewKind& kind = record_type == AR_PAYMENT_VIEW ? kPaymentViews : kInvoiceViews;
+  const size_t room = kind.last_id - kind.first_id + 1u;
+  std::vector<arEntryView> views;
+  const short saved = xio_save_record(view_file, record_type);
+  const short name = xio_num(view_file, 2, record_type, kind.name_field);
+  const short key = xio_num(view_file, 2, record_type, kind.access_key_field);
+  for (short status = xio_rd_first(view_file, record_type, 0, 0); status == XIO_OK;
+       status = xio_rd_next(view_file, record_type, 0, 0)) {
+    if (views.size() == room) {
+      x_log("AR", fmt::format("The view file holds more than {} views of record type {}; the others get no task.",
+                              room, record_type));
+      break;
+    }
+    x_value_def value;
+    x_clear_value(value);
+    xio_get_field(view_file, record_type, name, &value);
+    arEntryView view{std::string(value.alpha).substr(0, AR_VIEW_TASK_NAME_LEN), 0};
+    x_clear_value(value);
+    xio_get_field(view_file, record_type, key, &value);
+    view.access_key_position = static_cast<short>(value.number);
+    views.push_back(std::move(view));
+  }
+  if (saved != 0) {
+    xio_restore_record(view_file, saved, 1, 0);
+    xio_unsave_record(view_file, saved);
+  }
+  return views;
+}
 
 // ---- menu texts ------------------------------------------------------------------------------------
 
@@ -231,20 +220,16 @@ int CMainFrame::OnCreate() {
 
 void CMainFrame::RebuildMenus(short view_file) {
   qvMenu& menu = xw_main_menu();
-  auto replace = [&](const char* title, int hint, std::unique_ptr<qvMenu> popup, const char* after,
-                     int after_hint, int offset) {
-    menu.Delete(ar_find_menu_position(title, &menu, hint));
-    if (!popup) return;
-    menu.InsertPopup(ar_find_menu_position(after, &menu, after_hint) + offset, title, std::move(popup));
-  };
-  // Tasks and Setup go just after the popup before them; Tools just before Window.
-  replace(AR_MENU_TASKS, AR_HINT_TASKS, BuildTasksMenu(view_file), AR_MENU_EDIT, AR_HINT_EDIT, 1);
-  replace(AR_MENU_SETUP, AR_HINT_SETUP, BuildSetupMenu(), AR_MENU_TASKS, AR_HINT_TASKS, 1);
-  auto tools = BuildToolsMenu();
+  // Each popup is taken out and built again: Tasks just after Edit, Setup just after Tasks, Tools
+  // just before Window. A popup not found goes first (Tasks, Setup) or last (Tools).
+  menu.Delete(ar_find_menu_position(AR_MENU_TASKS, &menu, AR_HINT_TASKS));
+  auto tasks = BuildTasksMenu(view_file);
+  menu.InsertPopup(ar_find_menu_position(AR_MENU_EDIT, &menu, AR_HINT_EDIT) + 1, AR_MENU_TASKS, std::move(tasks));
+  menu.Delete(ar_find_menu_position(AR_MENU_SETUP, &menu, AR_HINT_SETUP));
+  menu.InsertPopup(ar_find_menu_position(AR_MENU_TASKS, &menu, AR_HINT_TASKS) + 1, AR_MENU_SETUP, BuildSetupMenu());
   menu.Delete(ar_find_menu_position(AR_MENU_TOOLS, &menu, AR_HINT_TOOLS));
-  if (tools) {
-    const int window = ar_find_menu_position(AR_MENU_WINDOW, &menu, AR_HINT_WINDOW);
-    menu.InsertPopup(window, AR_MENU_TOOLS, std::move(tools));
+  if (auto tools = BuildToolsMenu()) {
+    menu.InsertPopup(ar_find_menu_position(AR_MENU_WINDOW, &menu, AR_HINT_WINDOW), AR_MENU_TOOLS, std::move(tools));
   }
   UpdateMenus();
 }
@@ -375,8 +360,6 @@ std::unique_ptr<qvMenu> CMainFrame::BuildMoveInvoicesMenu() {
   return popup;
 }
 
-// ---- the view file -------------------------------------------------------------------------------------
-
 short ar_open_file_with_upgrade(const std::string& name, const std::string& code) {
   xc_file_control_def control{};
   std::snprintf(control.code, sizeof control.code, "%s", code.c_str());
@@ -388,7 +371,7 @@ short ar_open_file_with_upgrade(const std::string& name, const std::string& code
     status = xio_init_open_def(&def, path, XIO_UPDATE, 0);
     if (status == XIO_OK) status = xio_open_file(&def);
   }
-  if (status == XIO_INCOMPATIBLE && runs_with_windows()) {
+  if (status == XIO_INCOMPATIBLE && !ar_runs_without_windows()) {
     const std::string question = "AR " + name + " file is incompatible." + kIncompatibleText;
     if (xw_wr_message(0, XW_MSG_OK_CANCEL, question.c_str(), 0) == XW_ANSWER_OK) {
       status = x_upgrade_file(path);

@@ -66,6 +66,19 @@ int ar_find_menu_position(const std::string& title, const qvMenu* menu, int hint
 
 // --- the view file ----------------------------------------------------------------------------------
 
+// Record types of the view file's entry views.
+inline constexpr short AR_PAYMENT_VIEW = 1;
+inline constexpr short AR_INVOICE_VIEW = 2;
+
+struct arEntryView {
+  std::string name;           // at most AR_VIEW_TASK_NAME_LEN characters
+  short access_key_position;  // 0, or the 1-based position of the name's access key
+};
+
+// The entry views of a record type in the view file's record order (its primary key), as many
+// as have task ids (98); the file's position for that record type is kept.
+std::vector<arEntryView> ar_read_entry_views(short view_file, short record_type);
+
 // Opens the module's file `name` of file-control code `code` ("VIEW", "ARV") for update. An
 // incompatible file is upgraded when the user agrees (runs without windows do not ask). Answers
 // the file number, 0 when it is not open, -1 for a corrupt file (after x_abort).

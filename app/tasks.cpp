@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/binding.h"
+#include "app/app.h"
 #include "app/messages.h"
 #include "platform/app/application.h"
 #include "platform/base/fatal.h"
@@ -14,12 +15,6 @@
 #include "platform/ui/window.h"
 
 namespace {
-
-// Entry-view tasks get their command description only in runs with windows.
-bool runs_with_windows() {
-  const qvMainApp* app = QVGetApp();
-  return app && !app->InBackground() && app->MacroStatus() != QV_MACRO_REPLAY;
-}
 
 std::string view_task_name(int name_id, std::string_view view_name) {
   return ar_load_custom_text(name_id) + " - " + std::string(view_name);
@@ -171,7 +166,7 @@ PaymentsTask::PaymentsTask(std::string_view view_name) : PaymentsTask(view_name,
 
 PaymentsTask::PaymentsTask(std::string_view view_name, unsigned short id, short access_key_position)
     : arTask(id, 10001, 10101, 20, 3001, view_name), access_key_position_(access_key_position) {
-  SetDescription(runs_with_windows() ? wklRCString().Get(AR_ID_FIRST_PAYMENT_VIEW) : "");
+  SetDescription(ar_runs_without_windows() ? "" : wklRCString().Get(AR_ID_FIRST_PAYMENT_VIEW));
 }
 
 void PaymentsTask::Start() { StartUnavailable(); }
@@ -181,7 +176,7 @@ EnterInvoicesTask::EnterInvoicesTask(std::string_view view_name)
 
 EnterInvoicesTask::EnterInvoicesTask(std::string_view view_name, unsigned short id, short access_key_position)
     : arTask(id, 10003, 10103, 20, 3101, view_name), access_key_position_(access_key_position) {
-  SetDescription(runs_with_windows() ? wklRCString().Get(AR_ID_FIRST_INVOICE_VIEW) : "");
+  SetDescription(ar_runs_without_windows() ? "" : wklRCString().Get(AR_ID_FIRST_INVOICE_VIEW));
 }
 
 void EnterInvoicesTask::Start() { StartUnavailable(); }
