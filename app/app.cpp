@@ -1,5 +1,8 @@
 #include "app/app.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "app/binding.h"
@@ -22,14 +25,16 @@ namespace {
 
 constexpr const char* kModuleVersion = "9.2.18.0";
 
-// Reads a short field of a header of the open master file into *flag; the flag keeps its value
-// when the header cannot be read.
-void read_header_flag(short master, short header, const char* field, short* flag) {
+// Reads short fields of a header of the open master file, under the header's lock, into their
+// flags; the flags keep their values when the header cannot be read.
+void read_header_flags(short master, short header, std::initializer_list<std::pair<const char*, short*>> flags) {
   if (xio_rd_header(master, header, 1) != XIO_OK) return;
-  x_value_def value;
-  x_clear_value(value);
-  if (xio_get_field(master, header, xio_num(master, 1, header, field), &value) == XIO_OK)
-    *flag = static_cast<short>(value.number);
+  for (const auto& [field, flag] : flags) {
+    x_value_def value;
+    x_clear_value(value);
+    if (xio_get_field(master, header, xio_num(master, 1, header, field), &value) == XIO_OK)
+      *flag = static_cast<short>(value.number);
+  }
   xio_free_header(master, header);
 }
 
@@ -52,17 +57,8 @@ void arSettingsFlags::Load() {
     return;
   }
   const short master = def.file;
-  if (xio_rd_header(master, 2, 1) == XIO_OK) {
-    x_value_def value;
-    x_clear_value(value);
-    if (xio_get_field(master, 2, xio_num(master, 1, 2, "STAXES"), &value) == XIO_OK)
-      taxes_used_ = static_cast<short>(value.number);
-    x_clear_value(value);
-    if (xio_get_field(master, 2, xio_num(master, 1, 2, "SFCS"), &value) == XIO_OK)
-      finance_charges_used_ = static_cast<short>(value.number);
-    xio_free_header(master, 2);
-  }
-  read_header_flag(master, 1, "RRTCRT", &retainage_released_created_);
+  read_header_flags(master, 2, {{"STAXES", &taxes_used_}, {"SFCS", &finance_charges_used_}});
+  read_header_flags(master, 1, {{"RRTCRT", &retainage_released_created_}});
   xio_cls_file(master);
 }
 
