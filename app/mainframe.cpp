@@ -231,6 +231,8 @@ void CMainFrame::RebuildMenus(short view_file) {
   if (auto tools = BuildToolsMenu()) {
     menu.InsertPopup(ar_find_menu_position(AR_MENU_WINDOW, &menu, AR_HINT_WINDOW), AR_MENU_TOOLS, std::move(tools));
   }
+  // The new items show whether their tasks can start now.
+  if (qvMainApp* app = QVGetApp()) app->UpdateCommandStates();
   UpdateMenus();
 }
 

@@ -230,6 +230,9 @@ TEST_F(Startup, SettingsCustomizingAndMovingInvoicesWaitUntilNoOtherTaskRuns) {
            {AR_ID_CUSTOMERS, true}}) {
     EXPECT_EQ(app_.FindTask(id)->IsEnabled(), enabled) << id;
   }
+  app_.RefreshNamesAndMenus();
+  EXPECT_FALSE(menu_item(AR_ID_CUSTOMIZE_PAYMENT_ENTRY)->enabled) << "rebuilt menus keep the items' states";
+  EXPECT_TRUE(menu_item(AR_ID_ADJUST)->enabled);
   open->End(QV_TASK_SUCCEEDED);
   EXPECT_TRUE(app_.FindTask(AR_ID_SETTINGS)->IsEnabled());
 }
