@@ -3,66 +3,17 @@
 //   ar --company DIR                  the main window on the company (needs a display)
 //   ar --company DIR --macro FILE     replays a macro without windows
 //   ar --company DIR --background JOB a background run of a task
+//
+// The one application object is made here, before main runs; the framework's start-up then runs
+// it in the mode the command line asks for.
 #include <iostream>
-#include <memory>
-#include <string>
 
-#include "platform/app/application.h"
+#include "app/app.h"
 #include "platform/qt/front_end.h"
-#include "platform/ui/menu.h"
 
 namespace {
 
-// The main window of the framework alone: its File and Window commands.
-class ShellFrame : public qvAppFrame {
- public:
-  int OnCreate() override {
-    qvMenu& bar = xw_main_menu();
-    bar.Clear();
-    auto file = std::make_unique<qvMenu>();
-    file->AppendItem(QV_ID_NEW_COMPANY, "&New Company...");
-    file->AppendItem(QV_ID_OPEN_COMPANY, "&Open Company...");
-    file->AppendSeparator();
-    file->AppendItem(QV_ID_EXIT, "E&xit");
-    bar.AppendPopup("&File", std::move(file));
-    auto tools = std::make_unique<qvMenu>();
-    tools->AppendItem(QV_ID_FORMULAS, "&Formulas...");
-    tools->AppendItem(QV_ID_MACROS, "Mac&ros...");
-    bar.AppendPopup("Too&ls", std::move(tools));
-    auto window = std::make_unique<qvMenu>();
-    window->AppendItem(QV_ID_CASCADE, "&Cascade");
-    window->AppendItem(QV_ID_TILE, "&Tile");
-    window->AppendItem(QV_ID_ARRANGE_ICONS, "&Arrange Icons");
-    bar.AppendPopup("&Window", std::move(window));
-    return 0;
-  }
-};
-
-// The program's application object until the module's own start-up takes its place: the
-// framework's commands in a main window on the company, and the framework's run modes.
-class ShellApp : public qvMainApp {
- public:
-  ShellApp() : qvMainApp("Accounts Receivable", "AR", qvVersion("9.8.45"), qvVersion("9.8.10")) {}
-
-  BOOL InitInstance() override {
-    if (!qvMainApp::InitInstance()) return FALSE;
-    NewCommonCommands(false);
-    if (InBackground() || MacroStatus() == QV_MACRO_REPLAY) {
-      ProcessMacro();
-      return FALSE;
-    }
-    qvSplashScreen splash;
-    auto frame = std::make_unique<ShellFrame>();
-    if (!frame->LoadFrame(1, 0)) return FALSE;
-    SetMainWindow(std::move(frame));
-    if (!InitForeground()) return FALSE;
-    MainWindow()->ShowWindow();
-    return TRUE;
-  }
-
-};
-
-ShellApp the_app;
+CARApp the_app;
 
 }  // namespace
 
