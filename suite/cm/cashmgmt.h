@@ -21,11 +21,10 @@ inline constexpr IID IID_IcmApplication = qv_guid("{6F071D51-A9C2-11D2-8226-00A0
 inline constexpr IID IID_IcmBankAccount = qv_guid("{C918FE65-A727-11D2-8220-00A0C99241A1}");
 inline constexpr IID IID_IcmDeposit = qv_guid("{C918FE62-A727-11D2-8220-00A0C99241A1}");
 
-// HRESULT _qvcmdllgetclassobject(REFCLSID clsid, unsigned context, void* reserved, REFIID iid,
-// void** object): a new object of the class with the interface iid (the class's own);
+// HRESULT _qvcmdllgetclassobject(REFCLSID clsid, REFIID iid, void** object), called as a
+// qv_get_class_object_fn: a new object of the class with the interface iid (the class's own);
 // E_NOINTERFACE for another interface, CLASS_E_CLASSNOTAVAILABLE for another class.
 inline constexpr const char* CM_GET_CLASS_OBJECT = "_qvcmdllgetclassobject";
-using cmGetClassObjectFn = HRESULT (*)(REFCLSID clsid, unsigned context, void* reserved, REFIID iid, void** object);
 
 // The answer of an operation that may refuse: code 0 accepted, else why not in text.
 struct cmResult {

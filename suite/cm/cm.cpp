@@ -125,7 +125,7 @@ IcmApplication* new_application() { return new Application; }
 
 }  // namespace cm
 
-extern "C" HRESULT _qvcmdllgetclassobject(REFCLSID clsid, unsigned, void*, REFIID iid, void** object) {
+extern "C" HRESULT _qvcmdllgetclassobject(REFCLSID clsid, REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
   struct Class {

@@ -49,7 +49,7 @@ class CashManagement : public ServerTest {
   void SetUp() override {
     Build(CM_FIXTURE);
     ASSERT_EQ(zd_load_dll("CM", "9.2.18.0", "AR", "CM", &module_), ZD_LOADED);
-    get_ = reinterpret_cast<cmGetClassObjectFn>(zd_function_address("CM", CM_GET_CLASS_OBJECT));
+    get_ = reinterpret_cast<qv_get_class_object_fn>(zd_function_address("CM", CM_GET_CLASS_OBJECT));
     ASSERT_NE(get_, nullptr);
     application_ = Make<IcmApplication>(CLSID_cmApplication, IID_IcmApplication);
     bank_ = Make<IcmBankAccount>(CLSID_cmBankAccount, IID_IcmBankAccount);
@@ -65,7 +65,7 @@ class CashManagement : public ServerTest {
   template <class I>
   I* Make(const CLSID& clsid, const IID& iid) {
     void* object = nullptr;
-    EXPECT_EQ(get_(clsid, 3, nullptr, iid, &object), S_OK);
+    EXPECT_EQ(get_(clsid, iid, &object), S_OK);
     return static_cast<I*>(object);
   }
   // Sets the deposit object to a bank, date and id.
@@ -84,7 +84,7 @@ class CashManagement : public ServerTest {
   }
 
   void* module_ = nullptr;
-  cmGetClassObjectFn get_ = nullptr;
+  qv_get_class_object_fn get_ = nullptr;
   IcmApplication* application_ = nullptr;
   IcmBankAccount* bank_ = nullptr;
   IcmDeposit* deposit_ = nullptr;
@@ -92,8 +92,8 @@ class CashManagement : public ServerTest {
 
 TEST_F(CashManagement, TheExportMakesTheObjectsOfItsClassesOnly) {
   void* object = nullptr;
-  EXPECT_EQ(get_(CLSID_cmDeposit, 3, nullptr, IID_IcmBankAccount, &object), E_NOINTERFACE);
-  EXPECT_EQ(get_(qv_guid("{00000000-0000-0000-0000-000000000001}"), 3, nullptr, IID_IcmDeposit, &object),
+  EXPECT_EQ(get_(CLSID_cmDeposit, IID_IcmBankAccount, &object), E_NOINTERFACE);
+  EXPECT_EQ(get_(qv_guid("{00000000-0000-0000-0000-000000000001}"), IID_IcmDeposit, &object),
             CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(reinterpret_cast<HRESULT (*)()>(zd_function_address("CM", "qv_can_unload_now"))(), S_FALSE)
