@@ -3,6 +3,7 @@
 // transactions file until the posting confirms their batches.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/base/fatal.h"
@@ -39,19 +40,19 @@ short add_amounts(short file, short record_type, const char* billed, const char*
 
 class Batch final : public qvComObject<IcnBatch> {
  public:
-  ~Batch() override { close(); }
-
   HRESULT QueryInterface(REFIID iid, void** object) override {
     return qv_query_interface<IcnBatch>(this, iid, IID_IcnBatch, object);
   }
 
   HRESULT Begin(short task, short keys_wanted, short create_entries, short) override {
-    if (contracts_ != 0) return E_UNEXPECTED;
-    if (!file_uses().active("CNT")) return CN_E_NOT_AVAILABLE;
-    if (open_file("CNC", &contracts_) != XIO_OK || open_file("CNT", &transactions_) != XIO_OK) {
-      close();
+    if (contracts_) return E_UNEXPECTED;
+    auto contracts = std::make_unique<OpenFile>("CNC");
+    auto transactions = std::make_unique<OpenFile>("CNT");
+    if (!code_active("CNC") || !code_active("CNT") || contracts->status() != XIO_OK ||
+        transactions->status() != XIO_OK)
       return CN_E_NOT_AVAILABLE;
-    }
+    contracts_ = std::move(contracts);
+    transactions_ = std::move(transactions);
     task_ = task;
     keys_wanted_ = keys_wanted != 0;
     create_entries_ = create_entries != 0;
@@ -59,12 +60,13 @@ class Batch final : public qvComObject<IcnBatch> {
   }
 
   HRESULT End() override {
-    close();
+    contracts_.reset();
+    transactions_.reset();
     return S_OK;
   }
 
   HRESULT PostEntries(const arCnEntry* entries, int count) override {
-    if (contracts_ == 0) return E_UNEXPECTED;
+    if (!contracts_) return E_UNEXPECTED;
     if (count < 0 || (count > 0 && !entries)) return E_INVALIDARG;
     if (!create_entries_ || count == 0) return S_OK;
     qvioTransaction transaction;
@@ -75,23 +77,24 @@ class Batch final : public qvComObject<IcnBatch> {
   }
 
   HRESULT SendKeys(const CContractBatchKeyList& keys, const cnReportRequest* report) override {
-    if (contracts_ == 0) return E_UNEXPECTED;
+    if (!contracts_) return E_UNEXPECTED;
     qvioTransaction transaction;
+    const short transactions = transactions_->file();
     if (transaction.Status() != XIO_OK) return E_FAIL;
     for (const CContractBatchKey& key : keys) {
       int confirmed = 0;
-      xio_clr_record(transactions_, kEntry);
-      put_text(transactions_, kEntry, "NAPPL", key.application);
-      put_text(transactions_, kEntry, "NBATCH", key.batch_id);
-      for (short read = xio_rd_ge(transactions_, kEntry, 0, 1); read == XIO_OK;
-           read = xio_rd_next(transactions_, kEntry, 0, 1)) {
-        if (get_text(transactions_, kEntry, "NAPPL") != key.application ||
-            get_text(transactions_, kEntry, "NBATCH") != key.batch_id) {
-          xio_unlock_record(transactions_, kEntry);
+      xio_clr_record(transactions, kEntry);
+      put_text(transactions, kEntry, "NAPPL", key.application);
+      put_text(transactions, kEntry, "NBATCH", key.batch_id);
+      for (short read = xio_rd_ge(transactions, kEntry, 0, 1); read == XIO_OK;
+           read = xio_rd_next(transactions, kEntry, 0, 1)) {
+        if (get_text(transactions, kEntry, "NAPPL") != key.application ||
+            get_text(transactions, kEntry, "NBATCH") != key.batch_id) {
+          xio_unlock_record(transactions, kEntry);
           break;
         }
-        put_number(transactions_, kEntry, "NSTAT", kConfirmed);
-        if (xio_rep_record(transactions_, kEntry) != XIO_OK) return E_FAIL;
+        put_number(transactions, kEntry, "NSTAT", kConfirmed);
+        if (xio_rep_record(transactions, kEntry) != XIO_OK) return E_FAIL;
         ++confirmed;
       }
       if (report && report->report == 1)
@@ -102,23 +105,18 @@ class Batch final : public qvComObject<IcnBatch> {
   }
 
  private:
-  void close() {
-    if (contracts_ != 0) xio_cls_file(contracts_);
-    if (transactions_ != 0) xio_cls_file(transactions_);
-    contracts_ = transactions_ = 0;
-  }
-
   HRESULT post(const arCnEntry& entry) {
+    const short contracts = contracts_->file();
     if (!whole_cents(entry.billed) || !whole_cents(entry.retainage) || !whole_cents(entry.prepayment))
       return E_INVALIDARG;
     const std::string contract = text_of(entry.contract), item = text_of(entry.item);
-    short status = read_contract(contracts_, contract, 1);
+    short status = read_contract(contracts, contract, 1);
     if (status == XIO_NO_RECORD) return CN_E_NOT_AVAILABLE;
-    if (status == XIO_OK) status = add_amounts(contracts_, kContract, "CCBILLD", "CCRETHD", "CCPPAMT", entry);
+    if (status == XIO_OK) status = add_amounts(contracts, kContract, "CCBILLD", "CCRETHD", "CCPPAMT", entry);
     if (status == XIO_OK && !item.empty()) {
-      status = read_item(contracts_, contract, item, 1);
+      status = read_item(contracts, contract, item, 1);
       if (status == XIO_NO_RECORD) return CN_E_NOT_AVAILABLE;
-      if (status == XIO_OK) status = add_amounts(contracts_, kItem, "IIBILLD", "IIRETHD", "IIPPAMT", entry);
+      if (status == XIO_OK) status = add_amounts(contracts, kItem, "IIBILLD", "IIRETHD", "IIPPAMT", entry);
     }
     if (status == XIO_OK) status = write_entry(entry);
     if (status != XIO_OK) {
@@ -130,35 +128,35 @@ class Batch final : public qvComObject<IcnBatch> {
 
   // The entry as the next line of its batch in the transactions file.
   short write_entry(const arCnEntry& entry) {
+    const short transactions = transactions_->file();
     const std::string application = text_of(entry.application), batch = text_of(entry.batch_id);
     double line = 0;
-    xio_clr_record(transactions_, kEntry);
-    put_text(transactions_, kEntry, "NAPPL", application);
-    put_text(transactions_, kEntry, "NBATCH", batch);
-    put_number(transactions_, kEntry, "NSOURCE", entry.source);
-    for (short read = xio_rd_ge(transactions_, kEntry, 0, 0); read == XIO_OK;
-         read = xio_rd_next(transactions_, kEntry, 0, 0)) {
-      if (get_text(transactions_, kEntry, "NAPPL") != application || get_text(transactions_, kEntry, "NBATCH") != batch ||
-          get_number(transactions_, kEntry, "NSOURCE") != entry.source)
+    xio_clr_record(transactions, kEntry);
+    put_text(transactions, kEntry, "NAPPL", application);
+    put_text(transactions, kEntry, "NBATCH", batch);
+    put_number(transactions, kEntry, "NSOURCE", entry.source);
+    for (short read = xio_rd_ge(transactions, kEntry, 0, 0); read == XIO_OK;
+         read = xio_rd_next(transactions, kEntry, 0, 0)) {
+      if (get_text(transactions, kEntry, "NAPPL") != application || get_text(transactions, kEntry, "NBATCH") != batch ||
+          get_number(transactions, kEntry, "NSOURCE") != entry.source)
         break;
-      line = get_number(transactions_, kEntry, "NLINE");
+      line = get_number(transactions, kEntry, "NLINE");
     }
-    xio_init_record(transactions_, kEntry);
+    xio_init_record(transactions, kEntry);
     short status = XIO_OK;
     for (const auto& [name, text] : {std::pair{"NAPPL", application}, {"NBATCH", batch}, {"NCNTRT", text_of(entry.contract)},
                                      {"NITEM", text_of(entry.item)}, {"NCUST", text_of(entry.customer)},
                                      {"NDOC", text_of(entry.document)}})
-      if (status == XIO_OK) status = put_text(transactions_, kEntry, name, text);
+      if (status == XIO_OK) status = put_text(transactions, kEntry, name, text);
     for (const auto& [name, number] : {std::pair{"NSOURCE", double(entry.source)}, {"NLINE", line + 1}, {"NBILLD", entry.billed},
                                        {"NRETHD", entry.retainage}, {"NPPAMT", entry.prepayment},
                                        {"NSTAT", double(keys_wanted_ ? kReceived : kConfirmed)}, {"NTASK", double(task_)}})
-      if (status == XIO_OK) status = put_number(transactions_, kEntry, name, number);
-    if (status == XIO_OK) status = put_date(transactions_, kEntry, "NDATE", entry.date);
-    return status == XIO_OK ? xio_wr_record(transactions_, kEntry) : status;
+      if (status == XIO_OK) status = put_number(transactions, kEntry, name, number);
+    if (status == XIO_OK) status = put_date(transactions, kEntry, "NDATE", entry.date);
+    return status == XIO_OK ? xio_wr_record(transactions, kEntry) : status;
   }
 
-  short contracts_ = 0;
-  short transactions_ = 0;
+  std::unique_ptr<OpenFile> contracts_, transactions_;  // while begun
   short task_ = 0;
   bool keys_wanted_ = false;
   bool create_entries_ = false;

@@ -75,7 +75,7 @@ class ContractsModule final : public qvComObject<IcnStatus>,
     return file_uses().in_use(task, code.str()) ? S_OK : CN_E_NOT_AVAILABLE;
   }
   HRESULT HasStatus(const BSTR& code, const BSTR& status) override {
-    const char* current = file_uses().active(code.str()) ? CN_STATUS_ACTIVE : CN_STATUS_INACTIVE;
+    const char* current = code_active(code.str()) ? CN_STATUS_ACTIVE : CN_STATUS_INACTIVE;
     return status.str() == current ? S_OK : S_FALSE;
   }
 
@@ -85,8 +85,9 @@ class ContractsModule final : public qvComObject<IcnStatus>,
     if (kind < CN_LOOKUP_CONTRACTS || kind > CN_LOOKUP_CUSTOMER_ITEMS || key_count != kKeys[kind] || !code ||
         (key_count > 0 && !keys))
       return E_INVALIDARG;
-    const short file = file_uses().file("CNC");
-    if (file == 0) return CN_E_NOT_AVAILABLE;
+    const OpenFile contracts("CNC");
+    if (contracts.status() != XIO_OK) return CN_E_NOT_AVAILABLE;
+    const short file = contracts.file();
     const bool items = kind == CN_LOOKUP_ITEMS || kind == CN_LOOKUP_CUSTOMER_ITEMS;
     const short record_type = items ? kItem : kContract;
     x_value_def wanted;
@@ -120,8 +121,9 @@ class ContractsModule final : public qvComObject<IcnStatus>,
     static constexpr short kValues[] = {0, 1, 2, 2, 3};
     if (kind < CN_VALID_CONTRACT || kind > CN_VALID_CUSTOMER_ITEM || count != kValues[kind] || !values)
       return E_INVALIDARG;
-    const short file = file_uses().file("CNC");
-    if (file == 0) return CN_E_NOT_AVAILABLE;
+    const OpenFile contracts("CNC");
+    if (contracts.status() != XIO_OK) return CN_E_NOT_AVAILABLE;
+    const short file = contracts.file();
     const std::string contract = code_of(values[0]);
     if (kind == CN_VALID_ITEM || kind == CN_VALID_CUSTOMER_ITEM) {
       if (const HRESULT result = found(read_item(file, contract, code_of(values[1]))); result != S_OK)
@@ -139,7 +141,7 @@ class ContractsModule final : public qvComObject<IcnStatus>,
     if (!table) return E_POINTER;
     *table = nullptr;
     if (number != CN_TABLE_CONTRACTS) return E_INVALIDARG;
-    if (!file_uses().active("CNC")) return CN_E_NOT_AVAILABLE;
+    if (!code_active("CNC")) return CN_E_NOT_AVAILABLE;
     *table = new_table(kContract);
     return S_OK;
   }

@@ -4,8 +4,9 @@
 // operations after a slot no caller uses.
 //
 // The module keeps its data in the company's files "CNC" (contracts and their items) and "CNT"
-// (the receivables entries posted to contracts). A task registers its use of a file code before
-// it reads; a file code whose file some task has registered has the status "Active".
+// (the receivables entries posted to contracts). A file code is "Active" while contracts are
+// installed and the company has its file; tasks register their use of it, which may be for
+// themselves alone.
 #pragma once
 
 #include <string>
@@ -27,7 +28,7 @@ inline constexpr IID IID_IcnFileUse = qv_guid("{A5953B02-72E8-11D0-B5DA-00008322
 inline constexpr IID IID_IcnBatch = qv_guid("{A5953B03-72E8-11D0-B5DA-000083225D64}");
 
 // Results besides S_OK. S_FALSE is a plain "no": not found, nothing chosen, another status.
-inline constexpr HRESULT CN_E_NOT_AVAILABLE = qv_hresult(0x80040202);   // no such file code, or its file cannot be opened
+inline constexpr HRESULT CN_E_NOT_AVAILABLE = qv_hresult(0x80040202);   // no such file code, or it is not active
 inline constexpr HRESULT CN_E_REFUSED = qv_hresult(0x8004020C);         // another task holds the file for itself
 inline constexpr HRESULT CN_E_NOT_REGISTERED = qv_hresult(0x80040222);  // a withdrawal of a use never registered
 
@@ -98,7 +99,8 @@ struct IcnFileUse : IUnknown {
   ~IcnFileUse() = default;
 };
 
-// The posting batch: a fresh one at every query. Begin needs the file code "CNT" active.
+// The posting batch: a fresh one at every query. Begin needs the file codes "CNC" and "CNT"
+// active.
 struct IcnBatch : IUnknown {
   // 3: keys_wanted 1 keeps the entries received until the posting confirms their batches
   // (SendKeys); create_entries 0 receives entries without recording them.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/control/control.h"
 #include "platform/text/rcstring.h"
 #include "suite/cn/internal.h"
 
@@ -22,14 +23,23 @@ std::string upper(std::string text) {
   return text;
 }
 
+bool module_code(const std::string& code) { return code == "CNC" || code == "CNT"; }
+
 }  // namespace
 
-short open_file(const std::string& code, short* file) {
+OpenFile::OpenFile(const std::string& code) {
   xio_open_def def;
-  short status = xio_open_prenamed_def(&def, upper(code), 1, XIO_UPDATE);
-  if (status == XIO_OK) status = xio_open_prenamed_file(&def, false);
-  if (status == XIO_OK) *file = def.file;
-  return status;
+  status_ = module_code(upper(code)) ? xio_open_prenamed_def(&def, upper(code), 1, XIO_UPDATE) : XIO_NOT_FOUND;
+  if (status_ == XIO_OK) status_ = xio_open_prenamed_file(&def, false);
+  if (status_ == XIO_OK) file_ = def.file;
+}
+
+OpenFile::~OpenFile() {
+  if (status_ == XIO_OK) xio_cls_file(file_);
+}
+
+bool code_active(const std::string& code) {
+  return module_code(upper(code)) && xa_appl_installed("CN") == 1 && xio_file_exists(upper(code), 1);
 }
 
 FileUses& file_uses() {
@@ -40,15 +50,8 @@ FileUses& file_uses() {
 HRESULT FileUses::add(short task, const std::string& code_text, bool update, bool exclusive,
                       const std::string& text) {
   const std::string code = upper(code_text);
-  if (code != "CNC" && code != "CNT") return CN_E_NOT_AVAILABLE;
-  const auto it = uses_.find(code);
-  if (it == uses_.end()) {
-    short file = 0;
-    if (open_file(code, &file) != XIO_OK) return CN_E_NOT_AVAILABLE;
-    uses_[code] = Code{file, {Use{task, update, exclusive}}};
-    return S_OK;
-  }
-  auto& uses = it->second.uses;
+  if (!code_active(code)) return CN_E_NOT_AVAILABLE;
+  auto& uses = uses_[code];
   const bool taken = std::any_of(uses.begin(), uses.end(), [&](const Use& use) {
     return use.task != task && (use.exclusive || exclusive);
   });
@@ -62,32 +65,19 @@ HRESULT FileUses::add(short task, const std::string& code_text, bool update, boo
   return S_OK;
 }
 
-HRESULT FileUses::remove(short task, const std::string& code_text, bool update) {
-  const auto it = uses_.find(upper(code_text));
-  if (it == uses_.end()) return CN_E_NOT_REGISTERED;
-  auto& uses = it->second.uses;
+HRESULT FileUses::remove(short task, const std::string& code, bool update) {
+  auto& uses = uses_[upper(code)];
   const auto use = std::find_if(uses.begin(), uses.end(),
                                 [&](const Use& u) { return u.task == task && u.update == update; });
   if (use == uses.end()) return CN_E_NOT_REGISTERED;
   uses.erase(use);
-  if (uses.empty()) {
-    xio_cls_file(it->second.file);
-    uses_.erase(it);
-  }
   return S_OK;
 }
 
 bool FileUses::in_use(short task, const std::string& code) const {
   const auto it = uses_.find(upper(code));
-  return it != uses_.end() && std::any_of(it->second.uses.begin(), it->second.uses.end(),
+  return it != uses_.end() && std::any_of(it->second.begin(), it->second.end(),
                                           [&](const Use& use) { return use.task == task; });
-}
-
-bool FileUses::active(const std::string& code) const { return uses_.contains(upper(code)); }
-
-short FileUses::file(const std::string& code) const {
-  const auto it = uses_.find(upper(code));
-  return it == uses_.end() ? 0 : it->second.file;
 }
 
 short field_number(short file, short record_type, const std::string& name) {

@@ -19,20 +19,33 @@ enum : int {
   kMsgFileInUse = 1,  // another task holds a file for itself
 };
 
-// Opens the data file of a file code ("CNC", "CNT") for update; 0 and *file, or the engine's
-// status (3 when the company has no such file yet).
-short open_file(const std::string& code, short* file);
+// A data file of the module ("CNC", "CNT") opened for update for one call and closed with it;
+// status() 0, or the engine's status (3 when the company has no such file).
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& code);
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile();
+  short status() const { return status_; }
+  short file() const { return file_; }
 
-// The module's register of file uses: which task uses which file code, and the one open file
-// of each code in use. A code is "Active" while some task uses it.
+ private:
+  short file_ = 0;
+  short status_;
+};
+
+// A file code's status: "Active" when contracts are installed and the company has the code's
+// file, else "Inactive".
+bool code_active(const std::string& code);
+
+// The module's register of file uses: which task uses which file code, for update or to read,
+// and whether for itself alone.
 class FileUses {
  public:
   HRESULT add(short task, const std::string& code, bool update, bool exclusive, const std::string& text);
   HRESULT remove(short task, const std::string& code, bool update);
   bool in_use(short task, const std::string& code) const;
-  bool active(const std::string& code) const;
-  // The open file of an active code, 0 when the code is not active.
-  short file(const std::string& code) const;
 
  private:
   struct Use {
@@ -40,11 +53,7 @@ class FileUses {
     bool update;
     bool exclusive;
   };
-  struct Code {
-    short file = 0;
-    std::vector<Use> uses;
-  };
-  std::map<std::string, Code> uses_;
+  std::map<std::string, std::vector<Use>> uses_;
 };
 FileUses& file_uses();
 

@@ -26,9 +26,9 @@ class DataTable final : public qvComObject<IcnRecord>, public IcnFieldList, publ
   ULONG Release() override { return qvComObject<IcnRecord>::Release(); }
 
   HRESULT Add(const BSTR& name) override {
-    const short file = file_uses().file("CNC");
-    if (file == 0) return CN_E_NOT_AVAILABLE;
-    if (field_number(file, record_type_, name.str()) == 0) return E_INVALIDARG;
+    const OpenFile contracts("CNC");
+    if (contracts.status() != XIO_OK) return CN_E_NOT_AVAILABLE;
+    if (field_number(contracts.file(), record_type_, name.str()) == 0) return E_INVALIDARG;
     if (!values_.contains(name.str())) {
       x_value_def empty;
       x_clear_value(empty);
@@ -53,8 +53,9 @@ class DataTable final : public qvComObject<IcnRecord>, public IcnFieldList, publ
 
   // Reads by key 0 (the contract; the contract and the item) with the key values set.
   HRESULT Read(short key, short exact) override {
-    const short file = file_uses().file("CNC");
-    if (file == 0) return CN_E_NOT_AVAILABLE;
+    const OpenFile contracts("CNC");
+    if (contracts.status() != XIO_OK) return CN_E_NOT_AVAILABLE;
+    const short file = contracts.file();
     if (key != 0) return E_INVALIDARG;
     xio_clr_record(file, record_type_);
     const std::vector<const char*> keys =

@@ -1,5 +1,6 @@
 // The contracts server: its module object, tables and posting batch, as the receivables
 // module reaches them through the component model.
+#include "platform/control/control.h"
 #include "suite/cn/contracts.h"
 #include "tests/platform/modules/slots.h"
 #include "tests/suite/servers.h"
@@ -52,23 +53,21 @@ class ContractsServer : public ServerTest {
   IcnFileUse* files_ = nullptr;
 };
 
-TEST_F(ContractsServer, ACodeIsActiveWhileSomeTaskUsesItsFile) {
-  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_ACTIVE), S_FALSE);
-  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_INACTIVE), S_OK);
+TEST_F(ContractsServer, TasksRegisterTheirUseOfAFileCode) {
+  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_ACTIVE), S_OK);
+  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_INACTIVE), S_FALSE);
   EXPECT_EQ(files_->InUse(3101, "CNC", 0), CN_E_NOT_AVAILABLE);
 
   ASSERT_EQ(files_->Register(3101, "CNC", 0, 0, ""), S_OK);
   ASSERT_EQ(files_->RegisterForReading(3002, "cnc", 0, 0, ""), S_OK);
-  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_ACTIVE), S_OK);
   EXPECT_EQ(files_->InUse(3101, "CNC", 0), S_OK);
   EXPECT_EQ(files_->InUse(3101, "CNT", 0), CN_E_NOT_AVAILABLE);
 
   EXPECT_EQ(files_->Withdraw(3002, "CNC", 0), CN_E_NOT_REGISTERED);  // it registered to read
-  EXPECT_EQ(files_->Withdraw(3101, "CNC", 0), S_OK);
-  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_ACTIVE), S_OK);
   EXPECT_EQ(files_->WithdrawForReading(3002, "CNC", 0), S_OK);
-  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_ACTIVE), S_FALSE);
+  EXPECT_EQ(files_->Withdraw(3101, "CNC", 0), S_OK);
   EXPECT_EQ(files_->Withdraw(3101, "CNC", 0), CN_E_NOT_REGISTERED);
+  EXPECT_EQ(files_->InUse(3101, "CNC", 0), CN_E_NOT_AVAILABLE);
 
   EXPECT_EQ(files_->Register(3101, "CNA", 0, 0, ""), CN_E_NOT_AVAILABLE);  // not a file of this module
 }
@@ -86,20 +85,27 @@ TEST_F(ContractsServer, AFileHeldForOneTaskIsRefusedToOthers) {
   EXPECT_EQ(files_->Withdraw(3101, "CNT", 0), S_OK);
 }
 
-TEST_F(ContractsServer, ACompanyWithoutContractsHasNoFileToUse) {
+TEST_F(ContractsServer, WithoutItsFilesOrInstallationNothingIsActive) {
+  xc_open_control_file(1);
+  xc_put_appl_installed("CN", 0);
+  xc_wr_control_file();
+  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_INACTIVE), S_OK);
+  EXPECT_EQ(files_->Register(3101, "CNC", 0, 0, ""), CN_E_NOT_AVAILABLE);
+  xc_put_appl_installed("CN", 1);
+  xc_wr_control_file();
+  xc_cls_control_file();
+
   xio_close_all();
   db::Company::open(folder_ / "empty");
   EXPECT_EQ(query<IcnStatus>(IID_IcnStatus)->Ready(), S_OK);
-  EXPECT_EQ(files_->Register(3101, "CNC", 0, 0, ""), CN_E_NOT_AVAILABLE);
-  EXPECT_EQ(files_->HasStatus("CNC", CN_STATUS_ACTIVE), S_FALSE);
+  EXPECT_EQ(files_->HasStatus("CNT", CN_STATUS_ACTIVE), S_FALSE);
+  const x_value_def contract[] = {V("C100")};
+  EXPECT_EQ(query<IcnValidation>(IID_IcnValidation)->Validate(CN_VALID_CONTRACT, 1, contract), CN_E_NOT_AVAILABLE);
+  EXPECT_EQ(query<IcnBatch>(IID_IcnBatch)->Begin(3203, 1, 1, 0), CN_E_NOT_AVAILABLE);
 }
 
 TEST_F(ContractsServer, ValidationAnswersEachKind) {
   auto* validation = query<IcnValidation>(IID_IcnValidation);
-  const x_value_def contract[] = {V("C100")};
-  EXPECT_EQ(validation->Validate(CN_VALID_CONTRACT, 1, contract), CN_E_NOT_AVAILABLE);  // the file is not in use
-  ASSERT_EQ(files_->Register(3101, "CNC", 0, 0, ""), S_OK);
-
   struct Case {
     short kind;
     std::vector<std::string> values;
@@ -124,14 +130,11 @@ TEST_F(ContractsServer, ValidationAnswersEachKind) {
     EXPECT_EQ(validation->Validate(c.kind, static_cast<short>(values.size()), values.data()), c.expected)
         << "kind " << c.kind << " " << c.values[0];
   }
-  files_->Withdraw(3101, "CNC", 0);
 }
 
 TEST_F(ContractsServer, TablesReadTheRecordWhoseKeyWasSet) {
   auto* tables = query<IcnTables>(IID_IcnTables);
   IUnknown* contracts = nullptr;
-  EXPECT_EQ(tables->Table(CN_TABLE_CONTRACTS, &contracts), CN_E_NOT_AVAILABLE);
-  ASSERT_EQ(files_->Register(3101, "CNC", 0, 0, ""), S_OK);
   ASSERT_EQ(tables->Table(CN_TABLE_CONTRACTS, &contracts), S_OK);
   Hold(contracts);
   auto* fields = query<IcnFieldList>(IID_IcnFieldList, contracts);
@@ -167,12 +170,10 @@ TEST_F(ContractsServer, TablesReadTheRecordWhoseKeyWasSet) {
   EXPECT_STREQ(value.alpha, "Foundations");
   item->Get("IIRPCT", &value);
   EXPECT_EQ(value.number, 10000);
-  files_->Withdraw(3101, "CNC", 0);
 }
 
 TEST_F(ContractsServer, LookupsListTheContractsAndItemsOfTheirKeys) {
   auto* lookup = query<IcnLookup>(IID_IcnLookup);
-  ASSERT_EQ(files_->Register(3101, "CNC", 0, 0, ""), S_OK);
   HRESULT answer = E_FAIL;
   x_value_def code;
   x_clear_value(code);
@@ -202,17 +203,15 @@ TEST_F(ContractsServer, LookupsListTheContractsAndItemsOfTheirKeys) {
   keys = {};
   Play("command 1\nexpect lines 1 3\nselect 1 2\nbutton OK\n");
   EXPECT_STREQ(code.alpha, "C200");
-  files_->Withdraw(3101, "CNC", 0);
 }
 
 TEST_F(ContractsServer, ABatchRecordsEntriesAgainstContractsUntilTheirBatchesAreConfirmed) {
   auto* batch = query<IcnBatch>(IID_IcnBatch);
   EXPECT_NE(static_cast<void*>(batch), static_cast<void*>(query<IcnBatch>(IID_IcnBatch)))
       << "a fresh batch at every query";
-  EXPECT_EQ(batch->Begin(3203, 1, 1, 0), CN_E_NOT_AVAILABLE);  // "CNT" is not in use
   EXPECT_EQ(batch->PostEntries(nullptr, 0), E_UNEXPECTED);
-  ASSERT_EQ(files_->Register(3203, "CNT", 0, 0, ""), S_OK);
   ASSERT_EQ(batch->Begin(3203, 1, 1, 0), S_OK);
+  EXPECT_EQ(batch->Begin(3203, 1, 1, 0), E_UNEXPECTED);
 
   arCnEntry entries[2] = {};
   for (arCnEntry& e : entries) {
@@ -257,7 +256,6 @@ TEST_F(ContractsServer, ABatchRecordsEntriesAgainstContractsUntilTheirBatchesAre
   EXPECT_EQ(quiet->PostEntries(entries, 1), S_OK);
   EXPECT_EQ(Stored("CNT", 1).size(), 2u);
   quiet->End();
-  files_->Withdraw(3203, "CNT", 0);
 }
 
 }  // namespace
