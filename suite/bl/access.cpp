@@ -42,9 +42,11 @@ class Access final : public qvComObject<IblAccess>, public IblTables {
     return S_OK;
   }
 
-  HRESULT Open(short level, short) override {
+  // Levels above the write level (the code tables' 10) open to write.
+  HRESULT Open(short level_asked, short) override {
     if (!bound_) return E_UNEXPECTED;
-    if (level != BL_LEVEL_READ && level != BL_LEVEL_WRITE) return E_INVALIDARG;
+    if (level_asked < BL_LEVEL_READ) return E_INVALIDARG;
+    const short level = level_asked >= BL_LEVEL_WRITE ? BL_LEVEL_WRITE : BL_LEVEL_READ;
     if (xa_appl_installed("BL") != 1) return BL_E_NOT_AVAILABLE;
     if (level == BL_LEVEL_WRITE && mode_ == 0) return bl_result(XIO_NOT_AUTHORIZED);  // bound to read
     if (level_ >= level) return S_OK;
@@ -56,6 +58,7 @@ class Access final : public qvComObject<IblAccess>, public IblTables {
 
   HRESULT CheckFile(const blFileSpec& spec, short create, short, short, short) override {
     if (!bound_) return E_UNEXPECTED;
+    if (xa_appl_installed("BL") != 1) return BL_E_NOT_AVAILABLE;
     const std::string code(spec.code, strnlen(spec.code, sizeof spec.code));
     bool known = false;
     for (const blFileSpec& f : kCheckedFiles) known = known || (code == f.code && spec.variant == f.variant && spec.id == f.id);

@@ -54,12 +54,14 @@ struct IblAccess : IUnknown {
   QV_UNUSED_SLOT(4)
   QV_UNUSED_SLOT(5)
   QV_UNUSED_SLOT(6)
-  // 7: opens Billing's files at a level; the write level makes the current files when absent.
+  // 7: opens Billing's files at a level (3 to read, 4 or more to write); the write level makes
+  // the current files when absent.
   // BL_E_NOT_AVAILABLE without Billing, BL_E_NOT_FOUND without its files (read level),
   // E_UNEXPECTED before Bind.
   virtual HRESULT Open(short level, short flag) = 0;
   // 8: checks one file: S_OK when it is there and of its layout; `create` 1 makes it when
-  // absent, else BL_E_NOT_FOUND; bl_result(15) for another layout.
+  // absent, else BL_E_NOT_FOUND; bl_result(15) for another layout; BL_E_NOT_AVAILABLE without
+  // Billing.
   virtual HRESULT CheckFile(const blFileSpec& spec, short create, short reserved1, short reserved2,
                             short reserved3) = 0;
 
