@@ -185,7 +185,6 @@ void ContractInterface::EndBatch() {
 short ContractInterface::SendBatchKeys(const arBatchListEntry* first, const cnReportRequest* report) {
   if (!module_ || !batch || !batch_keys_wanted_) return 1;
   CContractBatchKeyList keys;
-  keys.reserve(10);
   for (const arBatchListEntry* entry = first; entry; entry = entry->next)
     keys.push_back({std::string(entry->application, strnlen(entry->application, sizeof entry->application)),
                     std::string(entry->batch_id, strnlen(entry->batch_id, sizeof entry->batch_id))});
