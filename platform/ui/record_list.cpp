@@ -118,10 +118,15 @@ bool Columns(short file, short record_type, const std::string& names, std::vecto
   return true;
 }
 
-bool SameKey(const std::vector<Column>& keys, const std::vector<x_value_def>& a, const std::vector<x_value_def>& b) {
+// -1, 0 or 1 as key values a are below, equal to or above key values b.
+int CompareKeys(const std::vector<Column>& keys, const std::vector<x_value_def>& a, const std::vector<x_value_def>& b) {
   for (size_t i = 0; i < keys.size(); ++i)
-    if (Compare(keys[i].def, a[i], b[i]) != 0) return false;
-  return true;
+    if (const int c = Compare(keys[i].def, a[i], b[i]); c != 0) return c;
+  return 0;
+}
+
+bool SameKey(const std::vector<Column>& keys, const std::vector<x_value_def>& a, const std::vector<x_value_def>& b) {
+  return CompareKeys(keys, a, b) == 0;
 }
 
 std::vector<x_value_def> KeyValues(short file, short record_type, const std::vector<Column>& keys) {
@@ -133,7 +138,7 @@ std::vector<x_value_def> KeyValues(short file, short record_type, const std::vec
 }  // namespace
 
 short xl_list_records(short application_id, short file, short record_type, short key, const char* key_fields,
-                      const char* extra_field, const char* title, short lines) {
+                      const char* extra_field, const char* title, short lines, short conditions) {
   std::vector<Column> keys, columns;
   if (!Columns(file, record_type, key_fields ? key_fields : "", &keys) || keys.empty()) return 0;
   columns = keys;
@@ -154,6 +159,7 @@ short xl_list_records(short application_id, short file, short record_type, short
   bool placed = false;
   for (short status = xio_rd_first(file, record_type, key, 0); status == XIO_OK;
        status = xio_rd_next(file, record_type, key, 0)) {
+    if (conditions != 0 && !xc_meets_conditions(conditions, file, record_type)) continue;
     Record r;
     r.key = KeyValues(file, record_type, keys);
     if (!records.empty() && SameKey(keys, records.back().key, r.key)) r.ordinal = records.back().ordinal + 1;
@@ -162,7 +168,8 @@ short xl_list_records(short application_id, short file, short record_type, short
       xio_get_field(file, record_type, c.field, &v);
       r.texts.push_back(Shown(file, c.field, c.def, v));
     }
-    if (!placed && !start.empty() && SameKey(keys, r.key, start)) {
+    // The first record shown at or after the start: a record the conditions hide is passed over.
+    if (!placed && !start.empty() && CompareKeys(keys, r.key, start) >= 0) {
       current = records.size();
       placed = true;
     }

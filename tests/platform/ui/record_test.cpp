@@ -149,6 +149,22 @@ TEST_F(RecordTest, AScriptCountsTheRecordsOfAFileControlCode) {
   xc_cls_control_file();
 }
 
+TEST_F(RecordTest, AListWithConditionsShowsOnlyTheRecordsMeetingThem) {
+  const short set = xc_init_conditions(7, file_, kCustomer);
+  x_value_def v = Number(1);
+  ASSERT_EQ(xc_put_condition(set, "CTYPE", XC_EQUAL, &v, XC_AND), 0);
+  xio_clr_record(file_, kCustomer);
+  Put("CUST", "C150");  // C200 is hidden: the list opens on C300
+  ui::SetCommandHandler([&](short) {
+    answer_ = xl_list_records(7, file_, kCustomer, 0, "CUST", "", "Customers", 5, set);
+    return true;
+  });
+  Play("command 1\nexpect lines 1 2\nexpect field 1 \"C300\"\nbutton OK\n");
+  EXPECT_EQ(answer_, 1);
+  EXPECT_EQ(Get("CUST"), "C300");
+  xc_term_conditions(set);
+}
+
 TEST_F(RecordTest, ConditionsJoinWithAndBeforeOr) {
   const short set = xc_init_conditions(7, file_, kCustomer);
   ASSERT_GT(set, 0);
