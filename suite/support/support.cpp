@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/base/fatal.h"
+#include "platform/db/company.h"
 #include "platform/text/format.h"
 #include "platform/ui/record_list.h"
 #include "platform/ui/window.h"
@@ -28,6 +29,22 @@ std::string with_case(std::string text, int (*change)(int)) {
 
 void log_failure(std::string_view module, std::string_view export_name, std::string_view what) {
   x_log(module, std::string(export_name) + ": " + std::string(what));
+}
+
+WriteScope::WriteScope() {
+  if (db::Company::is_open() && db::Company::database().in_transaction()) return;
+  check(xio_start_transaction());
+  own_ = true;
+}
+
+WriteScope::~WriteScope() {
+  if (own_) xio_rollback_transaction();
+}
+
+void WriteScope::commit() {
+  if (!own_) return;
+  check(xio_commit_transaction());
+  own_ = false;
 }
 
 short open_master_file(const MasterFile& master, arFileOpenRequest* request, bool create) {
@@ -139,27 +156,35 @@ void put_value(x_value_def* value, std::string_view text) {
   x_set_alpha(*value, text);
 }
 
+x_value_def text_value(std::string_view text) {
+  x_value_def value;
+  put_value(&value, text);
+  return value;
+}
+
 std::string formatted(short format, std::string_view code) {
   std::string text(code);
   if (format != 0) xk_format_field(format, XK_WHOLE, &text);
   return text;
 }
 
-short pick(const PickList& list, std::string_view start, x_value_def* value, short field) {
-  Record record(list.file, list.type);
-  record.put(list.name, start);
+short pick(const PickList& list, const x_value_def& start, x_value_def* value, short field) {
+  const short number = xio_num(list.file, 2, list.type, list.name);
+  if (number == 0) throw IoFailure{XIO_NO_SUCH_FIELD};
+  check(xio_put_field(list.file, list.type, number, &start));
   if (xl_list_records(list.command_id, list.file, list.type, 0, list.shown, list.extra, list.title.c_str(), 10,
                       list.conditions) != 1)
     return 0;
-  const std::string code = record.text(list.name);
-  put_value(value, code);
+  x_value_def chosen;
+  x_clear_value(chosen);
+  check(xio_get_field(list.file, list.type, number, &chosen));
+  if (value) *value = chosen;
   const short window = xw_active_window();
   if (field != 0 && window != 0) {
     xio_fld_def def{};
-    xio_get_fld_def(list.file, xio_num(list.file, 2, list.type, list.name), &def);
-    x_value_def shown;
-    put_value(&shown, formatted(def.format, code));
-    if (xw_put_field(window, field, &shown) == XW_OK) {
+    xio_get_fld_def(list.file, number, &def);
+    if (def.type == XIO_ALPHA || def.type == XIO_TEXT) x_set_alpha(chosen, formatted(def.format, chosen.alpha));
+    if (xw_put_field(window, field, &chosen) == XW_OK) {
       xw_wr_fields(window, field, field);
       xw_field_def field_def{};
       xw_get_field_def(window, field, &field_def);

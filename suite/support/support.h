@@ -43,6 +43,40 @@ short guarded(std::string_view module, std::string_view export_name, Body&& body
   }
 }
 
+// Runs the body of an export that answers flags or a yes/no (validations, lists). A look-up
+// that fails answers 0 (not valid, nothing chosen) with its data-file status in *status (when
+// given); any other exception is logged and gives XIO_ERROR there. Nothing escapes.
+template <class Body>
+short flagged(std::string_view module, std::string_view export_name, short* status, Body&& body) {
+  if (status) *status = XIO_OK;
+  short failed = XIO_OK;
+  try {
+    return body();
+  } catch (const IoFailure& failure) {
+    failed = failure.status;
+  } catch (const std::exception& e) {
+    log_failure(module, export_name, e.what());
+    failed = XIO_ERROR;
+  }
+  if (status) *status = failed;
+  return 0;
+}
+
+// Makes the writes of an export all or nothing: inside the caller's data-file transaction when
+// one is running (a failure is answered to the caller, who undoes the whole of it), otherwise in
+// a transaction of its own that is rolled back unless committed.
+class WriteScope {
+ public:
+  WriteScope();  // throws the status when no transaction can start
+  WriteScope(const WriteScope&) = delete;
+  WriteScope& operator=(const WriteScope&) = delete;
+  ~WriteScope();
+  void commit();
+
+ private:
+  bool own_ = false;
+};
+
 // A module's master file: the prenamed file of its file-control code, opened for update. An
 // absent file is created only when asked (the module's set-up); otherwise it is not available
 // (3). The number goes into request->file.
@@ -116,13 +150,15 @@ void copy_out(char* out, size_t width, std::string_view text);
 
 // Puts text into a value record, clearing it first; nothing for a null value.
 void put_value(x_value_def* value, std::string_view text);
+// A value record holding a text.
+x_value_def text_value(std::string_view text);
 
 // A pick list of the records of one record type in the order of key 0, opened at the first
 // record not below start (put into the field `name` of the buffer, after the key's leading
 // fields the caller put). Shows the fields named in `shown` and `extra`; conditions (a condition
 // set, 0 none) hide records. A choice answers 1 with the record in the buffer, its field `name`
-// in *value (when given) and, formatted by the field's format, in field `field` of the active
-// window (when not 0); otherwise 0.
+// in *value (when given) and in field `field` of the active window (when not 0; a code there
+// formatted by its field's format, and the field marked changed); otherwise 0.
 struct PickList {
   short command_id;
   short file;
@@ -133,7 +169,7 @@ struct PickList {
   std::string title;
   short conditions = 0;
 };
-short pick(const PickList& list, std::string_view start, x_value_def* value, short field);
+short pick(const PickList& list, const x_value_def& start, x_value_def* value, short field);
 
 // A code shown with the format of its field (format code 0: as stored).
 std::string formatted(short format, std::string_view code);
