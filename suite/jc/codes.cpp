@@ -73,28 +73,52 @@ bool find_job(sib::Record& job, std::string_view typed) {
   return key && !key->empty() && sib::find_code(job, "JOB", *key);
 }
 
+namespace {
+
+// The stored spellings of the codes a child record is keyed by, so that its key matches
+// whatever case the codes were typed in ("" for a code not on file).
+std::string stored_job(short file, std::string_view typed) {
+  sib::Record job(file, kJobRecord);
+  return find_job(job, typed) ? job.text("JOB") : std::string();
+}
+
+std::string stored_extra(short file, std::string_view job, std::string_view typed) {
+  if (typed.empty()) return {};
+  sib::Record extra(file, kExtraRecord);
+  return find_extra(extra, job, typed) ? extra.text("EXTRA") : std::string();
+}
+
+}  // namespace
+
 bool find_extra(sib::Record& extra, std::string_view job, std::string_view typed) {
   const auto key = code_key(kFormatNone, typed);
+  const std::string job_code = stored_job(extra.file(), job);
   extra.clear();
-  extra.put("EJOB", code_key(XK_JOB, job).value_or(""));
-  return key && !key->empty() && sib::find_code(extra, "EXTRA", *key);
+  extra.put("EJOB", job_code);
+  return key && !key->empty() && !job_code.empty() && sib::find_code(extra, "EXTRA", *key);
 }
 
 bool find_phase(sib::Record& phase, std::string_view job, std::string_view extra, std::string_view typed) {
   const auto key = code_key(XK_COST_CODE, typed);
+  const std::string job_code = stored_job(phase.file(), job);
+  const std::string extra_code = stored_extra(phase.file(), job_code, extra);
+  const bool extra_given = !code_key(kFormatNone, extra).value_or("").empty();
+  if (job_code.empty() || (extra_given && extra_code.empty())) return false;
   phase.clear();
-  phase.put("PJOB", code_key(XK_JOB, job).value_or(""));
-  phase.put("PEXTRA", code_key(kFormatNone, extra).value_or(""));
+  phase.put("PJOB", job_code);
+  phase.put("PEXTRA", extra_code);
   return key && !key->empty() && sib::find_code(phase, "PHASE", *key);
 }
 
 bool find_category(sib::Record& category, std::string_view job, std::string_view extra, std::string_view phase,
                    std::string_view typed) {
   const auto key = code_key(kFormatNone, typed);
+  sib::Record cost_code(category.file(), kPhaseRecord);
+  if (!find_phase(cost_code, job, extra, phase)) return false;
   category.clear();
-  category.put("GJOB", code_key(XK_JOB, job).value_or(""));
-  category.put("GEXTRA", code_key(kFormatNone, extra).value_or(""));
-  category.put("GPHASE", code_key(XK_COST_CODE, phase).value_or(""));
+  category.put("GJOB", cost_code.text("PJOB"));
+  category.put("GEXTRA", cost_code.text("PEXTRA"));
+  category.put("GPHASE", cost_code.text("PHASE"));
   return key && !key->empty() && sib::find_code(category, "CAT", *key);
 }
 

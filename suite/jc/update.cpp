@@ -50,15 +50,23 @@ void add_to(sib::Record& record, const char* field, double amount) {
   record.replace();
 }
 
+// Reads a code's record again with its lock, to add to its totals.
+void lock(sib::Record& record) { sib::check(record.read(0, 1)); }
+
 void write_entry(short file, int run, int number, const arJcEntry& entry) {
   const std::string job = text_of(entry.job), extra = text_of(entry.extra), phase = text_of(entry.cost_code);
+  sib::Record job_record(file, kJobRecord), extra_record(file, kExtraRecord), phase_record(file, kPhaseRecord);
+  find_job(job_record, job);
+  const bool with_extra = !extra.empty() && find_extra(extra_record, job, extra);
+  const bool with_phase = !phase.empty() && find_phase(phase_record, job, extra, phase);
+
   sib::Record record(file, kEntryRecord);
   record.clear();
   record.put("XNUM", number);
   record.put("XRUN", run);
-  record.put("XJOB", *code_key(XK_JOB, job));
-  record.put("XEXTRA", *code_key(0, extra));
-  record.put("XPHASE", *code_key(XK_COST_CODE, phase));
+  record.put("XJOB", job_record.text("JOB"));
+  record.put("XEXTRA", with_extra ? extra_record.text("EXTRA") : "");
+  record.put("XPHASE", with_phase ? phase_record.text("PHASE") : "");
   record.put("XCAT", text_of(entry.category));
   record.put("XDATE", entry.date);
   record.put("XAMT", entry.amount);
@@ -71,21 +79,15 @@ void write_entry(short file, int run, int number, const arJcEntry& entry) {
   record.put("XSOURCE", entry.source);
   record.write();
 
-  sib::Record job_record(file, kJobRecord);
-  find_job(job_record, job);
-  sib::check(job_record.read(0, 1));
+  lock(job_record);
   job_record.put("JRETHLD", job_record.number("JRETHLD") + entry.retainage);
   add_to(job_record, "JBILLED", entry.amount);
-  if (!extra.empty()) {
-    sib::Record extra_record(file, kExtraRecord);
-    find_extra(extra_record, job, extra);
-    sib::check(extra_record.read(0, 1));
+  if (with_extra) {
+    lock(extra_record);
     add_to(extra_record, "EBILLED", entry.amount);
   }
-  if (!phase.empty()) {
-    sib::Record phase_record(file, kPhaseRecord);
-    find_phase(phase_record, job, extra, phase);
-    sib::check(phase_record.read(0, 1));
+  if (with_phase) {
+    lock(phase_record);
     add_to(phase_record, "PBILLED", entry.amount);
   }
 }
