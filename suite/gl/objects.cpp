@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/base/date.h"
+#include "platform/base/fatal.h"
 #include "platform/modules/server.h"
 #include "platform/text/format.h"
 #include "suite/gl/gl.h"
@@ -44,6 +45,8 @@ T reading(const char* operation, T fallback, Body&& body) {
     return body();
   } catch (const sib::IoFailure& failure) {
     sib::log_failure(kModule, operation, xio_status_string(failure.status));
+  } catch (const x_fatal_error&) {
+    throw;
   } catch (const std::exception& e) {
     sib::log_failure(kModule, operation, e.what());
   }
@@ -117,9 +120,8 @@ class FiscalEntity final : public Object<glFiscalEntity> {
     if (period.status == kFuture) message = kMsgPeriodFuture;
     if (period.status == kClosed) message = postable(period, ledger) ? kMsgPeriodClosed : kMsgPeriodRefused;
     if (message == 0) return {};
-    wklRCString text(kModule);
-    return text.Get(message, std::to_string(period.number), std::to_string(period.year),
-                    xk_format_date(period.start), xk_format_date(period.end));
+    return sib::message_text(kModule, message, std::to_string(period.number), std::to_string(period.year),
+                             xk_format_date(period.start) + " to " + xk_format_date(period.end));
   }
 
   bool year_bound(x_date_type* date, bool first) {

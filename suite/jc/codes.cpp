@@ -13,14 +13,9 @@ namespace {
 constexpr short kReport = 102;
 constexpr short kFormatNone = 0;
 
-std::string message_text(int id, std::string_view a1 = wklReplacementNotSet, std::string_view a2 = wklReplacementNotSet) {
-  wklRCString text(kModule);
-  return text.Get(id, a1, a2);
-}
-
 // Shows a refusal when asked to and keeps its text.
 void refuse(bool report, std::string* error, int id, std::string_view a1, std::string_view a2 = wklReplacementNotSet) {
-  const std::string text = message_text(id, a1, a2);
+  const std::string text = sib::message_text(kModule, id, a1, a2);
   if (error) *error = text;
   if (report) sib::show(kModule, kReport, id, a1, a2);
 }
@@ -54,7 +49,7 @@ short pick_in(const sib::PickList& list, const x_value_def& start, x_value_def* 
 std::string key_or_empty(short format, const char* typed) { return code_key(format, typed ? typed : "").value_or(""); }
 
 void describe(x_value_def* text, bool found, const std::string& description, int missing) {
-  sib::put_value(text, found ? description : message_text(missing));
+  sib::put_value(text, found ? description : sib::message_text(kModule, missing));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The job-cost object with its job, look-up and job-entry interfaces, and the objects of the
 // validator and table factories.
+#include "platform/base/fatal.h"
 #include "platform/modules/server.h"
 #include "platform/text/format.h"
 #include "suite/jc/internal.h"
@@ -15,6 +16,8 @@ T reading(const char* operation, T fallback, Body&& body) {
     return body();
   } catch (const sib::IoFailure& failure) {
     sib::log_failure(kModule, operation, xio_status_string(failure.status));
+  } catch (const x_fatal_error&) {
+    throw;
   } catch (const std::exception& e) {
     sib::log_failure(kModule, operation, e.what());
   }

@@ -195,6 +195,12 @@ short pick(const PickList& list, const x_value_def& start, x_value_def* value, s
   return 1;
 }
 
+std::string message_text(std::string_view table, int id, std::string_view a1, std::string_view a2,
+                         std::string_view a3) {
+  wklRCString message(table);
+  return message.Get(id, a1, a2, a3);
+}
+
 short show(std::string_view table, short message_type, int id, std::string_view a1, std::string_view a2,
            std::string_view a3) {
   wklRCString message(table);

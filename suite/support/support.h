@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/fatal.h"
 #include "platform/base/value.h"
 #include "platform/io/io.h"
 #include "platform/text/rcstring.h"
@@ -30,13 +31,16 @@ inline void check(short status) {
 void log_failure(std::string_view module, std::string_view export_name, std::string_view what);
 
 // Runs an export's body: an IoFailure becomes its status, any other exception is logged and
-// becomes XIO_ERROR. Nothing escapes into the caller.
+// becomes XIO_ERROR. Only a fatal error (x_abort, or a macro that cannot go on) goes through to
+// the caller.
 template <class Body>
 short guarded(std::string_view module, std::string_view export_name, Body&& body) {
   try {
     return body();
   } catch (const IoFailure& failure) {
     return failure.status;
+  } catch (const x_fatal_error&) {
+    throw;
   } catch (const std::exception& e) {
     log_failure(module, export_name, e.what());
     return XIO_ERROR;
@@ -45,7 +49,7 @@ short guarded(std::string_view module, std::string_view export_name, Body&& body
 
 // Runs the body of an export that answers flags or a yes/no (validations, lists). A look-up
 // that fails answers 0 (not valid, nothing chosen) with its data-file status in *status (when
-// given); any other exception is logged and gives XIO_ERROR there. Nothing escapes.
+// given); any other exception but a fatal error is logged and gives XIO_ERROR there.
 template <class Body>
 short flagged(std::string_view module, std::string_view export_name, short* status, Body&& body) {
   if (status) *status = XIO_OK;
@@ -54,6 +58,8 @@ short flagged(std::string_view module, std::string_view export_name, short* stat
     return body();
   } catch (const IoFailure& failure) {
     failed = failure.status;
+  } catch (const x_fatal_error&) {
+    throw;
   } catch (const std::exception& e) {
     log_failure(module, export_name, e.what());
     failed = XIO_ERROR;
@@ -173,6 +179,10 @@ short pick(const PickList& list, const x_value_def& start, x_value_def* value, s
 
 // A code shown with the format of its field (format code 0: as stored).
 std::string formatted(short format, std::string_view code);
+
+// A message of a module's string table with its arguments and terms put in.
+std::string message_text(std::string_view table, int id, std::string_view a1 = wklReplacementNotSet,
+                         std::string_view a2 = wklReplacementNotSet, std::string_view a3 = wklReplacementNotSet);
 
 // Shows a message of a module's string table with up to three arguments; answers the user's
 // choice (1 Yes, 2 No, 3 OK, other Cancel).

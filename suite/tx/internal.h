@@ -25,6 +25,7 @@ enum : int {
   kMsgNewRecord = 113,
   kMsgSaved = 114,
   kMsgNoFile = 115,
+  kMsgBadRate = 116,
 };
 
 bool is_tax_file(short file);

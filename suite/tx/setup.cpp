@@ -96,6 +96,23 @@ bool lock_record(const Setup& setup, const char* typed) {
   return true;
 }
 
+// What is wrong with the record in the buffer, "" when nothing is: a rate is a fraction of at
+// most 1 (1,000,000), and the taxes of a group must be on file.
+std::string problem(const Setup& setup) {
+  const sib::Record record(setup.file, setup.type);
+  if (setup.type == kTaxRecord) {
+    const double rate = record.number("TRATE");
+    return rate < 0 || rate > 1000000 ? sib::message_text(kModule, kMsgBadRate) : std::string();
+  }
+  for (int level = 1; level <= TX_LEVELS; ++level) {
+    const std::string tax = record.text(("GTAX" + std::to_string(level)).c_str());
+    sib::Record taxes(setup.file, kTaxRecord);
+    taxes.clear();
+    if (!tax.empty() && !sib::find_code(taxes, "TAX", tax)) return sib::message_text(kModule, kMsgTaxNotFound, tax);
+  }
+  return {};
+}
+
 void save(const Setup& setup) {
   x_value_def key;
   x_clear_value(key);
@@ -106,7 +123,9 @@ void save(const Setup& setup) {
   }
   const bool exists = lock_record(setup, key.alpha);
   if (!exists) xio_init_record(setup.file, setup.type);
-  if (const std::string bad = take_values(setup); !bad.empty()) {
+  std::string bad = take_values(setup);
+  if (bad.empty()) bad = problem(setup);
+  if (!bad.empty()) {
     if (exists) xio_unlock_record(setup.file, setup.type);
     sib::show(kModule, XW_MSG_STOP, kMsgNotSaved, bad);
     return;
