@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "platform/base/date.h"
-#include "platform/base/memory.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "suite/arcommon/arcommon.h"
+#include "suite/arcommon/fixture/fixture.h"
 
 namespace {
 
@@ -41,20 +41,14 @@ class Company {
     folder_ = fs::temp_directory_path() / ("bench_arcommon_" + std::to_string(getpid()));
     fs::remove_all(folder_);
     db::Company::open(folder_);
-    context_ = static_cast<arActivityInfo*>(x_alloc(sizeof(arActivityInfo)));
-    context_->master_file = open(AR_OPEN_MASTER_FILE, 0);
-    context_->activity_file = open(AR_OPEN_ACTIVITY_FILE, 1);
-    context_->transaction_file = open(AR_OPEN_TRANSACTION_FILE, 2);
-    context_->run = 1;
-    context_->next_entry_line = 1;
-    context_->batch_info = static_cast<arBatchInfo*>(x_alloc(sizeof(arBatchInfo)));
-    put_text(context_->batch_info->batch_id, "BENCH");
-    put_text(context_->batch_info->application, "AR");
-    context_->batch_info->source = AR_SOURCE_INVOICES;
+    arEntryFiles files;
+    files.master = open(AR_OPEN_MASTER_FILE, 0);
+    files.activity = open(AR_OPEN_ACTIVITY_FILE, 1);
+    files.transaction = open(AR_OPEN_TRANSACTION_FILE, 2);
+    context_ = ar_new_entry_context(files, 3001, AR_SOURCE_INVOICES, "BENCH");
   }
   ~Company() {
-    x_free(context_->batch_info);
-    x_free(context_);
+    ar_free_entry_context(context_);
     xio_close_all();
     db::Company::close();
     fs::remove_all(folder_);

@@ -1,41 +1,33 @@
 // ar: the accounts-receivable module.
-#include <cstring>
-#include <filesystem>
+//
+//   ar --company DIR                  the main window on the company (needs a display)
+//   ar --company DIR --macro FILE     replays a macro without windows
+//   ar --company DIR --background JOB a background run of a task
+//
+// The one application object is made here, before main runs; the framework's start-up then runs
+// it in the mode the command line asks for.
 #include <iostream>
-#include <string>
 
-#include "platform/base/fatal.h"
-#include "platform/db/company.h"
+#include "app/app.h"
+#include "platform/qt/front_end.h"
 
 namespace {
 
-int usage() {
-  std::cerr << "usage: ar --company DIR\n";
-  return 2;
-}
+CARApp the_app;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path company;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--company") == 0 && i + 1 < argc) {
-      company = argv[++i];
-    } else {
-      return usage();
-    }
+  const auto command_line = qvCommandLine::Parse(argc, argv, nullptr);
+  if (!command_line || command_line->mode != qvRunMode::Interactive) return qvRunApplication(argc, argv);
+  if (!qt_display_available()) {
+    std::cerr << "ar: there is no display to open the main window on (DISPLAY is not set).\n"
+                 "  Run it on a desktop, or on a virtual display:  xvfb-run -a ar --company DIR\n"
+                 "  or replay a macro without windows:              ar --company DIR --macro FILE\n";
+    return QV_EXIT_NOT_STARTED;
   }
-  if (company.empty()) return usage();
-  try {
-    db::Company::open(company);
-    std::cout << "Company: " << db::Company::folder().string() << "\n";
-    std::cout << "Accounts Receivable 9.8.45: no windows or tasks yet; the company database is ready.\n";
-    db::Company::close();
-    return 0;
-  } catch (const x_fatal_error& e) {
-    std::cerr << "ar: fatal: " << e.what() << "\n";
-  } catch (const std::exception& e) {
-    std::cerr << "ar: " << e.what() << "\n";
-  }
-  return 1;
+  return qt_run_interactive(argc, argv, [&](ui::InputSource& input) {
+    the_app.SetInput(&input);
+    return qvRunApplication(argc, argv);
+  });
 }

@@ -5,4 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$(nproc)"
+build/debug/bin/ar_sample companies/sample
 exec build/debug/bin/ar --company companies/sample "$@"

@@ -205,9 +205,32 @@ bool qvMainApp::HandleCommand(unsigned short id) {
   return true;
 }
 
+namespace {
+
+// "expect task ID [absent | NAME]": whether a command is registered, and its name.
+std::string expect_task(const std::vector<std::string>& words) {
+  if (words.empty() || words.size() > 2) return "expect task ID [absent | \"NAME\"]";
+  unsigned long id = 0;
+  try {
+    id = std::stoul(words[0]);
+  } catch (const std::exception&) {
+    return "\"" + words[0] + "\" is not a command id";
+  }
+  qvCommand* command = id <= 0xFFFF ? qvFindCommand(static_cast<unsigned short>(id)) : nullptr;
+  const bool absent = words.size() == 2 && words[1] == "absent";
+  if (absent) return command ? fmt::format("expected no command {}, found \"{}\"", id, command->Name()) : "";
+  if (!command) return fmt::format("expected command {}, found none", id);
+  const std::string& name = command->Name();
+  if (words.size() == 2 && name != words[1]) return fmt::format("command {}: expected \"{}\", found \"{}\"", id, words[1], name);
+  return "";
+}
+
+}  // namespace
+
 bool qvMainApp::PlayMacro(const std::filesystem::path& file, std::string* error) {
   try {
     ui::Script script = ui::Script::FromFile(file.string());
+    script.AddAssertion("task", expect_task);
     ui::SetCommandHandler([this](short id) { return HandleCommand(static_cast<unsigned short>(id)); });
     Input input(*this, &script);
     ui::SetInput(&input);

@@ -90,13 +90,15 @@ class qvAppFrame {
   unsigned ResourceID() const { return resource_id_; }
   // Tells the front end to draw the menu bar and tool bar again.
   void UpdateMenus();
+  // Shows the main window, titled with the application's name and the company.
+  void ShowWindow();
 
  private:
   unsigned resource_id_ = 0;
 };
 
-// Shown while an interactive run starts: the front end shows the application's name until the
-// object goes.
+// Shown while an interactive run starts: the front end shows the application's name and version
+// until the object goes.
 class qvSplashScreen {
  public:
   qvSplashScreen();
@@ -178,7 +180,8 @@ class qvMainApp : public qvApplication {
   void ProcessMacro();
   // Plays a macro file as input until it ends: true when it ran through, else false with the
   // reason it stopped (a line that cannot be read, an action refused, an assertion that
-  // failed) in *error.
+  // failed) in *error. Besides the window model's assertions a macro may check the registered
+  // commands: "expect task ID" (registered), "expect task ID absent", "expect task ID "NAME"".
   bool PlayMacro(const std::filesystem::path& file, std::string* error);
   // In an interactive run: plays a macro file before the front end's input goes on.
   bool QueueMacro(const std::filesystem::path& file, std::string* error);

@@ -11,6 +11,7 @@
 #include "platform/io/io.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/model.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 
@@ -108,11 +109,29 @@ BOOL qvAppFrame::LoadFrame(unsigned resource_id, unsigned /*style*/) {
 
 void qvAppFrame::UpdateMenus() { xw_draw_menu_bar(); }
 
-qvSplashScreen::qvSplashScreen() {
-  xw_start_wait(QVGetApp() ? QVGetApp()->Name().c_str() : "");
+void qvAppFrame::ShowWindow() {
+  ui::MainFrame frame = ui::Frame();
+  frame.shown = true;
+  frame.title = QVGetApp() ? QVGetApp()->Name() : "";
+  if (db::Company::is_open()) {
+    const std::filesystem::path& folder = db::Company::folder();
+    const std::string company = (folder.has_filename() ? folder : folder.parent_path()).filename().string();
+    frame.title += " - " + company;
+  }
+  ui::SetFrame(frame);
 }
 
-qvSplashScreen::~qvSplashScreen() { xw_stop_wait(); }
+qvSplashScreen::qvSplashScreen() {
+  ui::MainFrame frame = ui::Frame();
+  if (const qvMainApp* app = QVGetApp()) frame.splash = app->Name() + "\nVersion " + app->ProgramVersion().Text();
+  ui::SetFrame(frame);
+}
+
+qvSplashScreen::~qvSplashScreen() {
+  ui::MainFrame frame = ui::Frame();
+  frame.splash.clear();
+  ui::SetFrame(frame);
+}
 
 void NewInqRptCommands(short, short) {}
 void AddInqRptDropDowns(short) {}

@@ -12,13 +12,21 @@ short qvioDataTable::AttachColumn(const char* name, qvData& value) {
   if (field == 0) return XIO_NO_SUCH_FIELD;
   xio_fld_def def;
   if (const short status = xio_get_fld_def(file_.FileNumber(), field, &def)) return status;
-  columns_.push_back({field, def.key != 0, &value});
+  // Texts go whole: a value record carries only the first X_ALPHA_LEN characters.
+  const bool text_field = def.type == XIO_ALPHA || def.type == XIO_TEXT;
+  columns_.push_back({field, def.key != 0, &value, text_field ? dynamic_cast<qvString*>(&value) : nullptr});
   return XIO_OK;
 }
 
 short qvioDataTable::LoadColumns() {
   x_value_def v;
+  std::string text;
   for (const auto& c : columns_) {
+    if (c.text) {
+      if (const short status = xio_get_text(file_.FileNumber(), number_, c.field, &text)) return status;
+      c.text->Set(text);
+      continue;
+    }
     if (const short status = xio_get_field(file_.FileNumber(), number_, c.field, &v)) return status;
     c.value->Load(v);
   }
@@ -29,6 +37,10 @@ short qvioDataTable::StoreColumns(bool keys_only) {
   x_value_def v;
   for (const auto& c : columns_) {
     if (keys_only && !c.key) continue;
+    if (c.text) {
+      if (const short status = xio_put_text(file_.FileNumber(), number_, c.field, c.text->Get())) return status;
+      continue;
+    }
     // Start from the field's current value: a value type writes only its own member.
     if (const short status = xio_get_field(file_.FileNumber(), number_, c.field, &v)) return status;
     c.value->Store(v);

@@ -70,6 +70,7 @@ class qvioDataTable {
     short field;
     bool key;
     qvData* value;
+    qvString* text;  // the value of a text field, read and written whole
   };
   qvioDataFileReference file_;
   short kind_;

@@ -233,6 +233,18 @@ short Desktop::InputWindow() const {
   return active_;
 }
 
+Read Desktop::ReadOf(short window) const {
+  for (auto it = waits_.rbegin(); it != waits_.rend(); ++it) {
+    if (it->window != window || it->done) continue;
+    switch (it->kind) {
+      case Wait::Kind::Box: return Read::Box;
+      case Wait::Kind::Key: return Read::Key;
+      case Wait::Kind::Panel: return Read::Panel;
+    }
+  }
+  return Read::None;
+}
+
 bool Desktop::Reachable(short window) const {
   if (waits_.empty()) return true;
   const Wait& wait = waits_.back();
@@ -285,8 +297,9 @@ std::string Desktop::DeliverTo(WindowRecord& win, const InputEvent& event) {
     } else if (event.kind == Kind::Key && event.number == XW_KEY_ENTER) {
       answer = win.def.default_button;
     } else if ((event.kind == Kind::Key && event.number == XW_KEY_ESCAPE) || event.kind == Kind::Close) {
-      // Escape answers Cancel, or OK on a box that has only OK.
-      answer = win.FindButton(IDCANCEL) ? IDCANCEL : (win.buttons.size() == 1 ? IDOK : 0);
+      // Escape answers Cancel, or OK on a box that has only OK (and Help).
+      const size_t answers = win.buttons.size() - (win.FindButton(kHelpButton) ? 1 : 0);
+      answer = win.FindButton(IDCANCEL) ? IDCANCEL : (answers == 1 ? IDOK : 0);
       if (answer == 0) return "the message box has no Cancel button";
     } else {
       return "the message box \"" + win.box_text + "\" waits for an answer";
@@ -710,6 +723,11 @@ short Desktop::ShowBox(short window, std::string text, unsigned flags, unsigned 
   return m.answer;
 }
 
+void Desktop::SetFrame(const MainFrame& frame) {
+  frame_ = frame;
+  Notify([&](Observer& o) { o.FrameChanged(frame_); });
+}
+
 void Desktop::SetWait(bool waiting, std::string text) {
   waiting_ = waiting;
   wait_text_ = std::move(text);
@@ -763,6 +781,7 @@ void Desktop::Reset() {
   background_ = false;
   help_file_.clear();
   application_title_.clear();
+  frame_ = MainFrame{};
   waiting_ = false;
   wait_text_.clear();
   beeps_ = 0;

@@ -68,6 +68,7 @@ class Desktop {
   Wait& PushWait(Wait wait);
   void PopWait();
   short InputWindow() const;
+  Read ReadOf(short window) const;
 
   // Input.
   void SetInput(InputSource* source) { input_ = source; }
@@ -86,6 +87,8 @@ class Desktop {
   const std::string& HelpFile() const { return help_file_; }
 
   // State the front end shows.
+  const MainFrame& Frame() const { return frame_; }
+  void SetFrame(const MainFrame& frame);
   void SetWait(bool waiting, std::string text);
   bool Waiting() const { return waiting_; }
   const std::string& WaitText() const { return wait_text_; }
@@ -143,6 +146,7 @@ class Desktop {
   std::string application_title_;
   bool background_ = false;
   std::string help_file_;
+  MainFrame frame_;
   bool waiting_ = false;
   std::string wait_text_;
   int beeps_ = 0;

@@ -188,3 +188,15 @@ void ResetMenus() {
 }
 
 }  // namespace ui
+
+void wklInsertAccessKey(std::string& text, std::string& used_keys) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!std::isalnum(c)) continue;
+    const char key = static_cast<char>(std::toupper(c));
+    if (used_keys.find(key) != std::string::npos) continue;
+    used_keys += key;
+    text.insert(i, "&");
+    return;
+  }
+}

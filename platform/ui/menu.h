@@ -96,3 +96,8 @@ qvMenu& xw_main_menu();
 qvToolBar& xw_tool_bar();
 // Tells the front end to draw the menu bar and the tool bar again after changes.
 void xw_draw_menu_bar();
+
+// Gives a menu text an access key: "&" goes before the first letter or digit whose key (in upper
+// case) is not among used_keys, and that key is added to used_keys. A text in which every
+// letter and digit is taken stays as it is.
+void wklInsertAccessKey(std::string& text, std::string& used_keys);

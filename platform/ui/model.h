@@ -53,6 +53,18 @@ struct Icon {
 
 enum class WindowKind { Panel, Window, MessageBox };
 
+// The modal read a window is in: a message box waiting for its answer, a key read (xw_rd_key)
+// or a panel read (xw_rd_panel).
+enum class Read { None, Box, Key, Panel };
+
+// The main window of an interactive run: what a front end shows around the task windows.
+struct MainFrame {
+  bool shown = false;
+  std::string title;   // the application's name and the company
+  std::string status;  // the status bar's text; "" leaves the front end's idle text
+  std::string splash;  // the splash screen's text while the program starts; "" none
+};
+
 // A message shown to the user, as a box or as a status text.
 struct Message {
   short window = 0;      // the window it was shown on (0 none)
@@ -137,6 +149,7 @@ class Observer {
   virtual void MessageShown(const Message&) {}
   virtual void MessageAnswered(const Message&) {}
   virtual void MenusChanged() {}
+  virtual void FrameChanged(const MainFrame&) {}
   virtual void WaitChanged(bool /*waiting*/, const std::string& /*text*/) {}
   virtual void Beeped() {}
   virtual void InputTaken(const InputEvent&) {}
@@ -151,6 +164,7 @@ std::vector<short> OpenWindows();  // bottom to top: the last is drawn on top
 short ActiveWindow();
 short InputWindow();               // where input goes: the innermost waiting window, else active
 const Message* LastMessage();
+Read ReadOf(short window);         // the modal read open on the window, innermost first
 bool Waiting();
 const std::string& WaitText();
 int BeepCount();
@@ -168,6 +182,10 @@ void SetCommandHandler(std::function<bool(short command)> handler);
 
 // The title of message boxes.
 void SetApplicationTitle(const std::string& title);
+
+// The main window and the splash screen; a front end draws them (FrameChanged).
+const MainFrame& Frame();
+void SetFrame(const MainFrame& frame);
 
 // A background run shows no box: messages are logged and answered with the default button.
 void SetBackground(bool background);

@@ -157,12 +157,15 @@ short xl_list_records(short application_id, short file, short record_type, short
   std::vector<Record> records;
   size_t current = 0;
   bool placed = false;
+  Record previous;  // the last record read, listed or not: ordinals count every record
   for (short status = xio_rd_first(file, record_type, key, 0); status == XIO_OK;
        status = xio_rd_next(file, record_type, key, 0)) {
-    if (conditions != 0 && !xc_meets_conditions(conditions, file, record_type)) continue;
     Record r;
     r.key = KeyValues(file, record_type, keys);
-    if (!records.empty() && SameKey(keys, records.back().key, r.key)) r.ordinal = records.back().ordinal + 1;
+    if (!previous.key.empty() && SameKey(keys, previous.key, r.key)) r.ordinal = previous.ordinal + 1;
+    previous.key = r.key;
+    previous.ordinal = r.ordinal;
+    if (conditions != 0 && !xc_meets_conditions(conditions, file, record_type)) continue;
     for (const Column& c : columns) {
       x_value_def v{};
       xio_get_field(file, record_type, c.field, &v);

@@ -16,7 +16,7 @@
 // first record not below the key values in the record buffer (the last one when none is). A
 // record the user picks is read into the record buffer and the answer is 1; otherwise the
 // buffer is left as it was and the answer is 0 (also in a background run, where nobody picks).
-// With a condition set (xc_init_conditions), only the records that meet it are shown.
+// With a condition set (xc_init_conditions) only the records that meet it are listed.
 short xl_list_records(short application_id, short file, short record_type, short key,
                       const char* key_fields, const char* extra_field, const char* title,
                       short lines, short conditions = 0);

@@ -518,6 +518,7 @@ std::vector<short> OpenWindows() { return Desktop::Get().Order(); }
 short ActiveWindow() { return Desktop::Get().Active(); }
 short InputWindow() { return Desktop::Get().InputWindow(); }
 const Message* LastMessage() { return Desktop::Get().LastMessage(); }
+Read ReadOf(short window) { return Desktop::Get().ReadOf(window); }
 bool Waiting() { return Desktop::Get().Waiting(); }
 const std::string& WaitText() { return Desktop::Get().WaitText(); }
 int BeepCount() { return Desktop::Get().Beeps(); }
@@ -532,6 +533,8 @@ void Idle() {
 }
 void SetCommandHandler(std::function<bool(short)> handler) { Desktop::Get().SetCommandHandler(std::move(handler)); }
 void SetApplicationTitle(const std::string& title) { Desktop::Get().SetApplicationTitle(title); }
+const MainFrame& Frame() { return Desktop::Get().Frame(); }
+void SetFrame(const MainFrame& frame) { Desktop::Get().SetFrame(frame); }
 void SetBackground(bool background) { Desktop::Get().SetBackground(background); }
 bool InBackground() { return Desktop::Get().Background(); }
 void AddScreenFolder(const std::string& folder) { AddFolder(folder); }

@@ -7,26 +7,18 @@
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/internal.h"
 #include "suite/arcommon/messages.h"
+#include "suite/arcommon/prenamed.h"
 #include "suite/arcommon/records.h"
 
 namespace arc {
 
 namespace {
 
-enum : short { kCurrent = 1, kHistory = 2 };
+enum : short { kCurrent = AR_CURRENT_FILE, kHistory = AR_HISTORY_FILE };
 
-// The module's files: file-control code, variant, disk name and dictionary.
 void define_files() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    xio_define_prenamed("ARM", kCurrent, "MASTER.ARM", "ar_master");
-    xio_define_prenamed("ARV", kCurrent, "VIEW.ARV", "ar_view");
-    xio_define_prenamed("ARA", kCurrent, "ACTIVITY.ARA", "ar_activity");
-    xio_define_prenamed("ARA", kHistory, "HISTORY.ARA", "ar_activity");
-    xio_define_prenamed("ART", kCurrent, "CURRENT.ART", "ar_transaction");
-    xio_define_prenamed("ART", kHistory, "HISTORY.ART", "ar_transaction");
-    xio_define_prenamed("ARS", kCurrent, "STANDARD.ARS", "ar_standard");
-  });
+  std::call_once(once, ar_define_prenamed_files);
 }
 
 // Opens one file for update. A file of an older layout is upgraded when the user agrees (13

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/fatal.h"
 #include "platform/base/value.h"
 #include "platform/io/io.h"
 
@@ -63,13 +64,16 @@ bool same_code(std::string_view a, std::string_view b);
 void log_failure(const char* export_name, const char* what);
 
 // Runs an export's body: an IoFailure becomes its status, any other exception is logged and
-// becomes XIO_ERROR. Nothing escapes into the caller.
+// becomes XIO_ERROR. Only a fatal error (the run cannot go on: x_abort, input that ended while
+// a window waits) goes on to the caller, so that the run ends with its reason.
 template <class Body>
 short guarded(const char* export_name, Body&& body) {
   try {
     return body();
   } catch (const IoFailure& failure) {
     return failure.status;
+  } catch (const x_fatal_error&) {
+    throw;
   } catch (const std::exception& e) {
     log_failure(export_name, e.what());
     return XIO_ERROR;

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/base/value.h"
-#include "suite/arcommon/arcommon.h"
+#include "suite/arcommon/wire.h"
 
 // Accounting bases of an entry.
 inline constexpr short AR_BASIS_ACCRUAL = 1;

@@ -26,8 +26,10 @@ class Object : public qvpoObject, public Interface {
   explicit Object(const qvpoInterfaceID& id) : id_(id) { ++qv_server_live_objects; }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
-  void* QueryInterface(const qvpoInterfaceID& id) override {
-    return id == id_ ? static_cast<Interface*>(this) : nullptr;
+  bool QueryInterface(const qvpoInterfaceID& id, void** interface) override {
+    if (!interface) return false;
+    *interface = id == id_ ? static_cast<Interface*>(this) : nullptr;
+    return *interface != nullptr;
   }
   void Release() override { delete this; }
 

@@ -150,18 +150,19 @@ struct Counted {
   ~Counted() { --qv_server_live_objects; }
 };
 
-// The code of a validator: a text, or a panel's field when the text is null.
-std::string code_given(const char* text, short panel, short field) {
-  return text ? sib::code_from(0, 0, text, std::strlen(text)) : sib::code_from(panel, field, nullptr, 0);
-}
-
-// What the validators share: the file, whether to report, and the result of the last check.
+// What the validators share: the file, the panel a code may come from, whether to report, and
+// the result of the last check.
 struct Validator {
   short master = 0;
+  short panel = 0, field = 0;
   short report = 0;
   short status = XIO_OK;
   std::string spelling;
 
+  // The code to check: the panel's field when a panel was given, else the text set.
+  std::string code(const std::string& text) const {
+    return panel != 0 ? sib::code_from(panel, field, nullptr, 0) : sib::code_from(0, 0, text.c_str(), text.size());
+  }
   // Runs a check; a failed read gives no flags and its status.
   template <class Body>
   short run(const char* name, Body&& body) {
@@ -170,23 +171,26 @@ struct Validator {
   }
 };
 
+std::string text_or_empty(const char* text) { return text ? text : ""; }
+
 class ValidExtra final : public IjcValidExtra, Counted {
  public:
-  void Reset(short master, short, short, short) override {
-    v_ = Validator{};
-    v_.master = master;
-    job_.clear();
-    extra_.clear();
+  void SetFiles(short master_file, short, short, short) override { v_.master = master_file; }
+  void SetPanel(short panel, short field, short) override {
+    v_.panel = panel;
+    v_.field = field;
   }
-  void SetJob(const char* job, short panel, short field) override { job_ = code_given(job, panel, field); }
-  void SetExtra(const char* extra, short panel, short field) override { extra_ = code_given(extra, panel, field); }
-  void SetMaster(short master) override { v_.master = master; }
-  void SetMessages(short report) override { v_.report = report; }
+  void SetJob(const char* job, const char*, short) override { job_ = text_or_empty(job); }
+  void SetExtra(const char* extra) override { extra_ = text_or_empty(extra); }
+  void SetCostCode(const char*) override {}
+  void SetCategory(const char*) override {}
+  void SetMessages(short message_flag, short, short) override { v_.report = message_flag; }
   short Validate() override {
     return v_.run("ValidExtra", [&]() -> short {
+      const std::string typed = v_.code(extra_);
       sib::Record extra(v_.master, kExtraRecord);
-      if (!find_extra(extra, job_, extra_)) {
-        if (v_.report) sib::show(kModule, 102, kMsgExtraNotFound, extra_, job_);
+      if (!find_extra(extra, job_, typed)) {
+        if (v_.report) sib::show(kModule, 102, kMsgExtraNotFound, typed, job_);
         return JC_NOT_FOUND;
       }
       v_.spelling = extra.text("EXTRA");
@@ -194,8 +198,8 @@ class ValidExtra final : public IjcValidExtra, Counted {
     });
   }
   short Status() override { return v_.status; }
-  const char* Spelling() override { return v_.spelling.c_str(); }
-  short Used() override {
+  std::string Spelling() override { return v_.spelling; }
+  short Active() override {
     short status = 0;
     return sib::flagged(kModule, "ValidExtra", &status, [&]() -> short { return extras_tracked(v_.master) ? 1 : 0; });
   }
@@ -207,30 +211,26 @@ class ValidExtra final : public IjcValidExtra, Counted {
 
 class ValidPhase final : public IjcValidPhase, Counted {
  public:
-  void Reset(short master, short, short, short, short code_info) override {
-    v_ = Validator{};
-    v_.master = master;
-    job_.clear();
-    extra_.clear();
-    phase_.clear();
-    code_info_ = code_info;
+  void SetFiles(short master_file, short, short, short, short) override { v_.master = master_file; }
+  void SetPanel(short panel, short field, short, short) override {
+    v_.panel = panel;
+    v_.field = field;
   }
-  void SetJob(const char* job, const char* extra, short, short) override {
-    job_ = job ? job : "";
-    extra_ = extra ? extra : "";
+  void SetJob(const char* job, const char* extra, short, short, short) override {
+    job_ = text_or_empty(job);
+    extra_ = text_or_empty(extra);
   }
-  void SetPhase(const char* job, const char* extra, const char* phase, short panel, short field) override {
-    SetJob(job, extra, panel, field);
-    phase_ = code_given(phase, panel, field);
-  }
-  void SetMaster(short master) override { v_.master = master; }
-  void SetMessages(short report) override { v_.report = report; }
+  void SetExtra(const char* extra) override { extra_ = text_or_empty(extra); }
+  void SetCostCode(const char* cost_code) override { phase_ = text_or_empty(cost_code); }
+  void SetCategory(const char*) override {}
+  void SetMessages(short message_flag, short, short) override { v_.report = message_flag; }
   void SetCodeInfo(short code_info) override { code_info_ = code_info; }
   short Validate() override {
     return v_.run("ValidPhase", [&]() -> short {
+      const std::string typed = v_.code(phase_);
       sib::Record phase(v_.master, kPhaseRecord);
-      if (!find_phase(phase, job_, extra_, phase_)) {
-        if (v_.report) sib::show(kModule, 102, kMsgPhaseNotFound, phase_, job_);
+      if (!find_phase(phase, job_, extra_, typed)) {
+        if (v_.report) sib::show(kModule, 102, kMsgPhaseNotFound, typed, job_);
         return JC_NOT_FOUND;
       }
       v_.spelling = phase.text("PHASE");
@@ -240,14 +240,14 @@ class ValidPhase final : public IjcValidPhase, Counted {
     });
   }
   short Status() override { return v_.status; }
-  const char* Spelling(short formatted) override {
-    shown_ = formatted ? sib::formatted(XK_COST_CODE, v_.spelling) : v_.spelling;
-    return shown_.c_str();
+  std::string Spelling(short formatted) override {
+    return formatted ? sib::formatted(XK_COST_CODE, v_.spelling) : v_.spelling;
   }
+  short Active() override { return 1; }
 
  private:
   Validator v_;
-  std::string job_, extra_, phase_, shown_;
+  std::string job_, extra_, phase_;
   short code_info_ = JC_CODES_ANY;
 };
 

@@ -214,6 +214,20 @@ TEST_F(BackgroundRuns, AnInteractiveRunStartsTasksByCommandIdUntilTheUserExits) 
   EXPECT_FALSE(user.Finished());
 }
 
+TEST_F(BackgroundRuns, TheSplashScreenAndTheMainWindowAreTheFrontEndsFrame) {
+  {
+    qvSplashScreen splash;
+    EXPECT_EQ(ui::Frame().splash, "Test Application\nVersion 9.8.45");
+    EXPECT_FALSE(ui::Frame().shown);
+  }
+  EXPECT_EQ(ui::Frame().splash, "");
+  qvAppFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(1, 0));
+  frame.ShowWindow();
+  EXPECT_TRUE(ui::Frame().shown);
+  EXPECT_EQ(ui::Frame().title, "Test Application - " + company_.filename().string());
+}
+
 TEST_F(BackgroundRuns, MenuItemsFollowWhetherTheirTaskCanStart) {
   auto* open = new OpenTask;
   new RecordWritingTask;

@@ -240,5 +240,42 @@ TEST_F(Files, CursorFetchesByKeyMembersAndConditions) {
   EXPECT_EQ(cursor.Fetch(), XIO_NO_RECORD);
 }
 
+// Texts longer than a value record carries go whole through bound values, in headers and records.
+TEST_F(Files, BoundTextsKeepTheirFullLength) {
+  const std::string design(120, 'd'), note = std::string(150, 'n') + "end";
+  {
+    qvText bound_design;
+    qvioHeader header(qvioDataFileReference(file_), 2);
+    ASSERT_EQ(header.AttachColumn("SDESIGN", bound_design), 0);
+    ASSERT_EQ(header.Get(true), 0);
+    bound_design.Set(design);
+    ASSERT_EQ(header.Update(), 0);
+    bound_design.Set("");
+    ASSERT_EQ(header.Get(false), 0);
+    EXPECT_EQ(bound_design.Get(), design);
+    ASSERT_EQ(header.Get(true), 0);
+    bound_design.Set(design + "x");  // wider than the field
+    EXPECT_EQ(header.Update(), XIO_BAD_VALUE);
+    ASSERT_EQ(header.Release(), 0);
+  }
+  class Customers : public qvioCursor {
+   public:
+    using qvioCursor::qvioCursor;
+    void Initialize() override {
+      AttachColumn("CUST", id);
+      AttachColumn("CNOTE", note);
+    }
+    qvAlpha id;
+    qvText note;
+  } cursor(qvioDataFileReference(file_), kCustomer, 0);
+  cursor.Initialize();
+  cursor.id.Set("C9");
+  cursor.note.Set(note);
+  ASSERT_EQ(cursor.Insert(), 0);
+  cursor.note.Set("");
+  ASSERT_EQ(cursor.Fetch(), 0);
+  EXPECT_EQ(cursor.note.Get(), note);
+}
+
 }  // namespace
 }  // namespace iotest

@@ -132,6 +132,10 @@ TEST_F(MessageTest, TheClassLibraryBoxAnswersButtonIdsAndOffersHelp) {
   });
   Play("command 1\nexpect message \"Write-offs are not allowed here.\" type 0\nanswer Help\nkey Enter\n");
   EXPECT_EQ(answer, IDOK);
+  // Help is no answer: Escape answers OK on a box with OK and Help.
+  answer = 0;
+  Play("command 1\nkey Escape\n");
+  EXPECT_EQ(answer, IDOK);
   EXPECT_EQ(help, "AR.CHM");
   EXPECT_EQ(xw_help_file(), "");  // the swapper put the previous help file back
   ui::SetCommandHandler([&](short) {

@@ -117,6 +117,22 @@ TEST_F(RecordTest, EqualKeysAreToldApartAndAmountsLineUpRight) {
   EXPECT_EQ(Get("CUST"), "C300");  // the second of the two equal names
 }
 
+TEST_F(RecordTest, AConditionSetListsOnlyTheRecordsThatMeetIt) {
+  const short set = xc_init_conditions(7, file_, kCustomer);
+  const x_value_def small = Number(5000);
+  ASSERT_EQ(xc_put_condition(set, "CBAL", XC_LESS, &small, XC_AND), 0);
+  xio_clr_record(file_, kCustomer);
+  ui::SetCommandHandler([&](short) {
+    answer_ = xl_list_records(7, file_, kCustomer, 1, "CNAME", "CUST", "Customers", 5, set);
+    return true;
+  });
+  Play("command 1\nexpect lines 1 2\nexpect line 1 1 \"Acme Supply  C300\"\nselect 1 1\nbutton OK\n");
+  EXPECT_EQ(answer_, 1);
+  // The second of two equal names: the one not listed still counts when the pick is read.
+  EXPECT_EQ(Get("CUST"), "C300");
+  xc_term_conditions(set);
+}
+
 TEST_F(RecordTest, NoPickLeavesTheBufferAsItWas) {
   xio_clr_record(file_, kCustomer);
   Put("CUST", "ZZZ");

@@ -323,6 +323,7 @@ TEST_F(WindowTest, APanelReadLetsTheUserWorkUntilAButtonEndsIt) {
   std::string typed;
   ui::SetCommandHandler([&](short) {
     const short w = xw_display_panel(0, "TEST", "MODAL", 7, Recorder, nullptr);
+    EXPECT_EQ(ui::ReadOf(w), ui::Read::None);
     cls = xw_rd_panel(w, &key);
     x_value_def v{};
     xw_get_field(w, 1, &v);
@@ -330,7 +331,14 @@ TEST_F(WindowTest, APanelReadLetsTheUserWorkUntilAButtonEndsIt) {
     xw_cls_window(w);
     return true;
   });
+  ui::Read read = ui::Read::None;
+  behave = [&](short window, short message, short, short, short, long, long) -> short {
+    if (message == XW_MSG_BUTTON) read = ui::ReadOf(window);
+    return 1;
+  };
   Play("command 1\nexpect window TEST/MODAL\ntype 1 \"yes\"\nbutton OK\nexpect window none\n");
+  EXPECT_EQ(read, ui::Read::Panel);
+  behave = nullptr;
   EXPECT_EQ(cls, XW_READ_BUTTON);
   EXPECT_EQ(key, 3);
   EXPECT_EQ(typed, "yes");

@@ -10,13 +10,17 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/date.h"
 #include "platform/base/memory.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
+#include "platform/ui/model.h"
+#include "platform/ui/script.h"
 #include "suite/arcommon/arcommon.h"
+#include "suite/arcommon/fixture/fixture.h"
 #include "tests/suite/arcommon/records.h"
 
 namespace artest {
@@ -48,6 +52,9 @@ class ArCompany : public ::testing::Test {
     folder_ = fs::path(::testing::TempDir()) /
               ("arc_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name());
     fs::remove_all(folder_);
+    // Nobody answers here: the library's messages are logged and take their default answer.
+    // Tests that answer a message or pick from a list run with a script.
+    ui::SetBackground(true);
     db::Company::open(folder_);
     xd_fix_date(D(2024, 3, 15));
     master_ = open(AR_OPEN_MASTER_FILE);
@@ -58,15 +65,11 @@ class ArCompany : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (arActivityInfo* context : contexts_) {
-      AR_FREE_ACTIVITY_TRANSACTIONS(&context->current, 1);
-      AR_FREE_ACTIVITY_TRANSACTIONS(&context->previous, 1);
-      x_free(context->batch_info);
-      x_free(context);
-    }
+    for (arActivityInfo* context : contexts_) ar_free_entry_context(context);
     xio_close_all();
     db::Company::close();
     xd_release_date();
+    ui::Reset();
     fs::remove_all(folder_);
   }
 
@@ -86,21 +89,10 @@ class ArCompany : public ::testing::Test {
     return status == 0 ? request.file : static_cast<short>(-status);
   }
 
-  // A context as an entry task builds it: files, run 1, entry line 1, a batch of a source.
+  // A context as an entry task builds it, freed at the end of the test.
   arActivityInfo* new_context(short source, const std::string& batch) {
-    auto* context = static_cast<arActivityInfo*>(x_alloc(sizeof(arActivityInfo)));
-    context->command_id = 3001;
-    context->posting_flag = 1;
-    context->master_file = master_;
-    context->standard_file = standard_;
-    context->transaction_file = transaction_;
-    context->activity_file = activity_;
-    context->run = 1;
-    context->next_entry_line = 1;
-    context->batch_info = static_cast<arBatchInfo*>(x_alloc(sizeof(arBatchInfo)));
-    put_text(context->batch_info->batch_id, batch);
-    put_text(context->batch_info->application, "AR");
-    context->batch_info->source = source;
+    arActivityInfo* context =
+        ar_new_entry_context({master_, activity_, transaction_, standard_}, 3001, source, batch);
     contexts_.push_back(context);
     return context;
   }
@@ -174,6 +166,36 @@ class ArCompany : public ::testing::Test {
       node->previous = last;
     }
     context->current = node;
+  }
+
+  // Runs an export while a script gives the user's actions (ui::SetBackground(false) first),
+  // which must all be taken.
+  template <class Call>
+  short as_user(std::string_view actions, Call&& call) {
+    ui::Script script("user", actions);
+    ui::SetInput(&script);
+    const short answer = call();
+    ui::SetInput(nullptr);
+    EXPECT_TRUE(script.Finished()) << actions;
+    return answer;
+  }
+
+  // Writes a record of texts and numbers by field name (customers, contacts).
+  void write(short file, short type, std::initializer_list<std::pair<const char*, std::string>> texts,
+             std::initializer_list<std::pair<const char*, double>> numbers = {}) {
+    xio_init_record(file, type);
+    x_value_def v;
+    for (const auto& [name, text] : texts) {
+      x_clear_value(v);
+      x_set_alpha(v, text);
+      ASSERT_EQ(xio_put_field(file, type, xio_num(file, 2, type, name), &v), 0) << name;
+    }
+    for (const auto& [name, number] : numbers) {
+      x_clear_value(v);
+      v.number = number;
+      ASSERT_EQ(xio_put_field(file, type, xio_num(file, 2, type, name), &v), 0) << name;
+    }
+    ASSERT_EQ(xio_wr_record(file, type), 0);
   }
 
   short store(arActivityInfo* context) { return AR_UPDATE_ARA_INFORMATION(context, 0, nullptr, 0, 0); }

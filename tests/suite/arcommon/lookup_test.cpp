@@ -1,4 +1,6 @@
 // Invoice numbers, settings, customers and contacts through the exports.
+#include <sys/wait.h>
+
 #include "tests/suite/arcommon/fixture.h"
 
 namespace artest {
@@ -6,23 +8,6 @@ namespace {
 
 class Lookups : public ArCompany {
  protected:
-  void write(short file, short type, std::initializer_list<std::pair<const char*, std::string>> texts,
-             std::initializer_list<std::pair<const char*, double>> numbers = {}) {
-    xio_init_record(file, type);
-    x_value_def v;
-    for (const auto& [name, text] : texts) {
-      x_clear_value(v);
-      x_set_alpha(v, text);
-      ASSERT_EQ(xio_put_field(file, type, xio_num(file, 2, type, name), &v), 0) << name;
-    }
-    for (const auto& [name, number] : numbers) {
-      x_clear_value(v);
-      v.number = number;
-      ASSERT_EQ(xio_put_field(file, type, xio_num(file, 2, type, name), &v), 0) << name;
-    }
-    ASSERT_EQ(xio_wr_record(file, type), 0);
-  }
-
   std::string next() {
     char id[AR_DOCUMENT_LEN] = "stale";
     EXPECT_EQ(AR_NEXT_INVOICE_ID(master_, id), 1);
@@ -50,6 +35,77 @@ TEST_F(Lookups, InvoiceNumbersAreIssuedRolledBackOnlyWhileLastAndNeverReissued) 
   AR_FREE_ACTIVITY_TRANSACTIONS(&context_->current, 1);
   store_entry(context_, invoice("C100", "14", D(2024, 3, 1), {{1, 100, 0}}));
   EXPECT_EQ(next(), "15");
+}
+
+// Another user's process that holds the AR settings locked until it is let go.
+class SettingsLockedElsewhere {
+ public:
+  explicit SettingsLockedElsewhere(const fs::path& company) {
+    int ready[2], go[2];
+    if (pipe(ready) != 0 || pipe(go) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(go[1]);
+      short status = -1;
+      try {
+        db::Company::open(company);  // a connection of its own
+        arFileOpenRequest request{};
+        status = AR_OPEN_MASTER_FILE(&request, 0, 0);
+        if (status == 0) status = xio_rd_header(request.file, 2, 1);
+      } catch (...) {
+      }
+      if (write(ready[1], &status, sizeof status) == sizeof status) {
+        char done = 0;
+        while (read(go[0], &done, 1) > 0) {
+        }  // holds the lock until the parent closes the pipe
+      }
+      _exit(0);  // no destructors, no exit handlers: the parent owns them
+    }
+    close(ready[1]);
+    close(go[0]);
+    go_ = go[1];
+    if (read(ready[0], &locked_, sizeof locked_) != sizeof locked_) locked_ = -1;
+    close(ready[0]);
+  }
+  ~SettingsLockedElsewhere() { let_go(); }
+  SettingsLockedElsewhere(const SettingsLockedElsewhere&) = delete;
+  SettingsLockedElsewhere& operator=(const SettingsLockedElsewhere&) = delete;
+
+  // 0 once the other process holds the lock.
+  short locked() const { return locked_; }
+  // Ends the other process; its lock goes with it.
+  void let_go() {
+    if (go_ >= 0) close(go_);
+    go_ = -1;
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int go_ = -1;
+  short locked_ = -1;
+};
+
+TEST_F(Lookups, SettingsLockedByAnotherUserIssueNoNumberAndLoseNone) {
+  EXPECT_EQ(next(), "1");
+  SettingsLockedElsewhere other(folder_);
+  ASSERT_EQ(other.locked(), 0);
+  char id[AR_DOCUMENT_LEN] = "stale";
+  EXPECT_EQ(AR_NEXT_INVOICE_ID(master_, id), 0);
+  EXPECT_STREQ(id, "");
+  ASSERT_NE(ui::LastMessage(), nullptr);
+  EXPECT_EQ(ui::LastMessage()->id, 10092);  // the user is told to enter the number himself
+  EXPECT_EQ(AR_UPDATE_INVOICE_ID(master_, "50"), XIO_LOCKED);
+  EXPECT_EQ(AR_ROLLBACK_INVOICE_ID(master_, "1"), 1);
+  // Reading the settings needs no lock.
+  EXPECT_EQ(AR_USING_TAXES(master_, 0), 0);
+  x_value_def value;
+  EXPECT_EQ(AR_GET_SETTINGS_VALUE(master_, "SAP4", &value, 0), 1);
+
+  other.let_go();
+  EXPECT_EQ(next(), "2");
 }
 
 TEST_F(Lookups, DuplicateInvoiceLooksInTheCurrentAndTheHistoryFile) {

@@ -25,19 +25,17 @@ class Posting : public ArCompany {
   void TearDown() override {
     zd_release_dll("GL", 4, &gl_module_);
     unsetenv("AR_MODULE_DIR");
-    for (arBatchListEntry* e : entries_) delete e;
     ArCompany::TearDown();
   }
 
   // Puts a batch into the context's batch list, as the posting step builds it.
   void list_batch(arActivityInfo* context, const std::string& batch, short source) {
-    auto* entry = new arBatchListEntry{};
+    auto* entry = static_cast<arBatchListEntry*>(x_alloc(sizeof(arBatchListEntry)));
     put_text(entry->application, "AR");
     put_text(entry->batch_id, batch);
     entry->source = source;
     entry->next = context->batch_list;
     context->batch_list = entry;
-    entries_.push_back(entry);
   }
 
   short post(arActivityInfo* context) { return AR_POST(context, nullptr, &gl_, nullptr, nullptr); }
@@ -80,7 +78,6 @@ class Posting : public ArCompany {
   void* gl_module_ = nullptr;
   const glDoubleLedger* ledger_ = nullptr;
   arGlUpdateContext gl_{};
-  std::vector<arBatchListEntry*> entries_;
 };
 
 TEST_F(Posting, ABatchIsPostedOnceOnly) {

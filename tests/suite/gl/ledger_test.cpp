@@ -84,9 +84,9 @@ class Ledger : public ModuleCompany {
   template <class Interface>
   Interface* Make(qvpoObject* (*factory)(), short number) {
     qvpoObject* object = factory();
-    auto* found = static_cast<Interface*>(object->QueryInterface({"gl", number}));  // names match in any case
-    if (!found) object->Release();
-    return found;
+    void* found = nullptr;
+    if (!object->QueryInterface({"gl", number}, &found)) object->Release();  // names match in any case
+    return static_cast<Interface*>(found);
   }
 
   void* module_ = nullptr;
@@ -209,7 +209,9 @@ TEST_F(Ledger, TheFiscalEntityAnswersForEachKindOfPeriod) {
 
   // An interface the object does not have is refused.
   qvpoObject* object = _gl_new_fiscal_entity();
-  EXPECT_EQ(object->QueryInterface({"GL", 4}), nullptr);
+  void* builder = reinterpret_cast<void*>(1);
+  EXPECT_FALSE(object->QueryInterface({"GL", 4}, &builder));
+  EXPECT_EQ(builder, nullptr);
   object->Release();
 }
 

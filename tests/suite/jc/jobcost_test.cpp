@@ -269,24 +269,25 @@ TEST(JobCostObject, OperationsSitInTheSlotsCallersUse) {
 
 TEST_F(JobCost, TheFactoriesObjectsCheckCodesAndReadTables) {
   IjcValidExtra* extra = x_jc_new_valid_extra();
-  extra->Reset(file_, 3001, 0, 0);
-  extra->SetJob("J100", 0, 0);
-  extra->SetExtra("co1", 0, 0);
+  extra->SetFiles(file_, 0, 3001, 0);
+  extra->SetJob("J100", "", 1);
+  extra->SetExtra("co1");
   EXPECT_EQ(extra->Validate(), JC_VALID | JC_FOUND);
-  EXPECT_STREQ(extra->Spelling(), "CO1");
-  extra->SetExtra("CO9", 0, 0);
+  EXPECT_EQ(extra->Spelling(), "CO1");
+  extra->SetExtra("CO9");
   EXPECT_EQ(extra->Validate(), JC_NOT_FOUND);
-  EXPECT_EQ(extra->Used(), 1);
+  EXPECT_EQ(extra->Active(), 1);
   delete extra;
 
   IjcValidPhase* phase = x_jc_new_valid_phase();
-  phase->SetMaster(file_);
-  phase->SetPhase("J200", "", "010010", 0, 0);
+  phase->SetFiles(file_, 0, 3001, 0, 0);
+  phase->SetJob("J200", "", 0, 0, 0);
+  phase->SetCostCode("010010");
   phase->SetCodeInfo(JC_CODES_BILLING);
   EXPECT_EQ(phase->Validate(), JC_FOUND | JC_WRONG_LEVEL);
   phase->SetCodeInfo(JC_CODES_ANY);
   EXPECT_EQ(phase->Validate(), JC_VALID | JC_FOUND);
-  EXPECT_STREQ(phase->Spelling(1), "0100-10");
+  EXPECT_EQ(phase->Spelling(1), "0100-10");
   delete phase;
 
   IjcmJobTable* jobs = x_jc_new_jcm_job_interface();

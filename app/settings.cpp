@@ -1,0 +1,83 @@
+#include "app/settings.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/control/control.h"
+#include "platform/io/io.h"
+#include "platform/text/terms.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+constexpr short kSettingsHeader = 2;
+
+// Buttons a save prompt presses on its panel.
+constexpr short kCloseButton = 1;
+constexpr short kSaveButton = 3;
+// Longest save question.
+constexpr size_t kQuestionLen = 99;
+
+// Cuts text to at most n bytes without splitting a character.
+void cut_text(std::string& text, size_t n) {
+  if (text.size() <= n) return;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  text.resize(n);
+}
+
+}  // namespace
+
+arSettings::arSettings(short master_file) : file_(master_file), header_(file_, kSettingsHeader) {}
+
+short arSettings::AttachColumns(bool lock) {
+  if (!attached_) {
+#define AR_SETTINGS_ATTACH(type, name) \
+  if (const short status = header_.AttachColumn(#name, name)) return status;
+    AR_SETTINGS_FIELDS(AR_SETTINGS_ATTACH)
+#undef AR_SETTINGS_ATTACH
+    attached_ = true;
+  }
+  return header_.Get(lock);
+}
+
+short arSettings::UpdateHeader() { return header_.Update(); }
+
+short ar_trim_to_display_width(short width, char* text) {
+  if (!text) return 0;
+  size_t length = std::strlen(text);
+  short measure = xw_string_length(text);
+  while (measure > 2 * width && length > 0) {
+    // Drop the last character with every byte it is written with.
+    do --length;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80);
+    text[length] = '\0';
+    measure = xw_string_length(text);
+  }
+  return measure;
+}
+
+short ar_prompt_save_changes(short panel, short* changed, const char* name, short field) {
+  short button = kCloseButton;
+  if (changed && *changed) {
+    std::string question = wklRepTermCode(std::string("Do you want to save changes to ") + (name ? name : "") + "?");
+    cut_text(question, kQuestionLen);
+    const short answer = xw_wr_message(0, XW_MSG_YES_NO_CANCEL, question.c_str(), 0);
+    if (answer == XW_ANSWER_YES) {
+      button = kSaveButton;
+    } else if (answer == XW_ANSWER_NO) {
+      *changed = 0;
+    } else {
+      return static_cast<short>(answer - 2);
+    }
+  }
+  return xw_send_message(panel, XW_MSG_FIELD_EVENT, field, XW_EVENT_BUTTON, button, 0, 0);
+}
+
+bool ar_data_file_exists(const char* code, const char* name) {
+  if (!code || std::strlen(code) >= sizeof(xc_file_control_def::code)) return false;
+  xc_file_control_def def{};
+  std::strcpy(def.code, code);
+  if (xc_get_file_control_def(&def) != 0) return false;
+  return xio_data_file_exists(std::string(def.folder) + (name ? name : "") + "." + code);
+}

@@ -1,0 +1,459 @@
+#include "platform/qt/front_end.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMdiArea>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/qt/main_window.h"
+#include "platform/qt/panel_view.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+
+namespace qtui {
+
+namespace {
+
+using Kind = ui::InputEvent::Kind;
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+ui::InputEvent Event(Kind kind, short window, short field = 0, short number = 0, std::string text = {}) {
+  return ui::InputEvent{kind, window, field, number, std::move(text)};
+}
+
+// The model's code of a key that means something to the model (0: none).
+short KeyCode(const QKeyEvent& key) {
+  const bool ctrl = key.modifiers() & Qt::ControlModifier;
+  switch (key.key()) {
+    case Qt::Key_Tab: return XW_KEY_TAB;
+    case Qt::Key_Backtab: return XW_KEY_BACKTAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return XW_KEY_ENTER;
+    case Qt::Key_Escape: return XW_KEY_ESCAPE;
+    case Qt::Key_Up: return ctrl ? XW_KEY_CTRL_UP : XW_KEY_UP;
+    case Qt::Key_Down: return ctrl ? XW_KEY_CTRL_DOWN : XW_KEY_DOWN;
+    case Qt::Key_Left: return XW_KEY_LEFT;
+    case Qt::Key_Right: return XW_KEY_RIGHT;
+    case Qt::Key_Home: return XW_KEY_HOME;
+    case Qt::Key_End: return XW_KEY_END;
+    case Qt::Key_PageUp: return XW_KEY_PAGE_UP;
+    case Qt::Key_PageDown: return XW_KEY_PAGE_DOWN;
+    default: break;
+  }
+  if (key.key() >= Qt::Key_F1 && key.key() <= Qt::Key_F12) return static_cast<short>(XW_KEY_F1 + (key.key() - Qt::Key_F1));
+  return 0;
+}
+
+bool Printable(const QKeyEvent& key) {
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  return !key.text().isEmpty() && key.text().at(0).isPrint();
+}
+
+bool EditsText(short type) {
+  return type == XW_ALPHA || type == XW_TEXT || type == XW_NUMBER || type == XW_MONEY || type == XW_DATE;
+}
+
+// The next line of a list or item of a combo that starts with a letter, after the current one.
+short LineStarting(const ui::Field& field, QChar letter) {
+  std::vector<std::string> texts;
+  if (field.def.type == XW_CHOICE) texts = field.choices;
+  else for (const ui::ListLine& line : field.lines) texts.push_back(line.text);
+  const int count = static_cast<int>(texts.size());
+  const int current = static_cast<int>(field.value.number);
+  for (int step = 1; step <= count; ++step) {
+    const int line = (current - 1 + step) % count;
+    const QString text = Q(texts[static_cast<size_t>(line)]).trimmed();
+    if (!text.isEmpty() && text.at(0).toLower() == letter.toLower()) return static_cast<short>(line + 1);
+  }
+  return 0;
+}
+
+// A view goes with the frame that holds it.
+void DeleteView(WindowView* view) {
+  if (view->frame) delete view->frame;
+  else delete view;
+}
+
+WindowView* ViewOf(QWidget* widget) {
+  for (; widget; widget = widget->parentWidget())
+    if (auto* view = dynamic_cast<WindowView*>(widget)) return view;
+  return nullptr;
+}
+
+}  // namespace
+
+FrontEnd::FrontEnd() : main_(std::make_unique<MainWindow>(*this)) {
+  qApp->installEventFilter(this);
+  connect(main_->Area(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+    // The user brought another task window forward: the cursor goes into it.
+    if (presenting_ || !sub) return;
+    auto* view = dynamic_cast<WindowView*>(sub->widget());
+    if (!view || view->Handle() == ui::InputWindow()) return;
+    const ui::Window* window = ui::FindWindow(view->Handle());
+    if (!window) return;
+    short field = window->active_field;
+    if (!window->FindField(field) || !window->FindField(field)->Enterable()) field = 0;
+    for (auto it = window->fields.begin(); field == 0 && it != window->fields.end(); ++it)
+      if (it->second.Enterable()) field = it->first;
+    if (field) Act(Event(Kind::Focus, view->Handle(), field));
+  });
+  ui::AddObserver(this);
+  for (short handle : ui::OpenWindows())
+    if (const ui::Window* window = ui::FindWindow(handle)) WindowOpened(*window);
+  FrameChanged(ui::Frame());
+}
+
+FrontEnd::~FrontEnd() {
+  ui::RemoveObserver(this);
+  qApp->removeEventFilter(this);
+  if (wait_cursor_) QApplication::restoreOverrideCursor();
+  for (auto& [handle, view] : views_) DeleteView(view);
+}
+
+// --- What the model tells ----------------------------------------------------------------
+
+void FrontEnd::WindowOpened(const ui::Window& window) {
+  if (window.kind == ui::WindowKind::MessageBox) views_[window.handle] = new MessageBoxView(*this, window);
+  else views_[window.handle] = new PanelView(*this, window);
+}
+
+void FrontEnd::WindowClosed(short window) {
+  auto it = views_.find(window);
+  if (it == views_.end()) return;
+  WindowView* view = it->second;
+  views_.erase(it);
+  DeleteView(view);
+}
+
+void FrontEnd::WindowChanged(const ui::Window& window) {
+  if (WindowView* view = View(window.handle)) {
+    view->Update(window);
+    if (view->frame) view->frame->setVisible(!window.def.hidden);
+  }
+}
+
+void FrontEnd::FieldShown(const ui::Window& window, const ui::Field& field) {
+  if (WindowView* view = View(window.handle)) view->ShowField(window, field);
+}
+
+void FrontEnd::FocusChanged(short window, short) {
+  if (const ui::Window* w = ui::FindWindow(window))
+    if (WindowView* view = View(window)) view->Update(*w);
+}
+
+void FrontEnd::MessageShown(const ui::Message& message) {
+  // A status text shows on its panel; one without a panel to show it goes to the status bar.
+  if (message.type == XW_MSG_STATUS && !message.background && !View(message.window)) main_->Note(Q(message.text));
+}
+
+void FrontEnd::MenusChanged() { main_->BuildMenus(); }
+
+void FrontEnd::FrameChanged(const ui::MainFrame& frame) { main_->ShowFrame(frame); }
+
+void FrontEnd::WaitChanged(bool waiting, const std::string& text) {
+  if (waiting && !wait_cursor_) QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (!waiting && wait_cursor_) QApplication::restoreOverrideCursor();
+  wait_cursor_ = waiting;
+  main_->ShowWait(waiting, Q(text));
+  // The program works without taking input meanwhile: let the cursor and the text show.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void FrontEnd::Beeped() { QApplication::beep(); }
+
+// --- Showing -----------------------------------------------------------------------------
+
+WindowView* FrontEnd::View(short window) const {
+  auto it = views_.find(window);
+  return it == views_.end() ? nullptr : it->second;
+}
+
+QWidget* FrontEnd::FieldWidget(short window, short field) const {
+  WindowView* view = View(window);
+  return view ? view->FieldWidget(field) : nullptr;
+}
+
+QPushButton* FrontEnd::ButtonWidget(short window, short button) const {
+  WindowView* view = View(window);
+  return view ? view->ButtonWidget(button) : nullptr;
+}
+
+QWidget* FrontEnd::Frame(short window) const {
+  WindowView* view = View(window);
+  return view ? view->frame : nullptr;
+}
+
+// Message boxes and windows read modally are dialogs over the main window; the other windows
+// are task windows in its document area.
+void FrontEnd::Place(WindowView& view) {
+  const ui::Window* window = ui::FindWindow(view.Handle());
+  if (!window) return;
+  if (view.IsMessageBox() || ui::ReadOf(view.Handle()) != ui::Read::None) {
+    auto* dialog = new DialogFrame(main_.get(), *this, view.Handle());
+    dialog->layout()->addWidget(&view);
+    view.frame = dialog;
+    view.Update(*window);
+    dialog->adjustSize();
+    const QRect over = main_->isVisible() ? main_->geometry()
+                                          : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                              : QRect(0, 0, 1024, 768));
+    dialog->move(over.center() - dialog->rect().center());
+    dialog->setVisible(!window->def.hidden);
+    return;
+  }
+  auto* sub = new TaskFrame(*this, view.Handle());
+  sub->setWindowIcon(sub->style()->standardIcon(QStyle::SP_FileIcon));
+  sub->setWidget(&view);
+  sub->setAttribute(Qt::WA_DeleteOnClose, false);
+  view.frame = sub;
+  main_->Area()->addSubWindow(sub);
+  view.Update(*window);
+  sub->adjustSize();
+  if (window->def.row > 0 || window->def.column > 0) {
+    const Cell cell = GridCell();
+    sub->move(std::max(0, window->def.column - 1) * cell.width, std::max(0, window->def.row - 1) * cell.height);
+  }
+  sub->setVisible(!window->def.hidden);
+}
+
+// Shows where input goes now: new windows placed, the input window in front, Qt's focus where
+// the model's cursor is.
+void FrontEnd::Present() {
+  presenting_ = true;
+  for (auto& [handle, view] : views_)
+    if (!view->frame) Place(*view);
+  const short input = ui::InputWindow();
+  WindowView* view = View(input);
+  const ui::Window* window = ui::FindWindow(input);
+  if (view && window && view->frame) {
+    if (auto* sub = dynamic_cast<QMdiSubWindow*>(view->frame)) {
+      main_->Area()->setActiveSubWindow(sub);
+      if (main_->isVisible()) main_->activateWindow();
+    } else {
+      view->frame->raise();
+      view->frame->activateWindow();
+    }
+    if (QWidget* target = view->FocusTarget(*window); target && !target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
+  }
+  presenting_ = false;
+}
+
+// --- Input ---------------------------------------------------------------------------------
+
+void FrontEnd::CommitEdits() {
+  for (auto& [handle, view] : views_)
+    if (std::optional<ui::InputEvent> typed = view->TakeEdit()) queue_.push_back(std::move(*typed));
+}
+
+void FrontEnd::Act(ui::InputEvent event) {
+  if (ended_ || presenting_) return;  // what Qt does while the model's state is shown is no user's
+  CommitEdits();
+  queue_.push_back(std::move(event));
+}
+
+void FrontEnd::Quit() {
+  quitting_ = true;
+  quit_target_ = 0;
+}
+
+void FrontEnd::End() {
+  ended_ = true;
+  queue_.clear();
+}
+
+std::optional<ui::InputEvent> FrontEnd::Next() {
+  if (ended_) return std::nullopt;
+  Present();
+  if (const QString path = qEnvironmentVariable("AR_SCREENSHOT"); !path.isEmpty()) {
+    // A picture is all such a run is for: it ends at once, whatever window waits.
+    TakeScreenshot(path);
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  while (queue_.empty() && !ended_) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!queue_.empty() || ended_) break;
+    if (quitting_ && ui::ReadOf(ui::InputWindow()) != ui::Read::Box) {
+      // Closing the main window asks each task window to close, the top one first; one that
+      // stays open ends the quitting.
+      if (quit_target_ && ui::FindWindow(quit_target_)) {
+        quitting_ = false;
+        continue;
+      }
+      const std::vector<short> open = ui::OpenWindows();
+      auto top = std::find_if(open.rbegin(), open.rend(), [](short h) {
+        const ui::Window* w = ui::FindWindow(h);
+        return w && w->kind != ui::WindowKind::MessageBox;
+      });
+      if (top == open.rend()) {
+        End();
+        break;
+      }
+      quit_target_ = *top;
+      Act(Event(Kind::Close, *top));
+      break;
+    }
+    if (idle_) {
+      std::function<void()> idle = idle_;
+      idle();
+      continue;
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  if (queue_.empty()) return std::nullopt;
+  ui::InputEvent event = std::move(queue_.front());
+  queue_.pop_front();
+  return event;
+}
+
+void FrontEnd::Refused(const ui::InputEvent& event, const std::string& reason) {
+  // What the user did after the refused action depended on it.
+  queue_.clear();
+  main_->Note(Q(reason));
+  // The window shows the model's values again (a refused typing loses its text).
+  const short handle = event.window ? event.window : ui::InputWindow();
+  if (const ui::Window* window = ui::FindWindow(handle))
+    if (WindowView* view = View(handle)) view->Update(*window);
+}
+
+bool FrontEnd::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::MouseButtonPress) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  WindowView* view = widget && !presenting_ && !ended_ ? ViewOf(widget) : nullptr;
+  if (!view) return false;
+  const short handle = view->Handle();
+  const ui::Window* window = ui::FindWindow(handle);
+  if (!window) return type != QEvent::MouseButtonPress;
+
+  if (type == QEvent::MouseButtonPress) {
+    // A click into a field moves the model's cursor there; the widget goes on as usual.
+    const short field = view->FieldOf(widget);
+    const ui::Field* f = field ? window->FindField(field) : nullptr;
+    if (f && f->Enterable() && !(handle == ui::InputWindow() && window->active_field == field))
+      Act(Event(Kind::Focus, handle, field));
+    return false;
+  }
+
+  const auto& key = *static_cast<QKeyEvent*>(event);
+  const Qt::KeyboardModifiers modifiers = key.modifiers();
+  const short code = KeyCode(key);
+  std::vector<ui::InputEvent> actions;
+  bool take = true;  // false: the widget handles the key itself
+  QChar letter;
+  if (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) letter = QChar(u'a' + (key.key() - Qt::Key_A));
+  else if (key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9) letter = QChar(u'0' + (key.key() - Qt::Key_0));
+  const bool alt = (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier);
+
+  if (view->IsMessageBox()) {
+    auto* box = static_cast<MessageBoxView*>(view);
+    if (code == XW_KEY_ENTER) {
+      const short focused = box->FocusedButton();
+      actions.push_back(focused ? Event(Kind::Answer, handle, 0, focused) : Event(Kind::Key, handle, 0, code));
+    } else if (code == XW_KEY_ESCAPE) {
+      actions.push_back(Event(Kind::Key, handle, 0, code));
+    } else if (!letter.isNull() && (alt || Printable(key))) {
+      if (const short button = view->ButtonForKey(letter)) actions.push_back(Event(Kind::Answer, handle, 0, button));
+    } else if (code == XW_KEY_TAB || code == XW_KEY_BACKTAB || code == XW_KEY_LEFT || code == XW_KEY_RIGHT ||
+               key.key() == Qt::Key_Space) {
+      take = false;  // the focus moves between the buttons; Space presses one
+    }
+  } else {
+    const short field = view->FieldOf(widget);
+    const ui::Field* f = field ? window->FindField(field) : nullptr;
+    const short field_type = f ? f->def.type : 0;
+    if (alt && !letter.isNull()) {
+      // A button's access key; any other goes to the menu bar.
+      if (const short button = view->ButtonForKey(letter)) actions.push_back(Event(Kind::Button, handle, 0, button));
+      else take = false;
+    } else if (ui::ReadOf(handle) == ui::Read::Key) {
+      // A key read takes every key as it comes.
+      if (code) actions.push_back(Event(Kind::Key, handle, 0, code));
+      else if (Printable(key)) actions.push_back(Event(Kind::Char, handle, 0, 0, key.text().left(1).toStdString()));
+    } else if (code) {
+      const bool local = (EditsText(field_type) && (code == XW_KEY_LEFT || code == XW_KEY_RIGHT || code == XW_KEY_HOME ||
+                                                    code == XW_KEY_END)) ||
+                         (field_type == XW_TEXT && (code == XW_KEY_UP || code == XW_KEY_DOWN ||
+                                                    (code == XW_KEY_ENTER && (modifiers & Qt::ShiftModifier))));
+      if (local) take = false;
+      else actions.push_back(Event(Kind::Key, handle, 0, code));
+    } else if (field_type == XW_LIST && key.key() == Qt::Key_Space) {
+      actions.push_back(Event(Kind::Toggle, handle, field, 0));
+    } else if ((field_type == XW_LIST || field_type == XW_CHOICE) && Printable(key)) {
+      if (const short line = LineStarting(*f, key.text().at(0))) actions.push_back(Event(Kind::Select, handle, field, line));
+    } else if (field_type == 0 && Printable(key)) {
+      // Nothing to type into.
+    } else {
+      take = false;
+    }
+  }
+  if (!take) return false;
+  if (type == QEvent::ShortcutOverride) {
+    event->accept();
+    return true;
+  }
+  for (ui::InputEvent& action : actions) Act(std::move(action));
+  return true;
+}
+
+// --- Screenshots ---------------------------------------------------------------------------
+
+namespace {
+
+// A window as the screen shows it: a title bar over its contents (a splash screen has none).
+QPixmap Decorated(QWidget* window) {
+  const QPixmap inside = window->grab();
+  if (dynamic_cast<QSplashScreen*>(window)) return inside;
+  constexpr int kTitle = 28;
+  QPixmap picture(inside.width() + 2, inside.height() + kTitle + 1);
+  picture.fill(QColor(0x2c, 0x3e, 0x50));
+  QPainter painter(&picture);
+  QFont font = QApplication::font();
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(10, 0, inside.width() - 20, kTitle), Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
+  painter.drawPixmap(1, kTitle, inside);
+  return picture;
+}
+
+}  // namespace
+
+void FrontEnd::TakeScreenshot(const QString& path) {
+  // Let the windows draw themselves first.
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  std::vector<QWidget*> windows;
+  if (main_->isVisible()) windows.push_back(main_.get());
+  if (SplashScreen* splash = main_->Splash(); splash && splash->isVisible()) windows.push_back(splash);
+  for (short handle : ui::OpenWindows())
+    if (WindowView* view = View(handle); view && view->frame && view->frame->isWindow() && view->frame->isVisible())
+      windows.push_back(view->frame);
+  if (windows.empty()) return;
+  QRect area;
+  for (QWidget* w : windows) area |= QRect(w->pos(), Decorated(w).size());
+  QPixmap picture(area.size());
+  picture.fill(QColor(0x5a, 0x64, 0x6e));
+  QPainter painter(&picture);
+  for (QWidget* w : windows) painter.drawPixmap(w->pos() - area.topLeft(), Decorated(w));
+  painter.end();
+  picture.save(path, "PNG");
+}
+
+}  // namespace qtui
+
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's font and desktop-bus libraries keep their caches until the process ends; the leak
+// checker of sanitizer builds is told so, for every program that draws with Qt.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+#endif

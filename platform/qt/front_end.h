@@ -1,0 +1,109 @@
+// The Qt front end: draws the window model of platform/ui with Qt Widgets and turns every user
+// action into one input event of the model. It holds no behaviour of the program: whatever a
+// user does here, a macro can do without windows.
+//
+// Modal windows are the model's: while a message box or a panel read waits, the model refuses
+// input to other windows (the front end beeps); the front end only shows where input goes.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/model.h"
+
+class QWidget;
+class QPushButton;
+
+namespace qtui {
+
+class MainWindow;
+class WindowView;
+
+// The size of one cell of the panels' character grid, from the fixed-pitch font.
+struct Cell {
+  int width = 8;
+  int height = 24;
+};
+Cell GridCell();
+
+class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
+ public:
+  // Needs the QApplication; attaches itself to the model and draws the windows already open.
+  FrontEnd();
+  ~FrontEnd() override;
+  FrontEnd(const FrontEnd&) = delete;
+  FrontEnd& operator=(const FrontEnd&) = delete;
+
+  // ui::Observer
+  void WindowOpened(const ui::Window& window) override;
+  void WindowClosed(short window) override;
+  void WindowChanged(const ui::Window& window) override;
+  void FieldShown(const ui::Window& window, const ui::Field& field) override;
+  void FocusChanged(short window, short field) override;
+  void MessageShown(const ui::Message& message) override;
+  void MenusChanged() override;
+  void FrameChanged(const ui::MainFrame& frame) override;
+  void WaitChanged(bool waiting, const std::string& text) override;
+  void Beeped() override;
+
+  // ui::InputSource: runs Qt's events until the user acts.
+  std::optional<ui::InputEvent> Next() override;
+  void Refused(const ui::InputEvent& event, const std::string& reason) override;
+
+  // Ends the input: Next answers nothing from now on.
+  void End();
+  bool Ended() const { return ended_; }
+  // Called whenever the front end waits for the user with no action queued; tests act here.
+  void OnIdle(std::function<void()> idle) { idle_ = std::move(idle); }
+
+  // A user action on a window. The text being edited in a field is handed over first, as the
+  // typing it is.
+  void Act(ui::InputEvent event);
+  // The user asks to close the main window: the task windows are asked to close, top first.
+  void Quit();
+
+  MainWindow& Main() { return *main_; }
+  // What shows a window and its parts (null when absent).
+  WindowView* View(short window) const;
+  QWidget* FieldWidget(short window, short field) const;
+  QPushButton* ButtonWidget(short window, short button) const;
+  // The top-level widget a window is drawn in (a dialog, or the task window in the main window).
+  QWidget* Frame(short window) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Present();
+  void Place(WindowView& view);
+  void CommitEdits();
+  void TakeScreenshot(const QString& path);
+
+  std::unique_ptr<MainWindow> main_;
+  std::map<short, WindowView*> views_;  // owned by their frames
+  std::deque<ui::InputEvent> queue_;
+  std::function<void()> idle_;
+  bool ended_ = false;
+  bool presenting_ = false;
+  bool quitting_ = false;
+  short quit_target_ = 0;
+  bool wait_cursor_ = false;
+};
+
+}  // namespace qtui
+
+// True when Qt can open windows here: a display, or a platform named in QT_QPA_PLATFORM.
+bool qt_display_available();
+// An interactive run: the QApplication and the front end; `run` hands the front end's input to
+// the event loop it runs (an application's Run) and answers the exit status, which this answers.
+// With AR_SCREENSHOT=FILE.png in the environment the front end writes a picture of the windows
+// to that file as soon as the program first waits for the user, and the process ends there with
+// status 0.
+int qt_run_interactive(int argc, char** argv, const std::function<int(ui::InputSource& input)>& run);

@@ -1,0 +1,65 @@
+// The main window: the menu bar and tool bar of the model, the document area that holds the
+// task windows, the status bar; and the splash screen shown while the program starts.
+#pragma once
+
+#include <QMainWindow>
+#include <QSplashScreen>
+
+#include <map>
+#include <memory>
+
+#include "platform/qt/front_end.h"
+
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class qvMenu;
+
+namespace qtui {
+
+class SplashScreen : public QSplashScreen {
+ public:
+  explicit SplashScreen(const QString& text);
+  void SetText(const QString& text);
+};
+
+class MainWindow : public QMainWindow {
+ public:
+  explicit MainWindow(FrontEnd& front);
+  ~MainWindow() override;
+
+  QMdiArea* Area() const { return area_; }
+  // Draws the menu bar and the tool bar of the model again.
+  void BuildMenus();
+  void ShowFrame(const ui::MainFrame& frame);
+  void ShowWait(bool waiting, const QString& text);
+  // A short note in the status bar (why an action was refused).
+  void Note(const QString& text);
+  QString IdleText() const;
+
+  // The menu item or tool-bar button of a command (null when absent).
+  QAction* MenuAction(short command) const;
+  QToolButton* ToolButton(short command) const;
+  SplashScreen* Splash() const { return splash_.get(); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void AddItems(QMenu* menu, const qvMenu& model);
+  void ArrangeMinimized();
+  QAction* CommandAction(QObject* parent, short id, const std::string& text, bool enabled);
+
+  FrontEnd& front_;
+  QMdiArea* area_;
+  QToolBar* tools_ = nullptr;
+  QLabel* idle_;
+  QLabel* wait_;
+  std::unique_ptr<SplashScreen> splash_;
+  std::map<short, QAction*> menu_actions_;
+  std::map<short, QToolButton*> tool_buttons_;
+};
+
+}  // namespace qtui

@@ -1,0 +1,524 @@
+#include "platform/qt/panel_view.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+
+namespace qtui {
+
+namespace {
+
+constexpr int kMargin = 8;       // around the sheet of cells
+constexpr int kEditorExtra = 10;  // frame and text margins of an editor, beyond its characters
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QFont FixedFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSize(10);
+  return font;
+}
+
+// Sets a flag the style sheet draws from; the widget is polished again only when it changed.
+void SetFlag(QWidget* widget, const char* name, bool on) {
+  if (widget->property(name).toBool() == on) return;
+  widget->setProperty(name, on);
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+}
+
+const char* const kPanelStyle = R"(
+QLineEdit, QPlainTextEdit, QListWidget {
+  border: 1px solid #9aa4ae; border-radius: 2px; background: #ffffff; padding: 0px 3px;
+  selection-background-color: #2f6fcc; selection-color: #ffffff;
+}
+QLineEdit:focus, QPlainTextEdit:focus, QListWidget:focus { border: 1px solid #2f6fcc; }
+QLineEdit[active="true"], QPlainTextEdit[active="true"] { background: #fff6d2; }
+QLineEdit[protect="true"], QPlainTextEdit[protect="true"] { background: #eef1f4; }
+QLineEdit[output="true"], QPlainTextEdit[output="true"] {
+  border: 1px solid transparent; background: transparent; color: #1d2b3a;
+}
+QLineEdit:disabled, QPlainTextEdit:disabled, QListWidget:disabled {
+  color: #8d949b; background: #f1f2f3; border-color: #cdd2d7;
+}
+QLabel#status { color: #8a3b00; padding: 2px 8px; }
+QWidget#changed { background: #e08a00; border-radius: 1px; }
+)";
+
+}  // namespace
+
+Cell GridCell() {
+  const QFontMetrics metrics(FixedFont());
+  Cell cell;
+  cell.width = std::max(6, metrics.horizontalAdvance(QLatin1Char('0')));
+  cell.height = metrics.height() + 10;
+  return cell;
+}
+
+QString Caption(const std::string& text) {
+  QString caption;
+  for (const QChar c : Q(text)) {
+    if (c == QLatin1Char('~')) caption += QLatin1Char('&');
+    else if (c == QLatin1Char('&')) caption += QStringLiteral("&&");
+    else caption += c;
+  }
+  return caption;
+}
+
+QChar AccessKey(const std::string& caption) {
+  const QString text = Q(caption);
+  const qsizetype at = text.indexOf(QLatin1Char('~'));
+  if (at < 0 || at + 1 >= text.size()) return QChar();
+  return text[at + 1].toLower();
+}
+
+// --- WindowView ---------------------------------------------------------------------------
+
+WindowView::WindowView(FrontEnd& front, short handle) : front_(front), handle_(handle) {}
+
+QPushButton* WindowView::ButtonWidget(short button) const {
+  for (const auto& [model, widget] : buttons_)
+    if (model.number == button) return widget;
+  return nullptr;
+}
+
+short WindowView::ButtonForKey(QChar key) const {
+  for (const auto& [model, widget] : buttons_)
+    if (model.enabled && !key.isNull() && AccessKey(model.caption) == key.toLower()) return model.number;
+  return 0;
+}
+
+// --- PanelView ----------------------------------------------------------------------------
+
+PanelView::PanelView(FrontEnd& front, const ui::Window& window)
+    : WindowView(front, window.handle), cell_(GridCell()) {
+  setStyleSheet(QString::fromLatin1(kPanelStyle));
+  setFocusPolicy(Qt::StrongFocus);  // a window without an enterable field takes the keys itself
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 6);
+  layout->setSpacing(0);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  sheet_ = new QWidget(this);
+  layout->addWidget(sheet_);
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("status"));
+  layout->addWidget(status_);
+  bar_ = new QWidget(this);
+  bar_layout_ = new QHBoxLayout(bar_);
+  bar_layout_->setContentsMargins(kMargin, 4, kMargin, 0);
+  bar_layout_->addStretch(1);
+  layout->addWidget(bar_);
+  Update(window);
+}
+
+PanelView::Slot& PanelView::SlotFor(const ui::Field& field) {
+  Slot& slot = slots_[field.def.number];
+  if (slot.editor && slot.type == field.def.type) return slot;
+  delete slot.editor;
+  delete slot.label;
+  delete slot.changed;
+  slot = Slot{};
+  slot.type = field.def.type;
+  const short number = field.def.number;
+  slot.label = new QLabel(sheet_);
+  slot.changed = new QWidget(sheet_);
+  slot.changed->setObjectName(QStringLiteral("changed"));
+  slot.changed->setAttribute(Qt::WA_StyledBackground);
+  slot.changed->setToolTip(QStringLiteral("Changed"));
+  switch (field.def.type) {
+    case XW_TEXT: {
+      auto* edit = new QPlainTextEdit(sheet_);
+      edit->setFont(FixedFont());
+      edit->setTabChangesFocus(true);
+      connect(edit, &QPlainTextEdit::textChanged, this, [this, number] { slots_[number].edited = true; });
+      slot.editor = edit;
+      break;
+    }
+    case XW_CHOICE: {
+      auto* combo = new QComboBox(sheet_);
+      combo->setFont(FixedFont());
+      connect(combo, &QComboBox::activated, this, [this, number](int index) {
+        front_.Act({ui::InputEvent::Kind::Select, handle_, number, static_cast<short>(index + 1), {}});
+      });
+      slot.editor = combo;
+      break;
+    }
+    case XW_CHECK: {
+      auto* check = new QCheckBox(sheet_);
+      connect(check, &QCheckBox::clicked, this, [this, number] {
+        front_.Act({ui::InputEvent::Kind::Toggle, handle_, number, 0, {}});
+      });
+      slot.editor = check;
+      break;
+    }
+    case XW_LIST: {
+      auto* list = new QListWidget(sheet_);
+      list->setFont(FixedFont());
+      list->setUniformItemSizes(true);
+      list->setSelectionMode(QAbstractItemView::SingleSelection);
+      // A click picks a line; the keys that move the current line go to the model as keys.
+      connect(list, &QListWidget::itemPressed, this, [this, number, list](QListWidgetItem* item) {
+        front_.Act({ui::InputEvent::Kind::Select, handle_, number, static_cast<short>(list->row(item) + 1), {}});
+      });
+      connect(list, &QListWidget::itemChanged, this, [this, number, list](QListWidgetItem* item) {
+        front_.Act({ui::InputEvent::Kind::Toggle, handle_, number, static_cast<short>(list->row(item) + 1), {}});
+      });
+      connect(list, &QListWidget::itemDoubleClicked, this, [this] {
+        front_.Act({ui::InputEvent::Kind::Key, handle_, 0, XW_KEY_ENTER, {}});
+      });
+      slot.editor = list;
+      break;
+    }
+    default: {
+      auto* edit = new QLineEdit(sheet_);
+      edit->setFont(FixedFont());
+      if (field.def.type == XW_NUMBER || field.def.type == XW_MONEY) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      connect(edit, &QLineEdit::textEdited, this, [this, number] { slots_[number].edited = true; });
+      slot.editor = edit;
+      break;
+    }
+  }
+  slot.editor->setProperty("ar_field", number);
+  return slot;
+}
+
+void PanelView::Layout(Slot& slot, const ui::Field& field, bool active) {
+  const xw_field_def& d = field.def;
+  const int x = kMargin + (d.column - 1) * cell_.width;
+  const int y = kMargin + (d.row - 1) * cell_.height;
+  const int lines = std::max<short>(1, d.height);
+  const int one_line = cell_.height - 4;
+  int width = d.width * cell_.width + kEditorExtra;
+  int height = one_line;
+  switch (d.type) {
+    case XW_TEXT:
+    case XW_LIST: height = lines * cell_.height - 4; break;
+    case XW_CHOICE: width += 24; break;  // the drop-down arrow
+    case XW_CHECK: width = std::max(width, 22); break;
+    default: break;
+  }
+  slot.editor->setGeometry(x, y + 2, width, height);
+  slot.changed->setGeometry(x - 5, y + 4, 3, std::min(height, one_line) - 4);
+
+  const QString label = QString::fromUtf8(d.label);
+  slot.label->setText(label);
+  slot.label->setGeometry(kMargin + (d.label_column - 1) * cell_.width, kMargin + (d.label_row - 1) * cell_.height,
+                          std::max(slot.label->sizeHint().width(), 1), cell_.height);
+  slot.label->setVisible(!label.isEmpty() && !d.label_hidden && !d.hidden);
+  slot.label->setEnabled(!d.disabled);
+
+  slot.editor->setVisible(!d.hidden);
+  slot.editor->setEnabled(!d.disabled);
+  slot.changed->setVisible(d.changed && !d.hidden);
+  // Output-only fields never take the cursor; protected ones take it but keep their value.
+  slot.editor->setFocusPolicy(field.Enterable() ? Qt::ClickFocus : Qt::NoFocus);
+  if (auto* edit = qobject_cast<QLineEdit*>(slot.editor)) {
+    edit->setReadOnly(d.output_only || d.protect);
+    edit->setMaxLength(std::max<short>(d.length, d.width));
+  } else if (auto* text = qobject_cast<QPlainTextEdit*>(slot.editor)) {
+    text->setReadOnly(d.output_only || d.protect);
+  }
+  SetFlag(slot.editor, "output", d.output_only);
+  SetFlag(slot.editor, "protect", d.protect && !d.output_only);
+  SetFlag(slot.editor, "active", active);
+
+  if (auto* combo = qobject_cast<QComboBox*>(slot.editor)) {
+    combo->setMaxVisibleItems(std::max(lines, 3));
+    QStringList items;
+    for (const std::string& choice : field.choices) items << Q(choice);
+    QStringList shown;
+    for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+    if (items != shown) {
+      const QSignalBlocker block(combo);
+      combo->clear();
+      combo->addItems(items);
+    }
+  }
+}
+
+void PanelView::ShowField(const ui::Window&, const ui::Field& field) {
+  auto it = slots_.find(field.def.number);
+  if (it == slots_.end()) return;
+  Slot& slot = it->second;
+  slot.edited = false;
+  const QSignalBlocker block(slot.editor);
+  const QString shown = Q(field.shown);
+  if (auto* edit = qobject_cast<QLineEdit*>(slot.editor)) {
+    if (edit->text() != shown) edit->setText(shown);
+  } else if (auto* text = qobject_cast<QPlainTextEdit*>(slot.editor)) {
+    if (text->toPlainText() != shown) text->setPlainText(shown);
+  } else if (auto* combo = qobject_cast<QComboBox*>(slot.editor)) {
+    combo->setCurrentIndex(static_cast<int>(std::lround(field.value.number)) - 1);
+  } else if (auto* check = qobject_cast<QCheckBox*>(slot.editor)) {
+    check->setChecked(field.value.number != 0);
+  } else if (auto* list = qobject_cast<QListWidget*>(slot.editor)) {
+    // Check boxes show in lists whose lines carry checks.
+    bool checks = false;
+    for (const ui::ListLine& line : field.lines) checks = checks || line.checked;
+    // List-editor lines: the items of a group indented under its heading.
+    auto text_of = [](const ui::ListLine& line) {
+      return line.level == 1 ? QStringLiteral("    ") + Q(line.text) : Q(line.text);
+    };
+    bool same = list->count() == static_cast<int>(field.lines.size());
+    for (int i = 0; same && i < list->count(); ++i) same = list->item(i)->text() == text_of(field.lines[static_cast<size_t>(i)]);
+    if (!same) {
+      list->clear();
+      for (const ui::ListLine& line : field.lines) list->addItem(text_of(line));
+    }
+    for (int i = 0; i < list->count(); ++i) {
+      const ui::ListLine& line = field.lines[static_cast<size_t>(i)];
+      QListWidgetItem* item = list->item(i);
+      Qt::ItemFlags flags = Qt::ItemIsSelectable;
+      if (!line.disabled) flags |= Qt::ItemIsEnabled;
+      if (checks) flags |= Qt::ItemIsUserCheckable;
+      item->setFlags(flags);
+      if (checks) item->setCheckState(line.checked ? Qt::Checked : Qt::Unchecked);
+      else item->setData(Qt::CheckStateRole, QVariant());
+      QFont font = list->font();
+      font.setBold(line.level == 0 && line.group != 0);  // a group heading
+      item->setFont(font);
+    }
+    const int current = static_cast<int>(std::lround(field.value.number)) - 1;
+    list->setCurrentRow(current);
+    if (field.top >= 1 && field.top <= list->count())
+      list->scrollToItem(list->item(field.top - 1), QAbstractItemView::PositionAtTop);
+    if (current >= 0) list->scrollToItem(list->item(current));
+  }
+}
+
+void PanelView::UpdateButtons(const ui::Window& window) {
+  bool same = buttons_.size() == window.buttons.size();
+  for (size_t i = 0; same && i < buttons_.size(); ++i) {
+    const ui::Button& a = buttons_[i].first;
+    const ui::Button& b = window.buttons[i];
+    same = a.number == b.number && a.caption == b.caption && a.row == b.row && a.column == b.column;
+  }
+  if (!same) {
+    for (auto& [model, widget] : buttons_) delete widget;
+    buttons_.clear();
+    for (const ui::Button& b : window.buttons) {
+      const bool in_bar = b.row == 0 && b.column == 0;
+      auto* button = new QPushButton(Caption(b.caption), in_bar ? bar_ : sheet_);
+      button->setShortcut(QKeySequence());  // access keys reach the model through the front end
+      button->setFocusPolicy(Qt::NoFocus);  // the cursor stays in the fields
+      button->setMinimumWidth(88);
+      const short number = b.number;
+      connect(button, &QPushButton::clicked, this,
+              [this, number] { front_.Act({ui::InputEvent::Kind::Button, handle_, 0, number, {}}); });
+      if (in_bar) {
+        bar_layout_->addWidget(button);
+      } else {
+        button->move(kMargin + (b.column - 1) * cell_.width, kMargin + (b.row - 1) * cell_.height);
+        button->resize(button->sizeHint().width(), cell_.height - 2);
+      }
+      button->show();
+      buttons_.emplace_back(b, button);
+    }
+  }
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    const ui::Button& b = window.buttons[i];
+    QPushButton* button = buttons_[i].second;
+    buttons_[i].first = b;
+    button->setEnabled(b.enabled);
+    button->setDefault(b.number == window.def.default_button || (b.options & XW_BUTTON_DEFAULT));
+    QFont font = button->font();
+    font.setBold(b.highlighted);
+    button->setFont(font);
+  }
+  bar_->setVisible(std::any_of(window.buttons.begin(), window.buttons.end(),
+                               [](const ui::Button& b) { return b.row == 0 && b.column == 0; }));
+}
+
+void PanelView::UpdateIcons(const ui::Window& window) {
+  for (QLabel* icon : icons_) delete icon;
+  icons_.clear();
+  for (const ui::Icon& i : window.icons) {
+    auto* icon = new QLabel(sheet_);
+    const int size = cell_.height - 4;
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size));
+    icon->setGeometry(kMargin + (i.column - 1) * cell_.width, kMargin + (i.row - 1) * cell_.height + 2, size, size);
+    icon->show();
+    icons_.push_back(icon);
+  }
+}
+
+void PanelView::Update(const ui::Window& window) {
+  // Scrolling windows show the cells from their origin on.
+  const int origin_x = std::max<short>(0, window.def.origin_column - 1) * cell_.width;
+  const int origin_y = std::max<short>(0, window.def.origin_row - 1) * cell_.height;
+  sheet_->setFixedSize(2 * kMargin + window.def.width * cell_.width + kEditorExtra - origin_x,
+                       2 * kMargin + window.def.height * cell_.height - origin_y);
+  for (auto it = slots_.begin(); it != slots_.end();) {
+    if (window.fields.count(it->first)) {
+      ++it;
+      continue;
+    }
+    delete it->second.editor;
+    delete it->second.label;
+    delete it->second.changed;
+    it = slots_.erase(it);
+  }
+  for (const auto& [number, field] : window.fields) {
+    Slot& slot = SlotFor(field);
+    Layout(slot, field, number == window.active_field);
+    if (origin_x || origin_y) {
+      for (QWidget* w : std::initializer_list<QWidget*>{slot.editor, slot.label, slot.changed}) w->move(w->pos() - QPoint(origin_x, origin_y));
+    }
+    slot.label->show();
+    ShowField(window, field);
+  }
+  for (auto& [number, slot] : slots_) {
+    const ui::Field* field = window.FindField(number);
+    slot.label->setVisible(field && !slot.label->text().isEmpty() && !field->def.label_hidden && !field->def.hidden);
+  }
+  UpdateButtons(window);
+  UpdateIcons(window);
+  status_->setText(Q(window.status));
+  status_->setVisible(!window.status.empty());
+  if (frame) frame->setWindowTitle(Q(window.title));
+}
+
+QWidget* PanelView::FocusTarget(const ui::Window& window) {
+  if (ui::ReadOf(handle_) == ui::Read::Key) return this;
+  auto it = slots_.find(window.active_field);
+  if (it == slots_.end() || !it->second.editor->isEnabled() || it->second.editor->focusPolicy() == Qt::NoFocus) return this;
+  return it->second.editor;
+}
+
+QWidget* PanelView::FieldWidget(short field) const {
+  auto it = slots_.find(field);
+  return it == slots_.end() ? nullptr : it->second.editor;
+}
+
+short PanelView::FieldOf(const QWidget* widget) const {
+  for (; widget && widget != this; widget = widget->parentWidget()) {
+    const QVariant number = widget->property("ar_field");
+    if (number.isValid()) return static_cast<short>(number.toInt());
+  }
+  return 0;
+}
+
+std::optional<ui::InputEvent> PanelView::TakeEdit() {
+  const ui::Window* window = ui::FindWindow(handle_);
+  for (auto& [number, slot] : slots_) {
+    if (!slot.edited) continue;
+    slot.edited = false;
+    QString text;
+    if (auto* edit = qobject_cast<QLineEdit*>(slot.editor)) text = edit->text();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(slot.editor)) text = plain->toPlainText();
+    const ui::Field* field = window ? window->FindField(number) : nullptr;
+    if (!field || text == Q(field->shown)) continue;
+    return ui::InputEvent{ui::InputEvent::Kind::Type, handle_, number, 0, text.toStdString()};
+  }
+  return std::nullopt;
+}
+
+QString PanelView::StatusText() const { return status_->isVisible() ? status_->text() : QString(); }
+
+// --- MessageBoxView -----------------------------------------------------------------------
+
+MessageBoxView::MessageBoxView(FrontEnd& front, const ui::Window& window) : WindowView(front, window.handle) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(18, 18, 18, 12);
+  layout->setSpacing(14);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  auto* body = new QHBoxLayout;
+  body->setSpacing(16);
+  icon_ = new QLabel(this);
+  icon_->setAlignment(Qt::AlignTop);
+  text_ = new QLabel(this);
+  text_->setTextFormat(Qt::PlainText);
+  text_->setWordWrap(true);
+  text_->setMinimumWidth(260);
+  text_->setMaximumWidth(480);
+  text_->setTextInteractionFlags(Qt::NoTextInteraction);
+  body->addWidget(icon_, 0, Qt::AlignTop);
+  body->addWidget(text_, 1);
+  layout->addLayout(body);
+  bar_layout_ = new QHBoxLayout;
+  bar_layout_->addStretch(1);
+  layout->addLayout(bar_layout_);
+  Update(window);
+}
+
+void MessageBoxView::Update(const ui::Window& window) {
+  QStyle::StandardPixmap pixmap = QStyle::SP_MessageBoxInformation;
+  switch (window.box_flags & 0xF0) {
+    case MB_ICONSTOP: pixmap = QStyle::SP_MessageBoxCritical; break;
+    case MB_ICONQUESTION: pixmap = QStyle::SP_MessageBoxQuestion; break;
+    case MB_ICONWARNING: pixmap = QStyle::SP_MessageBoxWarning; break;
+    case MB_ICONINFORMATION: break;
+    default: pixmap = QStyle::StandardPixmap(-1);
+  }
+  if (pixmap == QStyle::StandardPixmap(-1)) icon_->hide();
+  else icon_->setPixmap(style()->standardIcon(pixmap).pixmap(40, 40));
+  QString text = Q(window.box_text);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  text_->setText(text);
+  if (buttons_.empty()) {
+    for (const ui::Button& b : window.buttons) {
+      auto* button = new QPushButton(Caption(b.caption), this);
+      button->setShortcut(QKeySequence());
+      button->setMinimumWidth(88);
+      button->setAutoDefault(true);
+      const short id = b.number;
+      connect(button, &QPushButton::clicked, this,
+              [this, id] { front_.Act({ui::InputEvent::Kind::Answer, handle_, 0, id, {}}); });
+      bar_layout_->addWidget(button);
+      buttons_.emplace_back(b, button);
+    }
+  }
+  for (auto& [model, button] : buttons_) button->setDefault(model.number == window.def.default_button);
+  if (frame) frame->setWindowTitle(Q(window.title));
+}
+
+QWidget* MessageBoxView::FocusTarget(const ui::Window& window) {
+  if (short focused = FocusedButton()) return ButtonWidget(focused);
+  if (QPushButton* button = ButtonWidget(window.def.default_button)) return button;
+  return buttons_.empty() ? static_cast<QWidget*>(this) : buttons_.front().second;
+}
+
+short MessageBoxView::FocusedButton() const {
+  for (const auto& [model, button] : buttons_)
+    if (button->hasFocus()) return model.number;
+  return 0;
+}
+
+QString MessageBoxView::Text() const { return text_->text(); }
+
+// --- Frames -------------------------------------------------------------------------------
+
+void TaskFrame::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  front_.Act({ui::InputEvent::Kind::Close, handle_, 0, 0, {}});
+}
+
+DialogFrame::DialogFrame(QWidget* parent, FrontEnd& front, short handle)
+    : QDialog(parent), front_(front), handle_(handle) {
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void DialogFrame::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  front_.Act({ui::InputEvent::Kind::Close, handle_, 0, 0, {}});
+}
+
+}  // namespace qtui

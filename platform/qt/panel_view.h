@@ -1,0 +1,132 @@
+// The views of the model's windows: a panel on its character grid, and a message box. Each view
+// lives in a frame: a task window in the main window's document area, or a dialog.
+#pragma once
+
+#include <QDialog>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/qt/front_end.h"
+#include "platform/ui/model.h"
+
+class QLabel;
+class QHBoxLayout;
+
+namespace qtui {
+
+// A caption of the model ("~" marks the access key) as Qt writes it ("&" marks it).
+QString Caption(const std::string& text);
+// The access key of a caption, lower case; 0 when it has none.
+QChar AccessKey(const std::string& caption);
+
+class WindowView : public QWidget {
+ public:
+  WindowView(FrontEnd& front, short handle);
+  short Handle() const { return handle_; }
+  virtual bool IsMessageBox() const { return false; }
+  // Draws everything the model holds for the window.
+  virtual void Update(const ui::Window& window) = 0;
+  virtual void ShowField(const ui::Window& /*window*/, const ui::Field& /*field*/) {}
+  // The widget that should hold Qt's focus while input goes to this window.
+  virtual QWidget* FocusTarget(const ui::Window& window) = 0;
+  virtual QWidget* FieldWidget(short /*field*/) const { return nullptr; }
+  virtual QPushButton* ButtonWidget(short button) const;
+  // The field a widget of this view belongs to (0: none).
+  virtual short FieldOf(const QWidget* /*widget*/) const { return 0; }
+  // Text typed into a field and not yet handed to the model, as the Type event it is.
+  virtual std::optional<ui::InputEvent> TakeEdit() { return std::nullopt; }
+  // The button with an access key (0 none).
+  short ButtonForKey(QChar key) const;
+
+  QWidget* frame = nullptr;  // the task window or dialog that holds the view; null until placed
+
+ protected:
+  FrontEnd& front_;
+  const short handle_;
+  std::vector<std::pair<ui::Button, QPushButton*>> buttons_;
+};
+
+// A panel: labels and fields on the character grid, the status text line, and the buttons. A
+// grid of the grid manager will be one more kind of field here: a table drawn from the model.
+class PanelView : public WindowView {
+ public:
+  PanelView(FrontEnd& front, const ui::Window& window);
+  void Update(const ui::Window& window) override;
+  void ShowField(const ui::Window& window, const ui::Field& field) override;
+  QWidget* FocusTarget(const ui::Window& window) override;
+  QWidget* FieldWidget(short field) const override;
+  short FieldOf(const QWidget* widget) const override;
+  std::optional<ui::InputEvent> TakeEdit() override;
+  QString StatusText() const;
+
+ private:
+  struct Slot {
+    short type = 0;
+    QLabel* label = nullptr;
+    QWidget* editor = nullptr;
+    QWidget* changed = nullptr;  // the changed mark beside the field
+    bool edited = false;         // the user typed since the model last wrote it
+  };
+  Slot& SlotFor(const ui::Field& field);
+  void Layout(Slot& slot, const ui::Field& field, bool active);
+  void UpdateButtons(const ui::Window& window);
+  void UpdateIcons(const ui::Window& window);
+
+  Cell cell_;
+  QWidget* sheet_;
+  QLabel* status_;
+  QWidget* bar_;
+  QHBoxLayout* bar_layout_;
+  std::map<short, Slot> slots_;
+  std::vector<QLabel*> icons_;
+};
+
+// A message box: icon, text and the buttons of its type.
+class MessageBoxView : public WindowView {
+ public:
+  MessageBoxView(FrontEnd& front, const ui::Window& window);
+  bool IsMessageBox() const override { return true; }
+  void Update(const ui::Window& window) override;
+  QWidget* FocusTarget(const ui::Window& window) override;
+  QString Text() const;
+  // The button that holds the focus (0 none).
+  short FocusedButton() const;
+
+ private:
+  QLabel* icon_;
+  QLabel* text_;
+  QHBoxLayout* bar_layout_;
+};
+
+// A task window in the document area; closing it is a close request to the model.
+class TaskFrame : public QMdiSubWindow {
+ public:
+  TaskFrame(FrontEnd& front, short handle) : front_(front), handle_(handle) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  FrontEnd& front_;
+  short handle_;
+};
+
+// A dialog: message boxes and windows read modally. Closing it is a close request to the model.
+class DialogFrame : public QDialog {
+ public:
+  DialogFrame(QWidget* parent, FrontEnd& front, short handle);
+  void reject() override {}  // Escape reaches the model as a key
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  FrontEnd& front_;
+  short handle_;
+};
+
+}  // namespace qtui

@@ -1,0 +1,463 @@
+// The Qt front end under the offscreen platform: what it draws from the model, and that the
+// user's keys and clicks reach the model as the same events a macro gives.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "platform/qt/front_end.h"
+#include "platform/qt/main_window.h"
+#include "platform/qt/panel_view.h"
+#include "platform/ui/list_editor.h"
+#include "platform/ui/script.h"
+#include "platform/ui/transcript.h"
+#include "tests/platform/qt/forms.h"
+
+namespace {
+
+using qtforms::kAmount;
+using qtforms::kCode;
+using qtforms::kDate;
+using qtforms::kKind;
+using qtforms::kName;
+
+class QtFrontEndTest : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_platform_qt";
+    static char* argv[] = {name, nullptr};
+    if (!qApp) new QApplication(argc, argv);
+  }
+
+  void SetUp() override {
+    StartModel();
+    front_ = std::make_unique<qtui::FrontEnd>();
+    ui::SetFrame({true, "Accounts Receivable - Test Company", "", ""});
+  }
+
+  void TearDown() override {
+    front_.reset();
+    ui::Reset();
+  }
+
+  static void StartModel() {
+    ui::Reset();
+    ui::AddScreenFolder(QT_TEST_SCREENS);
+    ui::SetApplicationTitle("Accounts Receivable");
+    ui::SetCommandHandler(qtforms::Command);
+    qtforms::BuildMenus();
+    qtforms::next_message = {};
+  }
+
+  // Runs the model with the front end as its input; each step runs when the front end waits
+  // for the user. The run ends after the last step.
+  void Drive(std::vector<std::function<void()>> steps) {
+    size_t next = 0;
+    front_->OnIdle([&] {
+      if (next < steps.size()) steps[next++]();
+      else front_->End();
+    });
+    ui::SetInput(front_.get());
+    ui::Run();
+    ui::SetInput(nullptr);
+    front_->OnIdle(nullptr);
+    EXPECT_EQ(next, steps.size());
+  }
+
+  QWidget* Field(short field) const { return front_->FieldWidget(ui::InputWindow(), field); }
+  QLineEdit* Edit(short field) const { return qobject_cast<QLineEdit*>(Field(field)); }
+  QWidget* Focused() const {
+    QWidget* frame = front_->Frame(ui::InputWindow());
+    return frame ? frame->window()->focusWidget() : nullptr;
+  }
+  qtui::MessageBoxView* Box() const {
+    const short input = ui::InputWindow();
+    auto* view = front_->View(input);
+    return view && view->IsMessageBox() ? static_cast<qtui::MessageBoxView*>(view) : nullptr;
+  }
+  void Type(short field, const QString& text) {
+    QTest::keyClick(Field(field), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Field(field), text);
+  }
+
+  std::unique_ptr<qtui::FrontEnd> front_;
+};
+
+// The user works through the receipt entry with the keyboard; the model receives the same
+// events as from the macro of the same actions.
+TEST_F(QtFrontEndTest, EntryByKeyboardIsTheMacroOfTheSameActions) {
+  std::ostringstream by_hand;
+  {
+    ui::Transcript transcript(by_hand);
+    short entry = 0;
+    Drive({
+        [&] { front_->Main().MenuAction(1)->trigger(); },
+        [&] {
+          entry = ui::InputWindow();
+          auto* frame = front_->Frame(entry);
+          ASSERT_NE(qobject_cast<QMdiSubWindow*>(frame), nullptr) << "a task window in the document area";
+          EXPECT_EQ(frame->windowTitle(), "Enter Receipts");
+          EXPECT_EQ(Focused(), Field(kCode));
+          QTest::keyClick(Field(kCode), Qt::Key_Tab);
+        },
+        [&] {
+          // The procedure refused the exit: the cursor stays, the status line says why.
+          EXPECT_EQ(Focused(), Field(kCode));
+          EXPECT_EQ(static_cast<qtui::PanelView*>(front_->View(entry))->StatusText(), "Required entry.");
+          QTest::keyClicks(Field(kCode), "C200");
+          QTest::keyClick(Field(kCode), Qt::Key_Tab);
+        },
+        [&] {
+          EXPECT_EQ(Focused(), Field(kName));
+          EXPECT_TRUE(static_cast<qtui::PanelView*>(front_->View(entry))->StatusText().isEmpty());
+          QTest::keyClicks(Field(kName), "Brick Works");
+          QTest::keyClick(Field(kName), Qt::Key_Tab);
+        },
+        [&] {
+          QTest::keyClicks(Field(kAmount), "-5");
+          QTest::keyClick(Field(kAmount), Qt::Key_Tab);
+        },
+        [&] {
+          ASSERT_NE(Box(), nullptr);
+          EXPECT_EQ(Box()->Text(), "The amount cannot be negative.");
+          QTest::keyClick(Box()->FocusTarget(*ui::FindWindow(ui::InputWindow())), Qt::Key_Return);
+        },
+        [&] {
+          EXPECT_EQ(Focused(), Field(kAmount));
+          EXPECT_EQ(Edit(kAmount)->text(), "-5.00");
+          Type(kAmount, "1250");
+          QTest::keyClick(Field(kAmount), Qt::Key_Tab);
+        },
+        [&] {
+          EXPECT_EQ(Edit(kAmount)->text(), "1,250.00");
+          EXPECT_EQ(Focused(), Field(kDate));
+          QTest::keyClick(Field(kDate), Qt::Key_Tab);
+        },
+        [&] {
+          // The combo's current item moves with the arrow keys, through the model.
+          EXPECT_EQ(qobject_cast<QComboBox*>(Field(kKind))->currentText(), "Check");
+          QTest::keyClick(Field(kKind), Qt::Key_Down);
+        },
+        [&] {
+          EXPECT_EQ(qobject_cast<QComboBox*>(Field(kKind))->currentText(), "Card");
+          QTest::keyClick(Field(kKind), Qt::Key_O, Qt::AltModifier);  // ~OK
+        },
+        [&] {
+          ASSERT_NE(Box(), nullptr);
+          EXPECT_EQ(Box()->Text(), "Save the receipt from Brick Works?");
+          QTest::keyClick(Box(), Qt::Key_N);
+        },
+        [&] {
+          EXPECT_EQ(ui::InputWindow(), entry);
+          QTest::keyClick(Field(kKind), Qt::Key_O, Qt::AltModifier);
+        },
+        [&] { QTest::mouseClick(front_->ButtonWidget(ui::InputWindow(), IDYES), Qt::LeftButton); },
+        [&] {
+          ASSERT_NE(Box(), nullptr);
+          EXPECT_EQ(Box()->Text(), "The receipt is saved.");
+          QTest::keyClick(Box()->FocusTarget(*ui::FindWindow(ui::InputWindow())), Qt::Key_Return);
+        },
+        [&] { EXPECT_EQ(ui::FindWindow(entry), nullptr); },
+    });
+  }
+  front_.reset();
+
+  StartModel();
+  std::ostringstream by_macro;
+  {
+    ui::Transcript transcript(by_macro);
+    ui::Script script("receipt.mac", R"(
+      command 1
+      key Tab
+      type CODE "C200"
+      key Tab
+      type NAME "Brick Works"
+      key Tab
+      type AMOUNT "-5"
+      key Tab
+      answer OK
+      type AMOUNT "1250"
+      key Tab
+      key Tab
+      key Down
+      button OK
+      answer No
+      button OK
+      answer Yes
+      answer OK
+    )");
+    ui::SetInput(&script);
+    ui::Run();
+    ui::SetInput(nullptr);
+  }
+  EXPECT_EQ(by_hand.str(), by_macro.str());
+  EXPECT_NE(by_hand.str().find("> button 1 3"), std::string::npos) << by_hand.str();
+}
+
+// A window read modally is a dialog; lines are picked with the arrow keys, buttons by their
+// access keys; Escape asks the window to close, and a box of type 108 answers No on Enter.
+TEST_F(QtFrontEndTest, ModalListAndCloseRequestByKeyboard) {
+  short entry = 0;
+  Drive({
+      [&] { front_->Main().MenuAction(1)->trigger(); },
+      [&] {
+        entry = ui::InputWindow();
+        QTest::keyClick(Field(kCode), Qt::Key_L, Qt::AltModifier);  // ~List...
+      },
+      [&] {
+        const short list = ui::InputWindow();
+        ASSERT_NE(list, entry);
+        auto* dialog = qobject_cast<QDialog*>(front_->Frame(list));
+        ASSERT_NE(dialog, nullptr) << "a modal read shows as a dialog";
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->windowTitle(), "Customers");
+        auto* lines = qobject_cast<QListWidget*>(Field(1));
+        ASSERT_NE(lines, nullptr);
+        EXPECT_EQ(lines->count(), 4);
+        EXPECT_EQ(lines->currentRow(), 0);
+        QTest::keyClick(lines, Qt::Key_Down);
+      },
+      [&] { QTest::keyClick(Field(1), Qt::Key_C); },  // the next line starting with C
+      [&] {
+        EXPECT_EQ(qobject_cast<QListWidget*>(Field(1))->currentRow(), 2);
+        QTest::keyClick(Field(1), Qt::Key_End);
+      },
+      [&] {
+        EXPECT_EQ(qobject_cast<QListWidget*>(Field(1))->currentRow(), 3);
+        QTest::keyClick(Field(1), Qt::Key_Up);
+      },
+      [&] {
+        EXPECT_EQ(qobject_cast<QListWidget*>(Field(1))->currentRow(), 2);
+        // A click into the entry behind the dialog is refused while the list waits.
+        QTest::mouseClick(front_->FieldWidget(entry, kName), Qt::LeftButton);
+      },
+      [&] {
+        EXPECT_EQ(ui::BeepCount(), 1);
+        QTest::keyClick(Field(1), Qt::Key_O, Qt::AltModifier);
+      },
+      [&] {
+        EXPECT_EQ(ui::InputWindow(), entry);
+        EXPECT_EQ(Edit(kCode)->text(), "C300");
+        EXPECT_EQ(ui::FindWindow(entry)->FindField(kCode)->def.changed, 1);
+        QTest::keyClick(Field(kCode), Qt::Key_Escape);
+      },
+      [&] {
+        ASSERT_NE(Box(), nullptr);
+        EXPECT_EQ(Box()->FocusedButton(), IDNO) << "type 108: No is the default button";
+        QTest::keyClick(Box()->FocusTarget(*ui::FindWindow(ui::InputWindow())), Qt::Key_Return);
+      },
+      [&] {
+        EXPECT_EQ(ui::LastMessage()->answer, IDNO);
+        EXPECT_EQ(ui::InputWindow(), entry);
+        QTest::keyClick(Field(kCode), Qt::Key_Escape);
+      },
+      [&] { QTest::keyClick(Box(), Qt::Key_Y); },
+      [&] { EXPECT_EQ(ui::FindWindow(entry), nullptr); },
+  });
+}
+
+// Each message type shows its icon and buttons; the default button has the focus; a help
+// context adds Help, which does not answer the box.
+TEST_F(QtFrontEndTest, MessageBoxesOfEveryType) {
+  struct Case {
+    short type;
+    unsigned flags;
+    std::vector<QString> buttons;
+    short focused;
+  };
+  const std::vector<Case> cases = {
+      {XW_MSG_INFORMATION, 0, {"OK"}, IDOK},
+      {XW_MSG_WARNING, 0, {"OK"}, IDOK},
+      {XW_MSG_STOP, 0, {"OK"}, IDOK},
+      {XW_MSG_YES_NO, 0, {"&Yes", "&No"}, IDYES},
+      {XW_MSG_OK_CANCEL, 0, {"OK", "Cancel"}, IDOK},
+      {XW_MSG_RETRY_CANCEL, 0, {"&Retry", "Cancel"}, IDRETRY},
+      {XW_MSG_YES_NO_CANCEL, 0, {"&Yes", "&No", "Cancel"}, IDYES},
+      {XW_MSG_YES_NO_DEFAULT_NO, 0, {"&Yes", "&No"}, IDNO},
+      {XW_MSG_YES_NO_CANCEL_DEFAULT_NO, 0, {"&Yes", "&No", "Cancel"}, IDNO},
+      {0, MB_ICONINFORMATION | MB_OK | MB_HELP, {"OK", "Help"}, IDOK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type ? c.type : static_cast<short>(c.flags));
+    front_ = std::make_unique<qtui::FrontEnd>();  // a new run
+    qtforms::next_message = {c.type, "Line one\nline two", c.flags};
+    Drive({
+        [&] { front_->Main().MenuAction(3)->trigger(); },
+        [&] {
+          ASSERT_NE(Box(), nullptr);
+          const short box = ui::InputWindow();
+          EXPECT_TRUE(front_->Frame(box)->isVisible());
+          EXPECT_EQ(front_->Frame(box)->windowTitle(), "Accounts Receivable");
+          EXPECT_EQ(Box()->Text(), "Line one\nline two");
+          std::vector<QString> captions;
+          for (const ui::Button& b : ui::FindWindow(box)->buttons) captions.push_back(front_->ButtonWidget(box, b.number)->text());
+          EXPECT_EQ(captions, c.buttons);
+          EXPECT_EQ(Box()->FocusedButton(), c.focused);
+          if (c.flags & MB_HELP) QTest::mouseClick(front_->ButtonWidget(box, IDHELP), Qt::LeftButton);
+        },
+        [&] {
+          // Escape answers Cancel, or OK when that is the only answer; a question needs No.
+          ASSERT_NE(Box(), nullptr) << "Help leaves the box open";
+          QTest::keyClick(Box(), c.buttons.back() != "Cancel" && c.buttons[1 % c.buttons.size()] == "&No" ? Qt::Key_N : Qt::Key_Escape);
+        },
+    });
+    ASSERT_NE(ui::LastMessage(), nullptr);
+    const short answer = c.buttons.back() == "Cancel" ? IDCANCEL : c.buttons[1 % c.buttons.size()] == "&No" ? IDNO : IDOK;
+    EXPECT_EQ(ui::LastMessage()->answer, answer);
+  }
+}
+
+// The list editor's groups show as bold headings with their items indented under them; a
+// disabled item is dimmed, and checked lines carry check boxes.
+TEST_F(QtFrontEndTest, ListEditorAndCheckedLines) {
+  const short window = xw_open_window(0, "Customize <306I> Entry", 40, 10, nullptr, nullptr);
+  xw_field_def def{};
+  def.number = 1;
+  def.type = XW_LIST;
+  def.row = def.column = 1;
+  def.width = 30;
+  def.height = 8;
+  def.length = 30;
+  ASSERT_EQ(xw_define_field(window, &def), XW_OK);
+  const short list = xle_init_list(window, 1);
+  const short group = xle_ins_group(list, "Columns");
+  xle_ins_custom_item(list, group, "Invoice");
+  xle_ins_custom_item(list, group, "Amount");
+  xle_disable_list(list, group, 2, 1);
+  ui::Idle();
+  auto* lines = qobject_cast<QListWidget*>(front_->FieldWidget(window, 1));
+  ASSERT_NE(lines, nullptr);
+  ASSERT_EQ(lines->count(), 3);
+  EXPECT_TRUE(lines->item(0)->font().bold());
+  EXPECT_EQ(lines->item(1)->text(), "    Invoice");
+  EXPECT_FALSE(lines->item(1)->font().bold());
+  EXPECT_TRUE(lines->item(1)->flags() & Qt::ItemIsEnabled);
+  EXPECT_FALSE(lines->item(2)->flags() & Qt::ItemIsEnabled);
+  EXPECT_FALSE(lines->item(1)->flags() & Qt::ItemIsUserCheckable);
+  xle_term_list(list);
+
+  xw_list_item item{};
+  std::strcpy(item.text, "Retainage");
+  item.checked = 1;
+  xw_ins_list(window, 1, 0, &item);
+  std::strcpy(item.text, "Tax");
+  item.checked = 0;
+  xw_ins_list(window, 1, 0, &item);
+  ASSERT_EQ(lines->count(), 2);
+  EXPECT_EQ(lines->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(lines->item(1)->checkState(), Qt::Unchecked);
+  std::ostringstream events;
+  ui::Transcript transcript(events);
+  Drive({[&] { QTest::keyClick(lines, Qt::Key_Down); },    // the first line becomes current
+         [&] { QTest::keyClick(lines, Qt::Key_Space); }});  // asks to toggle it
+  const std::string w = std::to_string(window);
+  EXPECT_EQ(events.str(), "> key " + w + " 5\nfield " + w + ".1 \"Retainage\"\n> toggle " + w + ".1 0\n");
+}
+
+// A key read takes single characters; a wait shows the wait cursor.
+TEST_F(QtFrontEndTest, KeyReadAndWaitCursor) {
+  Drive({
+      [&] { front_->Main().MenuAction(2)->trigger(); },
+      [&] {
+        EXPECT_EQ(ui::ReadOf(ui::InputWindow()), ui::Read::Key);
+        EXPECT_EQ(Focused(), front_->View(ui::InputWindow()));
+        QTest::keyClick(front_->View(ui::InputWindow()), Qt::Key_X);
+      },
+      [&] {
+        EXPECT_EQ(ui::BeepCount(), 1) << "x is no answer";
+        QTest::keyClick(front_->View(ui::InputWindow()), Qt::Key_Y);
+      },
+      [&] {
+        ASSERT_NE(Box(), nullptr);
+        EXPECT_EQ(Box()->Text(), "The answer was: continue.");
+        QTest::keyClick(Box(), Qt::Key_Return);
+      },
+      [&] { front_->Main().MenuAction(4)->trigger(); },
+      [&] {
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QTest::keyClick(Box(), Qt::Key_Return);
+      },
+      [&] { EXPECT_EQ(QApplication::overrideCursor(), nullptr); },
+  });
+}
+
+// The main window draws the model's title, menus and tool bar; closing it asks the task
+// windows to close first.
+TEST_F(QtFrontEndTest, MainWindowMenusToolBarAndQuit) {
+  qtui::MainWindow& main = front_->Main();
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_EQ(main.windowTitle(), "Accounts Receivable - Test Company");
+  const QList<QAction*> bar = main.menuBar()->actions();
+  ASSERT_EQ(bar.size(), 2);
+  EXPECT_EQ(bar[0]->text(), "&File");
+  EXPECT_EQ(bar[1]->text(), "&Tasks");
+  EXPECT_EQ(main.MenuAction(1210)->text(), "&Print...");
+  EXPECT_EQ(main.MenuAction(1210)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+  EXPECT_FALSE(main.MenuAction(9)->isEnabled());
+  const QList<QAction*> tasks = bar[1]->menu()->actions();
+  ASSERT_EQ(tasks.size(), 5);
+  EXPECT_TRUE(tasks[2]->isSeparator());
+  ASSERT_NE(tasks[3]->menu(), nullptr);
+  EXPECT_EQ(tasks[3]->text(), "&More");
+  QToolButton* split = main.ToolButton(1);
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(split->popupMode(), QToolButton::MenuButtonPopup);
+  ASSERT_NE(split->menu(), nullptr);
+  EXPECT_EQ(split->menu()->actions().size(), 2);
+
+  // A change of the model's menus shows at once.
+  xw_main_menu().EnableCommand(9, true);
+  xw_draw_menu_bar();
+  EXPECT_TRUE(front_->Main().MenuAction(9)->isEnabled());
+
+  short entry = 0;
+  Drive({
+      [&] { front_->Main().ToolButton(1)->menu()->actions()[1]->trigger(); },  // "Quick..." is command 2
+      [&] {
+        EXPECT_EQ(ui::ReadOf(ui::InputWindow()), ui::Read::Key);
+        QTest::keyClick(front_->View(ui::InputWindow()), Qt::Key_N);
+      },
+      [&] { QTest::keyClick(Box(), Qt::Key_Return); },
+      [&] { front_->Main().ToolButton(1)->defaultAction()->trigger(); },
+      [&] {
+        entry = ui::InputWindow();
+        QTest::keyClicks(Field(kCode), "C100");
+        front_->Main().close();  // the typing is handed over, then the entry is asked to close
+      },
+      [&] {
+        ASSERT_NE(Box(), nullptr);
+        EXPECT_EQ(Box()->Text(), "Cancel the changes?");
+        QTest::keyClick(Box(), Qt::Key_N);
+      },
+      [&] {
+        // The entry stayed open: the program goes on.
+        EXPECT_FALSE(front_->Ended());
+        EXPECT_EQ(ui::InputWindow(), entry);
+        front_->Main().close();
+      },
+      [&] { QTest::keyClick(Box(), Qt::Key_Y); },
+  });
+  EXPECT_TRUE(front_->Ended());
+  EXPECT_EQ(ui::FindWindow(entry), nullptr);
+}
+
+}  // namespace
