@@ -47,11 +47,15 @@ void WriteScope::commit() {
   own_ = false;
 }
 
+DefinedFile::DefinedFile(const MasterFile& master) {
+  if (xio_define_prenamed(master.code, 1, master.disk_name, master.kind) != XIO_OK)
+    x_log("MODULES", std::string("the file of ") + master.code + " cannot be named");
+}
+
 short open_master_file(const MasterFile& master, arFileOpenRequest* request, bool create) {
   if (!request) return XIO_ERROR;
-  short status = xio_define_prenamed(master.code, 1, master.disk_name, master.kind);
   xio_open_def def;
-  if (status == XIO_OK) status = xio_open_prenamed_def(&def, master.code, 1, XIO_UPDATE);
+  short status = xio_open_prenamed_def(&def, master.code, 1, XIO_UPDATE);
   if (status == XIO_OK && !create && !xio_data_file_exists(def.path)) return XIO_NOT_FOUND;
   if (status == XIO_OK) status = xio_open_prenamed_file(&def, create);
   if (status == XIO_OK) request->file = def.file;

@@ -83,14 +83,18 @@ class WriteScope {
   bool own_ = false;
 };
 
-// A module's master file: the prenamed file of its file-control code, opened for update. An
-// absent file is created only when asked (the module's set-up); otherwise it is not available
-// (3). The number goes into request->file.
+// A module's master file: the prenamed file of its file-control code. The module names it when
+// it is loaded (a DefinedFile of its own), so that others find the file by its code.
 struct MasterFile {
   const char* code;       // file-control code, "GLM"
   const char* disk_name;  // "MASTER.GLM"
   const char* kind;       // its dictionary, "gl_master"
 };
+struct DefinedFile {
+  explicit DefinedFile(const MasterFile& master);
+};
+// Opens the master file for update. An absent file is created only when asked (the module's
+// set-up); otherwise it is not available (3). The number goes into request->file.
 short open_master_file(const MasterFile& master, arFileOpenRequest* request, bool create);
 
 // The field number of the position-th field (from 1) of header n (kind 1) or record type n

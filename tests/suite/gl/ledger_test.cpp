@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kLedger = R"({
   "control": {"formats": [{"code": 9, "mask": "99-9999", "prefix_sections": 1}]},
-  "module_files": [{"module": "GL",
+  "files": [{"module": "GL", "code": "GLM",
     "headers": {"2": {"GLNAME": "Test", "GLCURYR": 2024, "GLCLSPST": 0, "GLPFXTYP": 1}},
     "records": {
       "1": [{"AACCT": "01-1000", "ATITLE": "Cash", "AKIND": 128, "ASTATUS": 1},

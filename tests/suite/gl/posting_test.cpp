@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* kCompany = R"({
   "control": {"accounting_method": 1, "formats": [{"code": 9, "mask": "9999-99", "prefix_sections": 0}]},
-  "module_files": [
-    {"module": "GL", "headers": {"2": {"GLCURYR": 2024, "GLCLSPST": 0, "GLPFXTYP": 1}},
+  "files": [
+    {"module": "GL", "code": "GLM", "headers": {"2": {"GLCURYR": 2024, "GLCLSPST": 0, "GLPFXTYP": 1}},
      "records": {
        "1": [{"AACCT": "1200-00", "ATITLE": "Receivables", "AKIND": 32, "ASTATUS": 1},
              {"AACCT": "1250-00", "ATITLE": "Retainage", "AKIND": 32, "ASTATUS": 1},
@@ -23,7 +23,7 @@ constexpr const char* kCompany = R"({
              {"AACCT": "4000-00", "ATITLE": "Revenue", "AKIND": 64, "ASTATUS": 1}],
        "7": [{"FYEAR": 2024, "FPERIOD": 1, "FSTART": "2024-01-01", "FEND": "2024-02-29", "FSTATUS": 2},
              {"FYEAR": 2024, "FPERIOD": 2, "FSTART": "2024-03-01", "FEND": "2024-12-31", "FSTATUS": 1}]}},
-    {"module": "JC", "records": {"1": [{"JOB": "J100", "JDESC": "Offices", "JSTATUS": 1}]}}],
+    {"module": "JC", "code": "JCM", "records": {"1": [{"JOB": "J100", "JDESC": "Offices", "JSTATUS": 1}]}}],
   "settings": {"SINVJRN": 1},
   "customers": [{"CUST": "ACME", "CNAME": "Acme", "CSTATUS": 1}],
   "invoices": [

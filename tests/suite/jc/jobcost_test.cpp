@@ -12,7 +12,7 @@ namespace suitetest {
 namespace {
 
 constexpr const char* kJobCost = R"({
-  "module_files": [{"module": "JC",
+  "files": [{"module": "JC", "code": "JCM",
     "headers": {"2": {"CTITLE": "Test", "CCOSTACT": "01-5000", "CCATUSE": 1, "CEXTRA": 2}},
     "records": {
       "1": [{"JOB": "J100", "JDESC": "Offices", "JSTATUS": 1, "JBILLVL": 1, "JGLPRE": "02", "JTXGR": "NH",

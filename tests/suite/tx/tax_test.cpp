@@ -9,7 +9,7 @@ namespace suitetest {
 namespace {
 
 constexpr const char* kTaxes = R"({
-  "module_files": [{"module": "TX", "records": {
+  "files": [{"module": "TX", "code": "TXM", "records": {
     "1": [{"TAX": "ST", "TDESC": "State", "TRATE": 50000, "TCACCT": "01-2200", "TARRETH": 1},
           {"TAX": "CITY", "TDESC": "City", "TRATE": 20000, "TCACCT": "01-2200"}],
     "2": [{"GROUP": "TOWN", "GDESC": "Town", "GSTATE": "New Hampshire", "GCOMP": 1, "GTAX1": "ST", "GTAX2": "CITY",
