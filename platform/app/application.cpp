@@ -151,6 +151,11 @@ int qvMainApp::ExitInstance() {
   return exit_status_;
 }
 
+void qvMainApp::SetInput(ui::InputSource* input) {
+  input_ = input;
+  ui::SetInput(input);
+}
+
 int qvMainApp::Run() {
   if (!input_) {
     x_log(Abbreviation(), "An interactive run needs a front end; none is attached.");

@@ -150,8 +150,9 @@ class qvMainApp : public qvApplication {
   // The event loop of an interactive run: takes the front end's input (SetInput) until it ends
   // or the user exits; a chosen command id starts its task.
   int Run() override;
-  // The front end's input of an interactive run.
-  void SetInput(ui::InputSource* input) { input_ = input; }
+  // The front end's input of an interactive run; it also answers what the start-up asks (a
+  // reminder, an upgrade) before the event loop runs.
+  void SetInput(ui::InputSource* input);
   // Ends the event loop after the current input (File > Exit); refused while a task runs.
   bool RequestExit();
 

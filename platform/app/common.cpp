@@ -103,6 +103,15 @@ class CompanyTask : public qvTask {
 BOOL qvAppFrame::LoadFrame(unsigned resource_id, unsigned /*style*/) {
   resource_id_ = resource_id;
   if (OnCreate() == -1) return FALSE;
+  // The frame exists from here on, titled but not shown yet.
+  ui::MainFrame frame = ui::Frame();
+  frame.title = QVGetApp() ? QVGetApp()->Name() : "";
+  if (db::Company::is_open()) {
+    const std::filesystem::path& folder = db::Company::folder();
+    const std::string company = (folder.has_filename() ? folder : folder.parent_path()).filename().string();
+    frame.title += " - " + company;
+  }
+  ui::SetFrame(frame);
   UpdateMenus();
   return TRUE;
 }
@@ -112,12 +121,6 @@ void qvAppFrame::UpdateMenus() { xw_draw_menu_bar(); }
 void qvAppFrame::ShowWindow() {
   ui::MainFrame frame = ui::Frame();
   frame.shown = true;
-  frame.title = QVGetApp() ? QVGetApp()->Name() : "";
-  if (db::Company::is_open()) {
-    const std::filesystem::path& folder = db::Company::folder();
-    const std::string company = (folder.has_filename() ? folder : folder.parent_path()).filename().string();
-    frame.title += " - " + company;
-  }
   ui::SetFrame(frame);
 }
 

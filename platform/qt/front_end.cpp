@@ -122,8 +122,12 @@ FrontEnd::~FrontEnd() {
 // --- What the model tells ----------------------------------------------------------------
 
 void FrontEnd::WindowOpened(const ui::Window& window) {
-  if (window.kind == ui::WindowKind::MessageBox) views_[window.handle] = new MessageBoxView(*this, window);
-  else views_[window.handle] = new PanelView(*this, window);
+  if (window.kind == ui::WindowKind::MessageBox) {
+    if (main_) main_->ShowBehindBox();
+    views_[window.handle] = new MessageBoxView(*this, window);
+  } else {
+    views_[window.handle] = new PanelView(*this, window);
+  }
 }
 
 void FrontEnd::WindowClosed(short window) {

@@ -172,7 +172,17 @@ void MainWindow::ShowFrame(const ui::MainFrame& frame) {
     splash_.reset();
   }
   if (frame.shown && !isVisible()) show();
-  else if (!frame.shown && isVisible()) hide();
+  else if (!frame.shown && isVisible() && !shown_behind_box_) hide();
+}
+
+void MainWindow::ShowBehindBox() {
+  if (isVisible() || ui::Frame().title.empty()) return;
+  if (splash_) {
+    splash_->finish(this);
+    splash_.reset();
+  }
+  shown_behind_box_ = true;
+  show();
 }
 
 void MainWindow::ArrangeMinimized() {

@@ -34,6 +34,9 @@ class MainWindow : public QMainWindow {
   // Draws the menu bar and the tool bar of the model again.
   void BuildMenus();
   void ShowFrame(const ui::MainFrame& frame);
+  // A message box stands over its owner: a main window the program has built but not shown yet
+  // (a reminder while it starts) comes up behind the box, and the splash screen gives way.
+  void ShowBehindBox();
   void ShowWait(bool waiting, const QString& text);
   // A short note in the status bar (why an action was refused).
   void Note(const QString& text);
@@ -58,6 +61,7 @@ class MainWindow : public QMainWindow {
   QLabel* idle_;
   QLabel* wait_;
   std::unique_ptr<SplashScreen> splash_;
+  bool shown_behind_box_ = false;
   std::map<short, QAction*> menu_actions_;
   std::map<short, QToolButton*> tool_buttons_;
 };

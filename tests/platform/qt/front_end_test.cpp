@@ -25,17 +25,20 @@
 #include "platform/qt/main_window.h"
 #include "platform/qt/panel_view.h"
 #include "platform/ui/list_editor.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/script.h"
 #include "platform/ui/transcript.h"
-#include "tests/platform/qt/forms.h"
+#include "platform/ui/window.h"
+#include "tests/support/forms.h"
 
 namespace {
 
-using qtforms::kAmount;
-using qtforms::kCode;
-using qtforms::kDate;
-using qtforms::kKind;
-using qtforms::kName;
+using testforms::kAmount;
+using testforms::kCode;
+using testforms::kDate;
+using testforms::kKind;
+using testforms::kName;
 
 class QtFrontEndTest : public ::testing::Test {
  public:
@@ -60,11 +63,10 @@ class QtFrontEndTest : public ::testing::Test {
 
   static void StartModel() {
     ui::Reset();
-    ui::AddScreenFolder(QT_TEST_SCREENS);
+    testforms::Install();
     ui::SetApplicationTitle("Accounts Receivable");
-    ui::SetCommandHandler(qtforms::Command);
-    qtforms::BuildMenus();
-    qtforms::next_message = {};
+    testforms::BuildMenus();
+    testforms::next_message = {};
   }
 
   // Runs the model with the front end as its input; each step runs when the front end waits
@@ -298,7 +300,7 @@ TEST_F(QtFrontEndTest, MessageBoxesOfEveryType) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type ? c.type : static_cast<short>(c.flags));
     front_ = std::make_unique<qtui::FrontEnd>();  // a new run
-    qtforms::next_message = {c.type, "Line one\nline two", c.flags};
+    testforms::next_message = {c.type, "Line one\nline two", c.flags};
     Drive({
         [&] { front_->Main().MenuAction(3)->trigger(); },
         [&] {

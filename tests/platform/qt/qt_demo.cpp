@@ -12,7 +12,7 @@
 
 #include "platform/base/fatal.h"
 #include "platform/qt/front_end.h"
-#include "tests/platform/qt/forms.h"
+#include "tests/support/forms.h"
 
 int main(int argc, char** argv) {
   if (!qt_display_available()) {
@@ -22,15 +22,14 @@ int main(int argc, char** argv) {
   std::vector<short> commands;
   for (int i = 1; i < argc; ++i) commands.push_back(static_cast<short>(std::atoi(argv[i])));
   try {
-    ui::AddScreenFolder(QT_TEST_SCREENS);
+    testforms::Install();
     ui::SetApplicationTitle("Accounts Receivable");
-    ui::SetCommandHandler(qtforms::Command);
-    qtforms::next_message = {XW_MSG_YES_NO_DEFAULT_NO, "Post the 12 entries of batch B-0042 now?", 0};
+    testforms::next_message = {XW_MSG_YES_NO_DEFAULT_NO, "Post the 12 entries of batch B-0042 now?", 0};
     const int status = qt_run_interactive(argc, argv, [&](ui::InputSource& input) {
       ui::SetInput(&input);
-      qtforms::BuildMenus();
+      testforms::BuildMenus();
       ui::SetFrame({true, "Accounts Receivable - Sample Construction Co.", "", ""});
-      for (short command : commands) qtforms::Command(command);
+      for (short command : commands) testforms::Command(command);
       ui::Run();
       ui::SetInput(nullptr);
       return 0;

@@ -1,5 +1,5 @@
 # Replays a macro with ui_replay and compares its transcript with the expected one.
-execute_process(COMMAND ${REPLAY} --screens ${SCREENS} --transcript ${ACTUAL} ${MACRO}
+execute_process(COMMAND ${REPLAY} --transcript ${ACTUAL} ${MACRO}
                 RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "ui_replay failed (${status}): ${errors}")

@@ -1,44 +1,32 @@
-// A small program on the test panels, shared by the front-end tests and the demonstration:
-// command 1 opens the receipt entry QT/ENTRY, command 2 asks a question with a key read
-// (QT/KEYS), command 3 shows the message of `next_message`; the menus and the tool bar hold
-// them.
-#pragma once
+#include "tests/support/forms.h"
 
 #include <cstring>
 #include <memory>
-#include <string>
 
 #include "platform/ui/menu.h"
-#include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
 #include "platform/ui/window.h"
 
-namespace qtforms {
+namespace testforms {
 
-enum : short { kCode = 1, kName = 2, kAmount = 3, kDate = 4, kKind = 5, kDone = 6, kNote = 7 };
-enum : short { kCancel = 1, kOk = 3, kList = 5 };
+NextMessage next_message;
 
-struct NextMessage {
-  short type = XW_MSG_INFORMATION;
-  std::string text = "Nothing to report.";
-  unsigned flags = 0;  // not 0: the class library's box with these flags and help context 713
-};
-inline NextMessage next_message;
+namespace {
 
-inline std::string Text(short window, short field) {
+std::string Text(short window, short field) {
   x_value_def v{};
   xw_get_field(window, field, &v);
   return v.alpha;
 }
 
-inline void Put(short window, short field, const std::string& text) {
+void Put(short window, short field, const std::string& text) {
   x_value_def v{};
   x_set_alpha(v, text);
   xw_put_field(window, field, &v);
   xw_wr_fields(window, field, field);
 }
 
-inline bool AnyChanged(short window) {
+bool AnyChanged(short window) {
   for (short f = kCode; f <= kDone; ++f) {
     xw_field_def def{};
     if (xw_get_field_def(window, f, &def) == XW_OK && def.changed) return true;
@@ -46,9 +34,10 @@ inline bool AnyChanged(short window) {
   return false;
 }
 
-// The pick list: a modal read of QT/LIST; answers the chosen line's code.
-inline std::string PickCode() {
-  const short list = xw_display_panel(0, "QT", "LIST", 1, nullptr, nullptr);
+// The pick list: a modal read of FORMS/LIST, opened on its first line; answers the chosen
+// line's code, or nothing when the list is cancelled.
+std::string PickCode() {
+  const short list = xw_display_panel(0, "FORMS", "LIST", 1, nullptr, nullptr);
   for (const char* line : {"C100   Acme Supply", "C200   Brick Works", "C300   Cedar Homes", "C400   Dunmore Paving"}) {
     xw_list_item item{};
     std::strncpy(item.text, line, XW_LIST_TEXT_LEN);
@@ -65,7 +54,7 @@ inline std::string PickCode() {
   return code;
 }
 
-inline short Entry(short window, short message, short field, short type, short id, long, long) {
+short Entry(short window, short message, short field, short type, short id, long, long) {
   switch (message) {
     case XW_MSG_BUILT:
       Put(window, kNote, "New receipt");
@@ -112,6 +101,7 @@ inline short Entry(short window, short message, short field, short type, short i
         }
         const std::string question = "Save the receipt from " + Text(window, kName) + "?";
         if (xw_wr_message(window, XW_MSG_YES_NO, question.c_str(), 0) == XW_ANSWER_YES) {
+          Put(window, kNote, "Saved " + Text(window, kCode));
           xw_wr_message(window, XW_MSG_INFORMATION, "The receipt is saved.", 0);
           xw_cls_window(window);
         }
@@ -123,26 +113,37 @@ inline short Entry(short window, short message, short field, short type, short i
   }
 }
 
-// A question answered by single keys: y, n, or the buttons.
-inline void FuturePeriod() {
-  const short w = xw_display_panel(0, "QT", "KEYS", 2, nullptr, nullptr);
-  Put(w, 1, "Posting to a future accounting period. Continue?");
+// The future-period question answered by single keys (y, n, d) or its buttons; Escape stops,
+// any other key beeps.
+void FuturePeriod() {
+  enum : short { kNo = 1, kYes = 3, kDontAsk = 4 };
+  const short w = xw_display_panel(0, "GLWARN", "FUTGLM", 2, nullptr, nullptr);
+  Put(w, 1, "Posting to future General Ledger accounting period.");
   std::string answer;
   while (answer.empty()) {
     short value = 0;
     const short how = xw_rd_key(w, &value);
     const char c = how == XW_READ_CHAR ? static_cast<char>(value | 0x20) : 0;
-    if (c == 'y' || (how == XW_READ_BUTTON && value == kOk)) answer = "continue";
-    else if (c == 'n' || how == XW_READ_ESCAPE || (how == XW_READ_BUTTON && value == kCancel)) answer = "stop";
+    const short button = how == XW_READ_BUTTON ? value : 0;
+    if (c == 'y' || button == kYes) answer = "continue";
+    else if (c == 'n' || button == kNo || how == XW_READ_ESCAPE) answer = "stop";
+    else if (c == 'd' || button == kDontAsk) answer = "continue and do not ask again";
     else xw_beep();
   }
   xw_cls_window(w);
   xw_wr_message(0, XW_MSG_INFORMATION, ("The answer was: " + answer + ".").c_str(), 0);
 }
 
-inline bool Command(short command) {
+}  // namespace
+
+void Install() {
+  ui::AddScreenFolder(TEST_FORMS_SCREENS);
+  ui::SetCommandHandler(Command);
+}
+
+bool Command(short command) {
   switch (command) {
-    case 1: return xw_display_panel(0, "QT", "ENTRY", 1, Entry, nullptr) != 0;
+    case 1: return xw_display_panel(0, "FORMS", "ENTRY", 1, Entry, nullptr) != 0;
     case 2: FuturePeriod(); return true;
     case 3:
       if (next_message.flags) AfxMessageBox(next_message.text.c_str(), next_message.flags, next_message.flags & MB_HELP ? 713u : 0u);
@@ -157,8 +158,7 @@ inline bool Command(short command) {
   }
 }
 
-// The menu bar and tool bar of the program.
-inline void BuildMenus() {
+void BuildMenus() {
   qvMenu& bar = xw_main_menu();
   bar.Clear();
   auto file = std::make_unique<qvMenu>();
@@ -188,4 +188,4 @@ inline void BuildMenus() {
   xw_draw_menu_bar();
 }
 
-}  // namespace qtforms
+}  // namespace testforms
