@@ -215,7 +215,7 @@ short arGLAccountHelper::CheckGLDate(const char* account, x_date_type date, bool
     // The ledger takes no entries at a date it has no period for: that is no valid date.
     period_status_ = GL_STATUS_REFUSED;
     period_message_ = message(kMsgNoPeriod, xk_format_date(checked));
-    if (!quiet) xw_wr_message(0, XW_MSG_WARNING, period_message_.c_str(), 0);
+    if (!quiet) wklRCString().Display(XW_MSG_WARNING, kMsgNoPeriod, xk_format_date(checked));
     return 0;
   }
   period_kind_ = fiscal_entity_->PeriodKind(&period);

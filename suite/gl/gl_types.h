@@ -106,9 +106,10 @@ class glAccountBuilder {
   virtual void Slot13() {}
   virtual void Slot14() {}
   virtual void Slot15() {}
-  // 16: the account of a prefix and the base part of an account, unformatted, into out
-  // (GL_TEXT_LEN). A prefix that is not whole is cut to its prefix part first. False (out
-  // empty) when the parts are longer than the account format's.
+  // 16: the account of a prefix and a base part (or a whole account, whose base part is taken),
+  // unformatted, into out (GL_TEXT_LEN). A prefix that is not whole is cut to its prefix part
+  // first; an empty prefix gives the base as it is. False (out empty) when the parts are longer
+  // than the account format's.
   virtual bool ApplyPrefix(short file, const char* prefix, const char* base, short prefix_is_whole, char* out) = 0;
 
  protected:

@@ -1,4 +1,5 @@
 // The objects of "GLCOMMON": the fiscal entity, the account builder and the account lister.
+#include <algorithm>
 #include <string>
 
 #include "platform/base/date.h"
@@ -144,6 +145,17 @@ class FiscalEntity final : public Object<glFiscalEntity> {
   short file_ = 0;
 };
 
+// The positions of the account format's base part.
+size_t base_positions() {
+  xk_format_def format;
+  if (!xk_get_format(XK_GL_ACCOUNT, &format)) return 0;
+  const auto total = static_cast<size_t>(std::count_if(format.mask.begin(), format.mask.end(),
+                                                       [](char c) { return c == '9' || c == 'A' || c == 'X'; }));
+  std::string prefix;
+  xk_get_section(XK_GL_ACCOUNT, XK_PREFIX, std::string(total, '0'), &prefix);
+  return total - prefix.size();
+}
+
 class AccountBuilder final : public Object<glAccountBuilder> {
  public:
   AccountBuilder() : Object(kAccountBuilderId) {}
@@ -173,7 +185,10 @@ class AccountBuilder final : public Object<glAccountBuilder> {
       sib::copy_out(out, GL_TEXT_LEN, tail);
       return true;
     }
-    xk_get_section(XK_GL_ACCOUNT, XK_BASE, base ? base : "", &tail);
+    // The base is a base part, or a whole account whose base part is taken.
+    tail = base ? base : "";
+    xk_unformat_field(XK_GL_ACCOUNT, XK_WHOLE, &tail);
+    if (tail.size() > base_positions()) xk_get_section(XK_GL_ACCOUNT, XK_BASE, tail, &tail);
     // The parts must land in their own sections again: a prefix longer than the prefix part
     // would push its characters into the base.
     std::string prefix_part, base_part;

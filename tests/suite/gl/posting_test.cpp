@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/modules/modules.h"
+#include "suite/arcommon/arcommon.h"
 #include "suite/gl/gl.h"
 #include "suite/jc/jc.h"
 #include "tests/suite/support/module_company.h"
