@@ -11,6 +11,7 @@
 #include "platform/control/control.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/message_box.h"
+#include "suite/arcommon/posting.h"
 
 namespace {
 
@@ -40,8 +41,9 @@ struct Call<void(P...)> {
   }
 };
 
-// Posting through an interface that is on needs the module's update exports: without them the
-// entries would be posted in receivables while the other module gets nothing. Answers the
+// Posting through an interface that is on needs the module's update exports and the private
+// posting export the AR common library hands each batch to: without them the entries would be
+// posted in receivables while the other module gets nothing. Answers the
 // first of the exports the module lacks, or null.
 const char* missing_update_export(const arSiblingModule& module, std::initializer_list<const char*> names) {
   if (zc_interface_active("AR", module.Code()) == 0) return nullptr;
@@ -74,7 +76,7 @@ class NoValidExtra final : public IjcValidExtra {
   void SetMessages(short, short, short) override {}
   short Validate() override { return 0; }
   short Status() override { return 0; }
-  std::string ErrorText() override { return {}; }
+  std::string Spelling() override { return {}; }
   short Active() override { return 1; }
 };
 
@@ -90,7 +92,7 @@ class NoValidPhase final : public IjcValidPhase {
   void SetCodeInfo(short) override {}
   short Validate() override { return 0; }
   short Status() override { return 0; }
-  std::string ErrorText(short) override { return {}; }
+  std::string Spelling(short) override { return {}; }
   short Active() override { return 1; }
 };
 
@@ -449,7 +451,7 @@ short GL_VALID_ACCOUNT(arGlUpdateContext* context, short panel, short field, con
 
 short GL_INIT_UPDATE(arGlUpdateContext* context) {
   static Export bound(general_ledger, __func__);
-  if (const char* missing = missing_update_export(general_ledger, {"GL_INIT_UPDATE", "GL_UPDATE"}))
+  if (const char* missing = missing_update_export(general_ledger, {"GL_INIT_UPDATE", "GL_UPDATE", AR_GL_POSTING_EXPORT}))
     return stop_posting(general_ledger, missing);
   return Call<decltype(GL_INIT_UPDATE)>::Or(bound.Address(), 1, context);
 }
@@ -492,7 +494,7 @@ short JC_LIST_EXTRAS(short command_id, short panel, const char* job, x_value_def
 }
 
 short JC_LIST_PHASES(arJcUpdateContext* context, const char* job, const char* extra, x_value_def* value,
-                     short field, void* code_info) {
+                     short field, short code_info) {
   static Export bound(job_cost, __func__);
   return Call<decltype(JC_LIST_PHASES)>::Or(bound.Address(), 1, context, job, extra, value, field, code_info);
 }
@@ -512,7 +514,7 @@ short JC_VALID_JOB(arJcUpdateContext* context, short panel, short field, short g
 }
 
 short JC_VALID_PHASE(arJcUpdateContext* context, short panel, short field, short gl_file, short message_flag,
-                     void* code_info, char* text, short reserved, short flag) {
+                     short code_info, char* text, short reserved, short flag) {
   static Export bound(job_cost, __func__);
   return Call<decltype(JC_VALID_PHASE)>::Or(bound.Address(), 1, context, panel, field, gl_file, message_flag,
                                             code_info, text, reserved, flag);
@@ -529,24 +531,24 @@ short JC_VALID_CATEGORY(arJcUpdateContext* context, short panel, short field, sh
   return Call<decltype(JC_VALID_CATEGORY)>::Or(bound.Address(), 1, context, panel, field, message_flag, flag);
 }
 
-void JC_GET_JOB_DESCRIPTION(short master_file, const char* job, char* text) {
+void JC_GET_JOB_DESCRIPTION(short master_file, const char* job, x_value_def* text) {
   static Export bound(job_cost, __func__);
   Call<decltype(JC_GET_JOB_DESCRIPTION)>::Run(bound.Address(), master_file, job, text);
 }
 
-void JC_GET_EXTRA_DESCRIPTION(short master_file, const char* job, const char* extra, char* text) {
+void JC_GET_EXTRA_DESCRIPTION(short master_file, const char* job, const char* extra, x_value_def* text) {
   static Export bound(job_cost, __func__);
   Call<decltype(JC_GET_EXTRA_DESCRIPTION)>::Run(bound.Address(), master_file, job, extra, text);
 }
 
 void JC_GET_PHASE_DESCRIPTION(short master_file, const char* job, const char* extra, const char* cost_code,
-                              char* text) {
+                              x_value_def* text) {
   static Export bound(job_cost, __func__);
   Call<decltype(JC_GET_PHASE_DESCRIPTION)>::Run(bound.Address(), master_file, job, extra, cost_code, text);
 }
 
 void JC_GET_CATEGORY_DESCRIPTION(short master_file, const char* job, const char* extra, const char* cost_code,
-                                 const char* category, char* text) {
+                                 const char* category, x_value_def* text) {
   static Export bound(job_cost, __func__);
   Call<decltype(JC_GET_CATEGORY_DESCRIPTION)>::Run(bound.Address(), master_file, job, extra, cost_code, category,
                                                    text);
@@ -560,7 +562,7 @@ short JC_GET_COST_ACCOUNT(arJcUpdateContext* context, char* account, short size,
 
 short JC_INIT_UPDATE(arJcUpdateContext* context) {
   static Export bound(job_cost, __func__);
-  if (const char* missing = missing_update_export(job_cost, {"JC_INIT_UPDATE", "JC_UPDATE"}))
+  if (const char* missing = missing_update_export(job_cost, {"JC_INIT_UPDATE", "JC_UPDATE", AR_JC_POSTING_EXPORT}))
     return stop_posting(job_cost, missing);
   return Call<decltype(JC_INIT_UPDATE)>::Or(bound.Address(), 1, context);
 }
@@ -607,19 +609,19 @@ short TXM_NUM(short master_file, short kind, short type, short position) {
   return Call<decltype(TXM_NUM)>::Or(bound.Address(), 0, master_file, kind, type, position);
 }
 
-void TX_GET_TAX_GROUP(short master_file, void* group) {
+void TX_GET_TAX_GROUP(short master_file, txTaxGroup* group) {
   static Export bound(tax, __func__);
   Call<decltype(TX_GET_TAX_GROUP)>::Run(bound.Address(), master_file, group);
 }
 
-short TX_VALID_TAX(x_value_def* value, short panel, short field, short flag) {
+short TX_VALID_TAX(txRequest* request, short panel, short field, short flag) {
   static Export bound(tax, __func__);
-  return Call<decltype(TX_VALID_TAX)>::Or(bound.Address(), 1, value, panel, field, flag);
+  return Call<decltype(TX_VALID_TAX)>::Or(bound.Address(), 1, request, panel, field, flag);
 }
 
-short TX_VALID_TAX_GROUP(x_value_def* value) {
+short TX_VALID_TAX_GROUP(txRequest* request, short panel, short field, short flag) {
   static Export bound(tax, __func__);
-  return Call<decltype(TX_VALID_TAX_GROUP)>::Or(bound.Address(), 1, value);
+  return Call<decltype(TX_VALID_TAX_GROUP)>::Or(bound.Address(), 1, request, panel, field, flag);
 }
 
 short TX_LIST_TAX_GROUPS(short command_id, short panel, x_value_def* value, short field) {

@@ -15,6 +15,8 @@
 #include "platform/modules/com.h"
 #include "platform/modules/object_id.h"
 #include "suite/arcommon/wire.h"
+#include "suite/jc/jc_types.h"
+#include "suite/tx/tx_types.h"
 
 class qvTask;
 
@@ -75,17 +77,6 @@ short ar_opened_file(short status, const arFileOpenRequest& request);
 
 // --- interface objects of loaded modules -------------------------------------------------------
 
-// An object a module's factory makes: it hands out its interfaces (slot 0) and is given back
-// (slot 1).
-struct qvpoObject {
-  virtual bool QueryInterface(const qvpoInterfaceID& id, void** interface) = 0;
-  virtual void Release() = 0;
-
- protected:
-  ~qvpoObject() = default;
-};
-using qvpoFactory = qvpoObject* (*)();
-
 // Answers of ar_get_interface_object.
 enum : short {
   AR_OBJECT_OK = 0,
@@ -105,62 +96,10 @@ short ar_get_interface_object(const qvpoObjectID& object, const qvpoInterfaceID&
 HRESULT ar_cm_get_class_object(REFCLSID clsid, REFIID iid, void** out);
 
 // --- job-cost objects ---------------------------------------------------------------------------
-
-// The job-cost interfaces the module uses (slot 0 is the deleting destructor of each). When job
-// cost lacks a factory, the binding makes an object that does nothing: its setters do nothing,
-// Validate and Status answer 0, ErrorText is empty and Active answers 1 (the job-cost tables
-// answer 0 and read nothing). The caller deletes it as it would a real one.
-class IjcValidExtra {
- public:
-  virtual ~IjcValidExtra() = default;
-  virtual void SetFiles(short master_file, short gl_file, short command_id, short flag) = 0;
-  virtual void SetPanel(short panel, short field, short flag) = 0;
-  virtual void SetJob(const char* job, const char* contract, short flag) = 0;
-  virtual void SetExtra(const char* extra) = 0;
-  virtual void SetCostCode(const char* cost_code) = 0;
-  virtual void SetCategory(const char* category) = 0;
-  virtual void SetMessages(short message_flag, short print_channel, short print_id) = 0;
-  virtual short Validate() = 0;
-  virtual short Status() = 0;
-  virtual std::string ErrorText() = 0;
-  virtual short Active() = 0;
-};
-
-class IjcValidPhase {
- public:
-  virtual ~IjcValidPhase() = default;
-  virtual void SetFiles(short master_file, short gl_file, short command_id, short flag, short flag2) = 0;
-  virtual void SetPanel(short panel, short field, short flag, short flag2) = 0;
-  virtual void SetJob(const char* job, const char* extra, short flag, short flag2, short flag3) = 0;
-  virtual void SetExtra(const char* extra) = 0;
-  virtual void SetCostCode(const char* cost_code) = 0;
-  virtual void SetCategory(const char* category) = 0;
-  virtual void SetMessages(short message_flag, short print_channel, short print_id) = 0;
-  virtual void SetCodeInfo(short code_info) = 0;
-  virtual short Validate() = 0;
-  virtual short Status() = 0;
-  virtual std::string ErrorText(short flag) = 0;
-  virtual short Active() = 0;
-};
-
-// The job and extra records of job cost's master file: open (0 opened), find (0 found) and read
-// a field into a value.
-class IjcmJobTable {
- public:
-  virtual ~IjcmJobTable() = default;
-  virtual short Open(short flag, short command_id) = 0;
-  virtual short Find(const char* job) = 0;
-  virtual void ReadField(short field, x_value_def* value, short flag) = 0;
-};
-
-class IjcmExtraTable {
- public:
-  virtual ~IjcmExtraTable() = default;
-  virtual short Open(short flag, short command_id) = 0;
-  virtual short Find(const char* job, const char* extra) = 0;
-  virtual void ReadField(short field, x_value_def* value, short flag) = 0;
-};
-
+// The interfaces are job cost's (suite/jc/jc_types.h). When job cost lacks a factory, the binding
+// makes an object that does nothing: its setters do nothing, Validate and Status answer 0,
+// ErrorText is empty and Active answers 1 (the job-cost tables answer 0 and read nothing). The
+// caller deletes it as it would a real one.
 
 // --- exports ------------------------------------------------------------------------------------
 // Arguments as the modules take them; the comment gives the answer when the export is missing.
@@ -237,23 +176,23 @@ short JC_RD_CNTL_HEADER(short command_id, short master_file, short reserved);  /
 short JC_LIST_JOBS(short command_id, short panel, x_value_def* value, short field, short reserved);  // 1
 short JC_LIST_EXTRAS(short command_id, short panel, const char* job, x_value_def* value, short field);  // 1
 short JC_LIST_PHASES(arJcUpdateContext* context, const char* job, const char* extra, x_value_def* value,
-                     short field, void* code_info);  // 1
+                     short field, short code_info);  // 1
 short JC_LIST_CATEGORIES(arJcUpdateContext* context, const char* job, const char* extra, const char* cost_code,
                          x_value_def* value, short field, short flag);  // 1
 short JC_VALID_JOB(arJcUpdateContext* context, short panel, short field, short gl_file, short message_flag,
                    short flag, char* text, short flag2);  // 1
 short JC_VALID_PHASE(arJcUpdateContext* context, short panel, short field, short gl_file, short message_flag,
-                     void* code_info, char* text, short reserved, short flag);  // 1
+                     short code_info, char* text, short reserved, short flag);  // 1
 short JC_VALID_EXTRA(arJcUpdateContext* context, short panel, short field, short message_flag, short flag,
                      short flag2);  // 1
 short JC_VALID_CATEGORY(arJcUpdateContext* context, short panel, short field, short message_flag,
                         short flag);  // 1
-void JC_GET_JOB_DESCRIPTION(short master_file, const char* job, char* text);
-void JC_GET_EXTRA_DESCRIPTION(short master_file, const char* job, const char* extra, char* text);
+void JC_GET_JOB_DESCRIPTION(short master_file, const char* job, x_value_def* text);
+void JC_GET_EXTRA_DESCRIPTION(short master_file, const char* job, const char* extra, x_value_def* text);
 void JC_GET_PHASE_DESCRIPTION(short master_file, const char* job, const char* extra, const char* cost_code,
-                              char* text);
+                              x_value_def* text);
 void JC_GET_CATEGORY_DESCRIPTION(short master_file, const char* job, const char* extra, const char* cost_code,
-                                 const char* category, char* text);
+                                 const char* category, x_value_def* text);
 // Empties the account first, so that a missing export leaves it empty; missing: 1.
 short JC_GET_COST_ACCOUNT(arJcUpdateContext* context, char* account, short size, short flag);
 // Missing while the AR-JC interface is on: posting stops (4) and the user is told why.
@@ -264,9 +203,9 @@ void JC_TERM_UPDATE(arJcUpdateContext* context);
 // Tax (module "TX").
 short TX_OPEN_MASTER_FILE(arFileOpenRequest* request, short flag, short reserved);  // 0, no file
 short TXM_NUM(short master_file, short kind, short type, short position);           // 0
-void TX_GET_TAX_GROUP(short master_file, void* group);
-short TX_VALID_TAX(x_value_def* value, short panel, short field, short flag);          // 1
-short TX_VALID_TAX_GROUP(x_value_def* value);                                          // 1
+void TX_GET_TAX_GROUP(short master_file, txTaxGroup* group);
+short TX_VALID_TAX(txRequest* request, short panel, short field, short flag);          // 1
+short TX_VALID_TAX_GROUP(txRequest* request, short panel, short field, short flag);    // 1
 short TX_LIST_TAX_GROUPS(short command_id, short panel, x_value_def* value, short field);  // 1
 void TX_SETUP_TAX(short application, short task);
 void TX_SETUP_TAX_GROUP(short application, short task);

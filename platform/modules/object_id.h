@@ -1,4 +1,5 @@
-// Identifiers of objects that sibling modules make and of the interfaces asked of them.
+// Identifiers of objects that sibling modules make and of the interfaces asked of them, and
+// what those objects offer.
 #pragma once
 
 #include <string_view>
@@ -33,3 +34,14 @@ struct qvpoObjectID {
   std::string_view module;
   std::string_view factory;
 };
+
+// An object a module's factory makes: it hands out its interfaces (slot 0: true with the
+// interface in *interface) and is given back (slot 1). An interface shares the object's life.
+struct qvpoObject {
+  virtual bool QueryInterface(const qvpoInterfaceID& id, void** interface) = 0;
+  virtual void Release() = 0;
+
+ protected:
+  ~qvpoObject() = default;
+};
+using qvpoFactory = qvpoObject* (*)();

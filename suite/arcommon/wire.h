@@ -360,11 +360,12 @@ struct arJcUpdateContext {
   char job[AR_CODE_LEN];
   char extra[AR_CODE_LEN];
   char cost_code[AR_COST_CODE_LEN];
+  char category[AR_CATEGORY_LEN];
   void* print_record;    // 43-byte record; its first short is the run's print job
   arBatchInfo* batch_info;
   arBatchListEntry* batch_list;
   void* work;            // freed by the owner
-  char reserved[256];
+  char reserved[256];    // job cost's own
 };
 
 // --- the bracket of a run of writes ----------------------------------------------------------

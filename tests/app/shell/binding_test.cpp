@@ -34,14 +34,17 @@ TEST_F(Binding, MissingExportsAnswerTheirMissingValuesAndAreLookedUpAgainOnceThe
   EXPECT_EQ(JC_VALID_JOB(nullptr, 1, 1, 0, 1, 1, nullptr, 1), 1) << "validators accept";
   EXPECT_EQ(JC_GET_COST_ACCOUNT(nullptr, account, AR_ACCOUNT_LEN, 1), 1);
   EXPECT_STREQ(account, "") << "no cost account";
-  EXPECT_EQ(TX_VALID_TAX_GROUP(&value), 1);
+  txRequest tax{3101, 1, "NH"};
+  EXPECT_EQ(TX_VALID_TAX_GROUP(&tax, 0, 0, 1), 1);
   EXPECT_EQ(GLM_NUM(1, 1, 2, 5), 0);
   // A module that is loaded but lacks the export: the same answers.
+  setenv("AR_MODULE_DIR", BARE_MODULE_DIR, 1);
   ASSERT_EQ(ar_load_gl_module("AR", "GL", ""), 1);
   EXPECT_EQ(GL_OPEN_MASTER_FILE(&request, 0, 0), 0);
   EXPECT_EQ(ar_opened_file(0, request), 0);
   EXPECT_EQ(GL_VALID_ACCOUNT(nullptr, 1, 1, "1200-00", 1, 1, nullptr), 1);
   ar_release_gl_module();
+  unsetenv("AR_MODULE_DIR");
 
   // The export is found once its module is loaded, and forgotten when it is released.
   ASSERT_EQ(ar_load_ar_common_module("", "", "9.8.45"), 1);
@@ -62,6 +65,7 @@ TEST_F(Binding, MissingExportsAnswerTheirMissingValuesAndAreLookedUpAgainOnceThe
 
 TEST_F(Binding, PostingStopsWhenAnInterfaceIsOnButItsModuleCannotTakeEntries) {
   set_command_line();
+  setenv("AR_MODULE_DIR", BARE_MODULE_DIR, 1);
   ASSERT_EQ(ar_load_gl_module("AR", "GL", ""), 1);
   ASSERT_EQ(ar_load_jc_module("AR", "JC", ""), 1);
   ui::Script user("user",
@@ -90,6 +94,20 @@ TEST_F(Binding, PostingStopsWhenAnInterfaceIsOnButItsModuleCannotTakeEntries) {
   EXPECT_EQ(JC_INIT_UPDATE(&jc), 1);
   ar_release_gl_module();
   ar_release_jc_module();
+}
+
+TEST_F(Binding, PostingStopsWhenTheLedgerCannotTakeTheEntriesOfTheBatches) {
+  // Its update exports alone would let receivables post while the ledger gets no entries.
+  setenv("AR_MODULE_DIR", UPDATES_MODULE_DIR, 1);
+  ASSERT_EQ(ar_load_gl_module("AR", "GL", ""), 1);
+  ui::Script user("user",
+                  "expect message \"Entries cannot be posted: the interface from AR to GL is on, but module GL is "
+                  "not loaded or lacks GL_POST_AR_ENTRIES.  Nothing was posted.\"\nanswer OK\n");
+  ui::SetInput(&user);
+  arGlUpdateContext gl{};
+  EXPECT_EQ(GL_INIT_UPDATE(&gl), 4);
+  EXPECT_TRUE(user.Finished());
+  ar_release_gl_module();
 }
 
 struct Interface7 {
@@ -134,7 +152,7 @@ TEST_F(Binding, WithoutJobCostOrCashManagementTheirObjectsDoNothing) {
   IjcValidExtra* extra = x_jc_new_valid_extra();
   extra->SetJob("J100", "", 1);
   EXPECT_EQ(extra->Validate(), 0);
-  EXPECT_EQ(extra->ErrorText(), "");
+  EXPECT_EQ(extra->Spelling(), "");
   EXPECT_EQ(extra->Active(), 1);
   delete extra;
   IjcValidPhase* phase = x_jc_new_valid_phase();

@@ -55,6 +55,7 @@ void CheckFields(const json& fields, const std::string& where, std::set<std::str
     EXPECT_TRUE(file_names.insert(name).second) << at << " repeated in the file";
     EXPECT_TRUE(kTypes.count(type)) << at << " has type " << type;
     EXPECT_FALSE(field.value("description", std::string()).empty()) << at;
+    EXPECT_LE(field.value("description", std::string()).size(), 82u) << at;
     if (type == "alpha" || type == "text") {
       const int length = field.value("length", 0);
       EXPECT_GE(length, 1) << at;

@@ -122,7 +122,7 @@ TEST_F(CashManagement, BankAccountsAreFoundByCodeOrFromTheWindow) {
   EXPECT_EQ(bank_->Description(), "First National checking");
   std::string account;
   EXPECT_EQ(bank_->CashAccount(&account, 1, 0), 0);
-  EXPECT_EQ(account, "10-1000");
+  EXPECT_EQ(account, "101000");  // as stored: unformatted
 
   EXPECT_FALSE(bank_->Find(&result, 0, 1, "OLD"));
   EXPECT_EQ(result.code, 2);

@@ -1,0 +1,97 @@
+// The general-ledger accounts and posting-period checks of an entry or batch task: the default
+// accounts and prefix of the AR settings, accounts composed of a prefix and a base account,
+// accounts brought to the ledger's prefix format, their validation by the general ledger, and
+// the check that an accounting date falls in a period the ledger takes, with its warnings,
+// questions and edit-list lines. Without the general ledger's interface, file or objects every
+// account and date is acceptable and accounts are composed by joining their parts.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/binding.h"
+#include "suite/gl/gl_types.h"
+
+// Where a task's edit list (print file 202) takes information lines.
+class arEditList {
+ public:
+  virtual ~arEditList() = default;
+  virtual void PutInfo(std::string_view line) = 0;
+};
+
+// Texts of accounts and prefixes the helper writes: 82 bytes.
+using arAccountText = char[82];
+
+class arGLAccountHelper {
+ public:
+  static constexpr int kDefaultAccounts = 30;
+
+  // context: the task's activity context (its master file and current activity); gl: the task's
+  // general-ledger update context, null when the interface is off; edit_list: null when the task
+  // has none.
+  arGLAccountHelper(arActivityInfo* context, arGlUpdateContext* gl, arEditList* edit_list);
+  ~arGLAccountHelper();
+  arGLAccountHelper(const arGLAccountHelper&) = delete;
+  arGLAccountHelper& operator=(const arGLAccountHelper&) = delete;
+
+  void GetDefaultPrefix(arAccountText& out) const;
+  // The first prefix given that is not empty, else the default prefix.
+  void ChoosePrefix3(const char* a, const char* b, const char* c, arAccountText& out) const;
+  void ChoosePrefix2(const char* a, const char* b, arAccountText& out) const;
+  // The base account with the prefix put in front; a prefix that is not whole is first cut to its
+  // prefix part; an empty prefix leaves the base account as it is.
+  void ApplyPrefix(const char* prefix, bool prefix_is_whole, const char* base, arAccountText& out) const;
+  // The default account of an index (0 to 29), with the prefix applied when both are not empty;
+  // *kind (when given) the account kinds the index takes.
+  void GetDefaultAccount(short index, const char* prefix, bool prefix_is_whole, arAccountText& out, short* kind) const;
+  void GetDefaultAccountWithDefaultPrefix(short index, arAccountText& out, short* kind) const;
+  // The account given with the prefix applied, or the default account of the index.
+  void BuildAccount(const char* prefix, bool prefix_is_whole, const char* account, short index, arAccountText& out,
+                    short* kind) const;
+  // The account with its prefix brought to the fiscal entity's prefix format.
+  void NormalizeAccount(arAccountText& account);
+  // Bit 0 of the general ledger's validation; true without a general-ledger file.
+  bool ValidateAccount(const char* account, short required, short report) const;
+
+  // The date the period checks take for an empty date.
+  void SetDefaultDate(const x_date_type& date) { default_date_ = date; }
+  // 1 when entries of the account may be posted at the date (after the user's answer to a
+  // warning, unless quiet), 0 when not; GetPeriodResult tells why.
+  short CheckGLDate(const char* account, x_date_type date, bool quiet);
+  // CheckGLDate, and the date within the current fiscal year.
+  short CheckGLDateAndYear(const char* account, x_date_type date, bool quiet);
+  // CheckGLDate for one account of each prefix of the list (the first only when the account
+  // format has no prefix), until one refuses.
+  short ValidateAccountList(const std::vector<std::string>& accounts, x_date_type date, bool quiet);
+  void GetPeriodResult(short* kind, short* status, std::string* message) const;
+
+  // The closed-period question "GLWARN"/"CLSPER": 1 keep the date, 2 cancelled, 3 the date was
+  // changed (into *accounting_date).
+  short AskClosedPeriod(x_date_type closed_date, x_date_type* accounting_date, bool closed_allowed);
+  // A warning panel of "GLWARN" with text: 1 go on, 0 stop. "Don't ask again" goes on and clears
+  // *ask, so that later checks of that kind neither warn nor refuse.
+  short AskWarning(const char* panel, const std::string& text, bool* ask);
+
+ private:
+  bool HasLedgerFile() const;
+  void LoadDefaultAccounts();
+  // The edit-list lines after a warning the user went on from.
+  void NoteWarning(const char* account, int posted_message, int disabled_message, bool just_disabled);
+
+  arActivityInfo* context_;
+  arGlUpdateContext* gl_;
+  arEditList* edit_list_;
+  short master_file_ = 0;
+  std::string accounts_[kDefaultAccounts];
+  std::string default_prefix_;
+  x_date_type default_date_{};
+  bool closed_warnings_ = true;
+  bool future_warnings_ = true;
+  glFiscalEntity* fiscal_entity_ = nullptr;
+  glAccountBuilder* account_builder_ = nullptr;
+  short prefix_format_type_ = 0;  // of the last account the fiscal entity knew
+  short period_kind_ = 0;
+  short period_status_ = 0;
+  std::string period_message_;
+};

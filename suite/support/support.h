@@ -1,0 +1,196 @@
+// What the stand-in sibling modules (general ledger, job cost, tax) share: opening their master
+// files, records by field name, code look-ups, pick lists and messages. Each module keeps its own
+// files and string table; this library holds no state of its own.
+#pragma once
+
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "platform/base/fatal.h"
+#include "platform/base/value.h"
+#include "platform/io/io.h"
+#include "platform/text/rcstring.h"
+
+struct arFileOpenRequest;
+
+namespace sib {
+
+// A data-file status that ends the work of an export. Thrown inside a module only; every
+// export catches it (guarded) and answers the status.
+struct IoFailure {
+  short status;
+};
+
+inline void check(short status) {
+  if (status != XIO_OK) throw IoFailure{status};
+}
+
+// Writes an unexpected failure of an export to the log under the module's code.
+void log_failure(std::string_view module, std::string_view export_name, std::string_view what);
+
+// Runs an export's body: an IoFailure becomes its status, any other exception is logged and
+// becomes XIO_ERROR. Only a fatal error (x_abort, or a macro that cannot go on) goes through to
+// the caller.
+template <class Body>
+short guarded(std::string_view module, std::string_view export_name, Body&& body) {
+  try {
+    return body();
+  } catch (const IoFailure& failure) {
+    return failure.status;
+  } catch (const x_fatal_error&) {
+    throw;
+  } catch (const std::exception& e) {
+    log_failure(module, export_name, e.what());
+    return XIO_ERROR;
+  }
+}
+
+// Runs the body of an export that answers flags or a yes/no (validations, lists). A look-up
+// that fails answers 0 (not valid, nothing chosen) with its data-file status in *status (when
+// given); any other exception but a fatal error is logged and gives XIO_ERROR there.
+template <class Body>
+short flagged(std::string_view module, std::string_view export_name, short* status, Body&& body) {
+  if (status) *status = XIO_OK;
+  short failed = XIO_OK;
+  try {
+    return body();
+  } catch (const IoFailure& failure) {
+    failed = failure.status;
+  } catch (const x_fatal_error&) {
+    throw;
+  } catch (const std::exception& e) {
+    log_failure(module, export_name, e.what());
+    failed = XIO_ERROR;
+  }
+  if (status) *status = failed;
+  return 0;
+}
+
+// Makes the writes of an export all or nothing: inside the caller's data-file transaction when
+// one is running (a failure is answered to the caller, who undoes the whole of it), otherwise in
+// a transaction of its own that is rolled back unless committed.
+class WriteScope {
+ public:
+  WriteScope();  // throws the status when no transaction can start
+  WriteScope(const WriteScope&) = delete;
+  WriteScope& operator=(const WriteScope&) = delete;
+  ~WriteScope();
+  void commit();
+
+ private:
+  bool own_ = false;
+};
+
+// A module's master file: the prenamed file of its file-control code. The module names it when
+// it is loaded (a DefinedFile of its own), so that others find the file by its code.
+struct MasterFile {
+  const char* code;       // file-control code, "GLM"
+  const char* disk_name;  // "MASTER.GLM"
+  const char* kind;       // its dictionary, "gl_master"
+};
+struct DefinedFile {
+  explicit DefinedFile(const MasterFile& master);
+};
+// Opens the master file for update. An absent file is created only when asked (the module's
+// set-up); otherwise it is not available (3). The number goes into request->file.
+short open_master_file(const MasterFile& master, arFileOpenRequest* request, bool create);
+
+// The field number of the position-th field (from 1) of header n (kind 1) or record type n
+// (kind 2); 0 when there is none. The *M_NUM exports answer with it.
+short field_at(short file, short kind, short n, short position);
+
+// A header (kind 1) or a record type (kind 2) of an open file, its fields addressed by name.
+// A name the file lacks throws XIO_NO_SUCH_FIELD.
+class Fields {
+ public:
+  void put(const char* name, std::string_view text);
+  void put(const char* name, double number);
+  void put(const char* name, const x_date_type& date);
+  std::string text(const char* name) const;
+  double number(const char* name) const;
+  short whole(const char* name) const { return static_cast<short>(number(name)); }
+  x_date_type date(const char* name) const;
+  short file() const { return file_; }
+
+ protected:
+  Fields(short file, short kind, short number) : file_(file), kind_(kind), number_(number) {}
+  short field(const char* name) const;
+  short file_;
+  short kind_;
+  short number_;
+};
+
+class Record : public Fields {
+ public:
+  Record(short file, short type) : Fields(file, 2, type) {}
+  short type() const { return number_; }
+  void clear() { xio_clr_record(file_, number_); }
+  void init() { xio_init_record(file_, number_); }
+  // Reads answer the engine's status.
+  short read(short key = 0, short lock = 0) { return xio_rd_record(file_, number_, key, lock); }
+  short read_ge(short key = 0) { return xio_rd_ge(file_, number_, key, 0); }
+  short read_first(short key = 0) { return xio_rd_first(file_, number_, key, 0); }
+  short read_next(short key = 0) { return xio_rd_next(file_, number_, key, 0); }
+  // Writes throw their status.
+  void write() { check(xio_wr_record(file_, number_)); }
+  void replace() { check(xio_rep_record(file_, number_)); }
+};
+
+class Header : public Fields {
+ public:
+  Header(short file, short number) : Fields(file, 1, number) {}
+  short read(short lock) { return xio_rd_header(file_, number_, lock); }
+  void write() { check(xio_wr_header(file_, number_)); }
+};
+
+// Reads the record whose key ends in the field `name` holding code, trying the code as typed,
+// then in upper and in lower case (users type codes in any case); the key's leading fields
+// must already be in the buffer. True with the record in the buffer; a read failure other than
+// "no such record" throws.
+bool find_code(Record& record, const char* name, std::string_view code);
+
+// The text a validation works on: the field's text when a panel is given, else text (at most
+// width bytes); blanks around it removed.
+std::string code_from(short panel, short field, const char* text, size_t width);
+
+// Copies text into a fixed-width output (terminating zero included in width).
+void copy_out(char* out, size_t width, std::string_view text);
+
+// Puts text into a value record, clearing it first; nothing for a null value.
+void put_value(x_value_def* value, std::string_view text);
+// A value record holding a text.
+x_value_def text_value(std::string_view text);
+
+// A pick list of the records of one record type in the order of key 0, opened at the first
+// record not below start (put into the field `name` of the buffer, after the key's leading
+// fields the caller put). Shows the fields named in `shown` and `extra`; conditions (a condition
+// set, 0 none) hide records. A choice answers 1 with the record in the buffer, its field `name`
+// in *value (when given) and in field `field` of the active window (when not 0; a code there
+// formatted by its field's format, and the field marked changed); otherwise 0.
+struct PickList {
+  short command_id;
+  short file;
+  short type;
+  const char* name;
+  const char* shown;
+  const char* extra;
+  std::string title;
+  short conditions = 0;
+};
+short pick(const PickList& list, const x_value_def& start, x_value_def* value, short field);
+
+// A code shown with the format of its field (format code 0: as stored).
+std::string formatted(short format, std::string_view code);
+
+// A message of a module's string table with its arguments and terms put in.
+std::string message_text(std::string_view table, int id, std::string_view a1 = wklReplacementNotSet,
+                         std::string_view a2 = wklReplacementNotSet, std::string_view a3 = wklReplacementNotSet);
+
+// Shows a message of a module's string table with up to three arguments; answers the user's
+// choice (1 Yes, 2 No, 3 OK, other Cancel).
+short show(std::string_view table, short message_type, int id, std::string_view a1 = wklReplacementNotSet,
+           std::string_view a2 = wklReplacementNotSet, std::string_view a3 = wklReplacementNotSet);
+
+}  // namespace sib

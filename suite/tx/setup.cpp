@@ -1,0 +1,244 @@
+// The set-up windows of taxes and tax groups: one window over a record type of the tax file,
+// a field for each field of the record. The user types a code (or lists them), the record is
+// read or a new one started, and Save writes it, Delete removes it.
+#include <vector>
+
+#include "platform/base/fatal.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/model.h"
+#include "platform/ui/record_list.h"
+#include "platform/ui/window.h"
+#include "suite/tx/internal.h"
+
+namespace tx {
+
+namespace {
+
+enum : short { kClose = 1, kDelete = 2, kSave = 3, kList = 5 };
+constexpr short kLabelWidth = 22;
+
+struct Column {
+  short number;  // the field's number in the file; the window's field is its place from 1
+  xio_fld_def def;
+};
+
+struct Setup {
+  short command_id = 0;
+  short file = 0;
+  short type = 0;
+  short window = 0;
+  std::vector<Column> columns;
+
+  short key_field() const { return columns.front().number; }
+};
+
+short window_type(const xio_fld_def& def) {
+  switch (def.type) {
+    case XIO_ALPHA: case XIO_TEXT: return XW_ALPHA;
+    case XIO_BOOL: return XW_CHECK;
+    case XIO_CURRENCY: return XW_MONEY;
+    case XIO_DATE: return XW_DATE;
+    default: return XW_NUMBER;
+  }
+}
+
+// The record in the buffer into the window.
+void show_record(const Setup& setup) {
+  for (size_t i = 0; i < setup.columns.size(); ++i) {
+    x_value_def value;
+    x_clear_value(value);
+    xio_get_field(setup.file, setup.type, setup.columns[i].number, &value);
+    xw_put_field(setup.window, static_cast<short>(i + 1), &value);
+  }
+  xw_wr_panel(setup.window);
+}
+
+// The key typed: its record is read, or the other fields start afresh for a new one.
+void load(const Setup& setup) {
+  x_value_def key;
+  x_clear_value(key);
+  xw_get_field(setup.window, 1, &key);
+  if (key.alpha[0] == '\0') return;
+  xio_init_record(setup.file, setup.type);
+  sib::Record record(setup.file, setup.type);
+  const bool found = sib::find_code(record, setup.columns.front().def.name, key.alpha);
+  if (!found) {
+    xio_init_record(setup.file, setup.type);
+    xio_put_field(setup.file, setup.type, setup.key_field(), &key);
+    sib::show(kModule, XW_MSG_STATUS, kMsgNewRecord, key.alpha);
+  }
+  show_record(setup);
+}
+
+// The window's values into the buffer; the name of a field whose value does not fit, or "".
+std::string take_values(const Setup& setup) {
+  for (size_t i = 0; i < setup.columns.size(); ++i) {
+    x_value_def value;
+    x_clear_value(value);
+    xw_get_field(setup.window, static_cast<short>(i + 1), &value);
+    if (xio_put_field(setup.file, setup.type, setup.columns[i].number, &value) != XIO_OK)
+      return setup.columns[i].def.description;
+  }
+  return {};
+}
+
+// Reads the record of the typed code with its lock (codes match without regard to case); true
+// when there is one, its spelling then in the code's field. A lock held by another user throws.
+bool lock_record(const Setup& setup, const char* typed) {
+  sib::Record record(setup.file, setup.type);
+  record.clear();
+  if (!sib::find_code(record, setup.columns.front().def.name, typed)) return false;
+  sib::check(record.read(0, 1));
+  x_value_def key;
+  x_clear_value(key);
+  xio_get_field(setup.file, setup.type, setup.key_field(), &key);
+  xw_put_field(setup.window, 1, &key);
+  return true;
+}
+
+// What is wrong with the record in the buffer, "" when nothing is: a rate is a fraction of at
+// most 1 (1,000,000), and the taxes of a group must be on file.
+std::string problem(const Setup& setup) {
+  const sib::Record record(setup.file, setup.type);
+  if (setup.type == kTaxRecord) {
+    const double rate = record.number("TRATE");
+    return rate < 0 || rate > 1000000 ? sib::message_text(kModule, kMsgBadRate) : std::string();
+  }
+  for (int level = 1; level <= TX_LEVELS; ++level) {
+    const std::string tax = record.text(("GTAX" + std::to_string(level)).c_str());
+    sib::Record taxes(setup.file, kTaxRecord);
+    taxes.clear();
+    if (!tax.empty() && !sib::find_code(taxes, "TAX", tax)) return sib::message_text(kModule, kMsgTaxNotFound, tax);
+  }
+  return {};
+}
+
+void save(const Setup& setup) {
+  x_value_def key;
+  x_clear_value(key);
+  xw_get_field(setup.window, 1, &key);
+  if (key.alpha[0] == '\0') {
+    sib::show(kModule, XW_MSG_WARNING, kMsgKeyRequired);
+    return;
+  }
+  const bool exists = lock_record(setup, key.alpha);
+  if (!exists) xio_init_record(setup.file, setup.type);
+  std::string bad = take_values(setup);
+  if (bad.empty()) bad = problem(setup);
+  if (!bad.empty()) {
+    if (exists) xio_unlock_record(setup.file, setup.type);
+    sib::show(kModule, XW_MSG_STOP, kMsgNotSaved, bad);
+    return;
+  }
+  if (exists) sib::check(xio_rep_record(setup.file, setup.type));
+  else sib::check(xio_wr_record(setup.file, setup.type));
+  xw_wr_panel(setup.window);
+  sib::show(kModule, XW_MSG_STATUS, kMsgSaved, key.alpha);
+}
+
+void remove(const Setup& setup) {
+  x_value_def key;
+  x_clear_value(key);
+  xw_get_field(setup.window, 1, &key);
+  if (key.alpha[0] == '\0' || !lock_record(setup, key.alpha)) return;
+  if (sib::show(kModule, XW_MSG_YES_NO_DEFAULT_NO, kMsgDelete, key.alpha) != XW_ANSWER_YES) {
+    xio_unlock_record(setup.file, setup.type);
+    return;
+  }
+  sib::check(xio_del_record(setup.file, setup.type));
+  xw_init_fields(setup.window, 1, static_cast<short>(setup.columns.size()));
+  xw_wr_panel(setup.window);
+  xw_set_active_field(setup.window, 1);
+}
+
+void list(const Setup& setup, const std::string& title) {
+  const std::string shown = std::string(setup.columns[0].def.name) + "," + setup.columns[1].def.name;
+  if (xl_list_records(setup.command_id, setup.file, setup.type, 0, shown.c_str(), "", title.c_str(), 10) == 1)
+    show_record(setup);
+}
+
+short setup_proc(short window, short message, short field, short type, short, long, long) {
+  auto* setup = static_cast<Setup*>(xw_get_data(window));
+  // Leaving the code's field reads its record.
+  if (setup && message == XW_MSG_FIELD_EVENT && field == 1 && (type == XW_EVENT_KEY || type == XW_EVENT_EXIT)) {
+    try {
+      load(*setup);
+    } catch (const sib::IoFailure& failure) {
+      sib::show(kModule, XW_MSG_STOP, kMsgNotSaved, xio_status_string(failure.status));
+    }
+  }
+  return 1;
+}
+
+void run(Setup& setup, const std::string& title) {
+  xio_rec_def record{};
+  sib::check(xio_get_rec_def(setup.file, setup.type, &record));
+  for (short n = 0; n < record.fields; ++n) {
+    Column column{static_cast<short>(record.first_field + n), {}};
+    sib::check(xio_get_fld_def(setup.file, column.number, &column.def));
+    setup.columns.push_back(column);
+  }
+  setup.window = xw_open_window(setup.command_id, title.c_str(), 64, static_cast<short>(record.fields + 3), setup_proc,
+                                &setup);
+  for (size_t i = 0; i < setup.columns.size(); ++i) {
+    const xio_fld_def& def = setup.columns[i].def;
+    xw_field_def field{};
+    field.number = static_cast<short>(i + 1);
+    field.type = window_type(def);
+    field.row = static_cast<short>(i + 1);
+    field.column = kLabelWidth + 2;
+    field.width = static_cast<short>(std::min<int>(def.type == XIO_ALPHA || def.type == XIO_TEXT ? def.length : 14, 38));
+    field.length = def.type == XIO_ALPHA || def.type == XIO_TEXT ? def.length : field.width;
+    field.decimals = def.decimals;
+    field.height = 1;
+    field.label_row = field.row;
+    field.label_column = 1;
+    sib::copy_out(field.name, sizeof field.name, def.name);
+    sib::copy_out(field.label, kLabelWidth, def.description);
+    xw_define_field(setup.window, &field);
+  }
+  xw_draw_button(setup.window, kSave, "~Save", 0, 0, XW_BUTTON_DEFAULT);
+  xw_draw_button(setup.window, kDelete, "~Delete", 0, 0, 0);
+  xw_draw_button(setup.window, kList, "~List", 0, 0, 0);
+  xw_draw_button(setup.window, kClose, "~Close", 0, 0, 0);
+  xw_set_active_field(setup.window, 1);
+  while (ui::FindWindow(setup.window)) {
+    short button = 0;
+    if (xw_rd_panel(setup.window, &button) != XW_READ_BUTTON || button == kClose) break;
+    try {
+      if (button == kSave) save(setup);
+      if (button == kDelete) remove(setup);
+      if (button == kList) list(setup, title);
+    } catch (const sib::IoFailure& failure) {
+      sib::show(kModule, XW_MSG_STOP, kMsgNotSaved, xio_status_string(failure.status));
+    }
+  }
+  if (ui::FindWindow(setup.window)) xw_cls_window(setup.window);
+}
+
+}  // namespace
+
+void run_setup(short command_id, short record_type, const std::string& title) {
+  if (ui::InBackground()) {
+    x_log(kModule, title + ": a set-up window is not shown in a background run");
+    return;
+  }
+  Setup setup;
+  setup.command_id = command_id;
+  setup.type = record_type;
+  arFileOpenRequest request{};
+  request.command_id = command_id;
+  if (TX_OPEN_MASTER_FILE(&request, 1, 0) != XIO_OK) {
+    sib::show(kModule, XW_MSG_STOP, kMsgNoFile);
+    return;
+  }
+  setup.file = request.file;
+  try {
+    run(setup, title);
+  } catch (const sib::IoFailure& failure) {
+    sib::show(kModule, XW_MSG_STOP, kMsgNotSaved, xio_status_string(failure.status));
+  }
+  xio_cls_file(setup.file);
+}
+
+}  // namespace tx

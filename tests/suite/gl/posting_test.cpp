@@ -1,0 +1,207 @@
+// Posting through the real modules: the AR common library posts a batch, the general ledger takes
+// its journal entries and job cost its job lines, in one data-file transaction or not at all.
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "platform/modules/modules.h"
+#include "suite/arcommon/arcommon.h"
+#include "suite/gl/gl.h"
+#include "suite/jc/jc.h"
+#include "tests/suite/support/module_company.h"
+
+namespace suitetest {
+namespace {
+
+constexpr const char* kCompany = R"({
+  "control": {"accounting_method": 1, "formats": [{"code": 9, "mask": "9999-99", "prefix_sections": 0}]},
+  "files": [
+    {"module": "GL", "code": "GLM", "headers": {"2": {"GLCURYR": 2024, "GLCLSPST": 0, "GLPFXTYP": 1}},
+     "records": {
+       "1": [{"AACCT": "1200-00", "ATITLE": "Receivables", "AKIND": 32, "ASTATUS": 1},
+             {"AACCT": "1250-00", "ATITLE": "Retainage", "AKIND": 32, "ASTATUS": 1},
+             {"AACCT": "2200-00", "ATITLE": "Tax", "AKIND": 4, "ASTATUS": 1},
+             {"AACCT": "4000-00", "ATITLE": "Revenue", "AKIND": 64, "ASTATUS": 1}],
+       "7": [{"FYEAR": 2024, "FPERIOD": 1, "FSTART": "2024-01-01", "FEND": "2024-02-29", "FSTATUS": 2},
+             {"FYEAR": 2024, "FPERIOD": 2, "FSTART": "2024-03-01", "FEND": "2024-12-31", "FSTATUS": 1}]}},
+    {"module": "JC", "code": "JCM", "records": {"1": [{"JOB": "J100", "JDESC": "Offices", "JSTATUS": 1}]}}],
+  "settings": {"SINVJRN": 1},
+  "customers": [{"CUST": "ACME", "CNAME": "Acme", "CSTATUS": 1}],
+  "invoices": [
+    {"customer": "ACME", "invoice": "1001", "date": "2024-03-01", "batch": "B1", "lines": [
+      {"type": 1, "amount": 100000, "retainage": 10000, "debit": "1200-00", "credit": "4000-00",
+       "retainage_account": "1250-00", "job": "J100"},
+      {"type": 9, "amount": 5000, "debit": "1200-00", "credit": "2200-00"}]},
+    {"customer": "ACME", "invoice": "1002", "date": "2024-03-02", "batch": "B2", "lines": [
+      {"type": 1, "amount": 2000, "debit": "1200-00", "credit": "4999-00"}]},
+    {"customer": "ACME", "invoice": "1003", "date": "2024-03-03", "batch": "B3", "lines": [
+      {"type": 1, "amount": 3000, "debit": "1200-00", "credit": "4000-00", "job": "J999"}]},
+    {"customer": "ACME", "invoice": "1004", "date": "2024-02-10", "batch": "B4", "lines": [
+      {"type": 1, "amount": 4000, "debit": "1200-00", "credit": "4000-00"}]}]})";
+
+template <size_t N>
+void put_text(char (&field)[N], const std::string& text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+class LedgerPosting : public ModuleCompany {
+ protected:
+  void TearDown() override {
+    xio_close_all();
+    zd_release_dll("JC", 8, &jc_module_);
+    zd_release_dll("GL", 4, &gl_module_);
+    ModuleCompany::TearDown();
+  }
+
+  // Opens the files as a posting task does, once the company is built.
+  void OpenFiles() {
+    ASSERT_EQ(zd_load_dll("GL", "", "AR", "GL", &gl_module_), ZD_LOADED);
+    ASSERT_EQ(zd_load_dll("JC", "", "AR", "JC", &jc_module_), ZD_LOADED);
+    master_ = Open(AR_OPEN_MASTER_FILE, 0);
+    activity_ = Open(AR_OPEN_ACTIVITY_FILE, 1);
+    transactions_ = Open(AR_OPEN_TRANSACTION_FILE, 2);
+    gl_ = Open(GL_OPEN_MASTER_FILE, 0);
+    arFileOpenRequest request{};
+    ASSERT_EQ(JC_OPEN_MASTER_FILE(&request, 0), 0);
+    jc_ = request.file;
+  }
+  static short Open(short (*opener)(arFileOpenRequest*, short, short), short kind) {
+    arFileOpenRequest request{};
+    request.kind = kind;
+    EXPECT_EQ(opener(&request, 0, 0), 0);
+    return request.file;
+  }
+
+  // Posts one batch as the entry tasks do; answers AR_POST's answer.
+  short Post(const std::string& batch, short source) {
+    arBatchInfo info{};
+    put_text(info.batch_id, batch);
+    put_text(info.application, "AR");
+    info.source = source;
+    arBatchListEntry entry{};
+    put_text(entry.application, "AR");
+    put_text(entry.batch_id, batch);
+    entry.source = source;
+    arActivityInfo context{};
+    context.command_id = 3001;
+    context.master_file = master_;
+    context.activity_file = activity_;
+    context.transaction_file = transactions_;
+    context.batch_info = &info;
+    context.batch_list = &entry;
+    arGlUpdateContext gl{};
+    gl.command_id = 3001;
+    gl.create_entries = 1;
+    gl.master_file = gl_;
+    arJcUpdateContext jc{};
+    jc.command_id = 3001;
+    jc.create_entries = 1;
+    jc.master_file = jc_;
+    EXPECT_EQ(AR_INIT_POST(&context), 1);
+    EXPECT_EQ(GL_INIT_UPDATE(&gl), 1);
+    EXPECT_EQ(JC_INIT_UPDATE(&jc), 1);
+    const short posted = AR_POST(&context, &jc, &gl, nullptr, nullptr);
+    if (posted) {
+      EXPECT_EQ(GL_UPDATE(&gl), 1);
+      EXPECT_EQ(JC_UPDATE(&jc, 0, 0, 0, 0, 0), 1);
+    }
+    GL_TERM_UPDATE(&gl);
+    JC_TERM_UPDATE(&jc);
+    AR_TERM_POST(&context);
+    return posted;
+  }
+
+  // Debits less credits of the ledger's entry lines by account, for the entries of a batch ("" all).
+  std::map<std::string, double> Balances(const std::string& batch = "") {
+    std::set<double> entries;
+    for (short s = xio_rd_first(gl_, 8, 0, 0); s == 0; s = xio_rd_next(gl_, 8, 0, 0))
+      if (batch.empty() || Text(gl_, 8, "EBATCH") == batch) entries.insert(Number(gl_, 8, "ENUM"));
+    std::map<std::string, double> balances;
+    for (short s = xio_rd_first(gl_, 9, 0, 0); s == 0; s = xio_rd_next(gl_, 9, 0, 0))
+      if (entries.count(Number(gl_, 9, "LNUM")))
+        balances[Text(gl_, 9, "LACCT")] += Number(gl_, 9, "LDEBIT") - Number(gl_, 9, "LCREDIT");
+    return balances;
+  }
+  static double Total(const std::map<std::string, double>& balances) {
+    double total = 0;
+    for (const auto& [account, balance] : balances) total += balance;
+    return total;
+  }
+  int Count(short file, short type) {
+    int n = 0;
+    for (short s = xio_rd_first(file, type, 0, 0); s == 0; s = xio_rd_next(file, type, 0, 0)) ++n;
+    return n;
+  }
+  // Whether the batch still waits to be posted (its batch record is there).
+  bool Waiting(const std::string& batch) {
+    for (short s = xio_rd_first(transactions_, 2, 1, 0); s == 0; s = xio_rd_next(transactions_, 2, 1, 0))
+      if (Text(transactions_, 2, "BATCH") == batch) return true;
+    return false;
+  }
+
+  void* gl_module_ = nullptr;
+  void* jc_module_ = nullptr;
+  short master_ = 0, activity_ = 0, transactions_ = 0, gl_ = 0, jc_ = 0;
+};
+
+TEST_F(LedgerPosting, ABatchArrivesInTheLedgerAsBalancedEntriesAndInJobCostForItsJobLines) {
+  Build(kCompany);
+  OpenFiles();
+  ASSERT_EQ(Post("B1", AR_SOURCE_INVOICES), 1);
+  EXPECT_FALSE(Waiting("B1"));
+  const auto balances = Balances("B1");
+  EXPECT_EQ(balances, (std::map<std::string, double>{
+                          {"120000", 100000 + 5000}, {"125000", 10000}, {"400000", -110000}, {"220000", -5000}}));
+  EXPECT_EQ(Total(balances), 0);
+  ASSERT_EQ(xio_rd_first(gl_, 8, 0, 0), 0);
+  EXPECT_EQ(Number(gl_, 8, "EJRN"), 1);  // the settings' invoice journal
+  EXPECT_EQ(Number(gl_, 8, "EPERIOD"), 2);
+
+  // Job cost has the job line only, and the job's totals.
+  ASSERT_EQ(Count(jc_, 5), 1);
+  ASSERT_EQ(xio_rd_first(jc_, 5, 0, 0), 0);
+  EXPECT_EQ(Text(jc_, 5, "XDOC"), "1001");
+  EXPECT_EQ(Number(jc_, 5, "XAMT"), 100000);
+  ASSERT_EQ(xio_rd_first(jc_, 1, 0, 0), 0);
+  EXPECT_EQ(Number(jc_, 1, "JBILLED"), 100000);
+  EXPECT_EQ(Number(jc_, 1, "JRETHLD"), 10000);
+}
+
+TEST_F(LedgerPosting, ABatchTheLedgerOrJobCostRefusesStaysUnpostedEverywhere) {
+  Build(kCompany);
+  OpenFiles();
+  // B2: an account the chart lacks; B3: a job job cost lacks (the ledger had taken its entries);
+  // B4: a date in a closed period the ledger does not post to.
+  for (const char* batch : {"B2", "B3", "B4"}) {
+    EXPECT_EQ(Post(batch, AR_SOURCE_INVOICES), 0) << batch;
+    EXPECT_TRUE(Waiting(batch)) << batch;
+    EXPECT_TRUE(Balances(batch).empty()) << batch;
+  }
+  EXPECT_EQ(Count(gl_, 8), 0);
+  EXPECT_EQ(Count(jc_, 5), 0);
+  for (short s = xio_rd_first(activity_, 2, 0, 0); s == 0; s = xio_rd_next(activity_, 2, 0, 0))
+    EXPECT_EQ(Number(activity_, 2, "ASTAT"), AR_ACTIVITY_UNPOSTED) << Text(activity_, 2, "AINV");
+}
+
+TEST_F(LedgerPosting, TheSampleCompanysTrialBalanceBalancesAfterPosting) {
+  ASSERT_EQ(ar_open_sample_company(folder_), "");
+  OpenFiles();
+  // The sample's posted batches are in the ledger already; the waiting ones go now.
+  for (const char* batch : {"SAMPLE1", "DEP0304"}) EXPECT_FALSE(Balances(batch).empty()) << batch;
+  ASSERT_EQ(Post("SAMPLE2", AR_SOURCE_INVOICES), 1);
+  ASSERT_EQ(Post("DEP0311", AR_SOURCE_CASH_RECEIPTS), 1);
+  for (const char* batch : {"SAMPLE2", "DEP0311"}) {
+    EXPECT_FALSE(Waiting(batch));
+    EXPECT_EQ(Total(Balances(batch)), 0) << batch;
+  }
+  const auto trial = Balances();
+  EXPECT_EQ(Total(trial), 0);
+  EXPECT_NE(trial.at("120000"), 0);
+  ASSERT_EQ(xio_rd_first(jc_, 1, 0, 0), 0);
+  EXPECT_EQ(Text(jc_, 1, "JOB"), "J100");
+  EXPECT_EQ(Number(jc_, 1, "JBILLED"), 1200000 + 450000);
+}
+
+}  // namespace
+}  // namespace suitetest

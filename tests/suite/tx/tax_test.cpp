@@ -1,0 +1,144 @@
+// The tax module through its exports: validations, the tax-group buffer, the list and the set-up
+// window.
+#include "platform/modules/modules.h"
+#include "platform/ui/window.h"
+#include "suite/tx/tx.h"
+#include "tests/suite/support/module_company.h"
+
+namespace suitetest {
+namespace {
+
+constexpr const char* kTaxes = R"({
+  "files": [{"module": "TX", "code": "TXM", "records": {
+    "1": [{"TAX": "ST", "TDESC": "State", "TRATE": 50000, "TCACCT": "01-2200", "TARRETH": 1},
+          {"TAX": "CITY", "TDESC": "City", "TRATE": 20000, "TCACCT": "01-2200"}],
+    "2": [{"GROUP": "TOWN", "GDESC": "Town", "GSTATE": "New Hampshire", "GCOMP": 1, "GTAX1": "ST", "GTAX2": "CITY",
+           "GTAX3": "GONE"},
+          {"GROUP": "EXEMPT", "GDESC": "Exempt", "GTAXABL": 0}]}}]})";
+
+class Tax : public ModuleCompany {
+ protected:
+  void SetUp() override {
+    ModuleCompany::SetUp();
+    Build(kTaxes);
+    ASSERT_EQ(zd_load_dll("TX", "", "AR", "TX", &module_), ZD_LOADED);
+    arFileOpenRequest open{};
+    ASSERT_EQ(TX_OPEN_MASTER_FILE(&open, 0, 0), 0);
+    file_ = open.file;
+    request_.command_id = 3001;
+    request_.tax_file = file_;
+  }
+  void TearDown() override {
+    xio_close_all();
+    zd_release_dll("TX", 0x40, &module_);
+    ModuleCompany::TearDown();
+  }
+  short ValidGroup(const char* code) {
+    std::snprintf(request_.code, sizeof request_.code, "%s", code);
+    return TX_VALID_TAX_GROUP(&request_, 0, 0, 0);
+  }
+
+  void* module_ = nullptr;
+  short file_ = 0;
+  txRequest request_{};
+};
+
+TEST_F(Tax, ValidationsFindCodesInAnyCase) {
+  for (const auto& [code, flags] : {std::pair{"TOWN", TX_VALID | TX_FOUND}, {"town", TX_VALID | TX_FOUND},
+                                     {"NONE", TX_NOT_FOUND}, {"", TX_VALID | TX_EMPTY}})
+    EXPECT_EQ(ValidGroup(code), flags) << code;
+  std::snprintf(request_.code, sizeof request_.code, "city");
+  EXPECT_EQ(TX_VALID_TAX(&request_, 0, 0, 1), TX_VALID | TX_FOUND);
+  EXPECT_EQ(Text(file_, 1, "TAX"), "CITY");  // the found record stays in the buffer
+  std::snprintf(request_.code, sizeof request_.code, "XX");
+  EXPECT_EQ(TX_VALID_TAX(&request_, 0, 0, 1), TX_NOT_FOUND);
+  EXPECT_EQ(ui::LastMessage()->text, "Tax XX not found.");
+  txRequest closed{};
+  std::snprintf(closed.code, sizeof closed.code, "ST");
+  EXPECT_EQ(TX_VALID_TAX(&closed, 0, 0, 0), 0);
+  EXPECT_EQ(TXM_NUM(file_, 2, 2, 1), xio_num(file_, 2, 2, "GROUP"));
+}
+
+TEST_F(Tax, TheGroupBufferHoldsEachTaxWithItsRate) {
+  ASSERT_EQ(ValidGroup("TOWN"), TX_VALID | TX_FOUND);
+  txTaxGroup group;
+  std::memset(group.bytes, 0xAB, sizeof group.bytes);
+  TX_GET_TAX_GROUP(file_, &group);
+  EXPECT_STREQ(tx_group_id(group), "TOWN");
+  EXPECT_EQ(tx_group_compound(group), 1);
+  EXPECT_STREQ(tx_level_tax(group, 0), "ST");
+  EXPECT_EQ(tx_level_rate(group, 0), 50000);
+  EXPECT_EQ(tx_level_retainage(group, 0), 1);
+  EXPECT_STREQ(tx_level_tax(group, 1), "CITY");
+  EXPECT_EQ(tx_level_rate(group, 1), 20000);
+  EXPECT_EQ(tx_level_retainage(group, 1), 0);
+  EXPECT_STREQ(tx_level_tax(group, 2), "GONE");  // a tax id without its record: no rate
+  EXPECT_EQ(tx_level_rate(group, 2), 0);
+  for (int level = 3; level < TX_LEVELS; ++level) EXPECT_STREQ(tx_level_tax(group, level), "");
+  EXPECT_EQ(Text(file_, 2, "GROUP"), "TOWN");  // the group's record is left in its buffer
+}
+
+TEST_F(Tax, TheGroupListPutsTheChoiceIntoTheField) {
+  const short window = xw_open_window(3001, "Entry", 30, 3, nullptr, nullptr);
+  xw_field_def def{};
+  def.number = 37;
+  def.type = XW_ALPHA;
+  def.row = def.column = 1;
+  def.width = def.length = 6;
+  ASSERT_EQ(xw_define_field(window, &def), 0);
+  x_value_def value{};
+  x_set_alpha(value, "F");
+  short chosen = -1;
+  ui::SetCommandHandler([&](short) {
+    chosen = TX_LIST_TAX_GROUPS(3001, file_, &value, 37);
+    return true;
+  });
+  Play("command 1\nexpect title \"Tax Groups\"\nexpect field 1 \"TOWN    Town  \"\nbutton OK\nexpect field 37 \"TOWN\"\n");
+  EXPECT_EQ(chosen, 1);
+  EXPECT_STREQ(value.alpha, "TOWN");
+}
+
+TEST_F(Tax, TheSetUpWindowAddsChangesAndDeletesTaxes) {
+  ui::SetCommandHandler([&](short) {
+    TX_SETUP_TAX(4, 9);
+    return true;
+  });
+  Play(R"(command 4009
+expect title "Setup Tax Rates"
+type TAX "st"
+key Tab
+expect field TDESC "State"
+type TRATE "62500"
+button Save
+expect status "ST saved."
+type TAX "NEW"
+key Tab
+expect status "Adding NEW."
+type TDESC "New tax"
+type TRATE "2000000"
+button Save
+expect message 111
+answer OK
+type TRATE "1000"
+button Save
+type TAX "city"
+key Tab
+button Delete
+expect message 112
+answer Yes
+button Close
+expect window none
+)");
+  txRequest check{3001, file_, "ST"};
+  ASSERT_EQ(TX_VALID_TAX(&check, 0, 0, 0), TX_VALID | TX_FOUND);
+  EXPECT_EQ(Number(file_, 1, "TRATE"), 62500);
+  EXPECT_EQ(Text(file_, 1, "TCACCT"), "012200");  // the rest of the record is kept
+  std::snprintf(check.code, sizeof check.code, "NEW");
+  ASSERT_EQ(TX_VALID_TAX(&check, 0, 0, 0), TX_VALID | TX_FOUND);
+  EXPECT_EQ(Text(file_, 1, "TDESC"), "New tax");
+  std::snprintf(check.code, sizeof check.code, "CITY");
+  EXPECT_EQ(TX_VALID_TAX(&check, 0, 0, 0), TX_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace suitetest
