@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "app/billing.h"
+#include "app/contracts.h"
 #include "app/settings.h"
 #include "platform/io/io.h"
 #include "platform/text/format.h"
@@ -62,7 +64,13 @@ arDocNumber::arDocNumber(int kind, short master_file, qvTask* task, ContractInte
     mode_ = kind_ == kDraw ? settings.SDRWNUM.Get() : settings.SADJNUM.Get();
   else
     mode_ = kind_ == kDraw ? kManual : kAdjustmentsManual;
+  if (kind_ == kDraw && mode_ == kFromBilling && contracts_ && contracts_->IsOpen()) {
+    billing_ = std::make_unique<IBillings>();
+    billing_->Initialize();
+  }
 }
+
+arDocNumber::~arDocNumber() = default;
 
 bool arDocNumber::Manual(short mode) const {
   return (kind_ == kDraw && mode == kManual) || (kind_ == kAdjustment && mode == kAdjustmentsManual);
@@ -134,10 +142,9 @@ short arDocNumber::NextFor(arDocumentText& out, const char* contract, const char
   const short remembered = mode_;
   issued_.clear();
   if (mode_ == kFromBilling) {
-    // The contracts module's client comes with the billing interface; until then a draw of a
-    // contract is numbered by the user.
+    // Billing numbers the draws of contracts; without the contracts module the user does.
     if (contract_code.empty()) mode_ = kAutomatic;
-    else if (!contracts_) mode_ = kManual;
+    else if (!contracts_ || !contracts_->IsOpen()) mode_ = kManual;
   }
   const short answer = kind_ == kDraw && mode_ == kFromBilling
                            ? static_cast<short>(DrawFromBillings(contract_code.c_str(), customer_code.c_str(), out))
@@ -169,7 +176,11 @@ bool arDocNumber::Rollback() {
   return settings.UpdateHeader() == XIO_OK;
 }
 
-bool arDocNumber::DrawFromBillings(const char*, const char*, arDocumentText& out) {
+bool arDocNumber::DrawFromBillings(const char* contract, const char* customer, arDocumentText& out) {
   out[0] = '\0';
-  return false;
+  if (!billing_) return false;
+  std::string draw;
+  billing_->GetDrawNumber(task_, contract ? contract : "", customer ? customer : "", &draw);
+  put_text(out, draw);
+  return true;
 }

@@ -6,12 +6,14 @@
 // never given again; the user enters the number instead.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/binding.h"
 
 class ContractInterface;
+class IBillings;
 
 // A document number: at most 15 characters and the terminating zero.
 using arDocumentText = char[16];
@@ -24,7 +26,10 @@ class arDocNumber {
   // billing, 3 manual; SADJNUM: 2 manual, other values automatic); numbering is manual when the
   // settings cannot be read. contracts tells whether the contracts module is open (null: it is
   // not).
+  // Draw numbers from billing get a billing client (IBillings) when the contracts module is
+  // open; the destructor deletes it.
   arDocNumber(int kind, short master_file, qvTask* task, ContractInterface* contracts);
+  ~arDocNumber();
   arDocNumber(const arDocNumber&) = delete;
   arDocNumber& operator=(const arDocNumber&) = delete;
 
@@ -56,6 +61,7 @@ class arDocNumber {
   short mode_ = 0;
   short master_file_;
   ContractInterface* contracts_;
+  std::unique_ptr<IBillings> billing_;
   std::string base_;    // the counter's text when the last number was taken
   std::string issued_;  // the last number handed out
   double last_draw_ = 0;

@@ -1,5 +1,8 @@
 // The module's Billing client against the billing server, and its defaults without one.
 #include "app/billing.h"
+#include "app/contracts.h"
+#include "app/doc_number.h"
+#include "app/settings.h"
 #include "platform/app/task.h"
 #include "platform/control/control.h"
 #include "platform/modules/modules.h"
@@ -219,6 +222,46 @@ TEST_F(Billing, VoidsReachBilling) {
   EXPECT_EQ(client.VoidDraw(qvChoice(1), qvAlpha("ACME"), qvAlpha("C100"), qvDate(), qvNum<short>(1), qvAlpha(""),
                             qvAlpha("2")),
             1);
+}
+
+TEST_F(Billing, ADrawOfAContractIsNumberedByBillingWhileTheContractsModuleIsOpen) {
+  ASSERT_EQ(ar_load_ar_common_module("AR", "AR", ""), 1);
+  arFileOpenRequest request{};
+  ASSERT_EQ(AR_OPEN_MASTER_FILE(&request, 0, 0), 0);
+  const short master = request.file;
+  {
+    arSettings settings(master);
+    ASSERT_EQ(settings.AttachColumns(true), 0);
+    settings.SDRWNUM.Set(2);
+    settings.SLSTINT.Set("");
+    settings.SLSTINN.Set(7);
+    ASSERT_EQ(settings.UpdateHeader(), 0);
+  }
+  ASSERT_EQ(InitializeServer(CLSID_ContractsServer, "CN", 1, "AR", "CN", "9.2.18.0"), 1);
+  {
+    ContractInterface contracts;
+    contracts.Open(3101);
+    ASSERT_TRUE(contracts.IsOpen());
+    arDocNumber draws(arDocNumber::kDraw, master, &task_, &contracts);
+    EXPECT_NE(xdll_dll_loaded("BL"), nullptr) << "the billing client started the server";
+    arDocumentText out;
+    EXPECT_EQ(draws.NextFor(out, "C100", "ACME"), 1);
+    EXPECT_STREQ(out, "3");  // Billing's next draw of the contract
+    EXPECT_EQ(draws.NextFor(out, "", "ACME"), 1);
+    EXPECT_STREQ(out, "8");  // without a contract: the settings' counter
+    EXPECT_FALSE(draws.Rollback());
+  }
+  EXPECT_EQ(xdll_dll_loaded("BL"), nullptr);
+  TerminateServer(CLSID_ContractsServer);
+
+  ContractInterface closed;  // the contracts server is not running: the user numbers the draw
+  closed.Open(3101);
+  arDocNumber draws(arDocNumber::kDraw, master, &task_, &closed);
+  arDocumentText out;
+  EXPECT_EQ(draws.NextFor(out, "C100", "ACME"), 1);
+  EXPECT_STREQ(out, "");
+  xio_cls_file(master);
+  ar_release_ar_common_module();
 }
 
 }  // namespace
