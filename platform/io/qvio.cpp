@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/base/date.h"
-#include "platform/db/company.h"
 
 qvioDataTable::qvioDataTable(const qvioDataFileReference& file, short kind, short number)
     : file_(file), kind_(kind), number_(number) {}
@@ -164,18 +163,3 @@ short qvioCursor::Update() {
 }
 
 short qvioCursor::Delete() { return xio_del_record(File().FileNumber(), Number()); }
-
-qvioTransaction::qvioTransaction() : status_(xio_start_transaction()) {
-  own_ = status_ == XIO_OK;
-  if (status_ == XIO_RETRY && db::Company::is_open() && db::Company::database().in_transaction()) status_ = XIO_OK;
-}
-
-qvioTransaction::~qvioTransaction() {
-  if (own_ && open_) xio_rollback_transaction();
-}
-
-short qvioTransaction::Commit() {
-  if (status_ != XIO_OK || !open_) return status_ != XIO_OK ? status_ : XIO_ERROR;
-  open_ = false;
-  return own_ ? xio_commit_transaction() : XIO_OK;
-}

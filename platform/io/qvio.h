@@ -139,24 +139,3 @@ class qvioCursor : public qvioDataTable {
   short key_;
   std::vector<Condition> conditions_;
 };
-
-// The writes of one unit of work in one data-file transaction: a transaction of its own, or the
-// one this process runs already (a module called inside its caller's transaction), which its
-// owner then commits or rolls back as a whole. Its own transaction is rolled back unless
-// committed.
-class qvioTransaction {
- public:
-  qvioTransaction();
-  qvioTransaction(const qvioTransaction&) = delete;
-  qvioTransaction& operator=(const qvioTransaction&) = delete;
-  ~qvioTransaction();
-  // 0 when the writes may go on; otherwise the engine's status (19: none can start now).
-  short Status() const { return status_; }
-  // Commits its own transaction (a joined one is its owner's); 0 or the engine's status.
-  short Commit();
-
- private:
-  short status_;
-  bool own_ = false;
-  bool open_ = true;
-};

@@ -8,6 +8,7 @@
 #include "platform/modules/module_identity.h"
 #include "platform/text/rcstring.h"
 #include "suite/bl/internal.h"
+#include "suite/support/support.h"
 
 QV_MODULE_IDENTITY("BL", QV_SUITE_MODULE_VERSION, "BL")
 
@@ -86,28 +87,27 @@ class BillingModule final : public qvComObject<IblInvoices>, public IblVoid {
     if (!draw) return E_POINTER;
     if (trimmed(contract.Get()).empty()) return E_INVALIDARG;
     if (!files().writable() || files().draws() == 0) return E_UNEXPECTED;
-    qvioTransaction transaction;
-    if (transaction.Status() != XIO_OK) return bl_result(transaction.Status());
-    DrawCursor cursor(files().draws());
-    cursor.AddCondition("WCNTRT", qvioCursor::Equal, qvAlpha(trimmed(contract.Get())));
-    cursor.AddCondition("WCUST", qvioCursor::Equal, qvAlpha(trimmed(customer.Get())));
     long last = 0;
-    cursor.contract.Set(trimmed(contract.Get()));
-    cursor.customer.Set(trimmed(customer.Get()));
-    cursor.number.Set(0);
-    short status = cursor.FetchGE();
-    for (; status == XIO_OK; status = cursor.FetchNext()) last = cursor.number.Value();
-    if (status != XIO_END && status != XIO_EMPTY) return bl_result(status);
-    cursor.contract.Set(trimmed(contract.Get()));
-    cursor.customer.Set(trimmed(customer.Get()));
-    cursor.number.Set(static_cast<double>(last + 1));
-    x_date_type today;
-    xd_get_date(&today);
-    cursor.date.Set(today);
-    cursor.invoice.Set("");
-    cursor.status.Set(kDrawIssued);
-    status = cursor.Insert();
-    if (status == XIO_OK) status = transaction.Commit();
+    const short status = sib::all_or_nothing([&]() -> short {
+      DrawCursor cursor(files().draws());
+      cursor.AddCondition("WCNTRT", qvioCursor::Equal, qvAlpha(trimmed(contract.Get())));
+      cursor.AddCondition("WCUST", qvioCursor::Equal, qvAlpha(trimmed(customer.Get())));
+      cursor.contract.Set(trimmed(contract.Get()));
+      cursor.customer.Set(trimmed(customer.Get()));
+      cursor.number.Set(0);
+      short read = cursor.FetchGE();
+      for (; read == XIO_OK; read = cursor.FetchNext()) last = cursor.number.Value();
+      if (read != XIO_END && read != XIO_EMPTY) return read;
+      cursor.contract.Set(trimmed(contract.Get()));
+      cursor.customer.Set(trimmed(customer.Get()));
+      cursor.number.Set(static_cast<double>(last + 1));
+      x_date_type today;
+      xd_get_date(&today);
+      cursor.date.Set(today);
+      cursor.invoice.Set("");
+      cursor.status.Set(kDrawIssued);
+      return cursor.Insert();
+    });
     if (status != XIO_OK) return bl_result(status);
     draw->Set(std::to_string(last + 1));
     return S_OK;
@@ -117,44 +117,46 @@ class BillingModule final : public qvComObject<IblInvoices>, public IblVoid {
     OwnFile invoices("BLI", 1);
     if (invoices.status() == XIO_NOT_FOUND) return 1;
     if (invoices.status() != XIO_OK) return 0;
-    qvioTransaction transaction;
-    if (transaction.Status() != XIO_OK) return 0;
-    InvoiceCursor invoice(invoices.file());
-    invoice.invoice.Set(trimmed(number.Get()));
-    const short status = invoice.Fetch(true);
-    if (status == XIO_LOCKED) {
-      wklRCString("BL").Display(103, kMsgInvoiceInUse, invoice.invoice.Get());
-      return 0;
-    }
-    if (status != XIO_OK) return status == XIO_NO_RECORD ? 1 : 0;
-    if (invoice.customer.Get() != trimmed(customer.Get()) || invoice.status.Get() == kInvoiceVoid) {
-      xio_unlock_record(invoices.file(), 1);
-      return 1;
-    }
-    invoice.status.Set(kInvoiceVoid);
-    if (invoice.Update() != XIO_OK) return 0;
-    if (invoice.draw.Value() > 0 && void_draw(invoice.contract.Get(), invoice.customer.Get(), invoice.draw.Value()) != XIO_OK)
-      return 0;
-    return transaction.Commit() == XIO_OK ? 2 : 0;
+    HRESULT answer = 0;
+    const short status = sib::all_or_nothing([&]() -> short {
+      InvoiceCursor invoice(invoices.file());
+      invoice.invoice.Set(trimmed(number.Get()));
+      const short read = invoice.Fetch(true);
+      if (read == XIO_LOCKED) {
+        wklRCString("BL").Display(103, kMsgInvoiceInUse, invoice.invoice.Get());
+        return read;
+      }
+      answer = 1;  // Billing did not issue it, or voided it before
+      if (read == XIO_NO_RECORD) return XIO_OK;
+      if (read != XIO_OK) return read;
+      if (invoice.customer.Get() != trimmed(customer.Get()) || invoice.status.Get() == kInvoiceVoid)
+        return xio_unlock_record(invoices.file(), 1);
+      answer = 2;
+      invoice.status.Set(kInvoiceVoid);
+      short written = invoice.Update();
+      if (written == XIO_OK && invoice.draw.Value() > 0)
+        written = void_draw(invoice.contract.Get(), invoice.customer.Get(), invoice.draw.Value());
+      return written;
+    });
+    return status == XIO_OK ? answer : 0;
   }
 
   unsigned char VoidDraw(const qvChoice&, const qvAlpha& customer, const qvAlpha& contract, const qvDate&,
                          const qvNum<short>&, const qvAlpha& invoice, const qvAlpha& draw) override {
     const std::string number = trimmed(draw.Get());
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9) return 0;
-    qvioTransaction transaction;
-    if (transaction.Status() != XIO_OK) return 0;
-    if (void_draw(trimmed(contract.Get()), trimmed(customer.Get()), std::stol(number)) != XIO_OK) return 0;
-    OwnFile invoices("BLI", 1);
-    if (invoices.status() == XIO_OK && !trimmed(invoice.Get()).empty()) {
+    const short status = sib::all_or_nothing([&]() -> short {
+      if (const short voided = void_draw(trimmed(contract.Get()), trimmed(customer.Get()), std::stol(number)))
+        return voided;
+      OwnFile invoices("BLI", 1);
+      if (invoices.status() != XIO_OK || trimmed(invoice.Get()).empty()) return XIO_OK;
       InvoiceCursor billed(invoices.file());
       billed.invoice.Set(trimmed(invoice.Get()));
-      if (billed.Fetch(true) == XIO_OK) {
-        billed.status.Set(kInvoiceVoid);
-        if (billed.Update() != XIO_OK) return 0;
-      }
-    }
-    return transaction.Commit() == XIO_OK ? 1 : 0;
+      if (billed.Fetch(true) != XIO_OK) return XIO_OK;
+      billed.status.Set(kInvoiceVoid);
+      return billed.Update();
+    });
+    return status == XIO_OK ? 1 : 0;
   }
 
  private:

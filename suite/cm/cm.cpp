@@ -8,6 +8,7 @@
 #include "platform/control/control.h"
 #include "platform/modules/module_identity.h"
 #include "suite/cm/internal.h"
+#include "suite/support/support.h"
 
 QV_MODULE_IDENTITY("CM", QV_SUITE_MODULE_VERSION, "CM")
 
@@ -49,11 +50,11 @@ class Application final : public IcmApplication, Alive {
   short PostDeposits(const arCmDeposit* deposits, int count) override {
     if (!started_) return XIO_NOT_OPEN;
     if (count < 0 || (count > 0 && !deposits)) return XIO_BAD_VALUE;
-    qvioTransaction transaction;
-    if (transaction.Status() != XIO_OK) return transaction.Status();
-    for (int i = 0; i < count; ++i)
-      if (const short status = post(deposits[i]); status != XIO_OK) return status;
-    return transaction.Commit();
+    return sib::all_or_nothing([&]() -> short {
+      for (int i = 0; i < count; ++i)
+        if (const short status = post(deposits[i]); status != XIO_OK) return status;
+      return XIO_OK;
+    });
   }
 
  private:

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/base/fatal.h"
-#include "platform/io/qvio.h"
 #include "suite/cn/internal.h"
 
 namespace cn {
@@ -23,19 +22,13 @@ std::string text_of(const char (&field)[N]) {
 
 bool whole_cents(double amount) { return std::isfinite(amount) && amount == std::floor(amount) && std::fabs(amount) < 1e15; }
 
-// Adds an entry's amounts to the record in the buffer (a contract or an item) and rewrites it.
-short add_amounts(short file, short record_type, const char* billed, const char* retainage, const char* prepayment,
-                  const arCnEntry& entry) {
-  short status = put_number(file, record_type, billed, get_number(file, record_type, billed) + entry.billed);
-  if (status == XIO_OK)
-    status = put_number(file, record_type, retainage, get_number(file, record_type, retainage) + entry.retainage);
-  if (status == XIO_OK)
-    status = put_number(file, record_type, prepayment, get_number(file, record_type, prepayment) + entry.prepayment);
-  if (status != XIO_OK) {
-    xio_unlock_record(file, record_type);
-    return status;
-  }
-  return xio_rep_record(file, record_type);
+// Adds an entry's amounts to the record read with its lock (a contract or an item) and rewrites it.
+void add_amounts(sib::Record& record, const char* billed, const char* retainage, const char* prepayment,
+                 const arCnEntry& entry) {
+  record.put(billed, record.number(billed) + entry.billed);
+  record.put(retainage, record.number(retainage) + entry.retainage);
+  record.put(prepayment, record.number(prepayment) + entry.prepayment);
+  record.replace();
 }
 
 class Batch final : public qvComObject<IcnBatch> {
@@ -69,91 +62,104 @@ class Batch final : public qvComObject<IcnBatch> {
     if (!contracts_) return E_UNEXPECTED;
     if (count < 0 || (count > 0 && !entries)) return E_INVALIDARG;
     if (!create_entries_ || count == 0) return S_OK;
-    qvioTransaction transaction;
-    if (transaction.Status() != XIO_OK) return E_FAIL;
     for (int i = 0; i < count; ++i)
-      if (const HRESULT result = post(entries[i]); result != S_OK) return result;
-    return transaction.Commit() == XIO_OK ? S_OK : E_FAIL;
+      if (!whole_cents(entries[i].billed) || !whole_cents(entries[i].retainage) || !whole_cents(entries[i].prepayment))
+        return E_INVALIDARG;
+    const short status = sib::all_or_nothing([&]() -> short {
+      for (int i = 0; i < count; ++i)
+        if (const short posted = post(entries[i]); posted != XIO_OK) return posted;
+      return XIO_OK;
+    });
+    return answer("PostEntries", status);
   }
 
   HRESULT SendKeys(const CContractBatchKeyList& keys, const cnReportRequest* report) override {
     if (!contracts_) return E_UNEXPECTED;
-    qvioTransaction transaction;
-    const short transactions = transactions_->file();
-    if (transaction.Status() != XIO_OK) return E_FAIL;
-    for (const CContractBatchKey& key : keys) {
-      int confirmed = 0;
-      xio_clr_record(transactions, kEntry);
-      put_text(transactions, kEntry, "NAPPL", key.application);
-      put_text(transactions, kEntry, "NBATCH", key.batch_id);
-      for (short read = xio_rd_ge(transactions, kEntry, 0, 1); read == XIO_OK;
-           read = xio_rd_next(transactions, kEntry, 0, 1)) {
-        if (get_text(transactions, kEntry, "NAPPL") != key.application ||
-            get_text(transactions, kEntry, "NBATCH") != key.batch_id) {
-          xio_unlock_record(transactions, kEntry);
-          break;
+    const short status = sib::all_or_nothing([&]() -> short {
+      sib::Record entry(transactions_->file(), kEntry);
+      for (const CContractBatchKey& key : keys) {
+        int confirmed = 0;
+        entry.clear();
+        entry.put("NAPPL", key.application);
+        entry.put("NBATCH", key.batch_id);
+        for (short read = xio_rd_ge(entry.file(), kEntry, 0, 1); read == XIO_OK;
+             read = xio_rd_next(entry.file(), kEntry, 0, 1)) {
+          if (entry.text("NAPPL") != key.application || entry.text("NBATCH") != key.batch_id) {
+            xio_unlock_record(entry.file(), kEntry);
+            break;
+          }
+          entry.put("NSTAT", kConfirmed);
+          entry.replace();
+          ++confirmed;
         }
-        put_number(transactions, kEntry, "NSTAT", kConfirmed);
-        if (xio_rep_record(transactions, kEntry) != XIO_OK) return E_FAIL;
-        ++confirmed;
+        if (report && report->report == 1)
+          x_log("CN", "batch " + key.application + " " + key.batch_id + ": " + std::to_string(confirmed) +
+                          " contract entries confirmed (print job " + std::to_string(report->print_job) + ")");
       }
-      if (report && report->report == 1)
-        x_log("CN", "batch " + key.application + " " + key.batch_id + ": " + std::to_string(confirmed) +
-                        " contract entries confirmed (print job " + std::to_string(report->print_job) + ")");
-    }
-    return transaction.Commit() == XIO_OK ? S_OK : E_FAIL;
+      return XIO_OK;
+    });
+    return answer("SendKeys", status);
   }
 
  private:
-  HRESULT post(const arCnEntry& entry) {
-    const short contracts = contracts_->file();
-    if (!whole_cents(entry.billed) || !whole_cents(entry.retainage) || !whole_cents(entry.prepayment))
-      return E_INVALIDARG;
-    const std::string contract = text_of(entry.contract), item = text_of(entry.item);
-    short status = read_contract(contracts, contract, 1);
-    if (status == XIO_NO_RECORD) return CN_E_NOT_AVAILABLE;
-    if (status == XIO_OK) status = add_amounts(contracts, kContract, "CCBILLD", "CCRETHD", "CCPPAMT", entry);
-    if (status == XIO_OK && !item.empty()) {
-      status = read_item(contracts, contract, item, 1);
-      if (status == XIO_NO_RECORD) return CN_E_NOT_AVAILABLE;
-      if (status == XIO_OK) status = add_amounts(contracts, kItem, "IIBILLD", "IIRETHD", "IIPPAMT", entry);
+  // The result of writes: a contract or item the module lacks is not available; a failure of
+  // the engine is logged.
+  static HRESULT answer(const char* operation, short status) {
+    if (status == XIO_OK) return S_OK;
+    if (status == XIO_NOT_FOUND) return CN_E_NOT_AVAILABLE;
+    x_log("CN", std::string(operation) + ": " + xio_io_error(0, status));
+    return E_FAIL;
+  }
+
+  // 0 recorded, 3 when the module lacks the contract or item; a failure of the engine throws.
+  short post(const arCnEntry& entry) {
+    const std::string contract_code = text_of(entry.contract), item_code = text_of(entry.item);
+    sib::Record contract(contracts_->file(), kContract);
+    short read = read_contract(contract, contract_code, 1);
+    if (read == XIO_NO_RECORD) return XIO_NOT_FOUND;
+    sib::check(read);
+    add_amounts(contract, "CCBILLD", "CCRETHD", "CCPPAMT", entry);
+    if (!item_code.empty()) {
+      sib::Record item(contracts_->file(), kItem);
+      read = read_item(item, contract_code, item_code, 1);
+      if (read == XIO_NO_RECORD) return XIO_NOT_FOUND;
+      sib::check(read);
+      add_amounts(item, "IIBILLD", "IIRETHD", "IIPPAMT", entry);
     }
-    if (status == XIO_OK) status = write_entry(entry);
-    if (status != XIO_OK) {
-      x_log("CN", "an entry of batch " + text_of(entry.batch_id) + " was not recorded: " + xio_io_error(0, status));
-      return E_FAIL;
-    }
-    return S_OK;
+    write_entry(entry);
+    return XIO_OK;
   }
 
   // The entry as the next line of its batch in the transactions file.
-  short write_entry(const arCnEntry& entry) {
-    const short transactions = transactions_->file();
+  void write_entry(const arCnEntry& entry) {
     const std::string application = text_of(entry.application), batch = text_of(entry.batch_id);
-    double line = 0;
-    xio_clr_record(transactions, kEntry);
-    put_text(transactions, kEntry, "NAPPL", application);
-    put_text(transactions, kEntry, "NBATCH", batch);
-    put_number(transactions, kEntry, "NSOURCE", entry.source);
-    for (short read = xio_rd_ge(transactions, kEntry, 0, 0); read == XIO_OK;
-         read = xio_rd_next(transactions, kEntry, 0, 0)) {
-      if (get_text(transactions, kEntry, "NAPPL") != application || get_text(transactions, kEntry, "NBATCH") != batch ||
-          get_number(transactions, kEntry, "NSOURCE") != entry.source)
+    sib::Record line(transactions_->file(), kEntry);
+    double last = 0;
+    line.clear();
+    line.put("NAPPL", application);
+    line.put("NBATCH", batch);
+    line.put("NSOURCE", entry.source);
+    for (short read = line.read_ge(); read == XIO_OK; read = line.read_next()) {
+      if (line.text("NAPPL") != application || line.text("NBATCH") != batch || line.whole("NSOURCE") != entry.source)
         break;
-      line = get_number(transactions, kEntry, "NLINE");
+      last = line.number("NLINE");
     }
-    xio_init_record(transactions, kEntry);
-    short status = XIO_OK;
-    for (const auto& [name, text] : {std::pair{"NAPPL", application}, {"NBATCH", batch}, {"NCNTRT", text_of(entry.contract)},
-                                     {"NITEM", text_of(entry.item)}, {"NCUST", text_of(entry.customer)},
-                                     {"NDOC", text_of(entry.document)}})
-      if (status == XIO_OK) status = put_text(transactions, kEntry, name, text);
-    for (const auto& [name, number] : {std::pair{"NSOURCE", double(entry.source)}, {"NLINE", line + 1}, {"NBILLD", entry.billed},
-                                       {"NRETHD", entry.retainage}, {"NPPAMT", entry.prepayment},
-                                       {"NSTAT", double(keys_wanted_ ? kReceived : kConfirmed)}, {"NTASK", double(task_)}})
-      if (status == XIO_OK) status = put_number(transactions, kEntry, name, number);
-    if (status == XIO_OK) status = put_date(transactions, kEntry, "NDATE", entry.date);
-    return status == XIO_OK ? xio_wr_record(transactions, kEntry) : status;
+    line.init();
+    line.put("NAPPL", application);
+    line.put("NBATCH", batch);
+    line.put("NSOURCE", entry.source);
+    line.put("NLINE", last + 1);
+    line.put("NCNTRT", text_of(entry.contract));
+    line.put("NITEM", text_of(entry.item));
+    line.put("NCUST", text_of(entry.customer));
+    line.put("NDOC", text_of(entry.document));
+    line.put("NDATE", entry.date);
+    line.put("NBILLD", entry.billed);
+    line.put("NRETHD", entry.retainage);
+    line.put("NPPAMT", entry.prepayment);
+    line.put("NSTAT", keys_wanted_ ? kReceived : kConfirmed);
+    line.put("NTASK", task_);
+    line.write();
   }
 
   std::unique_ptr<OpenFile> contracts_, transactions_;  // while begun

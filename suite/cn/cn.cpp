@@ -23,11 +23,22 @@ std::string code_of(const x_value_def& value) {
   return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-// S_OK or S_FALSE for a read; E_FAIL for a failure of the engine.
+// S_OK or S_FALSE for a read; E_FAIL for a failure of the engine. A code longer than any the
+// file holds is not found.
 HRESULT found(short status) {
   if (status == XIO_OK) return S_OK;
   if (status == XIO_NO_RECORD || status == XIO_BAD_VALUE) return S_FALSE;
   return E_FAIL;
+}
+
+// Runs a look at the contracts file; a failure the records throw becomes its answer.
+template <class Body>
+HRESULT looked_up(Body&& body) {
+  try {
+    return body();
+  } catch (const sib::IoFailure& failure) {
+    return found(failure.status);
+  }
 }
 
 class ContractsModule final : public qvComObject<IcnStatus>,
@@ -94,8 +105,12 @@ class ContractsModule final : public qvComObject<IcnStatus>,
     x_clear_value(wanted);
     if (kind == CN_LOOKUP_CUSTOMER_ITEMS) {
       // Only the items of a contract of this customer.
-      if (const HRESULT result = found(read_contract(file, code_of(keys[1]))); result != S_OK) return result;
-      if (get_text(file, kContract, "CCCUST") != code_of(keys[0])) return S_FALSE;
+      sib::Record contract(file, kContract);
+      const HRESULT result = looked_up([&] {
+        const HRESULT read = found(read_contract(contract, code_of(keys[1])));
+        return read == S_OK && contract.text("CCCUST") != code_of(keys[0]) ? S_FALSE : read;
+      });
+      if (result != S_OK) return result;
       x_set_alpha(wanted, code_of(keys[1]));
     } else if (key_count == 1) {
       x_set_alpha(wanted, code_of(keys[0]));
@@ -112,7 +127,7 @@ class ContractsModule final : public qvComObject<IcnStatus>,
     if (conditions) xc_term_conditions(conditions);
     if (!chosen) return S_FALSE;
     x_clear_value(*code);
-    x_set_alpha(*code, get_text(file, record_type, items ? "IICI" : "CCC"));
+    x_set_alpha(*code, sib::Record(file, record_type).text(items ? "IICI" : "CCC"));
     return S_OK;
   }
 
@@ -123,17 +138,19 @@ class ContractsModule final : public qvComObject<IcnStatus>,
       return E_INVALIDARG;
     const OpenFile contracts("CNC");
     if (contracts.status() != XIO_OK) return CN_E_NOT_AVAILABLE;
-    const short file = contracts.file();
-    const std::string contract = code_of(values[0]);
-    if (kind == CN_VALID_ITEM || kind == CN_VALID_CUSTOMER_ITEM) {
-      if (const HRESULT result = found(read_item(file, contract, code_of(values[1]))); result != S_OK)
-        return result;
-      if (kind == CN_VALID_ITEM) return S_OK;
-    }
-    if (const HRESULT result = found(read_contract(file, contract)); result != S_OK) return result;
-    if (kind == CN_VALID_CONTRACT || kind == CN_VALID_ITEM) return S_OK;
-    const std::string customer = code_of(values[kind == CN_VALID_CUSTOMER_CONTRACT ? 1 : 2]);
-    return get_text(file, kContract, "CCCUST") == customer ? S_OK : S_FALSE;
+    return looked_up([&]() -> HRESULT {
+      const std::string code = code_of(values[0]);
+      if (kind == CN_VALID_ITEM || kind == CN_VALID_CUSTOMER_ITEM) {
+        sib::Record item(contracts.file(), kItem);
+        if (const HRESULT result = found(read_item(item, code, code_of(values[1]))); result != S_OK) return result;
+        if (kind == CN_VALID_ITEM) return S_OK;
+      }
+      sib::Record contract(contracts.file(), kContract);
+      if (const HRESULT result = found(read_contract(contract, code)); result != S_OK) return result;
+      if (kind == CN_VALID_CONTRACT || kind == CN_VALID_ITEM) return S_OK;
+      const std::string customer = code_of(values[kind == CN_VALID_CUSTOMER_CONTRACT ? 1 : 2]);
+      return contract.text("CCCUST") == customer ? S_OK : S_FALSE;
+    });
   }
 
   // --- tables ---

@@ -80,56 +80,17 @@ bool FileUses::in_use(short task, const std::string& code) const {
                                           [&](const Use& use) { return use.task == task; });
 }
 
-short field_number(short file, short record_type, const std::string& name) {
-  return xio_num(file, 2, record_type, name);
+short read_contract(sib::Record& contract, const std::string& code, short lock) {
+  contract.clear();
+  contract.put("CCC", code);
+  return contract.read(0, lock);
 }
 
-std::string get_text(short file, short record_type, const char* name) {
-  x_value_def value;
-  x_clear_value(value);
-  xio_get_field(file, record_type, field_number(file, record_type, name), &value);
-  return value.alpha;
-}
-
-double get_number(short file, short record_type, const char* name) {
-  x_value_def value;
-  x_clear_value(value);
-  xio_get_field(file, record_type, field_number(file, record_type, name), &value);
-  return value.number;
-}
-
-short put_text(short file, short record_type, const char* name, const std::string& text) {
-  x_value_def value;
-  x_clear_value(value);
-  if (!x_set_alpha(value, text)) return XIO_BAD_VALUE;
-  return xio_put_field(file, record_type, field_number(file, record_type, name), &value);
-}
-
-short put_number(short file, short record_type, const char* name, double number) {
-  x_value_def value;
-  x_clear_value(value);
-  value.number = number;
-  return xio_put_field(file, record_type, field_number(file, record_type, name), &value);
-}
-
-short put_date(short file, short record_type, const char* name, const x_date_type& date) {
-  x_value_def value;
-  x_clear_value(value);
-  value.date = date;
-  return xio_put_field(file, record_type, field_number(file, record_type, name), &value);
-}
-
-short read_contract(short file, const std::string& contract, short lock) {
-  xio_clr_record(file, kContract);
-  const short status = put_text(file, kContract, "CCC", contract);
-  return status != XIO_OK ? status : xio_rd_record(file, kContract, 0, lock);
-}
-
-short read_item(short file, const std::string& contract, const std::string& item, short lock) {
-  xio_clr_record(file, kItem);
-  short status = put_text(file, kItem, "IIC", contract);
-  if (status == XIO_OK) status = put_text(file, kItem, "IICI", item);
-  return status != XIO_OK ? status : xio_rd_record(file, kItem, 0, lock);
+short read_item(sib::Record& item, const std::string& contract, const std::string& code, short lock) {
+  item.clear();
+  item.put("IIC", contract);
+  item.put("IICI", code);
+  return item.read(0, lock);
 }
 
 }  // namespace cn

@@ -7,6 +7,7 @@
 
 #include "platform/io/io.h"
 #include "platform/modules/server.h"
+#include "suite/support/support.h"
 #include "suite/cn/contracts.h"
 
 namespace cn {
@@ -57,17 +58,10 @@ class FileUses {
 };
 FileUses& file_uses();
 
-// Field access by name on a record buffer of an open file.
-short field_number(short file, short record_type, const std::string& name);
-std::string get_text(short file, short record_type, const char* name);
-double get_number(short file, short record_type, const char* name);
-short put_text(short file, short record_type, const char* name, const std::string& text);
-short put_number(short file, short record_type, const char* name, double number);
-short put_date(short file, short record_type, const char* name, const x_date_type& date);
-
-// Reads a contract, or a contract's item, into the file's buffer; 0 or the engine's status.
-short read_contract(short file, const std::string& contract, short lock = 0);
-short read_item(short file, const std::string& contract, const std::string& item, short lock = 0);
+// A contract, or an item of a contract, read into the record's buffer: the engine's status
+// (a code longer than the file takes throws XIO_BAD_VALUE).
+short read_contract(sib::Record& contract, const std::string& code, short lock = 0);
+short read_item(sib::Record& item, const std::string& contract, const std::string& code, short lock = 0);
 
 // A table of the contracts file (one reference): contracts, with their items as its table 2,
 // or items.

@@ -28,7 +28,7 @@ class DataTable final : public qvComObject<IcnRecord>, public IcnFieldList, publ
   HRESULT Add(const BSTR& name) override {
     const OpenFile contracts("CNC");
     if (contracts.status() != XIO_OK) return CN_E_NOT_AVAILABLE;
-    if (field_number(contracts.file(), record_type_, name.str()) == 0) return E_INVALIDARG;
+    if (xio_num(contracts.file(), 2, record_type_, name.str()) == 0) return E_INVALIDARG;
     if (!values_.contains(name.str())) {
       x_value_def empty;
       x_clear_value(empty);
@@ -63,13 +63,13 @@ class DataTable final : public qvComObject<IcnRecord>, public IcnFieldList, publ
     for (const char* name : keys) {
       const auto it = values_.find(name);
       if (it == values_.end()) return E_INVALIDARG;
-      if (xio_put_field(file, record_type_, field_number(file, record_type_, name), &it->second) != XIO_OK)
+      if (xio_put_field(file, record_type_, xio_num(file, 2, record_type_, name), &it->second) != XIO_OK)
         return S_FALSE;  // a code longer than any stored
     }
     const short status = exact ? xio_rd_record(file, record_type_, 0, 0) : xio_rd_ge(file, record_type_, 0, 0);
     if (status == XIO_NO_RECORD || status == XIO_END) return S_FALSE;
     if (status != XIO_OK) return E_FAIL;
-    for (auto& [name, value] : values_) xio_get_field(file, record_type_, field_number(file, record_type_, name), &value);
+    for (auto& [name, value] : values_) xio_get_field(file, record_type_, xio_num(file, 2, record_type_, name), &value);
     return S_OK;
   }
 

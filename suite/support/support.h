@@ -83,6 +83,20 @@ class WriteScope {
   bool own_ = false;
 };
 
+// Runs body, which answers a data-file status, inside one WriteScope that is committed when the
+// body answers 0; answers the body's status, or the status of a failure thrown.
+template <class Body>
+short all_or_nothing(Body&& body) {
+  try {
+    WriteScope scope;
+    const short status = body();
+    if (status == XIO_OK) scope.commit();
+    return status;
+  } catch (const IoFailure& failure) {
+    return failure.status;
+  }
+}
+
 // A module's master file: the prenamed file of its file-control code. The module names it when
 // it is loaded (a DefinedFile of its own), so that others find the file by its code.
 struct MasterFile {

@@ -244,31 +244,6 @@ TEST_F(Locks, TransactionCannotStartWhileAnotherProcessRunsOne) {
   EXPECT_EQ(xio_commit_transaction(), 0);
 }
 
-TEST_F(Locks, AUnitOfWritesJoinsTheTransactionItIsCalledIn) {
-  {
-    qvioTransaction own;
-    ASSERT_EQ(own.Status(), 0);
-    ASSERT_EQ(customer("C3", "Cy"), 0);
-  }  // not committed: rolled back
-  EXPECT_EQ(read_customer("C3", 0), XIO_NO_RECORD);
-
-  ASSERT_EQ(xio_start_transaction(), 0);
-  {
-    qvioTransaction joined;
-    ASSERT_EQ(joined.Status(), 0);
-    ASSERT_EQ(customer("C3", "Cy"), 0);
-    EXPECT_EQ(joined.Commit(), 0);  // the outer transaction decides
-  }
-  ASSERT_EQ(xio_rollback_transaction(), 0);
-  EXPECT_EQ(read_customer("C3", 0), XIO_NO_RECORD);
-
-  qvioTransaction committed;
-  ASSERT_EQ(customer("C3", "Cy"), 0);
-  EXPECT_EQ(committed.Commit(), 0);
-  EXPECT_FALSE(db::Company::database().in_transaction());
-  EXPECT_EQ(read_customer("C3", 0), 0);
-}
-
 TEST_F(Locks, WriteGroupsGatherWritesOutsideATransaction) {
   ASSERT_EQ(xio_start_writes(file_), 0);
   ASSERT_EQ(xio_start_writes(file_), 0);
