@@ -8,6 +8,7 @@
 #include "app/messages.h"
 #include "platform/app/application.h"
 #include "platform/base/date.h"
+#include "platform/base/fatal.h"
 #include "platform/io/io.h"
 #include "platform/text/rcstring.h"
 #include "platform/ui/message_box.h"
@@ -185,10 +186,7 @@ bool IBillings::OpenTables(qvTask* task, short level) {
       result = tables_->Table(static_cast<short>(number), table);
     }
   }
-  if (result == S_OK) return true;
-  if (result == BL_E_NOT_AVAILABLE) return false;
-  if (task) task->SetStatus(1);
-  return true;
+  return Outcome(task, "its code tables could not be opened", result);
 }
 
 bool IBillings::CheckTables(qvTask* task) {
@@ -199,8 +197,14 @@ bool IBillings::CheckTables(qvTask* task) {
   if (result == S_OK) result = write_->CheckFile(Spec("BLW", 2), 0, 1, 0, 0);
   if (result == S_OK || result == bl_result(XIO_NOT_FOUND) || result == bl_result(XIO_LOCKED))
     result = write_->CheckFile(Spec("BLI", 2), 0, 1, 0, 0);
+  return Outcome(task, "its files did not check out", result);
+}
+
+bool IBillings::Outcome(qvTask* task, const char* failure, HRESULT result) {
   if (result == S_OK) return true;
   if (result == BL_E_NOT_AVAILABLE) return false;
+  // The caller goes on; the task's status and the log keep the failure.
+  x_log("AR", std::string("Billing: ") + failure + ": " + std::string(ar_file_status_text(StatusOf(result))));
   if (task) task->SetStatus(1);
   return true;
 }

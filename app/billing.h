@@ -46,10 +46,10 @@ class IBillings {
   short OpenForRead(qvTask* task);
   short OpenForWrite(qvTask* task);
   // Opens code tables 10, 8, 3 and 4 at a level. False only when Billing is not available;
-  // other failures set the task's status to 1. True without the module object.
+  // other failures set the task's status to 1 and are logged. True without the module object.
   bool OpenTables(qvTask* task, short level);
   // Checks Billing's invoice and draw files; the history draws file may be missing. False only
-  // when Billing is not available; other failures set the task's status to 1.
+  // when Billing is not available; other failures set the task's status to 1 and are logged.
   bool CheckTables(qvTask* task);
 
   // Voids in Billing: without the module object the user is told that Billing cannot void and
@@ -93,6 +93,9 @@ class IBillings {
                           std::string* code, bool* answer);
   // The answer of a table's validation, with its message.
   static bool Accepted(HRESULT result, bool report_errors, const char* label, const std::string& code);
+  // The answer of OpenTables and CheckTables: true, also after a failure, which goes into the
+  // task's status (1) and the log; false when Billing is not available.
+  static bool Outcome(qvTask* task, const char* failure, HRESULT result);
   // The answer of a pick: the chosen code into the panel field.
   static bool Picked(HRESULT result, short panel, short field, const qvAlpha& code);
 
