@@ -270,9 +270,9 @@ short AR_PROCESS_TRANSACTIONS(short transaction_file, arActivityInfo* context, s
                                                      reserved2);
 }
 
-short AR_CHECK_AND_COMPUTE_TAXABLE(arTransactionNode* first, short file, char* text, short flag) {
+short AR_CHECK_AND_COMPUTE_TAXABLE(arTransactionNode* first, short tax_file, char* text, short check_only) {
   static Export bound(ar_common, __func__);
-  return Call<decltype(AR_CHECK_AND_COMPUTE_TAXABLE)>::Or(bound.Address(), 0, first, file, text, flag);
+  return Call<decltype(AR_CHECK_AND_COMPUTE_TAXABLE)>::Or(bound.Address(), 0, first, tax_file, text, check_only);
 }
 
 bool AR_VALIDATE_DATE(short master_file, x_date_type date) {

@@ -120,7 +120,8 @@ void ADDBALANCEANDZERODISTRIBUTIONS(arActivityInfo* context, short reserved, sho
 void ar_reverse_tran_sign(arTransactionNode* first);
 short AR_PROCESS_TRANSACTIONS(short transaction_file, arActivityInfo* context, short reserved,
                               short reserved2);                                         // 0
-short AR_CHECK_AND_COMPUTE_TAXABLE(arTransactionNode* first, short file, char* text, short flag);  // 0
+// text holds AR_TAX_ID_LIST_LEN bytes; check_only 1 leaves the lines as they are. Missing: 0.
+short AR_CHECK_AND_COMPUTE_TAXABLE(arTransactionNode* first, short tax_file, char* text, short check_only);
 // The date by value; missing: true.
 bool AR_VALIDATE_DATE(short master_file, x_date_type date);
 short AR_USING_FINCHG(short master_file, short reserved);  // 1

@@ -49,6 +49,22 @@ void ar_reverse_tran_sign(arTransactionNode* first);
 // and run. 0, or the engine's status.
 short AR_PROCESS_TRANSACTIONS(short transaction_file, arActivityInfo* context, short reserved,
                               short reserved2);
+// Checks the tax lines (amount type 9) of the list of lines that first designates against the
+// tax groups of the tax master file tax_file, each against the last line before it that is not
+// a tax line (its base line):
+//   1  the tax id is not in the base line's tax group (nor is there such a group); the ids go
+//      into text, each once, separated by ", " (text holds AR_TAX_ID_LIST_LEN bytes; a list
+//      that does not fit ends in "...").
+//   2  the base line is not "Taxable", or the tax line's taxable amount is zero (a tax line
+//      without a base line keeps its own).
+// A tax line whose taxable amount is 0 and whose tax id is in its taxable base line's group
+// takes the base line's amount as its taxable amount (negated for a credit line, type 10).
+// check_only 1 leaves the lines as they are and answers as if they had been computed: the entry
+// grids check a row that a later check or the user may still send back as it was entered;
+// 0 also writes the computed taxable amounts into the lines, for a caller that stores them.
+// Without the tax module or a tax file nothing can be checked: 0, and text is empty.
+short AR_CHECK_AND_COMPUTE_TAXABLE(arTransactionNode* first, short tax_file, char* text, short check_only);
+
 // Invoice numbers. Next issues the next unused number (1 issued, 0 not); Update records a number
 // typed by the user as used (0); Rollback gives back the last number issued while it is still
 // the last and unused (0 given back, 1 not); Duplicate answers 1 when the number exists in the

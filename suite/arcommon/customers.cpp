@@ -1,5 +1,4 @@
 // Settings checks, customers and contacts: validation and the lists to pick them from.
-#include <cctype>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -25,19 +24,10 @@ constexpr short kInactive = 2, kOnHold = 3;
 constexpr short kValid = 0x1, kKeptAsTyped = 0x2, kFound = 0x8, kNotFound = 0x10, kInactiveFlag = 0x400,
                 kOnHoldFlag = 0x800;
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Reads the record of a code by its primary key, trying the code as typed, then in upper and in
 // lower case; true with the record in the buffer.
 bool find_code(Record& record, int code_field, const std::string& code) {
-  for (const std::string& form : {code, upper(code), lower(code)}) {
+  for (const std::string& form : code_spellings(code)) {
     record.clear();
     record.put(code_field, form);
     const short read = record.read(kPrimaryKey);

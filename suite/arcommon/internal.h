@@ -1,6 +1,7 @@
 // Inner working of the AR common library, shared by its source files. Not for callers.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/base/fatal.h"
 #include "platform/base/value.h"
 #include "platform/io/io.h"
+#include "platform/modules/modules.h"
 
 namespace arc {
 
@@ -59,6 +61,17 @@ void set_text(char (&field)[N], std::string_view text) {
 
 // Equal texts without regard to case (codes typed by users).
 bool same_code(std::string_view a, std::string_view b);
+
+// The forms a code typed in any case may be stored under, in the order to try them: as typed,
+// in upper case, in lower case.
+std::array<std::string, 3> code_spellings(const std::string& code);
+
+// Export `name` of the sibling module `module` as a function of type Fn; null while the module
+// is not loaded or lacks the export. The library never links a sibling module.
+template <class Fn>
+Fn module_export(const char* module, const char* name) {
+  return reinterpret_cast<Fn>(zd_function_address(module, name));
+}
 
 // Writes an unexpected failure of an export to the log.
 void log_failure(const char* export_name, const char* what);

@@ -11,7 +11,6 @@
 
 #include "platform/base/fatal.h"
 #include "platform/control/control.h"
-#include "platform/modules/modules.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/atomic.h"
 #include "suite/arcommon/messages.h"
@@ -275,11 +274,6 @@ void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short
     a.replace();
   }
   for (const StatusKey& item : items) recompute_status(activity_file, item);
-}
-
-template <class Fn>
-Fn module_export(const char* module, const char* name) {
-  return reinterpret_cast<Fn>(zd_function_address(module, name));
 }
 
 // Posts one batch; false (with the reason shown) when it could not be posted. A batch without

@@ -91,6 +91,13 @@ bool same_code(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::array<std::string, 3> code_spellings(const std::string& code) {
+  std::array<std::string, 3> forms{code, code, code};
+  for (char& c : forms[1]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : forms[2]) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return forms;
+}
+
 void log_failure(const char* export_name, const char* what) {
   x_log("ARCOMMON", std::string(export_name) + " failed: " + what);
 }

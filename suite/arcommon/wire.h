@@ -31,6 +31,7 @@ inline constexpr int AR_ACCOUNT_LEN = 26;
 inline constexpr int AR_LOCATION_NAME_LEN = 41;
 inline constexpr int AR_APPLICATION_LEN = 4;
 inline constexpr int AR_LOCATION_LEN = 5;
+inline constexpr int AR_TAX_ID_LIST_LEN = 256;  // out text of AR_CHECK_AND_COMPUTE_TAXABLE
 
 // --- vocabularies ---------------------------------------------------------------------------
 
