@@ -548,7 +548,10 @@ short xio_wr_record(short file, short record_type) {
   });
 }
 
-short xio_rep_record(short file, short record_type) {
+// Rewrites or deletes the record in hand under its lock check, in one write scope; change runs
+// the statement on the record's id. The record's lock is released once the change is made.
+template <typename Change>
+short change_current(short file, short record_type, Change change) {
   return with_file(file, true, [&](Engine& e, OpenFile& f) -> short {
     RecordState* r = f.record(record_type);
     if (!r) return XIO_NO_SUCH_FIELD;
@@ -556,13 +559,7 @@ short xio_rep_record(short file, short record_type) {
     if (!r->current) return XIO_NO_RECORD;
     WriteScope scope(e.db());
     if (check_lock(e, f, record_type, r->current)) return XIO_LOCKED;
-    db::Statement& s = prepared(e, r->update, [&] {
-      return "UPDATE " + r->table + " SET " + assignments(*r->layout) + " WHERE xio_id = ?" +
-             std::to_string(r->layout->fields.size() + 1);
-    });
-    bind_cells(s, *r->layout, r->cells);
-    s.bind(static_cast<int>(r->layout->fields.size() + 1), r->current);
-    s.run();
+    change(e, *r);
     if (e.db().changes() == 0) return XIO_NO_RECORD;
     release_lock(e, f, record_type, r->current);
     scope.commit();
@@ -570,22 +567,27 @@ short xio_rep_record(short file, short record_type) {
   });
 }
 
-short xio_del_record(short file, short record_type) {
-  return with_file(file, true, [&](Engine& e, OpenFile& f) -> short {
-    RecordState* r = f.record(record_type);
-    if (!r) return XIO_NO_SUCH_FIELD;
-    if (!f.writable) return XIO_NOT_AUTHORIZED;
-    if (!r->current) return XIO_NO_RECORD;
-    WriteScope scope(e.db());
-    if (check_lock(e, f, record_type, r->current)) return XIO_LOCKED;
-    db::Statement& s = prepared(e, r->remove, [&] { return "DELETE FROM " + r->table + " WHERE xio_id = ?1"; });
-    s.bind(1, r->current).run();
-    if (e.db().changes() == 0) return XIO_NO_RECORD;
-    release_lock(e, f, record_type, r->current);
-    scope.commit();
-    r->current = 0;  // the key positions stay: next and previous go on from the deleted record
-    return XIO_OK;
+short xio_rep_record(short file, short record_type) {
+  return change_current(file, record_type, [](Engine& e, RecordState& r) {
+    db::Statement& s = prepared(e, r.update, [&] {
+      return "UPDATE " + r.table + " SET " + assignments(*r.layout) + " WHERE xio_id = ?" +
+             std::to_string(r.layout->fields.size() + 1);
+    });
+    bind_cells(s, *r.layout, r.cells);
+    s.bind(static_cast<int>(r.layout->fields.size() + 1), r.current);
+    s.run();
   });
+}
+
+short xio_del_record(short file, short record_type) {
+  RecordState* deleted = nullptr;
+  const short status = change_current(file, record_type, [&](Engine& e, RecordState& r) {
+    db::Statement& s = prepared(e, r.remove, [&] { return "DELETE FROM " + r.table + " WHERE xio_id = ?1"; });
+    s.bind(1, r.current).run();
+    deleted = &r;
+  });
+  if (status == XIO_OK) deleted->current = 0;  // the key positions stay: next and previous go on from the deleted record
+  return status;
 }
 
 short xio_lock_record(short file, short record_type) {
