@@ -91,10 +91,6 @@ bool same_code(std::string_view a, std::string_view b) {
   return true;
 }
 
-void log_failure(const char* export_name, const char* what) {
-  x_log("ARCOMMON", std::string(export_name) + " failed: " + what);
-}
-
 Record::Record(short file, short type, std::span<const char* const> names)
     : file_(file), type_(type), numbers_(&lookup(file, type, names)) {}
 
