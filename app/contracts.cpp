@@ -74,6 +74,21 @@ void PutCode(short panel, short field, const std::string& text) {
   }
 }
 
+// Answers a lookup's choice: the code chosen, formatted, goes into *chosen (when given) and into
+// field `field` of the active window (when not 0). 1 when a code was chosen, else 0.
+short TakeChoice(HRESULT result, const x_value_def& code, short format, short field, std::string* chosen) {
+  if (result != S_OK) return 0;
+  const std::string text = Formatted(format, code.alpha);
+  if (field != 0) {
+    const short window = xw_active_window();
+    const x_value_def value = Value(text);
+    xw_put_field(window, field, &value);
+    xw_wr_fields(window, field, field);
+  }
+  if (chosen) *chosen = text;
+  return 1;
+}
+
 template <class I>
 void ReleaseInterface(I*& pointer) {
   if (pointer) pointer->Release();
@@ -202,16 +217,7 @@ short ContractInterface::LookupContract(const char* customer, std::string* contr
   x_clear_value(code);
   const HRESULT result = owner.empty() ? lookup_->Show(CN_LOOKUP_CONTRACTS, 0, nullptr, &code)
                                        : lookup_->Show(CN_LOOKUP_CUSTOMER_CONTRACTS, 1, keys, &code);
-  if (result != S_OK) return 0;
-  const std::string chosen = Formatted(XK_CONTRACT, code.alpha);
-  if (field != 0) {
-    const short window = xw_active_window();
-    const x_value_def value = Value(chosen);
-    xw_put_field(window, field, &value);
-    xw_wr_fields(window, field, field);
-  }
-  if (contract) *contract = chosen;
-  return 1;
+  return TakeChoice(result, code, XK_CONTRACT, field, contract);
 }
 
 short ContractInterface::LookupItemCode(const char* customer, const char* contract, std::string* item, short field) {
@@ -223,16 +229,7 @@ short ContractInterface::LookupItemCode(const char* customer, const char* contra
   x_clear_value(code);
   const HRESULT result = owner.empty() ? lookup_->Show(CN_LOOKUP_ITEMS, 1, &keys[1], &code)
                                        : lookup_->Show(CN_LOOKUP_CUSTOMER_ITEMS, 2, keys, &code);
-  if (result != S_OK) return 0;
-  const std::string chosen = Formatted(XK_CONTRACT_ITEM, code.alpha);
-  if (field != 0) {
-    const short window = xw_active_window();
-    const x_value_def value = Value(chosen);
-    xw_put_field(window, field, &value);
-    xw_wr_fields(window, field, field);
-  }
-  if (item) *item = chosen;
-  return 1;
+  return TakeChoice(result, code, XK_CONTRACT_ITEM, field, item);
 }
 
 // ---- records --------------------------------------------------------------------------------

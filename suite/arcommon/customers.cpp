@@ -162,7 +162,7 @@ short or_nothing(const char* export_name, Body&& body) {
   try {
     return body();
   } catch (const IoFailure& failure) {
-    log_failure(export_name, status_text(failure.status).c_str());
+    log_failure(export_name, status_text(failure.status));
   } catch (const x_fatal_error&) {
     throw;
   } catch (const std::exception& e) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <exception>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -13,19 +13,17 @@
 #include "platform/base/value.h"
 #include "platform/io/io.h"
 #include "platform/modules/modules.h"
+#include "suite/support/support.h"
 
 namespace arc {
 
-// A data-file status that ends the work of an export. Thrown inside the library only; every
-// export catches it and answers the status.
-struct IoFailure {
-  short status;
-};
+// A data-file status that ends the work of an export, thrown by check; every export catches it
+// and answers the status. The same as the sibling modules'.
+using sib::check;
+using sib::IoFailure;
 
-// Throws the status unless it is 0.
-inline void check(short status) {
-  if (status != XIO_OK) throw IoFailure{status};
-}
+// The code under which the library's failures are logged.
+inline constexpr std::string_view kModule = "ARCOMMON";
 
 // Whole cents. Amounts cross the boundary as doubles holding whole cents; inside they are
 // integers so that sums are exact.
@@ -45,10 +43,7 @@ inline Cents cents(double amount) {
 
 // The text of a fixed-width field: up to its terminating zero, or its whole width when a
 // caller left no zero in it.
-template <size_t N>
-std::string text_of(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
+using sib::text_of;
 
 // Puts text into a fixed-width field, cut to its width less the terminating zero; the rest of
 // the field is zero.
@@ -74,23 +69,16 @@ Fn module_export(const char* module, const char* name) {
 }
 
 // Writes an unexpected failure of an export to the log.
-void log_failure(const char* export_name, const char* what);
+inline void log_failure(const char* export_name, std::string_view what) {
+  sib::log_failure(kModule, export_name, what);
+}
 
 // Runs an export's body: an IoFailure becomes its status, any other exception is logged and
 // becomes XIO_ERROR. Only a fatal error (the run cannot go on: x_abort, input that ended while
 // a window waits) goes on to the caller, so that the run ends with its reason.
 template <class Body>
 short guarded(const char* export_name, Body&& body) {
-  try {
-    return body();
-  } catch (const IoFailure& failure) {
-    return failure.status;
-  } catch (const x_fatal_error&) {
-    throw;
-  } catch (const std::exception& e) {
-    log_failure(export_name, e.what());
-    return XIO_ERROR;
-  }
+  return sib::guarded(kModule, export_name, std::forward<Body>(body));
 }
 
 }  // namespace arc

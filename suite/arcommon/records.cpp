@@ -98,10 +98,6 @@ std::array<std::string, 3> code_spellings(const std::string& code) {
   return forms;
 }
 
-void log_failure(const char* export_name, const char* what) {
-  x_log("ARCOMMON", std::string(export_name) + " failed: " + what);
-}
-
 Record::Record(short file, short type, std::span<const char* const> names)
     : file_(file), type_(type), numbers_(&lookup(file, type, names)) {}
 

@@ -64,7 +64,7 @@ class TaxGroups {
       if (status == XIO_NO_RECORD || status == XIO_EMPTY) continue;
       // A group that cannot be read counts as missing: its tax lines are then questioned.
       if (status != XIO_OK) {
-        log_failure("AR_CHECK_AND_COMPUTE_TAXABLE", ("tax group " + group + ": " + xio_status_string(status)).c_str());
+        log_failure("AR_CHECK_AND_COMPUTE_TAXABLE", "tax group " + group + ": " + xio_status_string(status));
         break;
       }
       txTaxGroup buffer;

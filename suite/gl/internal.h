@@ -100,8 +100,5 @@ struct SectionRecord {
 };
 std::optional<SectionRecord> section_record(short kind);
 
-// The update run a started update keeps in the context's work area (0 when none).
-int run_of(const arGlUpdateContext& context);
-void set_run(arGlUpdateContext& context, int run);
 
 }  // namespace gl

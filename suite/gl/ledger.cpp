@@ -1,6 +1,4 @@
 // The ledger's data: accounts, settings and the fiscal calendar.
-#include <cstring>
-
 #include "platform/base/date.h"
 #include "platform/text/format.h"
 #include "suite/gl/gl.h"
@@ -65,13 +63,5 @@ std::optional<SectionRecord> section_record(short kind) {
     default: return std::nullopt;
   }
 }
-
-int run_of(const arGlUpdateContext& context) {
-  int run = 0;
-  std::memcpy(&run, context.work, sizeof run);
-  return run;
-}
-
-void set_run(arGlUpdateContext& context, int run) { std::memcpy(context.work, &run, sizeof run); }
 
 }  // namespace gl

@@ -41,28 +41,13 @@ class Object : public qvpoObject, public Interface {
   qvpoInterfaceID id_;
 };
 
-// Runs an operation on the ledger file; a failure to read it answers fallback.
-template <class T, class Body>
-T reading(const char* operation, T fallback, Body&& body) {
-  try {
-    return body();
-  } catch (const sib::IoFailure& failure) {
-    sib::log_failure(kModule, operation, xio_status_string(failure.status));
-  } catch (const x_fatal_error&) {
-    throw;
-  } catch (const std::exception& e) {
-    sib::log_failure(kModule, operation, e.what());
-  }
-  return fallback;
-}
-
 class FiscalEntity final : public Object<glFiscalEntity> {
  public:
   FiscalEntity() : Object(kFiscalEntityId) {}
 
   bool Select(short file, const char* account, short) override {
     file_ = is_ledger(file) ? file : 0;
-    return file_ != 0 && account && reading("Select", false, [&] { return find_account(file_, account).has_value(); });
+    return file_ != 0 && account && sib::reading(kModule, "Select", false, [&] { return find_account(file_, account).has_value(); });
   }
 
   bool FindPeriod(const x_date_type* date, x_date_type* period) override {
@@ -79,7 +64,7 @@ class FiscalEntity final : public Object<glFiscalEntity> {
   short PeriodNumber(const x_date_type* period, short with_message, char* message) override {
     if (message) message[0] = '\0';
     if (!period || file_ == 0) return 0;
-    return reading("PeriodNumber", short{0}, [&]() -> short {
+    return sib::reading(kModule, "PeriodNumber", short{0}, [&]() -> short {
       const std::vector<Period> periods = calendar(file_);
       for (size_t i = 0; i < periods.size(); ++i) {
         if (!(periods[i].end == *period)) continue;
@@ -91,12 +76,12 @@ class FiscalEntity final : public Object<glFiscalEntity> {
   }
 
   short PrefixFormatType() override {
-    return file_ == 0 ? 0 : reading("PrefixFormatType", short{0}, [&] { return ledger_of(file_).prefix_type; });
+    return file_ == 0 ? 0 : sib::reading(kModule, "PrefixFormatType", short{0}, [&] { return ledger_of(file_).prefix_type; });
   }
 
   short PeriodStatus(short period_number) override {
     if (file_ == 0) return GL_STATUS_REFUSED;
-    return reading("PeriodStatus", GL_STATUS_REFUSED, [&]() -> short {
+    return sib::reading(kModule, "PeriodStatus", GL_STATUS_REFUSED, [&]() -> short {
       const std::vector<Period> periods = calendar(file_);
       if (period_number < 1 || period_number > static_cast<short>(periods.size())) return GL_STATUS_REFUSED;
       const Period& period = periods[period_number - 1];
@@ -106,7 +91,7 @@ class FiscalEntity final : public Object<glFiscalEntity> {
   }
 
   bool ClosedPeriodsPostable() override {
-    return file_ != 0 && reading("ClosedPeriodsPostable", false, [&] { return ledger_of(file_).closed_postable; });
+    return file_ != 0 && sib::reading(kModule, "ClosedPeriodsPostable", false, [&] { return ledger_of(file_).closed_postable; });
   }
 
   bool FirstDateOfYear(x_date_type* date) override { return year_bound(date, true); }
@@ -115,7 +100,7 @@ class FiscalEntity final : public Object<glFiscalEntity> {
  private:
   std::optional<Period> period_at(const x_date_type& date) {
     if (file_ == 0) return std::nullopt;
-    return reading("FindPeriod", std::optional<Period>(), [&] { return period_of(calendar(file_), date); });
+    return sib::reading(kModule, "FindPeriod", std::optional<Period>(), [&] { return period_of(calendar(file_), date); });
   }
 
   static std::string explain(const Period& period, const Ledger& ledger) {
@@ -129,7 +114,7 @@ class FiscalEntity final : public Object<glFiscalEntity> {
 
   bool year_bound(x_date_type* date, bool first) {
     if (!date || file_ == 0) return false;
-    return reading("YearBounds", false, [&] {
+    return sib::reading(kModule, "YearBounds", false, [&] {
       const short year = ledger_of(file_).current_year;
       bool found = false;
       for (const Period& p : calendar(file_)) {

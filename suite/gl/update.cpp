@@ -1,8 +1,6 @@
 // Updates: journal entries from the other modules' posting, and the register of update runs.
 #include <cmath>
-#include <cstring>
 
-#include "platform/base/date.h"
 #include "platform/text/format.h"
 #include "suite/gl/gl.h"
 #include "suite/gl/internal.h"
@@ -11,13 +9,13 @@ namespace gl {
 
 namespace {
 
-constexpr short kStop = 103;
+using sib::kStop;
+using sib::text_of;
+
 constexpr double kMaxCents = 1e15;
 
-template <size_t N>
-std::string text_of(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
+constexpr sib::UpdateRuns kRuns{kModule,       kRunHeader, "GLLSTRUN", "GLLSTENT", kEntryRecord,
+                                kEntriesOfRunKey, "ERUN",   kRunRecord, kMsgInUse};
 
 bool whole_cents(double amount) {
   return std::isfinite(amount) && amount >= 0 && amount <= kMaxCents && amount == std::floor(amount);
@@ -98,7 +96,7 @@ using namespace gl;
 extern "C" short GL_INIT_UPDATE(arGlUpdateContext* context) {
   if (!context) return 4;
   context->ready = 0;
-  set_run(*context, 0);
+  sib::set_run(context->work, 0);
   if (!context->create_entries) return 1;
   const short answer = sib::guarded(kModule, "GL_INIT_UPDATE", [&]() -> short {
     const short file = context->master_file;
@@ -113,17 +111,9 @@ extern "C" short GL_INIT_UPDATE(arGlUpdateContext* context) {
       sib::show(kModule, kStop, kMsgNotSetUp, std::to_string(ledger.current_year));
       return 2;
     }
-    sib::Header runs(file, kRunHeader);
-    const short read = runs.read(1);
-    if (read == XIO_LOCKED) {
-      sib::show(kModule, kStop, kMsgInUse);
-      return 2;
-    }
-    sib::check(read);
-    const int run = static_cast<int>(runs.number("GLLSTRUN")) + 1;
-    runs.put("GLLSTRUN", run);
-    runs.write();
-    set_run(*context, run);
+    const int run = sib::start_run(kRuns, file);
+    if (run == 0) return 2;
+    sib::set_run(context->work, run);
     context->ready = 1;
     return 1;
   });
@@ -134,7 +124,8 @@ extern "C" short GL_POST_AR_ENTRIES(arGlUpdateContext* context, const arGlEntry*
   if (!context || count < 0 || (count > 0 && !entries)) return XIO_BAD_VALUE;
   return sib::guarded(kModule, "GL_POST_AR_ENTRIES", [&]() -> short {
     const short file = context->master_file;
-    if (!context->ready || run_of(*context) == 0 || !is_ledger(file)) {
+    const int run = sib::run_of(context->work);
+    if (!context->ready || run == 0 || !is_ledger(file)) {
       sib::show(kModule, kStop, kMsgNotStarted);
       return XIO_NOT_OPEN;
     }
@@ -143,15 +134,9 @@ extern "C" short GL_POST_AR_ENTRIES(arGlUpdateContext* context, const arGlEntry*
     // Every entry is checked before anything is written.
     for (int e = 0; e < count; ++e)
       if (const short refused = refusal(file, entries[e], periods, ledger)) return refused;
-    sib::WriteScope scope;
-    sib::Header numbers(file, kRunHeader);
-    sib::check(numbers.read(1));
-    int number = static_cast<int>(numbers.number("GLLSTENT"));
-    for (int e = 0; e < count; ++e)
-      write_entry(file, run_of(*context), ++number, entries[e], *period_of(periods, entries[e].date));
-    numbers.put("GLLSTENT", number);
-    numbers.write();
-    scope.commit();
+    sib::write_entries(kRuns, file, count, [&](int number, int e) {
+      write_entry(file, run, number, entries[e], *period_of(periods, entries[e].date));
+    });
     return XIO_OK;
   });
 }
@@ -161,34 +146,23 @@ extern "C" short GL_UPDATE(arGlUpdateContext* context) {
   if (!context->ready) return 1;
   const short answer = sib::guarded(kModule, "GL_UPDATE", [&]() -> short {
     const short file = context->master_file;
-    const int run = run_of(*context);
-    sib::Record entry(file, kEntryRecord), line(file, kLineRecord);
-    long count = 0;
+    sib::Record line(file, kLineRecord);
     double debits = 0, credits = 0;
-    entry.clear();
-    entry.put("ERUN", run);
-    for (short read = entry.read_ge(kEntriesOfRunKey); read == XIO_OK && entry.number("ERUN") == run;
-         read = entry.read_next(kEntriesOfRunKey)) {
-      ++count;
-      const double number = entry.number("ENUM");
-      line.clear();
-      line.put("LNUM", number);
-      for (short l = line.read_ge(); l == XIO_OK && line.number("LNUM") == number; l = line.read_next()) {
-        debits += line.number("LDEBIT");
-        credits += line.number("LCREDIT");
-      }
-    }
-    x_date_type today{};
-    xd_get_date(&today);
-    sib::Record record(file, kRunRecord);
-    record.clear();
-    record.put("URUN", run);
-    record.put("UCMD", context->command_id);
-    record.put("UDATE", today);
-    record.put("UENTRIES", static_cast<double>(count));
-    record.put("UDEBITS", debits);
-    record.put("UCREDITS", credits);
-    record.write();
+    sib::register_run(
+        kRuns, file, sib::run_of(context->work), context->command_id,
+        [&](const sib::Record& entry) {
+          const double number = entry.number("ENUM");
+          line.clear();
+          line.put("LNUM", number);
+          for (short l = line.read_ge(); l == XIO_OK && line.number("LNUM") == number; l = line.read_next()) {
+            debits += line.number("LDEBIT");
+            credits += line.number("LCREDIT");
+          }
+        },
+        [&](sib::Record& record) {
+          record.put("UDEBITS", debits);
+          record.put("UCREDITS", credits);
+        });
     return 1;
   });
   return answer == 1 ? 1 : 4;
@@ -197,5 +171,5 @@ extern "C" short GL_UPDATE(arGlUpdateContext* context) {
 extern "C" void GL_TERM_UPDATE(arGlUpdateContext* context) {
   if (!context) return;
   context->ready = 0;
-  set_run(*context, 0);
+  sib::set_run(context->work, 0);
 }

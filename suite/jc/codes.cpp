@@ -1,6 +1,4 @@
 // Jobs, extras, cost codes and categories: the master file, lists, validations, descriptions.
-#include <cstring>
-
 #include "platform/text/format.h"
 #include "platform/text/terms.h"
 #include "platform/ui/record_list.h"
@@ -145,14 +143,6 @@ short check_job(short file, std::string_view typed, bool report, std::string* sp
     refuse(report, error, status == kClosed ? kMsgJobClosed : kMsgJobInactive, sib::formatted(XK_JOB, code));
   return found_flags(status);
 }
-
-int run_of(const arJcUpdateContext& context) {
-  int run = 0;
-  std::memcpy(&run, context.reserved, sizeof run);
-  return run;
-}
-
-void set_run(arJcUpdateContext& context, int run) { std::memcpy(context.reserved, &run, sizeof run); }
 
 }  // namespace jc
 

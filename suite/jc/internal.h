@@ -71,8 +71,5 @@ bool categories_used(short file);
 // gets the message of a refusal (shown when report is set).
 short check_job(short file, std::string_view typed, bool report, std::string* spelling, std::string* error);
 
-// The update run a started update keeps in the context (0 when none).
-int run_of(const arJcUpdateContext& context);
-void set_run(arJcUpdateContext& context, int run);
 
 }  // namespace jc

@@ -9,24 +9,9 @@ namespace jc {
 
 namespace {
 
-// Runs an operation of an object; a failure to read the file answers fallback.
-template <class T, class Body>
-T reading(const char* operation, T fallback, Body&& body) {
-  try {
-    return body();
-  } catch (const sib::IoFailure& failure) {
-    sib::log_failure(kModule, operation, xio_status_string(failure.status));
-  } catch (const x_fatal_error&) {
-    throw;
-  } catch (const std::exception& e) {
-    sib::log_failure(kModule, operation, e.what());
-  }
-  return fallback;
-}
-
 // A field of a job read by job text, "" (or 0) for an unknown job.
 std::string job_text(short master, const BSTR& job, const char* name) {
-  return reading("job text", std::string(), [&] {
+  return sib::reading(kModule, "job text", std::string(), [&] {
     sib::Record record(master, kJobRecord);
     return find_job(record, job.str()) ? record.text(name) : std::string();
   });
@@ -50,7 +35,7 @@ class JobCost final : public qvComObject<IjcJob>, public IjcLookup, public IjcJo
   // --- jobs
   HRESULT CheckJobStatus(short master, const BSTR& job, short* status) override {
     if (!status) return E_POINTER;
-    *status = reading("CheckJobStatus", short{0}, [&]() -> short {
+    *status = sib::reading(kModule, "CheckJobStatus", short{0}, [&]() -> short {
       sib::Record record(master, kJobRecord);
       if (!find_job(record, job.str())) return 0;
       return record.text("JCNTRT").empty() ? 1 : 2;
@@ -59,7 +44,7 @@ class JobCost final : public qvComObject<IjcJob>, public IjcLookup, public IjcJo
   }
   HRESULT QueryJob(short master, const BSTR& job, short* level) override {
     if (!level) return E_POINTER;
-    *level = reading("QueryJob", short{0}, [&]() -> short {
+    *level = sib::reading(kModule, "QueryJob", short{0}, [&]() -> short {
       sib::Record record(master, kJobRecord);
       return find_job(record, job.str()) ? record.whole("JBILLVL") : 0;
     });
@@ -77,7 +62,7 @@ class JobCost final : public qvComObject<IjcJob>, public IjcLookup, public IjcJo
   HRESULT GetTaxGroup(short master, const BSTR& job, BSTR* text) override { return text_of(master, job, "JTXGR", text); }
   HRESULT GetRetainagePercent(short master, const BSTR& job, double* value) override {
     if (!value) return E_POINTER;
-    *value = reading("GetRetainagePercent", 0.0, [&] {
+    *value = sib::reading(kModule, "GetRetainagePercent", 0.0, [&] {
       sib::Record record(master, kJobRecord);
       return find_job(record, job.str()) ? record.number("JRETPCT") : 0.0;
     });
@@ -106,7 +91,7 @@ class JobCost final : public qvComObject<IjcJob>, public IjcLookup, public IjcJo
   // Messages are shown as the check makes them; the task's edit list is not written to.
   HRESULT SetEditList(short, short, short, short) override { return S_OK; }
   HRESULT Validate(short, short, short report) override {
-    flags_ = reading("Validate", short{0}, [&] { return check_job(master_, job_, report != 0, &spelling_, &error_); });
+    flags_ = sib::reading(kModule, "Validate", short{0}, [&] { return check_job(master_, job_, report != 0, &spelling_, &error_); });
     return S_OK;
   }
   HRESULT GetErrorText(BSTR* text, short) override {

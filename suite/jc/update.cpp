@@ -1,8 +1,6 @@
 // Updates: billings from the receivables' posting and the register of update runs.
 #include <cmath>
-#include <cstring>
 
-#include "platform/base/date.h"
 #include "platform/text/format.h"
 #include "platform/text/terms.h"
 #include "suite/jc/internal.h"
@@ -11,13 +9,13 @@ namespace jc {
 
 namespace {
 
-constexpr short kStop = 103;
+using sib::kStop;
+using sib::text_of;
+
 constexpr double kMaxCents = 1e15;
 
-template <size_t N>
-std::string text_of(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
+constexpr sib::UpdateRuns kRuns{kModule,       kRunHeader, "CLSTRUN",  "CLSTENT", kEntryRecord,
+                                kEntriesOfRunKey, "XRUN",   kRunRecord, kMsgInUse};
 
 bool whole_cents(double amount) {
   return std::isfinite(amount) && std::fabs(amount) <= kMaxCents && amount == std::floor(amount);
@@ -101,7 +99,7 @@ using namespace jc;
 extern "C" short JC_INIT_UPDATE(arJcUpdateContext* context) {
   if (!context) return 4;
   context->ready = 0;
-  set_run(*context, 0);
+  sib::set_run(context->reserved, 0);
   if (!context->create_entries) return 1;
   const short answer = sib::guarded(kModule, "JC_INIT_UPDATE", [&]() -> short {
     const short file = context->master_file;
@@ -109,17 +107,9 @@ extern "C" short JC_INIT_UPDATE(arJcUpdateContext* context) {
       sib::show(kModule, kStop, kMsgNotOpen);
       return 2;
     }
-    sib::Header runs(file, kRunHeader);
-    const short read = runs.read(1);
-    if (read == XIO_LOCKED) {
-      sib::show(kModule, kStop, kMsgInUse);
-      return 2;
-    }
-    sib::check(read);
-    const int run = static_cast<int>(runs.number("CLSTRUN")) + 1;
-    runs.put("CLSTRUN", run);
-    runs.write();
-    set_run(*context, run);
+    const int run = sib::start_run(kRuns, file);
+    if (run == 0) return 2;
+    sib::set_run(context->reserved, run);
     context->ready = 1;
     return 1;
   });
@@ -130,20 +120,14 @@ extern "C" short JC_POST_AR_ENTRIES(arJcUpdateContext* context, const arJcEntry*
   if (!context || count < 0 || (count > 0 && !entries)) return XIO_BAD_VALUE;
   return sib::guarded(kModule, "JC_POST_AR_ENTRIES", [&]() -> short {
     const short file = context->master_file;
-    if (!context->ready || run_of(*context) == 0 || !is_job_cost(file)) {
+    const int run = sib::run_of(context->reserved);
+    if (!context->ready || run == 0 || !is_job_cost(file)) {
       sib::show(kModule, kStop, kMsgNotStarted);
       return XIO_NOT_OPEN;
     }
     for (int e = 0; e < count; ++e)
       if (const short refused = refusal(file, entries[e])) return refused;
-    sib::WriteScope scope;
-    sib::Header numbers(file, kRunHeader);
-    sib::check(numbers.read(1));
-    int number = static_cast<int>(numbers.number("CLSTENT"));
-    for (int e = 0; e < count; ++e) write_entry(file, run_of(*context), ++number, entries[e]);
-    numbers.put("CLSTENT", number);
-    numbers.write();
-    scope.commit();
+    sib::write_entries(kRuns, file, count, [&](int number, int e) { write_entry(file, run, number, entries[e]); });
     return XIO_OK;
   });
 }
@@ -153,27 +137,11 @@ extern "C" short JC_UPDATE(arJcUpdateContext* context, short, short, short, shor
   if (!context->ready) return 1;
   const short answer = sib::guarded(kModule, "JC_UPDATE", [&]() -> short {
     const short file = context->master_file;
-    const int run = run_of(*context);
-    sib::Record entry(file, kEntryRecord);
-    long count = 0;
     double amount = 0;
-    entry.clear();
-    entry.put("XRUN", run);
-    for (short read = entry.read_ge(kEntriesOfRunKey); read == XIO_OK && entry.number("XRUN") == run;
-         read = entry.read_next(kEntriesOfRunKey)) {
-      ++count;
-      amount += entry.number("XAMT");
-    }
-    x_date_type today{};
-    xd_get_date(&today);
-    sib::Record record(file, kRunRecord);
-    record.clear();
-    record.put("URUN", run);
-    record.put("UCMD", context->command_id);
-    record.put("UDATE", today);
-    record.put("UENTRIES", static_cast<double>(count));
-    record.put("UAMOUNT", amount);
-    record.write();
+    sib::register_run(
+        kRuns, file, sib::run_of(context->reserved), context->command_id,
+        [&](const sib::Record& entry) { amount += entry.number("XAMT"); },
+        [&](sib::Record& record) { record.put("UAMOUNT", amount); });
     return 1;
   });
   return answer == 1 ? 1 : 4;
@@ -182,5 +150,5 @@ extern "C" short JC_UPDATE(arJcUpdateContext* context, short, short, short, shor
 extern "C" void JC_TERM_UPDATE(arJcUpdateContext* context) {
   if (!context) return;
   context->ready = 0;
-  set_run(*context, 0);
+  sib::set_run(context->reserved, 0);
 }

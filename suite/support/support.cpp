@@ -47,6 +47,20 @@ void WriteScope::commit() {
   own_ = false;
 }
 
+int start_run(const UpdateRuns& runs, short file) {
+  Header counters(file, runs.counters);
+  const short read = counters.read(1);
+  if (read == XIO_LOCKED) {
+    show(runs.module, kStop, runs.in_use_message);
+    return 0;
+  }
+  check(read);
+  const int run = static_cast<int>(counters.number(runs.last_run)) + 1;
+  counters.put(runs.last_run, run);
+  counters.write();
+  return run;
+}
+
 DefinedFile::DefinedFile(const MasterFile& master) {
   if (xio_define_prenamed(master.code, 1, master.disk_name, master.kind) != XIO_OK)
     x_log("MODULES", std::string("the file of ") + master.code + " cannot be named");

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/base/value.h"
 #include "platform/io/io.h"
@@ -29,6 +30,31 @@ inline void check(short status) {
 
 // Writes an unexpected failure of an export to the log under the module's code.
 void log_failure(std::string_view module, std::string_view export_name, std::string_view what);
+
+// The message type of a message that stops the work in hand.
+inline constexpr short kStop = 103;
+
+// The text of a fixed-width field of a caller's record, up to its first zero.
+template <size_t N>
+std::string text_of(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+// Runs an operation of a module's object on its file; a failure to read the file is logged and
+// answers fallback. Only a fatal error goes through to the caller.
+template <class T, class Body>
+T reading(std::string_view module, const char* operation, T fallback, Body&& body) {
+  try {
+    return body();
+  } catch (const IoFailure& failure) {
+    log_failure(module, operation, xio_status_string(failure.status));
+  } catch (const x_fatal_error&) {
+    throw;
+  } catch (const std::exception& e) {
+    log_failure(module, operation, e.what());
+  }
+  return fallback;
+}
 
 // Runs an export's body: an IoFailure becomes its status, any other exception is logged and
 // becomes XIO_ERROR. Only a fatal error (x_abort, or a macro that cannot go on) goes through to
@@ -158,6 +184,78 @@ class Header : public Fields {
   short read(short lock) { return xio_rd_header(file_, number_, lock); }
   void write() { check(xio_wr_header(file_, number_)); }
 };
+
+// The update runs of a module that takes entries from the receivables' posting: counters of the
+// last run and entry in a header, entries that carry their run, and a register of runs.
+struct UpdateRuns {
+  std::string_view module;
+  short counters;             // the header of the counters
+  const char* last_run;       // its field of the last run number
+  const char* last_entry;     // its field of the last entry number
+  short entry_type;           // the record type of entries
+  short entries_of_run_key;   // their key by run
+  const char* entry_run;      // an entry's field of its run
+  short run_type;             // the record type of the register of runs
+  int in_use_message;         // the module's message for counters locked by another user
+};
+
+// The run a started update keeps at the start of a context's work area (0 when none).
+template <size_t N>
+int run_of(const char (&area)[N]) {
+  static_assert(N >= sizeof(int));
+  int run = 0;
+  std::memcpy(&run, area, sizeof run);
+  return run;
+}
+template <size_t N>
+void set_run(char (&area)[N], int run) {
+  static_assert(N >= sizeof(int));
+  std::memcpy(area, &run, sizeof run);
+}
+
+// Takes the next run number; 0 when another user holds the counters (the message is shown).
+// Other failures throw.
+int start_run(const UpdateRuns& runs, short file);
+
+// Writes count entries, all or nothing, numbered on from the last entry number:
+// write(number, index) writes the index-th.
+template <class Write>
+void write_entries(const UpdateRuns& runs, short file, int count, Write&& write) {
+  WriteScope scope;
+  Header counters(file, runs.counters);
+  check(counters.read(1));
+  int number = static_cast<int>(counters.number(runs.last_entry));
+  for (int e = 0; e < count; ++e) write(++number, e);
+  counters.put(runs.last_entry, number);
+  counters.write();
+  scope.commit();
+}
+
+// Registers a run: visit(entry) sees each entry of the run in turn; the register's record gets
+// the run, the command, today's date and the count of entries, and totals(record) puts in the
+// module's totals.
+template <class Visit, class Totals>
+void register_run(const UpdateRuns& runs, short file, int run, short command_id, Visit&& visit, Totals&& totals) {
+  Record entry(file, runs.entry_type);
+  long count = 0;
+  entry.clear();
+  entry.put(runs.entry_run, run);
+  for (short read = entry.read_ge(runs.entries_of_run_key); read == XIO_OK && entry.number(runs.entry_run) == run;
+       read = entry.read_next(runs.entries_of_run_key)) {
+    ++count;
+    visit(entry);
+  }
+  Record record(file, runs.run_type);
+  record.clear();
+  record.put("URUN", run);
+  record.put("UCMD", command_id);
+  x_date_type today{};
+  xd_get_date(&today);
+  record.put("UDATE", today);
+  record.put("UENTRIES", static_cast<double>(count));
+  totals(record);
+  record.write();
+}
 
 // Reads the record whose key ends in the field `name` holding code, trying the code as typed,
 // then in upper and in lower case (users type codes in any case); the key's leading fields

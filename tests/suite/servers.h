@@ -1,29 +1,22 @@
-// Tests of the sibling modules' servers: a company built from a fixture, the window model in a
-// background run (messages are logged and kept), interface queries released at the end, and the
-// stored records of a file code.
+// Tests of the sibling modules' servers: a company built from a fixture file, interface queries
+// released at the end, and the stored records of a file code.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "platform/modules/com.h"
-#include "platform/ui/model.h"
-#include "platform/ui/script.h"
-#include "suite/arcommon/fixture/fixture.h"
+#include "platform/ui/window.h"
 #include "tests/suite/arcommon/records.h"
+#include "tests/support/company.h"
 
 namespace servertest {
 
-namespace fs = std::filesystem;
 using artest::Row;
 
 inline x_value_def V(const std::string& text) {
@@ -39,23 +32,11 @@ void put(char (&field)[N], const std::string& text) {
   std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public testsupport::CompanyTest {
  protected:
-  // Builds the company from `fixture` and opens the window model in a background run.
-  void Build(const char* fixture) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(::testing::TempDir()) / ("srv_" + std::to_string(getpid()) + "_" + info->name());
-    fs::remove_all(folder_);
-    ASSERT_EQ(ar_build_company(folder_, fixture), "");
-    ui::Reset();
-    ui::SetBackground(true);
-  }
   void TearDown() override {
     for (auto it = held_.rbegin(); it != held_.rend(); ++it) (*it)->Release();
-    ui::Reset();
-    xio_close_all();
-    db::Company::close();
-    fs::remove_all(folder_);
+    CompanyTest::TearDown();
   }
 
   // The interface iid of `from`, released at the end of the test.
@@ -88,21 +69,18 @@ class ServerTest : public ::testing::Test {
     return nullptr;
   }
 
-  // Replays a script in an interactive run.
-  void Play(std::string_view text) {
-    ui::SetBackground(false);
-    ui::Script script("test", text);
-    ui::SetInput(&script);
-    struct Detach {
-      ~Detach() {
-        ui::SetInput(nullptr);
-        ui::SetBackground(true);
-      }
-    } detach;
-    ui::Run();
+  // A window of command 7 with one code field, number 1.
+  static short CodeWindow(const char* title) {
+    const short window = xw_open_window(7, title, 40, 5, nullptr, nullptr);
+    xw_field_def field{};
+    field.number = 1;
+    field.type = XW_ALPHA;
+    field.row = field.column = 1;
+    field.width = field.length = 10;
+    xw_define_field(window, &field);
+    return window;
   }
 
-  fs::path folder_;
   std::vector<IUnknown*> held_;
 };
 

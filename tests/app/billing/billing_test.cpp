@@ -28,7 +28,7 @@ TEST(BillingStatus, ServerResultsBecomeDataFileStatuses) {
 
 class Billing : public ServerTest {
  protected:
-  void SetUp() override { Build(BL_FIXTURE); }
+  void SetUp() override { BuildFrom(BL_FIXTURE); }
   void TearDown() override {
     client_.reset();
     ServerTest::TearDown();
@@ -193,13 +193,7 @@ TEST_F(Billing, CodeTablesAreOpenedPickedAndValidated) {
   check(client.ValidateCode2(0, 0, "", true, true), {false, 10061, "A contract must be entered."});
   check(client.ValidateCode2(0, 0, "", true, false), {true, 0, ""});
 
-  const short window = xw_open_window(7, "Billing", 40, 5, nullptr, nullptr);
-  xw_field_def field{};
-  field.number = 1;
-  field.type = XW_ALPHA;
-  field.row = field.column = 1;
-  field.width = field.length = 10;
-  xw_define_field(window, &field);
+  const short window = CodeWindow("Billing");
   bool picked = false;
   ui::SetCommandHandler([&](short) {
     picked = client.PickCode2(window, 1);
@@ -210,6 +204,7 @@ TEST_F(Billing, CodeTablesAreOpenedPickedAndValidated) {
   x_value_def value;
   xw_get_field(window, 1, &value);
   EXPECT_STREQ(value.alpha, "AIA");
+  xw_field_def field{};
   xw_get_field_def(window, 1, &field);
   EXPECT_EQ(field.changed, 1);
   EXPECT_TRUE(client.ValidateCode2(window, 1, nullptr, true, true));  // the code from the panel field

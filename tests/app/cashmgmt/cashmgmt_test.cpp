@@ -12,7 +12,7 @@ using namespace servertest;
 class CashManagementClient : public ServerTest {
  protected:
   void SetUp() override {
-    Build(CM_FIXTURE);
+    BuildFrom(CM_FIXTURE);
     ASSERT_EQ(ar_load_cm_module("AR", "CM", "9.2.18.0"), 1);
     cm_ = std::make_unique<arCMInterface>(3002);
   }

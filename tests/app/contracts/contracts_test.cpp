@@ -13,7 +13,7 @@ using namespace servertest;
 class Contracts : public ServerTest {
  protected:
   void SetUp() override {
-    Build(CN_FIXTURE);
+    BuildFrom(CN_FIXTURE);
     ASSERT_EQ(InitializeServer(CLSID_ContractsServer, "CN", 1, "AR", "CN", "9.2.18.0"), 1);
     started_ = true;
   }
@@ -40,13 +40,7 @@ class Contracts : public ServerTest {
   }
   // A window with a code field 1 holding text.
   static short Window(const char* text) {
-    const short window = xw_open_window(7, "Entry", 40, 5, nullptr, nullptr);
-    xw_field_def field{};
-    field.number = 1;
-    field.type = XW_ALPHA;
-    field.row = field.column = 1;
-    field.width = field.length = 10;
-    xw_define_field(window, &field);
+    const short window = CodeWindow("Entry");
     const x_value_def value = V(text);
     xw_put_field(window, 1, &value);
     return window;

@@ -37,7 +37,7 @@ TEST(BillingInterfaces, OperationsKeepTheirNumbersAndResultsTheirStatuses) {
 class BillingServer : public ServerTest {
  protected:
   void SetUp() override {
-    Build(BL_FIXTURE);
+    BuildFrom(BL_FIXTURE);
     ASSERT_EQ(InitializeServer(CLSID_BillingServer, "BL", 2, "AR", "BL", "9.2.18.0"), 1);
     module_ = Hold(CreateInstance(CLSID_BillingServer, "BL"));
     ASSERT_NE(module_, nullptr);

@@ -47,7 +47,7 @@ TEST(CashManagementObjects, OperationsKeepTheirSlots) {
 class CashManagement : public ServerTest {
  protected:
   void SetUp() override {
-    Build(CM_FIXTURE);
+    BuildFrom(CM_FIXTURE);
     ASSERT_EQ(zd_load_dll("CM", "9.2.18.0", "AR", "CM", &module_), ZD_LOADED);
     get_ = reinterpret_cast<qv_get_class_object_fn>(zd_function_address("CM", CM_GET_CLASS_OBJECT));
     ASSERT_NE(get_, nullptr);
@@ -132,13 +132,7 @@ TEST_F(CashManagement, BankAccountsAreFoundByCodeOrFromTheWindow) {
   EXPECT_EQ(result.text, "Bank NOPE not found in Cash Management.");
 
   // The deposit window's bank field.
-  const short window = xw_open_window(7, "Deposit", 40, 5, nullptr, nullptr);
-  xw_field_def field{};
-  field.number = 1;
-  field.type = XW_ALPHA;
-  field.row = field.column = 1;
-  field.width = field.length = 10;
-  xw_define_field(window, &field);
+  const short window = CodeWindow("Deposit");
   const x_value_def typed = V("SECOND");
   xw_put_field(window, 1, &typed);
   ASSERT_TRUE(bank_->Find(&result, 1, 1, ""));

@@ -33,7 +33,7 @@ TEST(ContractsInterfaces, OperationsKeepTheirNumbers) {
 class ContractsServer : public ServerTest {
  protected:
   void SetUp() override {
-    Build(CN_FIXTURE);
+    BuildFrom(CN_FIXTURE);
     ASSERT_EQ(InitializeServer(CLSID_ContractsServer, "CN", 1, "AR", "CN", "9.2.18.0"), 1);
     module_ = Hold(CreateInstance(CLSID_ContractsServer, "CN"));
     ASSERT_NE(module_, nullptr);
