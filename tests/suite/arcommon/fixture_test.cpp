@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
 
+#include "platform/base/paths.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "suite/arcommon/arcommon.h"
@@ -101,6 +104,29 @@ TEST_F(SampleCompany, ABrokenFixtureSaysWhatIsWrong) {
   const std::string error = ar_build_company(folder_, fixture);
   EXPECT_NE(error.find("no field NOSUCH"), std::string::npos) << error;
   fs::remove(fixture);
+}
+
+// A sample whose build fails part way is removed, so that the next start builds it again rather
+// than taking the half-built company for the sample.
+TEST_F(SampleCompany, AHalfBuiltSampleIsRemoved) {
+  const fs::path real = x_resource_dir();
+  const fs::path resources = fs::path(::testing::TempDir()) / ("arc_res_" + std::to_string(getpid()));
+  fs::remove_all(resources);
+  fs::create_directories(resources / "fixtures");
+  for (const auto& entry : fs::directory_iterator(real))
+    if (entry.path().filename() != "fixtures") fs::create_directory_symlink(entry.path(), resources / entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(real / "fixtures"))
+    fs::create_symlink(entry.path(), resources / "fixtures" / entry.path().filename());
+  std::ofstream(resources / "fixtures" / "sample_zz.json") << R"({"customers": [{"CUST": "X", "NOSUCH": 1}]})";
+  const std::string saved = real.string();
+  setenv("AR_RESOURCE_DIR", resources.c_str(), 1);
+
+  const std::string error = ar_open_sample_company(folder_);
+  setenv("AR_RESOURCE_DIR", saved.c_str(), 1);
+  fs::remove_all(resources);
+  EXPECT_NE(error.find("sample_zz.json"), std::string::npos) << error;
+  EXPECT_FALSE(db::Company::is_open());
+  EXPECT_FALSE(fs::exists(folder_ / db::kCompanyDatabaseName));
 }
 
 }  // namespace
