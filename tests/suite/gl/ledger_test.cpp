@@ -1,12 +1,12 @@
 // The general ledger through its exports and objects: accounts, journals, sections, the fiscal
 // entity, the account builder, lists and the entries of an update.
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "platform/modules/modules.h"
 #include "platform/ui/window.h"
 #include "suite/gl/gl.h"
+#include "tests/platform/modules/slots.h"
 #include "tests/suite/support/module_company.h"
 
 namespace suitetest {
@@ -215,34 +215,21 @@ TEST_F(Ledger, TheFiscalEntityAnswersForEachKindOfPeriod) {
   object->Release();
 }
 
-// The slot of a virtual operation in its interface (the Itanium C++ ABI keeps one plus the
-// byte offset into the table of virtual operations in a pointer to a virtual member).
-template <class C, class F>
-size_t Slot(F C::*member) {
-  struct {
-    uintptr_t ptr;
-    ptrdiff_t adjust;
-  } rep;
-  static_assert(sizeof member == sizeof rep);
-  std::memcpy(&rep, &member, sizeof rep);
-  return (rep.ptr - 1) / sizeof(void*);
-}
-
 TEST(GeneralLedgerObjects, OperationsSitInTheSlotsCallersUse) {
-  EXPECT_EQ(Slot(&glFiscalEntity::Select), 0u);
-  EXPECT_EQ(Slot(&glFiscalEntity::Release), 1u);
-  EXPECT_EQ(Slot(&glFiscalEntity::FindPeriod), 2u);
-  EXPECT_EQ(Slot(&glFiscalEntity::PeriodKind), 8u);
-  EXPECT_EQ(Slot(&glFiscalEntity::PeriodNumber), 9u);
-  EXPECT_EQ(Slot(&glFiscalEntity::PrefixFormatType), 13u);
-  EXPECT_EQ(Slot(&glFiscalEntity::PeriodStatus), 14u);
-  EXPECT_EQ(Slot(&glFiscalEntity::ClosedPeriodsPostable), 18u);
-  EXPECT_EQ(Slot(&glFiscalEntity::FirstDateOfYear), 23u);
-  EXPECT_EQ(Slot(&glFiscalEntity::LastDateOfYear), 24u);
-  EXPECT_EQ(Slot(&glAccountBuilder::Release), 1u);
-  EXPECT_EQ(Slot(&glAccountBuilder::ApplyPrefix), 16u);
-  EXPECT_EQ(Slot(&glAccountLister::List), 0u);
-  EXPECT_EQ(Slot(&glAccountLister::Release), 1u);
+  EXPECT_EQ(qv_slot_of(&glFiscalEntity::Select), 0);
+  EXPECT_EQ(qv_slot_of(&glFiscalEntity::Release), 1);
+  EXPECT_EQ(qv_slot_of(&glFiscalEntity::FindPeriod), 2);
+  EXPECT_EQ(qv_slot_of(&glFiscalEntity::PeriodKind), 8);
+  EXPECT_EQ(qv_slot_of(&glFiscalEntity::PeriodNumber), 9);
+  EXPECT_EQ(qv_slot_of(&glFiscalEntity::PrefixFormatType), 13);
+  EXPECT_EQ(qv_slot_of(&glFiscalEntity::PeriodStatus), 14);
+  EXPECT_EQ(qv_slot_of(&glFiscalEntity::ClosedPeriodsPostable), 18);
+  EXPECT_EQ(qv_slot_of(&glFiscalEntity::FirstDateOfYear), 23);
+  EXPECT_EQ(qv_slot_of(&glFiscalEntity::LastDateOfYear), 24);
+  EXPECT_EQ(qv_slot_of(&glAccountBuilder::Release), 1);
+  EXPECT_EQ(qv_slot_of(&glAccountBuilder::ApplyPrefix), 16);
+  EXPECT_EQ(qv_slot_of(&glAccountLister::List), 0);
+  EXPECT_EQ(qv_slot_of(&glAccountLister::Release), 1);
 }
 
 TEST_F(Ledger, TheAccountBuilderComposesPrefixAndBase) {

@@ -1,11 +1,11 @@
 // Job cost through its exports, its object and the objects of its factories.
-#include <cstdint>
 #include <cstring>
 
 #include "platform/modules/com.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/window.h"
 #include "suite/jc/jc.h"
+#include "tests/platform/modules/slots.h"
 #include "tests/suite/support/module_company.h"
 
 namespace suitetest {
@@ -236,35 +236,23 @@ TEST_F(JobCost, TheJobCostObjectAnswersThroughItsThreeInterfaces) {
   object->Release();
 }
 
-// The slot of a virtual operation (the Itanium C++ ABI keeps one plus its byte offset).
-template <class C, class F>
-size_t Slot(F C::*member) {
-  struct {
-    uintptr_t ptr;
-    ptrdiff_t adjust;
-  } rep;
-  static_assert(sizeof member == sizeof rep);
-  std::memcpy(&rep, &member, sizeof rep);
-  return (rep.ptr - 1) / sizeof(void*);
-}
-
 TEST(JobCostObject, OperationsSitInTheSlotsCallersUse) {
-  EXPECT_EQ(Slot(&IjcJob::CheckJobStatus), 3u);
-  EXPECT_EQ(Slot(&IjcJob::QueryJob), 4u);
-  EXPECT_EQ(Slot(&IjcJob::GetGlPrefix), 5u);
-  EXPECT_EQ(Slot(&IjcJob::QueryJobCodeInfo), 6u);
-  EXPECT_EQ(Slot(&IjcJob::GetRevenueAccount), 8u);
-  EXPECT_EQ(Slot(&IjcJob::GetTaxGroup), 9u);
-  EXPECT_EQ(Slot(&IjcJob::GetRetainagePercent), 10u);
-  EXPECT_EQ(Slot(&IjcLookup::ListJobs), 3u);
-  EXPECT_EQ(Slot(&IjcJobEntry::SetJobFromPanel), 3u);
-  EXPECT_EQ(Slot(&IjcJobEntry::SetJob), 4u);
-  EXPECT_EQ(Slot(&IjcJobEntry::SetEditList), 5u);
-  EXPECT_EQ(Slot(&IjcJobEntry::Validate), 9u);
-  EXPECT_EQ(Slot(&IjcJobEntry::GetErrorText), 10u);
-  EXPECT_EQ(Slot(&IjcJobEntry::FormattedJob), 13u);
-  EXPECT_EQ(Slot(&IjcJobEntry::Flags), 14u);
-  EXPECT_EQ(Slot(&IjcJobEntry::SetContractState), 15u);
+  EXPECT_EQ(qv_slot_of(&IjcJob::CheckJobStatus), 3);
+  EXPECT_EQ(qv_slot_of(&IjcJob::QueryJob), 4);
+  EXPECT_EQ(qv_slot_of(&IjcJob::GetGlPrefix), 5);
+  EXPECT_EQ(qv_slot_of(&IjcJob::QueryJobCodeInfo), 6);
+  EXPECT_EQ(qv_slot_of(&IjcJob::GetRevenueAccount), 8);
+  EXPECT_EQ(qv_slot_of(&IjcJob::GetTaxGroup), 9);
+  EXPECT_EQ(qv_slot_of(&IjcJob::GetRetainagePercent), 10);
+  EXPECT_EQ(qv_slot_of(&IjcLookup::ListJobs), 3);
+  EXPECT_EQ(qv_slot_of(&IjcJobEntry::SetJobFromPanel), 3);
+  EXPECT_EQ(qv_slot_of(&IjcJobEntry::SetJob), 4);
+  EXPECT_EQ(qv_slot_of(&IjcJobEntry::SetEditList), 5);
+  EXPECT_EQ(qv_slot_of(&IjcJobEntry::Validate), 9);
+  EXPECT_EQ(qv_slot_of(&IjcJobEntry::GetErrorText), 10);
+  EXPECT_EQ(qv_slot_of(&IjcJobEntry::FormattedJob), 13);
+  EXPECT_EQ(qv_slot_of(&IjcJobEntry::Flags), 14);
+  EXPECT_EQ(qv_slot_of(&IjcJobEntry::SetContractState), 15);
 }
 
 TEST_F(JobCost, TheFactoriesObjectsCheckCodesAndReadTables) {
