@@ -63,12 +63,13 @@ arTask::arTask(unsigned short id, int name_id, int background_name_id, FlagsType
 }
 
 arTask::arTask(unsigned short id, int name_id, int background_name_id, FlagsType flags, int bitmap,
-               std::string_view view_name)
+               std::string_view view_name, short access_key_position)
     : qvTask(view_task_name(name_id, view_name).substr(0, AR_VIEW_TASK_NAME_LEN), flags, id, bitmap, "",
              ar_load_custom_text(background_name_id)),
       name_id_(name_id),
       background_name_id_(background_name_id),
-      view_name_(view_name) {}
+      view_name_(view_name),
+      access_key_position_(access_key_position) {}
 
 void arTask::ApplyNames() {
   SetName(view_name_.empty() ? ar_load_custom_text(name_id_) : view_task_name(name_id_, view_name_));
@@ -165,7 +166,7 @@ void CreateRetainageReleasedTransactionsTask::Start() { StartUnavailable(); }
 PaymentsTask::PaymentsTask(std::string_view view_name) : PaymentsTask(view_name, AR_ID_FIRST_PAYMENT_VIEW, 0) {}
 
 PaymentsTask::PaymentsTask(std::string_view view_name, unsigned short id, short access_key_position)
-    : arTask(id, 10001, 10101, 20, 3001, view_name), access_key_position_(access_key_position) {
+    : arTask(id, 10001, 10101, 20, 3001, view_name, access_key_position) {
   SetDescription(ar_runs_without_windows() ? "" : wklRCString().Get(AR_ID_FIRST_PAYMENT_VIEW));
 }
 
@@ -175,7 +176,7 @@ EnterInvoicesTask::EnterInvoicesTask(std::string_view view_name)
     : EnterInvoicesTask(view_name, AR_ID_FIRST_INVOICE_VIEW, 0) {}
 
 EnterInvoicesTask::EnterInvoicesTask(std::string_view view_name, unsigned short id, short access_key_position)
-    : arTask(id, 10003, 10103, 20, 3101, view_name), access_key_position_(access_key_position) {
+    : arTask(id, 10003, 10103, 20, 3101, view_name, access_key_position) {
   SetDescription(ar_runs_without_windows() ? "" : wklRCString().Get(AR_ID_FIRST_INVOICE_VIEW));
 }
 

@@ -54,13 +54,15 @@ class arTask : public qvTask {
  public:
   arTask(unsigned short id, int name_id, int background_name_id, FlagsType flags, int bitmap);
   // A task of an entry view: its name is the loaded name, " - " and the view name, cut to
-  // AR_VIEW_TASK_NAME_LEN characters.
+  // AR_VIEW_TASK_NAME_LEN characters; access_key_position is 0, or the 1-based position of the
+  // view-name character that carries the menu access key.
   arTask(unsigned short id, int name_id, int background_name_id, FlagsType flags, int bitmap,
-         std::string_view view_name);
+         std::string_view view_name, short access_key_position);
 
   void Start() override = 0;
 
   std::string ViewName() const { return view_name_; }
+  short AccessKeyPosition() const { return access_key_position_; }
   // Sets the name and background name again from the string table, the view name uncut.
   void ApplyNames();
 
@@ -73,6 +75,7 @@ class arTask : public qvTask {
   int name_id_;
   int background_name_id_;
   std::string view_name_;
+  short access_key_position_ = 0;
 };
 
 // AR Settings (1060).
@@ -226,11 +229,6 @@ class PaymentsTask : public arTask {
   explicit PaymentsTask(std::string_view view_name);
   PaymentsTask(std::string_view view_name, unsigned short id, short access_key_position);
   void Start() override;
-  // 0, or the 1-based position of the view-name character that carries the menu access key.
-  short AccessKeyPosition() const { return access_key_position_; }
-
- private:
-  short access_key_position_;
 };
 
 // Enter Invoices for one invoice view (ids 3102 to 3199).
@@ -239,10 +237,6 @@ class EnterInvoicesTask : public arTask {
   explicit EnterInvoicesTask(std::string_view view_name);
   EnterInvoicesTask(std::string_view view_name, unsigned short id, short access_key_position);
   void Start() override;
-  short AccessKeyPosition() const { return access_key_position_; }
-
- private:
-  short access_key_position_;
 };
 
 // The tool-bar tasks "My <307I> Entry" and "My <306I> Entry": a split button whose drop-down
