@@ -70,16 +70,7 @@ class ServerTest : public testsupport::CompanyTest {
   }
 
   // A window of command 7 with one code field, number 1.
-  static short CodeWindow(const char* title) {
-    const short window = xw_open_window(7, title, 40, 5, nullptr, nullptr);
-    xw_field_def field{};
-    field.number = 1;
-    field.type = XW_ALPHA;
-    field.row = field.column = 1;
-    field.width = field.length = 10;
-    xw_define_field(window, &field);
-    return window;
-  }
+  static short CodeWindow(const char* title) { return FieldWindow(7, title, 1, XW_ALPHA, 10); }
 
   std::vector<IUnknown*> held_;
 };

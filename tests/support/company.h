@@ -19,6 +19,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
+#include "platform/ui/window.h"
 #include "suite/arcommon/fixture/fixture.h"
 
 namespace testsupport {
@@ -45,6 +46,18 @@ class CompanyTest : public ::testing::Test {
     xk_reset_formats();
     std::filesystem::remove_all(folder_);
     std::filesystem::remove(fixture_);
+  }
+
+  // A window of a command built in code with one field of a type and width, to pick codes into.
+  static short FieldWindow(short command, const char* title, short field, short type, short width) {
+    const short window = xw_open_window(command, title, 40, 5, nullptr, nullptr);
+    xw_field_def def{};
+    def.number = field;
+    def.type = type;
+    def.row = def.column = 1;
+    def.width = def.length = width;
+    EXPECT_EQ(xw_define_field(window, &def), 0);
+    return window;
   }
 
   // Builds the company from a fixture file; it stays open.

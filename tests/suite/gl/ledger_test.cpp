@@ -127,13 +127,7 @@ TEST_F(Ledger, AccountsAreValidatedByChartStatusAndKind) {
 }
 
 TEST_F(Ledger, JournalsSectionsAndFieldNumbers) {
-  const short window = xw_open_window(3001, "Journal", 20, 3, nullptr, nullptr);
-  xw_field_def def{};
-  def.number = 1;
-  def.type = XW_NUMBER;
-  def.row = def.column = 1;
-  def.width = def.length = 4;
-  ASSERT_EQ(xw_define_field(window, &def), 0);
+  const short window = FieldWindow(3001, "Journal", 1, XW_NUMBER, 4);
   for (const auto& [journal, answer] : {std::pair{1.0, GL_VALID}, {0.0, GL_VALID}, {7.0, GL_JOURNAL_INVALID}}) {
     x_value_def v{};
     v.number = journal;
@@ -269,13 +263,7 @@ TEST_F(Ledger, TheAccountBuilderComposesPrefixAndBase) {
 }
 
 TEST_F(Ledger, TheAccountListShowsTheActiveAccountsOfTheKindsAsked) {
-  const short window = xw_open_window(3001, "Entry", 30, 3, nullptr, nullptr);
-  xw_field_def def{};
-  def.number = 3;
-  def.type = XW_ALPHA;
-  def.row = def.column = 1;
-  def.width = def.length = 25;
-  ASSERT_EQ(xw_define_field(window, &def), 0);
+  const short window = FieldWindow(3001, "Entry", 3, XW_ALPHA, 25);
   x_value_def value{};
   short chosen = -1;
   ui::SetCommandHandler([&](short) {

@@ -304,13 +304,7 @@ TEST_F(JobCost, TheFactoriesObjectsCheckCodesAndReadTables) {
 }
 
 TEST_F(JobCost, ListsShowTheActiveCodesOfTheJob) {
-  const short window = xw_open_window(3001, "Entry", 30, 3, nullptr, nullptr);
-  xw_field_def def{};
-  def.number = 18;
-  def.type = XW_ALPHA;
-  def.row = def.column = 1;
-  def.width = def.length = 12;
-  ASSERT_EQ(xw_define_field(window, &def), 0);
+  const short window = FieldWindow(3001, "Entry", 18, XW_ALPHA, 12);
   x_value_def value{};
   short chosen = -1;
   ui::SetCommandHandler([&](short) {

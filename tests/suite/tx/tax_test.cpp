@@ -79,13 +79,7 @@ TEST_F(Tax, TheGroupBufferHoldsEachTaxWithItsRate) {
 }
 
 TEST_F(Tax, TheGroupListPutsTheChoiceIntoTheField) {
-  const short window = xw_open_window(3001, "Entry", 30, 3, nullptr, nullptr);
-  xw_field_def def{};
-  def.number = 37;
-  def.type = XW_ALPHA;
-  def.row = def.column = 1;
-  def.width = def.length = 6;
-  ASSERT_EQ(xw_define_field(window, &def), 0);
+  FieldWindow(3001, "Entry", 37, XW_ALPHA, 6);
   x_value_def value{};
   x_set_alpha(value, "F");
   short chosen = -1;
