@@ -9,7 +9,7 @@
 #include <iostream>
 
 #include "app/app.h"
-#include "platform/qt/front_end.h"
+#include "platform/qt/run.h"
 
 namespace {
 
