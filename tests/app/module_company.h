@@ -1,5 +1,7 @@
 // A company folder of the test's own with the module's files made through the AR common library,
-// the application object, and a log file the test reads.
+// an application object, and a log file the test reads. The shell's tests run the module's
+// application object (ModuleCompany<CARApp>); the services' tests the framework's own, named as
+// the module (ModuleCompany<ModuleApp>).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "app/binding.h"
+#include "platform/app/application.h"
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/db/company.h"
@@ -32,12 +34,18 @@ struct ViewDef {
   short access_key_position = 0;
 };
 
-class ShellCompany : public ::testing::Test {
+class ModuleApp : public qvMainApp {
+ public:
+  ModuleApp() : qvMainApp("Accounts Receivable", "AR", qvVersion("9.8.45"), qvVersion("9.8.10")) {}
+};
+
+template <class App>
+class ModuleCompany : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = fs::path(::testing::TempDir()) /
-              ("shell_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+              ("module_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     log_ = folder_.string() + ".log";
@@ -154,7 +162,7 @@ class ShellCompany : public ::testing::Test {
 
   fs::path folder_;
   std::string log_;
-  CARApp app_;
+  App app_;
   bool started_ = false;
 };
 

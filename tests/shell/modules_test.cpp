@@ -3,12 +3,13 @@
 
 #include "platform/app/options.h"
 #include "platform/modules/modules.h"
-#include "tests/app/shell/company.h"
+#include "shell/app.h"
+#include "tests/app/module_company.h"
 
 namespace apptest {
 namespace {
 
-class Modules : public ShellCompany {
+class Modules : public ModuleCompany<CARApp> {
  protected:
   // A module folder holding every sibling module but `missing` ("" none).
   void install_modules_but(const std::string& missing) {

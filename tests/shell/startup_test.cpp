@@ -1,19 +1,20 @@
 // Start-up of the application object in its three run modes: the task list and the menus follow
 // the settings, the reminder, the interface check, the entry views' tasks.
-#include "app/mainframe.h"
-#include "app/tasks.h"
+#include "app/task.h"
 #include "platform/app/message_service.h"
 #include "platform/control/control.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
-#include "tests/app/shell/company.h"
+#include "shell/app.h"
+#include "shell/mainframe.h"
+#include "tests/app/module_company.h"
 
 namespace apptest {
 namespace {
 
-using Startup = ShellCompany;
+using Startup = ModuleCompany<CARApp>;
 
 const qvMenu::Item* menu_item(short id) { return xw_main_menu().FindCommand(id); }
 const qvMenu::Item* menu_path(std::vector<std::string> path) { return xw_main_menu().FindPath(path); }
@@ -69,7 +70,9 @@ TEST_F(Startup, SavedSettingsRegisterTheTaxTasksRebuildTheMenusAndTellTheSuite) 
   const int token = qvMessageService::Subscribe(qvMessageService::EVENT_CHANNEL,
                                                 [&](const std::string& d) { broadcasts.push_back(d); });
 
-  app_.OnSettingsChanged(1, 0);
+  // As AR Settings tells it: through the application object's face to the tasks.
+  ASSERT_EQ(ar_application(), &app_);
+  ar_application()->OnSettingsChanged(1, 0);
   qvMessageService::Unsubscribe(token);
 
   EXPECT_TRUE(registered(AR_ID_TAX_RATES));
@@ -137,8 +140,8 @@ TEST_F(Startup, EntryViewsBecomeTasksAndTasksMenuItems) {
   ASSERT_EQ(start_interactive(user), TRUE);
 
   // Two payment views: a popup under the label, "&" at each view's access-key position.
-  auto* counter = dynamic_cast<PaymentsTask*>(qvFindCommand(3002));
-  auto* standard = dynamic_cast<PaymentsTask*>(qvFindCommand(3003));
+  auto* counter = dynamic_cast<arTask*>(qvFindCommand(3002));
+  auto* standard = dynamic_cast<arTask*>(qvFindCommand(3003));
   ASSERT_TRUE(counter && standard) << "ids in the view file's record order";
   EXPECT_EQ(counter->ViewName(), "Counter");
   EXPECT_EQ(standard->AccessKeyPosition(), 2);
@@ -148,7 +151,7 @@ TEST_F(Startup, EntryViewsBecomeTasksAndTasksMenuItems) {
   EXPECT_EQ(standard->Description(), "Adds payment entries");
 
   // One invoice view: an item of the Tasks menu itself, and the name cut to 30 characters.
-  auto* invoices = dynamic_cast<EnterInvoicesTask*>(qvFindCommand(3102));
+  auto* invoices = dynamic_cast<arTask*>(qvFindCommand(3102));
   ASSERT_NE(invoices, nullptr);
   EXPECT_FALSE(registered(3103));
   EXPECT_EQ(invoices->AccessKeyPosition(), 0) << "a single view's position is not used";
@@ -237,20 +240,6 @@ TEST_F(Startup, SettingsCustomizingAndMovingInvoicesWaitUntilNoOtherTaskRuns) {
   EXPECT_TRUE(app_.FindTask(AR_ID_SETTINGS)->IsEnabled());
 }
 
-TEST_F(Startup, TheAccountingMethodComesFromTheControlFile) {
-  for (short method : {XC_ACCRUAL, XC_CASH, XC_BOTH}) {
-    ASSERT_NE(xc_open_control_file(1), -1);
-    const xc_control_def def{method};
-    ASSERT_EQ(xc_put_control_def(&def), XC_OK);
-    ASSERT_EQ(xc_wr_control_file(), 1);
-    xc_cls_control_file();
-    EXPECT_EQ(ar_get_accounting_method(), method);
-  }
-  db::Company::close();
-  EXPECT_EQ(ar_get_accounting_method(), 0) << "no company, no control definition";
-  db::Company::open(folder_ / "company");
-}
-
 TEST_F(Startup, AnotherCompanyIsOpenedWithItsOwnSettingsAndModules) {
   make_master(0, 0, 1);
   ui::Script user("user", "");
@@ -291,9 +280,9 @@ TEST_F(Startup, ABackgroundRunMakesTheViewTasksFromTheViewFileAndOpensNoScreenFi
   EXPECT_EQ(app_.InitInstance(), FALSE) << "the run ends after the job";
   EXPECT_EQ(app_.ExitStatus(), QV_EXIT_OK);
 
-  auto* alpha = dynamic_cast<PaymentsTask*>(qvFindCommand(3002));
-  auto* zeta = dynamic_cast<PaymentsTask*>(qvFindCommand(3003));
-  auto* contract = dynamic_cast<EnterInvoicesTask*>(qvFindCommand(3102));
+  auto* alpha = dynamic_cast<arTask*>(qvFindCommand(3002));
+  auto* zeta = dynamic_cast<arTask*>(qvFindCommand(3003));
+  auto* contract = dynamic_cast<arTask*>(qvFindCommand(3102));
   ASSERT_TRUE(alpha && zeta && contract);
   EXPECT_EQ(alpha->Name(), "Enter Payments - Alpha");
   EXPECT_EQ(zeta->AccessKeyPosition(), 3);

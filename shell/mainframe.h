@@ -38,7 +38,8 @@ class CMainFrame : public qvAppFrame {
   std::unique_ptr<qvMenu> BuildSetupMenu();
   // Null when menu resource 1 has no Tools popup.
   std::unique_ptr<qvMenu> BuildToolsMenu();
-  // One task and menu item per payment (invoice) view; see the .cpp.
+  // One task and menu item per payment (invoice) view: a single view is an item of popup
+  // ("label: view..."), two or more a popup under the label with one item per view.
   void AddPaymentViewItems(qvMenu& popup, short view_file, const std::string& label);
   void AddInvoiceViewItems(qvMenu& popup, short view_file, const std::string& label);
   std::unique_ptr<qvMenu> BuildCustomizeEntryMenu();
@@ -64,20 +65,7 @@ bool ar_load_menu(qvMenu& menu, int resource_id);
 // it, then every position from the last down; -1 when menu is null or no popup matches.
 int ar_find_menu_position(const std::string& title, const qvMenu* menu, int hint);
 
-// --- the view file ----------------------------------------------------------------------------------
-
-// Record types of the view file's entry views.
-inline constexpr short AR_PAYMENT_VIEW = 1;
-inline constexpr short AR_INVOICE_VIEW = 2;
-
-struct arEntryView {
-  std::string name;           // at most AR_VIEW_TASK_NAME_LEN characters
-  short access_key_position;  // 0, or the 1-based position of the name's access key
-};
-
-// The entry views of a record type in the view file's record order (its primary key), as many
-// as have task ids (98); the file's position for that record type is kept.
-std::vector<arEntryView> ar_read_entry_views(short view_file, short record_type);
+// --- the module's files ----------------------------------------------------------------------------
 
 // Opens the module's file `name` of file-control code `code` ("VIEW", "ARV") for update. An
 // incompatible file is upgraded when the user agrees (runs without windows do not ask). Answers

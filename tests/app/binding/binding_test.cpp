@@ -8,12 +8,12 @@
 #include "platform/control/control.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/script.h"
-#include "tests/app/shell/company.h"
+#include "tests/app/module_company.h"
 
 namespace apptest {
 namespace {
 
-using Binding = ShellCompany;
+using Binding = ModuleCompany<ModuleApp>;
 
 TEST_F(Binding, MissingExportsAnswerTheirMissingValuesAndAreLookedUpAgainOnceTheModuleIsThere) {
   set_command_line();
@@ -122,7 +122,7 @@ TEST_F(Binding, InterfaceObjectsComeFromTheFactoryOfALoadedModule) {
   EXPECT_EQ(ar_get_interface_object(objects, wanted, &out), AR_OBJECT_NO_MODULE);
   EXPECT_EQ(out, nullptr);
 
-  setenv("AR_MODULE_DIR", SHELL_MODULE_DIR, 1);
+  setenv("AR_MODULE_DIR", OBJECT_MODULE_DIR, 1);
   void* handle = nullptr;
   ASSERT_EQ(zd_load_dll("TQ", "", "AR", "TQ", &handle), ZD_LOADED);
   auto releases = reinterpret_cast<int (*)()>(xdll_get_function(handle, "tq_releases"));

@@ -1,15 +1,11 @@
-#include "app/app.h"
-
-#include <initializer_list>
-#include <utility>
+#include "shell/app.h"
 
 #include <fmt/format.h>
 
 #include "app/binding.h"
 #include "app/constants.h"
-#include "app/mainframe.h"
 #include "app/suite_session.h"
-#include "app/tasks.h"
+#include "app/task.h"
 #include "platform/app/message_service.h"
 #include "platform/base/fatal.h"
 #include "platform/control/control.h"
@@ -17,65 +13,31 @@
 #include "platform/modules/modules.h"
 #include "platform/text/rcstring.h"
 #include "platform/ui/message_box.h"
-#include "suite/arcommon/prenamed.h"
-
-CARApp* ar_app = nullptr;
+#include "shell/catalogue.h"
+#include "shell/entry_views.h"
+#include "shell/mainframe.h"
 
 namespace {
 
 constexpr const char* kModuleVersion = "9.2.18.0";
 
-// Reads short fields of a header of the open master file, under the header's lock, into their
-// flags; the flags keep their values when the header cannot be read.
-void read_header_flags(short master, short header, std::initializer_list<std::pair<const char*, short*>> flags) {
-  if (xio_rd_header(master, header, 1) != XIO_OK) return;
-  for (const auto& [field, flag] : flags) {
-    x_value_def value;
-    x_clear_value(value);
-    if (xio_get_field(master, header, xio_num(master, 1, header, field), &value) == XIO_OK)
-      *flag = static_cast<short>(value.number);
+// The entry-view kinds, in the order of their tool-bar menu tasks.
+constexpr const arEntryViewKind* kViewKinds[] = {&ar_payment_views, &ar_invoice_views};
+
+// Constructs a task of the task list: the framework's formulas and macros, or a catalogue row.
+void construct_listed_task(unsigned short id) {
+  if (id == QV_ID_FORMULAS) {
+    new qvFormulasTask;
+  } else if (id == QV_ID_MACROS) {
+    new qvMacrosTask;
+  } else {
+    ar_construct_task(id);
   }
-  xio_free_header(master, header);
 }
 
 }  // namespace
 
-bool ar_runs_without_windows() {
-  const qvMainApp* app = QVGetApp();
-  return app && (app->InBackground() || app->MacroStatus() == QV_MACRO_REPLAY);
-}
-
-// ---- arSettingsFlags ---------------------------------------------------------------------------
-
-void arSettingsFlags::Load() {
-  ar_define_prenamed_files();
-  xio_open_def def;
-  short status = xio_open_prenamed_def(&def, "ARM", 0, XIO_READ_ONLY);
-  if (status == XIO_OK) status = xio_open_prenamed_file(&def, false);
-  if (status != XIO_OK) {
-    taxes_used_ = 1;
-    return;
-  }
-  const short master = def.file;
-  read_header_flags(master, 2, {{"STAXES", &taxes_used_}, {"SFCS", &finance_charges_used_}});
-  read_header_flags(master, 1, {{"RRTCRT", &retainage_released_created_}});
-  xio_cls_file(master);
-}
-
-void arSettingsFlags::SetTaxAndFinanceCharge(short taxes_used, short finance_charges_used) {
-  taxes_used_ = taxes_used;
-  finance_charges_used_ = finance_charges_used;
-}
-
-// ---- CARApp --------------------------------------------------------------------------------------
-
-CARApp::CARApp() : qvMainApp("Accounts Receivable", "AR", qvVersion("9.8.45"), qvVersion("9.8.10")) {
-  ar_app = this;
-}
-
-CARApp::~CARApp() {
-  if (ar_app == this) ar_app = nullptr;
-}
+CARApp::CARApp() : qvMainApp("Accounts Receivable", "AR", qvVersion("9.8.45"), qvVersion("9.8.10")) {}
 
 CMainFrame* CARApp::MainFrame() const { return dynamic_cast<CMainFrame*>(MainWindow()); }
 
@@ -116,28 +78,8 @@ BOOL CARApp::InitInstance() {
 void CARApp::CreateCommands() {
   NewCommonCommands(false);
   NewInqRptCommands(3, 2);
-  new ARControlsTask;
-  new AdjustmentsTask;
-  new AgeBalancesTask;
-  new BillRetainageTask;
-  new GenerateFinanceChargesTask;
-  new PostTask;
-  new CloseYearTask;
-  new CorrespondenceTask;
-  new CustomerSetupTask;
-  new QACustomersTask;
-  new ContactSetupTask;
-  new QAContactsTask;
-  new arSetupTaxRatesTask;
-  new arSetupTaxGroupsTask;
-  new CustomizePaymentEntryTask;
-  new CustomizeInvoiceEntryTask;
-  new MoveInvCurrentHistoryTask;
-  new MoveInvHistoryCurrentTask;
-  new ImportInvoicesTask;
-  new CreateRetainageReleasedTransactionsTask;
-  new CPaymentMenuTask;
-  new CInvoiceMenuTask;
+  for (const arCatalogueRow& row : ar_catalogue()) row.construct(row.info);
+  for (const arEntryViewKind* kind : kViewKinds) new arEntryMenuTask(*kind);
   // No main frame builds the Tasks menu in a background run, so its entry views' tasks are made
   // here; a macro replay has none.
   if (InBackground()) CreateViewTasks();
@@ -146,12 +88,11 @@ void CARApp::CreateCommands() {
 void CARApp::CreateViewTasks() {
   const short view_file = ar_open_file_with_upgrade("VIEW", "ARV");
   if (view_file <= 0) return;
-  unsigned short id = AR_ID_FIRST_PAYMENT_VIEW;
-  for (const arEntryView& view : ar_read_entry_views(view_file, AR_PAYMENT_VIEW))
-    new PaymentsTask(view.name, id++, view.access_key_position);
-  id = AR_ID_FIRST_INVOICE_VIEW;
-  for (const arEntryView& view : ar_read_entry_views(view_file, AR_INVOICE_VIEW))
-    new EnterInvoicesTask(view.name, id++, view.access_key_position);
+  for (const arEntryViewKind* kind : kViewKinds) {
+    unsigned short id = kind->view_task.id;
+    for (const arEntryView& view : ar_read_entry_views(view_file, *kind))
+      kind->construct_view_task(kind->view_task, id++, view.name, view.access_key_position);
+  }
   xio_cls_file(view_file);
 }
 
@@ -244,29 +185,28 @@ void CARApp::RefreshTaskList() {
   struct Rule {
     unsigned short id;
     bool exists;
-    qvCommand* (*make)();
   };
   const Rule rules[] = {
-      {AR_ID_CUSTOMIZE_PAYMENT_ENTRY, true, []() -> qvCommand* { return new CustomizePaymentEntryTask; }},
-      {AR_ID_CUSTOMIZE_INVOICE_ENTRY, true, []() -> qvCommand* { return new CustomizeInvoiceEntryTask; }},
-      {QV_ID_FORMULAS, true, []() -> qvCommand* { return new qvFormulasTask; }},
-      {QV_ID_MACROS, true, []() -> qvCommand* { return new qvMacrosTask; }},
-      {AR_ID_TAX_RATES, flags_.UsingTaxes() != 0, []() -> qvCommand* { return new arSetupTaxRatesTask; }},
-      {AR_ID_TAX_GROUPS, flags_.UsingTaxes() != 0, []() -> qvCommand* { return new arSetupTaxGroupsTask; }},
-      {AR_ID_FINANCE_CHARGES, flags_.UsingFinanceCharges() != 0,
-       []() -> qvCommand* { return new GenerateFinanceChargesTask; }},
-      {AR_ID_CREATE_RETAINAGE_RELEASED, flags_.RetainageReleasedCreated() == 0,
-       []() -> qvCommand* { return new CreateRetainageReleasedTransactionsTask; }},
+      {AR_ID_CUSTOMIZE_PAYMENT_ENTRY, true},
+      {AR_ID_CUSTOMIZE_INVOICE_ENTRY, true},
+      {QV_ID_FORMULAS, true},
+      {QV_ID_MACROS, true},
+      {AR_ID_TAX_RATES, flags_.UsingTaxes() != 0},
+      {AR_ID_TAX_GROUPS, flags_.UsingTaxes() != 0},
+      {AR_ID_FINANCE_CHARGES, flags_.UsingFinanceCharges() != 0},
+      {AR_ID_CREATE_RETAINAGE_RELEASED, flags_.RetainageReleasedCreated() == 0},
   };
   for (const Rule& rule : rules) {
     qvCommand* task = qvFindCommand(rule.id);
     if (task && !rule.exists) task->Delete();
-    if (!task && rule.exists) rule.make();
+    if (!task && rule.exists) construct_listed_task(rule.id);
   }
 }
 
 void CARApp::RefreshTaskNames() {
-  for (unsigned short id : {3002, 3102, 3201, 3205, 4001, 4004, 7025, 7030, 7045, 7046}) {
+  for (unsigned short id : {AR_ID_FIRST_PAYMENT_VIEW, AR_ID_FIRST_INVOICE_VIEW, AR_ID_FINANCE_CHARGES,
+                            AR_ID_CORRESPONDENCE, AR_ID_CUSTOMERS, AR_ID_CONTACTS, AR_ID_CUSTOMIZE_PAYMENT_ENTRY,
+                            AR_ID_CUSTOMIZE_INVOICE_ENTRY, AR_ID_IMPORT_INVOICES, AR_ID_CREATE_RETAINAGE_RELEASED}) {
     if (auto* task = dynamic_cast<arTask*>(qvFindCommand(id))) task->ApplyNames();
   }
 }

@@ -1,19 +1,20 @@
-#include "app/mainframe.h"
+#include "shell/mainframe.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include <fmt/format.h>
 
-#include "app/app.h"
+#include "app/application.h"
 #include "app/messages.h"
-#include "app/tasks.h"
+#include "app/task.h"
 #include "platform/base/fatal.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"
 #include "platform/text/terms.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
+#include "shell/entry_views.h"
 
 namespace {
 
@@ -25,47 +26,24 @@ std::string upper(std::string text) {
   return text;
 }
 
-// The view file's fields of one kind of entry view, and the ids of its tasks.
-struct ViewKind {
-  short record_type;
-  const char* name_field;
-  const char* access_key_field;
-  unsigned short first_id;
-  unsigned short last_id;
-};
-
-constexpr ViewKind kPaymentViews{AR_PAYMENT_VIEW, "PVIEW", "PVHOTKP", AR_ID_FIRST_PAYMENT_VIEW, AR_ID_LAST_PAYMENT_VIEW};
-constexpr ViewKind kInvoiceViews{AR_INVOICE_VIEW, "MVIEW", "MVHOTKP", AR_ID_FIRST_INVOICE_VIEW, AR_ID_LAST_INVOICE_VIEW};
-
-// Deletes the registered entry-view tasks of a kind, from the first id up to the first id that
-// is not registered.
-void delete_view_tasks(const ViewKind& kind) {
-  for (unsigned id = kind.first_id; id <= kind.last_id; ++id) {
-    qvCommand* task = qvFindCommand(static_cast<unsigned short>(id));
-    if (!task) break;
-    task->Delete();
-  }
-}
-
 // Tasks and menu items of one kind of entry view: a single view is an item of the parent menu
 // ("label: view..."), two or more a popup under the label with one item per view.
-template <class ViewTask>
-void add_view_items(qvMenu& parent, short view_file, const std::string& label, const ViewKind& kind) {
+void add_view_items(qvMenu& parent, short view_file, const std::string& label, const arEntryViewKind& kind) {
   if (view_file <= 0) return;
-  delete_view_tasks(kind);
-  const std::vector<arEntryView> views = ar_read_entry_views(view_file, kind.record_type);
+  ar_delete_view_tasks(kind);
+  const std::vector<arEntryView> views = ar_read_entry_views(view_file, kind);
   const bool with_texts = !ar_runs_without_windows();
   if (views.size() == 1) {
-    auto* task = new ViewTask(views.front().name);
+    arTask* task = kind.construct_view_task(kind.view_task, kind.view_task.id, views.front().name, 0);
     if (with_texts) parent.AppendItem(static_cast<short>(task->ID()),
                                       (label + ": " + views.front().name + "...").substr(0, 99));
     return;
   }
   if (views.empty()) return;
   auto popup = std::make_unique<qvMenu>();
-  unsigned short id = kind.first_id;
+  unsigned short id = kind.view_task.id;
   for (const arEntryView& view : views) {
-    new ViewTask(view.name, id, view.access_key_position);
+    kind.construct_view_task(kind.view_task, id, view.name, view.access_key_position);
     if (with_texts) popup->AppendItem(static_cast<short>(id), ar_view_menu_text(view.name, view.access_key_position));
     ++id;
   }
@@ -79,38 +57,6 @@ constexpr const char* kIncompatibleText =
     "\u2022  From Desktop's Tasks pane, double-click the Ostrel Quillmoor Office\\Common Tasks\\Tools\\Upgrade Files task.";
 
 }  // namespace
-
-// ---- the view file ---------------------------------------------------------------------------------
-
-std::vector<arEntryView> ar_read_entry_views(short view_file, short record_type) {
-  const ViewKind& kind = record_type == AR_PAYMENT_VIEW ? kPaymentViews : kInvoiceViews;
-  const size_t room = kind.last_id - kind.first_id + 1u;
-  std::vector<arEntryView> views;
-  const short saved = xio_save_record(view_file, record_type);
-  const short name = xio_num(view_file, 2, record_type, kind.name_field);
-  const short key = xio_num(view_file, 2, record_type, kind.access_key_field);
-  for (short status = xio_rd_first(view_file, record_type, 0, 0); status == XIO_OK;
-       status = xio_rd_next(view_file, record_type, 0, 0)) {
-    if (views.size() == room) {
-      x_log("AR", fmt::format("The view file holds more than {} views of record type {}; the others get no task.",
-                              room, record_type));
-      break;
-    }
-    x_value_def value;
-    x_clear_value(value);
-    xio_get_field(view_file, record_type, name, &value);
-    arEntryView view{std::string(value.alpha).substr(0, AR_VIEW_TASK_NAME_LEN), 0};
-    x_clear_value(value);
-    xio_get_field(view_file, record_type, key, &value);
-    view.access_key_position = static_cast<short>(value.number);
-    views.push_back(std::move(view));
-  }
-  if (saved != 0) {
-    xio_restore_record(view_file, saved, 1, 0);
-    xio_unsave_record(view_file, saved);
-  }
-  return views;
-}
 
 // ---- menu texts ------------------------------------------------------------------------------------
 
@@ -243,19 +189,16 @@ void CMainFrame::RefreshMenus() {
 
 void CMainFrame::UpdateToolBar() {
   qvToolBar& bar = xw_tool_bar();
-  auto place = [&](qvTask* task, const std::string& text, auto fill) {
-    if (!task) return;
+  for (const arEntryViewKind* kind : {&ar_payment_views, &ar_invoice_views}) {
+    auto* task = dynamic_cast<arEntryMenuTask*>(qvFindCommand(kind->menu_id));
+    if (!task) continue;
     const short id = static_cast<short>(task->ID());
     if (bar.Find(id) < 0) {
-      bar.InsertSplitButton(-1, id, wklRepTermCode(text), static_cast<short>(task->Bitmap()),
+      bar.InsertSplitButton(-1, id, wklRepTermCode(kind->button_text), static_cast<short>(task->Bitmap()),
                             std::make_unique<qvMenu>());
     }
-    fill(*bar.DropDown(id));
-  };
-  auto* payments = dynamic_cast<CPaymentMenuTask*>(qvFindCommand(AR_ID_PAYMENT_MENU));
-  place(payments, "<307> entry", [&](qvMenu& menu) { payments->FillDropDown(menu); });
-  auto* invoices = dynamic_cast<CInvoiceMenuTask*>(qvFindCommand(AR_ID_INVOICE_MENU));
-  place(invoices, "<306> entry", [&](qvMenu& menu) { invoices->FillDropDown(menu); });
+    task->FillDropDown(*bar.DropDown(id));
+  }
   xw_draw_menu_bar();
 }
 
@@ -294,11 +237,11 @@ std::unique_ptr<qvMenu> CMainFrame::BuildTasksMenu(short view_file) {
 }
 
 void CMainFrame::AddPaymentViewItems(qvMenu& popup, short view_file, const std::string& label) {
-  add_view_items<PaymentsTask>(popup, view_file, label, kPaymentViews);
+  add_view_items(popup, view_file, label, ar_payment_views);
 }
 
 void CMainFrame::AddInvoiceViewItems(qvMenu& popup, short view_file, const std::string& label) {
-  add_view_items<EnterInvoicesTask>(popup, view_file, label, kInvoiceViews);
+  add_view_items(popup, view_file, label, ar_invoice_views);
 }
 
 std::unique_ptr<qvMenu> CMainFrame::BuildSetupMenu() {

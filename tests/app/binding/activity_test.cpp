@@ -5,7 +5,7 @@
 #include "app/activity.h"
 #include "platform/app/options.h"
 #include "platform/base/memory.h"
-#include "tests/app/shell/company.h"
+#include "tests/app/module_company.h"
 
 namespace apptest {
 namespace {
@@ -46,10 +46,10 @@ TEST(ActivityLists, ANewNodeFollowsTheDesignatedNodeAndBecomesIt) {
     x_free(node);
 }
 
-class ActivityTransaction : public ShellCompany {
+class ActivityTransaction : public ModuleCompany<ModuleApp> {
  protected:
   void SetUp() override {
-    ShellCompany::SetUp();
+    ModuleCompany::SetUp();
     set_command_line();
     ASSERT_EQ(ar_load_ar_common_module("", "", "9.8.45"), 1);
     context_ = ar_new_activity_info(3101);
@@ -66,7 +66,7 @@ class ActivityTransaction : public ShellCompany {
     ar_free_activity_info(context_);
     xio_close_all();
     ar_release_ar_common_module();
-    ShellCompany::TearDown();
+    ModuleCompany::TearDown();
   }
 
   short open_with(short (*opener)(arFileOpenRequest*, short, short), short kind) {
