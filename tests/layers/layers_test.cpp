@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 //   platform  every platform library but qt (only the program may include platform/qt)
 //   siblings  every folder of suite/ but interfaces, support and arcommon/fixture
 //   tasks     every task folder
-// The platform rows follow the libraries' links.
+// The platform rows follow the libraries' links; grid, print and import, which are not written
+// yet, sit where the architecture puts them.
 struct Layer {
   const char* folder;
   const char* may_include;

@@ -1,5 +1,6 @@
 // Start-up of the application object in its three run modes: the task list and the menus follow
 // the settings, the reminder, the interface check, the entry views' tasks.
+#include "app/application.h"
 #include "app/task.h"
 #include "platform/app/message_service.h"
 #include "platform/control/control.h"
