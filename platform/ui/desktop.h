@@ -115,8 +115,19 @@ class Desktop {
   std::string MoveCursor(short window, short field);
   bool Reachable(short window) const;
   bool HandleInUse(short h) const;
-  std::string DeliverKey(WindowRecord& w, short key);
+  // Input to a window goes to one of three receivers: a message box takes an answer, a window
+  // in a key read takes a key, any other window takes the event itself.
   std::string DeliverTo(WindowRecord& w, const InputEvent& event);
+  std::string DeliverToBox(WindowRecord& box, const InputEvent& event);
+  std::string DeliverToKeyRead(WindowRecord& w, Wait& wait, const InputEvent& event);
+  std::string DeliverToWindow(WindowRecord& w, const InputEvent& event);
+  std::string DeliverKey(WindowRecord& w, short key);
+  Field* EnterableField(WindowRecord& w, short number, std::string* reason);
+  std::string Enter(short window, short field);
+  std::string TypeInto(WindowRecord& w, short field, const std::string& text);
+  std::string ChooseLine(WindowRecord& w, short field, short line, bool toggle);
+  std::string ToggleCheck(short window, short field);
+  std::string MoveLine(WindowRecord& w, short field, int step);
   std::string ChangeValue(short window, short field, const x_value_def& value, std::string shown);
   std::string PressButton(short window, short button);
   void CloseRequest(short window);
