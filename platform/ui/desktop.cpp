@@ -1,6 +1,7 @@
 #include "platform/ui/desktop.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/base/fatal.h"
 #include "platform/text/rcstring.h"
@@ -96,11 +97,8 @@ short Desktop::Close(short handle) {
   Send(handle, XW_MSG_CLOSING, 0, 0, 0, 0, 0);
   order_.erase(std::remove(order_.begin(), order_.end(), handle), order_.end());
   std::erase_if(posted_, [&](const Posted& p) { return p.window == handle; });
-  for (Wait& wait : waits_) {
-    if (wait.window != handle || wait.done) continue;
-    wait.done = true;
-    if (wait.result == 0) wait.result = wait.kind == Wait::Kind::Box ? static_cast<short>(IDCANCEL) : static_cast<short>(XW_READ_ESCAPE);
-  }
+  for (Wait& wait : waits_)
+    if (wait.window == handle && !wait.Done()) wait.WindowClosed();
   if (active_ == handle) {
     active_ = 0;
     for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
@@ -183,12 +181,46 @@ void Desktop::RunPosted() {
   }
 }
 
+void Wait::Answer(short result, short value) {
+  assert(state_ == State::Waiting);
+  state_ = State::Done;
+  result_ = result;
+  value_ = value;
+}
+
+void Wait::Hold(short result, short value) {
+  assert(state_ == State::Waiting && kind == Kind::Panel);
+  state_ = State::Answering;
+  result_ = result;
+  value_ = value;
+}
+
+void Wait::LetThrough() {
+  assert(state_ == State::Answering);
+  state_ = State::Done;
+}
+
+void Wait::KeepOpen() {
+  assert(state_ == State::Answering);
+  state_ = State::Waiting;
+  result_ = value_ = 0;
+}
+
+void Wait::WindowClosed() {
+  assert(state_ != State::Done);
+  if (state_ == State::Waiting) result_ = kind == Kind::Box ? short{IDCANCEL} : short{XW_READ_ESCAPE};
+  state_ = State::Done;
+}
+
 Wait& Desktop::PushWait(Wait wait) {
   waits_.push_back(wait);
   return waits_.back();
 }
 
-void Desktop::PopWait() { waits_.pop_back(); }
+void Desktop::PopWait([[maybe_unused]] const Wait& wait) {
+  assert(!waits_.empty() && &waits_.back() == &wait);
+  waits_.pop_back();
+}
 
 void Desktop::Pump(const std::function<bool()>& done) {
   for (;;) {
@@ -216,8 +248,13 @@ void Desktop::Pump(const std::function<bool()>& done) {
 
 Wait* Desktop::WaitFor(short window) {
   for (auto it = waits_.rbegin(); it != waits_.rend(); ++it)
-    if (it->window == window && !it->done) return &*it;
+    if (it->window == window && !it->Done()) return &*it;
   return nullptr;
+}
+
+Wait* Desktop::PanelReadOf(short window) {
+  Wait* wait = WaitFor(window);
+  return wait && wait->kind == Wait::Kind::Panel ? wait : nullptr;
 }
 
 short Desktop::InputWindow() const {
@@ -235,7 +272,7 @@ short Desktop::InputWindow() const {
 
 Read Desktop::ReadOf(short window) const {
   for (auto it = waits_.rbegin(); it != waits_.rend(); ++it) {
-    if (it->window != window || it->done) continue;
+    if (it->window != window || it->Done()) continue;
     switch (it->kind) {
       case Wait::Kind::Box: return Read::Box;
       case Wait::Kind::Key: return Read::Key;
@@ -312,10 +349,7 @@ std::string Desktop::DeliverToBox(WindowRecord& box, const InputEvent& event) {
     x_log("UI", "help " + help_file_ + " context " + std::to_string(box.help_context));
     return "";
   }
-  if (Wait* wait = WaitFor(box.handle)) {
-    wait->done = true;
-    wait->result = answer;
-  }
+  if (Wait* wait = WaitFor(box.handle)) wait->Answer(answer, 0);
   return "";
 }
 
@@ -345,9 +379,7 @@ std::string Desktop::DeliverToKeyRead(WindowRecord& win, Wait& wait, const Input
     default:
       return Describe(win) + " waits for a key";
   }
-  wait.done = true;
-  wait.result = result;
-  wait.value = value;
+  wait.Answer(result, value);
   return "";
 }
 
@@ -618,40 +650,39 @@ std::string Desktop::PressButton(short window, short button) {
   if (!b->enabled) return "button " + std::to_string(button) + " of " + Describe(*w) + " is disabled";
   const short field = w->active_field;
   // A panel read answers this button even when the procedure closes the panel on it.
-  if (Wait* wait = WaitFor(window); wait && wait->kind == Wait::Kind::Panel) {
-    wait->result = XW_READ_BUTTON;
-    wait->value = button;
-  }
+  Wait* read = PanelReadOf(window);
+  if (read) read->Hold(XW_READ_BUTTON, button);
   short answer = Send(window, XW_MSG_BUTTON, field, XW_EVENT_BUTTON, button, 0, 0);
   if (Find(window) && answer != 0)
     answer = Send(window, XW_MSG_FIELD_EVENT, field, XW_EVENT_BUTTON, button, field, window);
-  if (Find(window) && answer != 0) EndPanelRead(window, XW_READ_BUTTON, button);
-  if (Wait* wait = WaitFor(window); wait && wait->kind == Wait::Kind::Panel) wait->result = 0;
+  // Waits nested meanwhile are gone again: the read is where it was, done when the panel closed.
+  if (read && !read->Done()) {
+    if (Find(window) && answer != 0)
+      read->LetThrough();
+    else
+      read->KeepOpen();
+  }
   return "";
 }
 
 void Desktop::CloseRequest(short window) {
   auto w = Find(window);
   const short field = w->active_field;
-  if (Wait* wait = WaitFor(window); wait && wait->kind == Wait::Kind::Panel) wait->result = XW_READ_ESCAPE;
+  // A panel read ends on an agreed close request; any other window closes.
+  Wait* read = PanelReadOf(window);
+  if (read) read->Hold(XW_READ_ESCAPE, 0);
   short answer = Send(window, XW_MSG_CLOSE_REQUEST, field, XW_EVENT_CLOSE, 0, 0, 0);
   if (Find(window) && answer != 0)
     answer = Send(window, XW_MSG_FIELD_EVENT, field, XW_EVENT_CLOSE, 0, field, window);
-  if (Find(window) && answer != 0) {
-    if (Wait* wait = WaitFor(window); wait && wait->kind == Wait::Kind::Panel)
-      EndPanelRead(window, XW_READ_ESCAPE, 0);
+  const bool agreed = Find(window) && answer != 0;
+  if (!read) {
+    if (agreed) Close(window);
+  } else if (!read->Done()) {
+    if (agreed)
+      read->LetThrough();
     else
-      Close(window);
+      read->KeepOpen();
   }
-  if (Wait* wait = WaitFor(window); wait && wait->kind == Wait::Kind::Panel) wait->result = 0;
-}
-
-void Desktop::EndPanelRead(short window, short result, short value) {
-  Wait* wait = WaitFor(window);
-  if (!wait || wait->kind != Wait::Kind::Panel) return;
-  wait->done = true;
-  wait->result = result;
-  wait->value = value;
 }
 
 short Desktop::ShowStatus(short window, std::string text, long id) {
@@ -728,18 +759,18 @@ short Desktop::ShowBox(short window, std::string text, unsigned flags, unsigned 
   const short h = Open(box);
   Notify([&](Observer& o) { o.MessageShown(m); });
 
-  PushWait({Wait::Kind::Box, h});
-  Wait& wait = waits_.back();
+  Wait& wait = PushWait({Wait::Kind::Box, h});
   struct Done {
     Desktop& d;
+    const Wait& wait;
     short h;
     ~Done() {
-      d.PopWait();
+      d.PopWait(wait);
       d.Close(h);
     }
-  } done{*this, h};
-  Pump([&] { return wait.done; });
-  m.answer = wait.result;
+  } done{*this, wait, h};
+  Pump([&] { return wait.Done(); });
+  m.answer = wait.Result();
   if (last_serial_ == serial) last_message_->answer = m.answer;
   Notify([&](Observer& o) { o.MessageAnswered(m); });
   return m.answer;
