@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -179,6 +180,13 @@ struct Refusal {
 };
 
 [[noreturn]] void Refuse(std::string reason) { throw Refusal{std::move(reason)}; }
+
+// A NUL byte read from the file would end the message's text: it shows as \0.
+std::string Whole(std::string_view text) {
+  std::string shown;
+  for (char c : text) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+  return shown;
+}
 
 // Actions: each verb's function makes the input events of its line.
 
@@ -560,6 +568,9 @@ const Check* FindCheck(const std::string& name) {
 }  // namespace
 
 Script::Script(std::string name, std::string_view text) : name_(std::move(name)) {
+  // An editor may start the file with a UTF-8 byte-order mark.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::istringstream in{std::string(text)};
   std::string raw;
   int number = 0;
@@ -579,6 +590,9 @@ Script::Script(std::string name, std::string_view text) : name_(std::move(name))
 }
 
 Script Script::FromFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error))
+    throw input_error("cannot read the macro file " + path + ": it is a folder");
   std::ifstream in(path);
   if (!in) throw input_error("cannot read the macro file " + path);
   std::stringstream text;
@@ -596,7 +610,7 @@ std::string Script::Where() const {
 }
 
 std::string Script::At(int line, const std::string& reason) const {
-  return name_ + ":" + std::to_string(line) + ": " + reason;
+  return name_ + ":" + std::to_string(line) + ": " + Whole(reason);
 }
 
 void Script::Fail(const std::string& reason) const { throw input_error(At(current_, reason)); }
