@@ -359,11 +359,20 @@ struct Verb {
 constexpr std::string_view kExpect = "expect";  // its assertions: Script::Expect
 
 const Verb kVerbs[] = {
-    {"command", 1, 1, Command}, {"menu", 1, -1, Menu},        {"tool", 1, -1, Tool},
-    {"type", 2, 2, Type},       {"key", 1, -1, Key},          {"button", 1, 1, PressButton},
-    {"select", 2, 2, Select},   {"toggle", 1, 2, Toggle},     {"move", 2, 2, Move},
-    {"focus", 1, 2, Focus},     {"answer", 1, 1, Answer},     {"close", 0, 1, Close},
-    {"resize", 2, 2, Resize},   {kExpect, 1, -1, nullptr},
+    {"command", 1, 1, Command},
+    {"menu", 1, -1, Menu},
+    {"tool", 1, -1, Tool},
+    {"type", 2, 2, Type},
+    {"key", 1, -1, Key},
+    {"button", 1, 1, PressButton},
+    {"select", 2, 2, Select},
+    {"toggle", 1, 2, Toggle},
+    {"move", 2, 2, Move},
+    {"focus", 1, 2, Focus},
+    {"answer", 1, 1, Answer},
+    {"close", 0, 1, Close},
+    {"resize", 2, 2, Resize},
+    {kExpect, 1, -1, nullptr},
 };
 
 const Verb* FindVerb(const Token& word) {
@@ -551,11 +560,21 @@ struct Check {
 };
 
 const Check kChecks[] = {
-    {"window", 1, ExpectWindow}, {"title", 1, ExpectTitle},   {"field", 2, ExpectField},
-    {"value", 2, ExpectValue},   {"state", 2, ExpectState},   {"active", 1, ExpectActive},
-    {"message", 1, ExpectMessage}, {"status", 1, ExpectStatus}, {"button", 2, ExpectButton},
-    {"lines", 2, ExpectLines},   {"line", 3, ExpectLine},     {"open", 1, ExpectOpen},
-    {"closed", 1, ExpectClosed}, {"wait", 1, ExpectWait},     {"records", 3, ExpectRecords},
+    {"window", 1, ExpectWindow},
+    {"title", 1, ExpectTitle},
+    {"field", 2, ExpectField},
+    {"value", 2, ExpectValue},
+    {"state", 2, ExpectState},
+    {"active", 1, ExpectActive},
+    {"message", 1, ExpectMessage},
+    {"status", 1, ExpectStatus},
+    {"button", 2, ExpectButton},
+    {"lines", 2, ExpectLines},
+    {"line", 3, ExpectLine},
+    {"open", 1, ExpectOpen},
+    {"closed", 1, ExpectClosed},
+    {"wait", 1, ExpectWait},
+    {"records", 3, ExpectRecords},
     {"beeps", 1, ExpectBeeps},
 };
 
