@@ -193,6 +193,7 @@ TEST_F(BackgroundRuns, AMacroReplayRunsItsMacroWithoutWindows) {
   EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"}) << "a replay does the work itself";
   EXPECT_EQ(run_job(company_ / "wrong.mac", "--macro"), QV_EXIT_TASK_FAILED);
   EXPECT_EQ(run_job(company_ / "absent.mac", "--macro"), QV_EXIT_TASK_FAILED);
+  EXPECT_EQ(run_job(company_, "--macro"), QV_EXIT_TASK_FAILED) << "a folder is no macro file";
   EXPECT_EQ(written_records().size(), 1u);
 }
 
