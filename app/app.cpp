@@ -17,7 +17,7 @@
 #include "platform/modules/modules.h"
 #include "platform/text/rcstring.h"
 #include "platform/ui/message_box.h"
-#include "suite/arcommon/prenamed.h"
+#include "suite/interfaces/prenamed.h"
 
 CARApp* ar_app = nullptr;
 

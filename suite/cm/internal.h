@@ -5,7 +5,7 @@
 
 #include "platform/io/qvio.h"
 #include "platform/modules/server.h"
-#include "suite/cm/cashmgmt.h"
+#include "suite/interfaces/cashmgmt.h"
 
 namespace cm {
 

@@ -6,9 +6,9 @@
 #include "platform/modules/module_identity.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/model.h"
-#include "suite/arcommon/posting.h"
-#include "suite/cm/cashmgmt.h"
-#include "suite/cn/contracts.h"
+#include "suite/interfaces/posting.h"
+#include "suite/interfaces/cashmgmt.h"
+#include "suite/interfaces/contracts.h"
 #include "tests/suite/arcommon/fixture.h"
 #include "tests/suite/arcommon/gl_double.h"
 

@@ -3,7 +3,7 @@
 #include "platform/control/control.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/window.h"
-#include "suite/cm/cashmgmt.h"
+#include "suite/interfaces/cashmgmt.h"
 #include "tests/platform/modules/slots.h"
 #include "tests/suite/servers.h"
 

@@ -12,7 +12,7 @@
 
 #include "platform/base/value.h"
 #include "platform/modules/com.h"
-#include "suite/arcommon/posting.h"
+#include "suite/interfaces/posting.h"
 
 inline constexpr CLSID CLSID_cmApplication = qv_guid("{6F071D58-A9C2-11D2-8226-00A0C99241A1}");
 inline constexpr CLSID CLSID_cmBankAccount = qv_guid("{6F071D59-A9C2-11D2-8226-00A0C99241A1}");
