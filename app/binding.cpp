@@ -13,6 +13,7 @@
 #include "platform/control/control.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/message_box.h"
+#include "suite/interfaces/cashmgmt.h"
 
 namespace {
 
@@ -216,9 +217,9 @@ short ar_get_interface_object(const qvpoObjectID& object, const qvpoInterfaceID&
 }
 
 HRESULT ar_cm_get_class_object(REFCLSID clsid, REFIID iid, void** out) {
-  void* export_address = zd_function_address(ar_cm_module_code.data(), "_qvcmdllgetclassobject");
+  void* export_address = zd_function_address(ar_cm_module_code.data(), CM_GET_CLASS_OBJECT);
   if (!export_address) return CLASS_E_CLASSNOTAVAILABLE;
-  return reinterpret_cast<qv_get_class_object_fn>(export_address)(clsid, iid, out);
+  return reinterpret_cast<_qvcmdllgetclassobject_fn*>(export_address)(clsid, iid, out);
 }
 
 // ---- exports ---------------------------------------------------------------------------------------

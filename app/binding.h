@@ -19,8 +19,6 @@
 #include "suite/interfaces/jc_exports.h"
 #include "suite/interfaces/tx_exports.h"
 
-class qvTask;
-
 // --- modules ---------------------------------------------------------------------------------
 
 // A sibling module as the module binds it: its code, the flag its release reports, the handle of
@@ -110,7 +108,7 @@ HRESULT ar_cm_get_class_object(REFCLSID clsid, REFIID iid, void** out);
 //   posting_needs(update, posting): an update's init export. While the interface from AR to the
 //     module is on, posting through it needs the init, update and private posting exports; when
 //     the module lacks one, posting stops (4) and the user is told why, even if the init export
-//     is there. While the interface is off the answer is 1.
+//     is there. While the interface is off a missing init export answers 1.
 #define AR_BOUND_EXPORTS(X)                                                          \
   X(ar_common, AR_OPEN_MASTER_FILE, 1)                                               \
   X(ar_common, AR_OPEN_VIEW_FILE, 1)                                                 \

@@ -6,6 +6,11 @@
 #include "platform/io/qvio.h"
 #include "platform/modules/server.h"
 #include "suite/interfaces/cashmgmt.h"
+#include "suite/interfaces/exports.h"
+
+extern "C" {
+CM_EXPORTS(SUITE_DECLARE_EXPORT)
+}
 
 namespace cm {
 

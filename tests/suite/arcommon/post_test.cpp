@@ -284,7 +284,7 @@ class PostingToContractsAndCash : public Posting {
     ASSERT_EQ(files_->Register(3203, "CNT", 0, 0, ""), S_OK);
     ASSERT_EQ(module_->QueryInterface(IID_IcnBatch, reinterpret_cast<void**>(&batch_)), S_OK);
     ASSERT_EQ(batch_->Begin(3203, 1, 1, 0), S_OK);
-    auto get = reinterpret_cast<qv_get_class_object_fn>(zd_function_address("CM", CM_GET_CLASS_OBJECT));
+    auto get = reinterpret_cast<_qvcmdllgetclassobject_fn*>(zd_function_address("CM", CM_GET_CLASS_OBJECT));
     ASSERT_EQ(get(CLSID_cmApplication, IID_IcmApplication, reinterpret_cast<void**>(&cash_)), S_OK);
     ASSERT_EQ(cash_->Start(3203), 1);
   }

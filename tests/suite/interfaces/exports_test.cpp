@@ -8,6 +8,7 @@
 
 #include "platform/modules/modules.h"
 #include "suite/interfaces/ar_exports.h"
+#include "suite/interfaces/cashmgmt.h"
 #include "suite/interfaces/gl_exports.h"
 #include "suite/interfaces/jc_exports.h"
 #include "suite/interfaces/tx_exports.h"
@@ -22,6 +23,7 @@ TEST(Exports, EveryListedExportIsExportedByItsModule) {
     std::vector<const char*> names;
   } modules[] = {
       {"AR", {AR_COMMON_EXPORTS(NAME_OF)}},
+      {"CM", {CM_EXPORTS(NAME_OF)}},
       {"GL", {GL_EXPORTS(NAME_OF)}},
       {"JC", {JC_EXPORTS(NAME_OF)}},
       {"TX", {TX_EXPORTS(NAME_OF)}},
