@@ -10,7 +10,7 @@
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
-#include "suite/arcommon/prenamed.h"
+#include "suite/interfaces/prenamed.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/internal.h"
 #include "suite/arcommon/messages.h"
-#include "suite/arcommon/prenamed.h"
+#include "suite/interfaces/prenamed.h"
 #include "suite/arcommon/records.h"
 
 namespace arc {

@@ -14,12 +14,12 @@
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/atomic.h"
 #include "suite/arcommon/messages.h"
-#include "suite/arcommon/posting.h"
+#include "suite/interfaces/posting.h"
 #include "suite/arcommon/settings.h"
 #include "suite/arcommon/status.h"
 #include "suite/arcommon/transactions.h"
-#include "suite/cm/cashmgmt.h"
-#include "suite/cn/contracts.h"
+#include "suite/interfaces/cashmgmt.h"
+#include "suite/interfaces/contracts.h"
 
 namespace arc {
 
@@ -294,14 +294,14 @@ bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdate
       return false;
     }
     if (gl && gl->create_entries) {
-      if (auto post = module_export<glPostArEntriesFn>("GL", AR_GL_POSTING_EXPORT)) {
+      if (auto post = module_export<GL_POST_AR_ENTRIES_fn*>("GL", AR_GL_POSTING_EXPORT)) {
         const auto list = entries.gl_entries();
         if (const short answer = post(gl, list.data(), static_cast<int>(list.size())); answer != 0)
           throw IoFailure{answer};
       }
     }
     if (jc && jc->create_entries && !entries.jc_entries().empty()) {
-      if (auto post = module_export<jcPostArEntriesFn>("JC", AR_JC_POSTING_EXPORT)) {
+      if (auto post = module_export<JC_POST_AR_ENTRIES_fn*>("JC", AR_JC_POSTING_EXPORT)) {
         const auto& list = entries.jc_entries();
         if (const short answer = post(jc, list.data(), static_cast<int>(list.size())); answer != 0)
           throw IoFailure{answer};

@@ -8,7 +8,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/record_list.h"
 #include "platform/ui/window.h"
-#include "suite/arcommon/wire.h"
+#include "suite/interfaces/wire.h"
 
 namespace sib {
 

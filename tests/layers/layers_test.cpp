@@ -9,7 +9,6 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,41 +59,6 @@ const Layer kLayers[] = {
 
 const char* const kTaskFolders[] = {"entry",      "invoices",  "payments", "adjustments",
                                     "processing", "retainage", "setup"};
-
-// Includes of the siblings' headers that wait for their contracts to move to suite/interfaces.
-// `from` is a file, or a folder for every file in it. An entry no include needs any more fails
-// the test, so the list only shrinks.
-struct Exception {
-  const char* from;
-  const char* header;
-};
-
-const Exception kUntilInterfaces[] = {
-    // siblings that include each other
-    {"suite/arcommon/post.cpp", "suite/cm/cashmgmt.h"},
-    {"suite/arcommon/post.cpp", "suite/cn/contracts.h"},
-    {"suite/arcommon/taxable.cpp", "suite/tx/tx.h"},
-    {"suite/cm/cashmgmt.h", "suite/arcommon/posting.h"},
-    {"suite/cn/contracts.h", "suite/arcommon/posting.h"},
-    {"suite/gl/gl.h", "suite/arcommon/posting.h"},
-    {"suite/gl/gl.h", "suite/arcommon/wire.h"},
-    {"suite/jc/jc.h", "suite/arcommon/posting.h"},
-    {"suite/jc/jc.h", "suite/arcommon/wire.h"},
-    {"suite/tx/tx_types.h", "suite/arcommon/wire.h"},
-    // the siblings' support library
-    {"suite/support/support.cpp", "suite/arcommon/wire.h"},
-    // the module's services
-    {"app", "suite/arcommon/arcommon.h"},
-    {"app", "suite/arcommon/posting.h"},
-    {"app", "suite/arcommon/prenamed.h"},
-    {"app", "suite/arcommon/wire.h"},
-    {"app", "suite/bl/billing.h"},
-    {"app", "suite/cm/cashmgmt.h"},
-    {"app", "suite/cn/contracts.h"},
-    {"app", "suite/gl/gl_types.h"},
-    {"app", "suite/jc/jc_types.h"},
-    {"app", "suite/tx/tx_types.h"},
-};
 
 std::vector<std::string> split(const std::string& text) {
   std::istringstream in(text);
@@ -204,49 +168,30 @@ std::map<std::string, std::string> qt_routes(const std::map<std::string, Source>
   return route;
 }
 
-struct Findings {
-  std::vector<std::string> faults;
-  std::vector<std::string> unused_exceptions;
-};
-
-// Checks the sources below root against the table and the exceptions.
-Findings check(const fs::path& root, const std::vector<Exception>& exceptions) {
+// Checks the sources below root against the table: one text a fault.
+std::vector<std::string> check(const fs::path& root) {
   const auto sources = read_sources(root);
-  Findings findings;
-  std::set<size_t> used;
+  std::vector<std::string> faults;
   const auto qt_route = qt_routes(sources);
 
   for (const auto& [path, source] : sources) {
     const std::string from = folder_of(path);
     const Layer* layer = layer_of(from);
     if (!layer) {
-      findings.faults.push_back(path + ": " + from + " has no row in the table of layers");
+      faults.push_back(path + ": " + from + " has no row in the table of layers");
       continue;
     }
     if (const auto route = qt_route.find(path); from != "platform/qt" && route != qt_route.end())
-      findings.faults.push_back(path + (route->second == path ? ": includes Qt" : ": reaches Qt through " + route->second));
+      faults.push_back(path + (route->second == path ? ": includes Qt" : ": reaches Qt through " + route->second));
     for (const auto& include : source.includes) {
       const std::string to = folder_of(include.path);
       if (!to.empty() && allowed(*layer, from, to)) continue;
-      bool excepted = false;
-      for (size_t i = 0; i < exceptions.size(); ++i) {
-        const std::string exception_from = exceptions[i].from;
-        if (include.path == exceptions[i].header &&
-            (path == exception_from || path.starts_with(exception_from + "/"))) {
-          used.insert(i);
-          excepted = true;
-        }
-      }
-      if (excepted) continue;
-      findings.faults.push_back(path + ":" + std::to_string(include.line) + ": includes \"" + include.path +
+      faults.push_back(path + ":" + std::to_string(include.line) + ": includes \"" + include.path +
                                 "\"; " + from + " may include " +
                                 (*layer->may_include ? layer->may_include : "nothing but itself"));
     }
   }
-  for (size_t i = 0; i < exceptions.size(); ++i)
-    if (!used.count(i))
-      findings.unused_exceptions.push_back(std::string(exceptions[i].from) + " -> " + exceptions[i].header);
-  return findings;
+  return faults;
 }
 
 std::string lines(const std::vector<std::string>& list) {
@@ -256,12 +201,8 @@ std::string lines(const std::vector<std::string>& list) {
 }
 
 TEST(Layers, EveryIncludeOfTheSourceFoldersKeepsToItsLayers) {
-  const Findings findings =
-      check(AR_SOURCE_DIR, std::vector<Exception>(std::begin(kUntilInterfaces), std::end(kUntilInterfaces)));
-  EXPECT_TRUE(findings.faults.empty()) << "Includes across the layers:" << lines(findings.faults);
-  EXPECT_TRUE(findings.unused_exceptions.empty())
-      << "No include needs these exceptions any more; remove them from kUntilInterfaces:"
-      << lines(findings.unused_exceptions);
+  const auto faults = check(AR_SOURCE_DIR);
+  EXPECT_TRUE(faults.empty()) << "Includes across the layers:" << lines(faults);
 }
 
 // A tree of its own with one fault of each kind, and a file of each kind that keeps to the rules.
@@ -289,7 +230,7 @@ TEST_F(SmallTree, UpwardSidewaysAndQtIncludesAreFoundAndNamed) {
   write("suite/gl/gl.h", "#include \"suite/interfaces/wire.h\"\n#include \"suite/jc/jc.h\"\n");  // sideways
   write("suite/jc/jc.h", "  #  include \"suite/support/support.h\"\n");
   write("suite/arcommon/fixture/fixture.cpp", "#include \"suite/gl/gl.h\"\n");
-  write("app/binding.cpp", "#include \"suite/cn/contracts.h\"\n#include \"shell/app.h\"\n");  // excepted; upward
+  write("app/binding.cpp", "#include \"suite/cn/contracts.h\"\n#include \"shell/app.h\"\n");  // sideways; upward
   write("invoices/task.cpp", "#include \"app/binding.h\"\n#include \"entry/grid.h\"\n#include \"payments/task.h\"\n");
   write("shell/app.cpp", "#include \"invoices/task.h\"\n#include \"platform/qt/run.h\"\n");  // platform/qt
   write("main/main.cpp", "#include \"platform/qt/run.h\"\n#include \"shell/app.h\"\n");
@@ -298,9 +239,9 @@ TEST_F(SmallTree, UpwardSidewaysAndQtIncludesAreFoundAndNamed) {
   write("platform/fonts/fonts.h", "\n");                                                  // no row
   write("tests/app/x_test.cpp", "#include \"shell/app.h\"\n");                            // not checked
 
-  const Findings findings = check(root_, {{"app", "suite/cn/contracts.h"}, {"app", "suite/cm/cashmgmt.h"}});
-  EXPECT_EQ(findings.faults,
+  EXPECT_EQ(check(root_),
             (std::vector<std::string>{
+                "app/binding.cpp:1: includes \"suite/cn/contracts.h\"; app may include platform suite/interfaces",
                 "app/binding.cpp:2: includes \"shell/app.h\"; app may include platform suite/interfaces",
                 "app/strings.cpp: includes Qt",
                 "invoices/task.cpp:3: includes \"payments/task.h\"; invoices may include platform suite/interfaces "
@@ -313,7 +254,6 @@ TEST_F(SmallTree, UpwardSidewaysAndQtIncludesAreFoundAndNamed) {
                 "suite/gl/gl.h:2: includes \"suite/jc/jc.h\"; suite/gl may include platform suite/interfaces "
                 "suite/support",
             }));
-  EXPECT_EQ(findings.unused_exceptions, std::vector<std::string>{"app -> suite/cm/cashmgmt.h"});
 }
 
 }  // namespace

@@ -19,8 +19,7 @@ TEST_F(Binding, MissingExportsAnswerTheirMissingValuesAndAreLookedUpAgainOnceThe
   set_command_line();
   arFileOpenRequest request{};
   char account[AR_ACCOUNT_LEN] = "1200-00";
-  x_value_def value;
-  x_clear_value(value);
+  char customer[AR_CODE_LEN] = "C100";
   // No module loaded.
   EXPECT_EQ(AR_OPEN_MASTER_FILE(&request, 0, 0), 1) << "the task does not start";
   EXPECT_EQ(AR_OPEN_STANDARD_FILE(&request, 0, 0), 0);
@@ -28,7 +27,8 @@ TEST_F(Binding, MissingExportsAnswerTheirMissingValuesAndAreLookedUpAgainOnceThe
   EXPECT_EQ(AR_UPDATE_ARA_INFORMATION(nullptr, 0, nullptr, 0, 0), 1) << "nothing stored";
   EXPECT_TRUE(AR_VALIDATE_DATE(1, D(2024, 3, 1)));
   EXPECT_EQ(AR_DUPLICATE_INVOICE(nullptr, 1, 0, "1001"), 2);
-  EXPECT_EQ(AR_LIST_CUSTOMERS(3101, 1, &value, 1, 0), 0) << "nothing chosen";
+  EXPECT_EQ(AR_LIST_CUSTOMERS(3101, 1, customer, 1, 0), 0) << "nothing chosen";
+  EXPECT_STREQ(customer, "C100");
   EXPECT_EQ(AR_INIT_POST(nullptr), 1);
   EXPECT_EQ(AR_POST(nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(JC_VALID_JOB(nullptr, 1, 1, 0, 1, 1, nullptr, 1), 1) << "validators accept";

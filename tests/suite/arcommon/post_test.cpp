@@ -6,9 +6,9 @@
 #include "platform/modules/module_identity.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/model.h"
-#include "suite/arcommon/posting.h"
-#include "suite/cm/cashmgmt.h"
-#include "suite/cn/contracts.h"
+#include "suite/interfaces/posting.h"
+#include "suite/interfaces/cashmgmt.h"
+#include "suite/interfaces/contracts.h"
 #include "tests/suite/arcommon/fixture.h"
 #include "tests/suite/arcommon/gl_double.h"
 
@@ -284,7 +284,7 @@ class PostingToContractsAndCash : public Posting {
     ASSERT_EQ(files_->Register(3203, "CNT", 0, 0, ""), S_OK);
     ASSERT_EQ(module_->QueryInterface(IID_IcnBatch, reinterpret_cast<void**>(&batch_)), S_OK);
     ASSERT_EQ(batch_->Begin(3203, 1, 1, 0), S_OK);
-    auto get = reinterpret_cast<qv_get_class_object_fn>(zd_function_address("CM", CM_GET_CLASS_OBJECT));
+    auto get = reinterpret_cast<_qvcmdllgetclassobject_fn*>(zd_function_address("CM", CM_GET_CLASS_OBJECT));
     ASSERT_EQ(get(CLSID_cmApplication, IID_IcmApplication, reinterpret_cast<void**>(&cash_)), S_OK);
     ASSERT_EQ(cash_->Start(3203), 1);
   }

@@ -1,7 +1,7 @@
 // The billing server: access to its files, invoice numbers, draws, code tables and voids, as
 // the receivables module reaches them through the component model.
 #include "platform/control/control.h"
-#include "suite/bl/billing.h"
+#include "suite/interfaces/billing.h"
 #include "tests/platform/modules/slots.h"
 #include "tests/suite/servers.h"
 

@@ -1,7 +1,7 @@
 // The contracts server: its module object, tables and posting batch, as the receivables
 // module reaches them through the component model.
 #include "platform/control/control.h"
-#include "suite/cn/contracts.h"
+#include "suite/interfaces/contracts.h"
 #include "tests/platform/modules/slots.h"
 #include "tests/suite/servers.h"
 

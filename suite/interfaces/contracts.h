@@ -14,7 +14,7 @@
 
 #include "platform/base/value.h"
 #include "platform/modules/com.h"
-#include "suite/arcommon/posting.h"
+#include "suite/interfaces/posting.h"
 
 inline constexpr CLSID CLSID_ContractsServer = qv_guid("{A5953B05-72E8-11D0-B5DA-000083225D64}");
 

@@ -7,12 +7,12 @@
 // The general ledger and job cost offer the interface by exporting the function named below;
 // without the export the entries are not made in that module (the module's reduced way).
 // Contracts and cash management take their entries through the objects the posting task hands
-// to AR_POST (IcnBatch, suite/cn/contracts.h; IcmApplication, suite/cm/cashmgmt.h); without an
-// object no entries are made there.
+// to AR_POST (IcnBatch, contracts.h; IcmApplication, cashmgmt.h); without an object no entries
+// are made there.
 #pragma once
 
 #include "platform/base/value.h"
-#include "suite/arcommon/wire.h"
+#include "suite/interfaces/wire.h"
 
 // Accounting bases of an entry.
 inline constexpr short AR_BASIS_ACCRUAL = 1;
@@ -41,9 +41,11 @@ struct arGlEntry {
   const arGlEntryLine* lines;
 };
 
-// short GL_POST_AR_ENTRIES(arGlUpdateContext* context, const arGlEntry* entries, int count)
+// The general ledger's posting export: 0 written; otherwise a data-file status and nothing is
+// written (an entry that does not balance, an unknown or inactive account, a date in no period
+// or in a closed period the ledger does not take).
 inline constexpr const char* AR_GL_POSTING_EXPORT = "GL_POST_AR_ENTRIES";
-using glPostArEntriesFn = short (*)(arGlUpdateContext* context, const arGlEntry* entries, int count);
+using GL_POST_AR_ENTRIES_fn = short(arGlUpdateContext* context, const arGlEntry* entries, int count);
 
 // One billing of a job.
 struct arJcEntry {
@@ -62,9 +64,11 @@ struct arJcEntry {
   short source;
 };
 
-// short JC_POST_AR_ENTRIES(arJcUpdateContext* context, const arJcEntry* entries, int count)
+// Job cost's posting export: 0 written (entries and the billed-to-date totals of their jobs,
+// extras and cost codes); otherwise a data-file status and nothing is written (an unknown job,
+// extra or cost code, an amount that is not whole cents).
 inline constexpr const char* AR_JC_POSTING_EXPORT = "JC_POST_AR_ENTRIES";
-using jcPostArEntriesFn = short (*)(arJcUpdateContext* context, const arJcEntry* entries, int count);
+using JC_POST_AR_ENTRIES_fn = short(arJcUpdateContext* context, const arJcEntry* entries, int count);
 
 // What one posted line did to a contract and its item.
 struct arCnEntry {

@@ -1,13 +1,13 @@
 // Tax (module code "TX").
 //
 // This header holds what callers of the tax module share with it: answers, the validations'
-// request and the tax-group buffer. The exports are declared in tx.h. Rates are the fraction
+// request and the tax-group buffer. The exports are typed in tx_exports.h. Rates are the fraction
 // times 1,000,000 (the percent times 10,000: 6.25 percent is 62,500).
 #pragma once
 
 #include <cstring>
 
-#include "suite/arcommon/wire.h"
+#include "suite/interfaces/wire.h"
 
 // Validation flags.
 inline constexpr short TX_VALID = 0x1;

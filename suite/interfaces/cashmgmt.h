@@ -12,7 +12,7 @@
 
 #include "platform/base/value.h"
 #include "platform/modules/com.h"
-#include "suite/arcommon/posting.h"
+#include "suite/interfaces/posting.h"
 
 inline constexpr CLSID CLSID_cmApplication = qv_guid("{6F071D58-A9C2-11D2-8226-00A0C99241A1}");
 inline constexpr CLSID CLSID_cmBankAccount = qv_guid("{6F071D59-A9C2-11D2-8226-00A0C99241A1}");
@@ -21,10 +21,12 @@ inline constexpr IID IID_IcmApplication = qv_guid("{6F071D51-A9C2-11D2-8226-00A0
 inline constexpr IID IID_IcmBankAccount = qv_guid("{C918FE65-A727-11D2-8220-00A0C99241A1}");
 inline constexpr IID IID_IcmDeposit = qv_guid("{C918FE62-A727-11D2-8220-00A0C99241A1}");
 
-// HRESULT _qvcmdllgetclassobject(REFCLSID clsid, REFIID iid, void** object), called as a
-// qv_get_class_object_fn: a new object of the class with the interface iid (the class's own);
-// E_NOINTERFACE for another interface, CLASS_E_CLASSNOTAVAILABLE for another class.
+// The module's one export, its class object (exports.h): a new object of the class with the
+// interface iid (the class's own); E_NOINTERFACE for another interface,
+// CLASS_E_CLASSNOTAVAILABLE for another class.
 inline constexpr const char* CM_GET_CLASS_OBJECT = "_qvcmdllgetclassobject";
+using _qvcmdllgetclassobject_fn = HRESULT(REFCLSID clsid, REFIID iid, void** object);
+#define CM_EXPORTS(X) X(_qvcmdllgetclassobject)
 
 // The answer of an operation that may refuse: code 0 accepted, else why not in text.
 struct cmResult {

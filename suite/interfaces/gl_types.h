@@ -1,7 +1,7 @@
 // The general ledger (module code "GL", library name "GLCOMMON").
 //
 // This header holds what callers of the general ledger share with it: account kinds, answers and
-// the interfaces of the objects of "GLCOMMON". The exports are declared in gl.h.
+// the interfaces of the objects of "GLCOMMON". The exports are typed in gl_exports.h.
 #pragma once
 
 #include "platform/base/value.h"

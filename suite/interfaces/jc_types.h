@@ -1,7 +1,7 @@
 // Job cost (module code "JC").
 //
 // This header holds what callers of job cost share with it: answers, the job-cost object's
-// interfaces and those of the factories' objects. The exports are declared in jc.h.
+// interfaces and those of the factories' objects. The exports are typed in jc_exports.h.
 #pragma once
 
 #include <string>

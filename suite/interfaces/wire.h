@@ -1,7 +1,6 @@
 // The records and vocabularies that cross the boundary of the AR common library: the file-open
 // request, the activity transaction, the batch list and the update contexts of the general
-// ledger and job cost. The library's exports are declared in arcommon.h; the program, which
-// binds them by name at run time, includes only this header.
+// ledger and job cost. The library's exports are typed in ar_exports.h.
 //
 // Fields, field order, widths and meanings are fixed. The records use native alignment and
 // 64-bit pointers, since only this program and its stand-in modules read them. A text field
@@ -10,13 +9,12 @@
 // numbers. Dates are the platform's 6-byte date.
 #pragma once
 
-#include <cstddef>
-
 #include "platform/base/value.h"
-#include "platform/batch/batch.h"
+#include "platform/batch/batch_info.h"
 
 class qvTask;
 class qvioAttachments;
+class zzBatch;
 
 // --- widths of the text fields (terminating zero included) ---------------------------------
 
