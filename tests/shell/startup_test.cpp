@@ -276,10 +276,11 @@ TEST_F(Startup, ABackgroundRunMakesTheViewTasksFromTheViewFileAndOpensNoScreenFi
   make_master(0, 0, 0);
   add_views(1, {{"Zeta", 3}, {"Alpha", 0}});
   add_views(2, {{"Contract", 0}});
-  set_command_line("--background", write_job(folder_ / "company", AR_ID_QUICK_ADD_CUSTOMERS));
+  const std::string job = write_job(folder_ / "company", AR_ID_QUICK_ADD_CUSTOMERS);
+  set_command_line("--background", job);
   started_ = true;
   EXPECT_EQ(app_.InitInstance(), FALSE) << "the run ends after the job";
-  EXPECT_EQ(app_.ExitStatus(), QV_EXIT_OK);
+  EXPECT_EQ(app_.ExitStatus(), QV_EXIT_JOB_REFUSED);
 
   auto* alpha = dynamic_cast<arTask*>(qvFindCommand(3002));
   auto* zeta = dynamic_cast<arTask*>(qvFindCommand(3003));
@@ -292,7 +293,8 @@ TEST_F(Startup, ABackgroundRunMakesTheViewTasksFromTheViewFileAndOpensNoScreenFi
   EXPECT_EQ(app_.MainWindow(), nullptr);
   EXPECT_NE(xw_cls_screen_file(1), XW_OK) << "no screen file was opened";
   EXPECT_EQ(ui::LastMessage(), nullptr) << "no reminder";
-  EXPECT_EQ(logged("Background run of task 4002 succeeded.").size(), 1u);
+  EXPECT_EQ(logged("task 4002 \"Allow Customer Quick Add\" has nothing to do in a background run.").size(), 1u);
+  EXPECT_TRUE(fs::exists(job)) << "the refused job is kept";
 }
 
 TEST_F(Startup, AMacroReplayMakesNoViewTasks) {
