@@ -1,4 +1,5 @@
 // Storing activity transactions through AR_UPDATE_ARA_INFORMATION and reading them back.
+#include "platform/base/fatal.h"
 #include "tests/suite/arcommon/fixture.h"
 
 namespace artest {
@@ -17,11 +18,6 @@ class Update : public ArCompany {
   std::vector<Row> activities(const std::string& c) { return of(activity_, 2, "ACUST", c); }
   std::vector<Row> distributions(const std::string& c) { return of(activity_, 3, "RCUST", c); }
   std::vector<Row> transactions(const std::string& c) { return of(transaction_, 1, "TCUST", c, 1); }
-
-  void expect_invariant() {
-    const auto problems = invariant_violations(activity_);
-    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
-  }
 
   // Positions the activity file on an activity and reads it into the context's current list.
   arActivityNode* read_back(const arActivityNode& stored) {
@@ -78,7 +74,7 @@ TEST_F(Update, InvoiceOfThreeLinesIsStoredReadBackAndTotalledToTheCent) {
   EXPECT_EQ(distributions("C100").size(), 3u);
   EXPECT_EQ(transactions("C100").size(), 3u);
   EXPECT_EQ(rows(transaction_, 2, 1).size(), 1u);  // the batch record
-  expect_invariant();
+  expect_books_hold();
 
   const arActivityNode* back = read_back(*node);
   EXPECT_STREQ(back->AINV, "1001");
@@ -118,7 +114,7 @@ TEST_F(Update, ChangedInvoiceRewritesItsLinesAndKeepsTheirEntryDates) {
   double total = 0;
   for (const Row& d : distributions("C100")) total += d.number("RAMT");
   EXPECT_EQ(total, 130000);
-  expect_invariant();
+  expect_books_hold();
 }
 
 TEST_F(Update, RemovingAnEntryTakesAwayItsItemWhenNothingElseIsLeft) {
@@ -139,7 +135,7 @@ TEST_F(Update, RemovingAnEntryTakesAwayItsItemWhenNothingElseIsLeft) {
   EXPECT_EQ(activities("C100").size(), 1u);
   EXPECT_EQ(distributions("C100").size(), 1u);
   EXPECT_EQ(transactions("C100").size(), 1u);
-  expect_invariant();
+  expect_books_hold();
 }
 
 TEST_F(Update, ChangeOfCustomerStoresTheEntryAgainAsANewOne) {
@@ -172,7 +168,7 @@ TEST_F(Update, ChangeOfCustomerStoresTheEntryAgainAsANewOne) {
   ASSERT_EQ(lines.size(), 2u);
   for (const Row& t : lines) EXPECT_EQ(t.number("TENTLIN"), entry_line);
   EXPECT_STREQ(first_line(moved)->TCUST, "C200");
-  expect_invariant();
+  expect_books_hold();
 }
 
 // A distribution record in the way of the second line's key makes the store fail in the
@@ -254,6 +250,38 @@ TEST_F(FailingWrite, InsideTheCallersTransactionTakesBackOnlyItsOwnWrites) {
   EXPECT_EQ(std::memcmp(&before.node, node, sizeof *node), 0);
 }
 
+// In a debug build a store that would leave an open item off its records ends the run, and
+// nothing of it stays.
+TEST_F(Update, AStoreThatLeavesAnItemOffItsRecordsEndsTheRunInADebugBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the books are checked in debug builds";
+#endif
+  // A stray distribution under the key that the invoice's new open item takes.
+  const short type = 3;
+  xio_clr_record(activity_, type);
+  auto put = [&](const char* name, auto set) {
+    x_value_def v;
+    x_clear_value(v);
+    set(v);
+    ASSERT_EQ(xio_put_field(activity_, type, xio_num(activity_, 2, type, name), &v), 0);
+  };
+  put("RCUST", [](x_value_def& v) { x_set_alpha(v, "C100"); });
+  put("RSTYPE", [](x_value_def& v) { v.number = AR_STATUS_INVOICE; });
+  put("RDATE", [](x_value_def& v) { v.date = D(2024, 3, 1); });
+  put("RSSEQ", [](x_value_def& v) { v.number = 1; });
+  put("RASEQ", [](x_value_def& v) { v.number = 9; });
+  put("RDSEQ", [](x_value_def& v) { v.number = 1; });
+  put("RAMT", [](x_value_def& v) { v.number = 500; });
+  ASSERT_EQ(xio_wr_record(activity_, type), 0);
+
+  arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 100000, 0}});
+  set_current(context_, node);
+  EXPECT_THROW(store(context_), x_fatal_error);
+  EXPECT_TRUE(statuses("C100").empty());
+  EXPECT_TRUE(activities("C100").empty());
+  EXPECT_EQ(node->ASSEQ, 0);
+}
+
 TEST_F(Update, TwoNewItemsOfOneCustomerAndDateInOneCallGetTheirOwnSequences) {
   store_entry(context_, invoice("C100", "1001", D(2024, 3, 1), {{1, 100, 0}}));
   AR_FREE_ACTIVITY_TRANSACTIONS(&context_->current, 1);
@@ -265,7 +293,7 @@ TEST_F(Update, TwoNewItemsOfOneCustomerAndDateInOneCallGetTheirOwnSequences) {
   EXPECT_EQ(second->ASSEQ, 2);
   EXPECT_EQ(third->ASSEQ, 3);
   EXPECT_EQ(statuses("C100").size(), 3u);
-  expect_invariant();
+  expect_books_hold();
 }
 
 TEST_F(Update, AmountsThatAreNotWholeCentsAreRefusedBeforeAnythingIsWritten) {
