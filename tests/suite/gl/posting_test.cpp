@@ -14,6 +14,7 @@
 #include "suite/gl/gl.h"
 #include "suite/jc/jc.h"
 #include "tests/suite/support/module_company.h"
+#include "tests/support/faults.h"
 
 namespace suitetest {
 namespace {
@@ -227,6 +228,25 @@ TEST_F(LedgerPosting, TheSampleCompanysTrialBalanceBalancesAfterPosting) {
   ASSERT_EQ(xio_rd_first(jc_, 1, 0, 0), 0);
   EXPECT_EQ(Text(jc_, 1, "JOB"), "J100");
   EXPECT_EQ(Number(jc_, 1, "JBILLED"), 1200000 + 450000);
+}
+
+TEST_F(LedgerPosting, APostingThatFailsAnywhereLeavesItsBatchWaitingAndTheBooksWhole) {
+  Build(kCompany);
+  OpenFiles();
+  EXPECT_TRUE(Books().empty()) << ::testing::PrintToString(Books());
+  // The invoices with a job line, then a receipt of them with retainage.
+  for (const auto& [batch, source] : {std::pair{"B1", AR_SOURCE_INVOICES}, std::pair{"D1", AR_SOURCE_CASH_RECEIPTS}}) {
+    SCOPED_TRACE(batch);
+    Posting posting;
+    Start(posting, batch, source);
+    testsupport::for_each_fault({.run = [&] { return posting.Run() == 1; }, .books = [this] { return Books(); }});
+    Finish(posting, 1);
+    EXPECT_FALSE(Waiting(batch));
+    EXPECT_EQ(Total(Balances(batch)), 0);
+  }
+  // The receipt took 60,000 of the receivables of 115,000, 5,000 of it retainage.
+  const auto balances = Balances();
+  EXPECT_EQ(balances.at("120000") + balances.at("125000"), 115000 - 60000);
 }
 
 // Records changed behind the library's back, inside a transaction that is then undone.
