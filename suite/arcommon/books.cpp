@@ -136,7 +136,8 @@ Ledger read_ledger(short ledger_file, const std::set<BatchOf>& batches) {
     const auto debit = static_cast<Cents>(l.number("LDEBIT")), credit = static_cast<Cents>(l.number("LCREDIT"));
     it->second.debits += debit;
     it->second.credits += credit;
-    if (it->second.basis == AR_BASIS_ACCRUAL) ledger.accrual.push_back({l.text("LACCT"), l.text("LCUST"), debit - credit});
+    if (it->second.basis == AR_BASIS_ACCRUAL)
+      ledger.accrual.push_back({l.text("LACCT"), l.text("LCUST"), debit - credit});
   });
   return ledger;
 }
@@ -194,11 +195,13 @@ void check_receivables(short activity_file, const Lines& lines, const Ledger& le
                     " in the ledger, the posted open items " + std::to_string(amount));
 }
 
+#ifndef NDEBUG
 void report(const std::vector<std::string>& violations) {
   if (violations.empty()) return;
   for (const std::string& violation : violations) x_log(kModule, "the books do not hold: " + violation);
   x_abort("The books of the receivables do not hold: " + violations.front());
 }
+#endif
 
 }  // namespace
 

@@ -323,7 +323,8 @@ bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdate
     }
     mark_posted(context.activity_file, entries.activities());
     record.remove();
-    check_books({context.activity_file, context.transaction_file, gl && gl->create_entries ? gl->master_file : short{0}});
+    const short ledger = gl && gl->create_entries ? gl->master_file : short{0};
+    check_books({context.activity_file, context.transaction_file, ledger});
     scope.commit();
     return true;
   } catch (const IoFailure& failure) {
