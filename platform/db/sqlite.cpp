@@ -1,5 +1,7 @@
 #include "platform/db/sqlite.h"
 
+#include "platform/db/faults.h"
+
 namespace db {
 
 namespace {
@@ -20,6 +22,7 @@ Database Database::open(const std::filesystem::path& path, bool create) {
   Database database(handle);
   sqlite3_extended_result_codes(handle, 1);
   sqlite3_busy_timeout(handle, 5000);
+  sqlite3_commit_hook(handle, detail::commit_hook, nullptr);
   database.exec("PRAGMA journal_mode=WAL");
   database.exec("PRAGMA synchronous=NORMAL");
   database.exec("PRAGMA foreign_keys=ON");
@@ -39,9 +42,9 @@ Database::~Database() { sqlite3_close_v2(handle_); }
 
 void Database::exec(const char* sql) {
   char* message = nullptr;
-  const int rc = sqlite3_exec(handle_, sql, nullptr, nullptr, &message);
+  const int rc = detail::reported(sqlite3_exec(handle_, sql, nullptr, nullptr, &message));
   if (rc != SQLITE_OK) {
-    std::string text = message ? message : sqlite3_errstr(rc);
+    std::string text = message && rc != SQLITE_FULL ? message : sqlite3_errstr(rc);
     sqlite3_free(message);
     throw Error(rc, text);
   }
@@ -96,11 +99,12 @@ Statement& Statement::bind_null(int index) {
 }
 
 bool Statement::step() {
-  const int rc = sqlite3_step(stmt_);
+  if (detail::write_fails(stmt_)) throw Error(SQLITE_FULL, sqlite3_errstr(SQLITE_FULL));
+  const int rc = detail::reported(sqlite3_step(stmt_));
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   sqlite3* handle = sqlite3_db_handle(stmt_);
-  const std::string message = sqlite3_errmsg(handle);
+  const std::string message = rc == SQLITE_FULL ? sqlite3_errstr(rc) : sqlite3_errmsg(handle);
   sqlite3_reset(stmt_);
   throw Error(rc, message);
 }

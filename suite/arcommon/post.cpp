@@ -13,6 +13,7 @@
 #include "platform/control/control.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/atomic.h"
+#include "suite/arcommon/books.h"
 #include "suite/arcommon/messages.h"
 #include "suite/interfaces/posting.h"
 #include "suite/arcommon/settings.h"
@@ -149,7 +150,7 @@ class BatchEntries {
       accrual = {{debit, amount + retainage}, {credit, -(amount + retainage)}};
     } else {
       accrual = {{debit, amount}, {credit, -(amount + retainage)}};
-      if (retainage != 0) accrual.emplace_back(retainage_account(item, t), retainage);
+      if (retainage != 0) accrual.emplace_back(retainage_account_of(item, t), retainage);
     }
     if (method_ != XC_CASH)
       if (Refusal r = add_lines(journal, date, AR_BASIS_ACCRUAL, base, accrual); r.refused()) return r;
@@ -163,16 +164,14 @@ class BatchEntries {
   }
 
   // The retainage account of a line is kept with its distribution.
-  std::string retainage_account(const StatusKey& item, const TransactionRecord& t) {
+  std::string retainage_account_of(const StatusKey& item, const TransactionRecord& t) {
     using namespace distribution;
     DistributionRecord d(activity_);
     d.clear();
     put_status_key(d, item);
     d.put(RASEQ, t.whole(transaction::TACTSEQ));
     d.put(RDSEQ, t.whole(transaction::TDSTSEQ));
-    if (d.read(kPrimaryKey) != XIO_OK) return {};
-    const std::string tax_account = d.text(RTXRTA);
-    return t.whole(transaction::TATYPE) == AR_AMOUNT_TAX && !tax_account.empty() ? tax_account : d.text(RRETA);
+    return d.read(kPrimaryKey) == XIO_OK ? retainage_account(d) : std::string();
   }
 
   Refusal add_lines(short journal, const x_date_type& date, short basis, const arGlEntryLine& base,
@@ -324,6 +323,8 @@ bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdate
     }
     mark_posted(context.activity_file, entries.activities());
     record.remove();
+    const short ledger = gl && gl->create_entries ? gl->master_file : short{0};
+    check_books({context.activity_file, context.transaction_file, ledger});
     scope.commit();
     return true;
   } catch (const IoFailure& failure) {

@@ -11,6 +11,7 @@
 #include "platform/base/date.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/atomic.h"
+#include "suite/arcommon/books.h"
 #include "suite/arcommon/messages.h"
 #include "suite/arcommon/nodes.h"
 #include "suite/arcommon/status.h"
@@ -75,6 +76,9 @@ class Store {
       if (node->ASEQ != 0 && !replaced_by(*node, current)) remove_activity(key_of(*node));
     for (arActivityNode* node : current) store(*node);
     finish_items();
+    std::set<StatusKey> touched;
+    for (const auto& [key, item] : items_) touched.insert(key);
+    check_items(context_.activity_file, touched);
   }
 
   // The customer of the entry being stored, for the message of a failure.

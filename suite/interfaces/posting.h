@@ -47,6 +47,13 @@ struct arGlEntry {
 inline constexpr const char* AR_GL_POSTING_EXPORT = "GL_POST_AR_ENTRIES";
 using GL_POST_AR_ENTRIES_fn = short(arGlUpdateContext* context, const arGlEntry* entries, int count);
 
+// The ledger keeps the entries it takes in its master file (arGlUpdateContext::master_file), where
+// the AR common library's check of the books reads them: an entry record (ENUM, EBASIS: the
+// AR_BASIS_*, EAPPL, EBATCH, ESOURCE) and a record per line (LNUM, LACCT unformatted, LDEBIT,
+// LCREDIT, LCUST).
+inline constexpr short AR_GL_ENTRY_RECORD = 8;
+inline constexpr short AR_GL_ENTRY_LINE_RECORD = 9;
+
 // One billing of a job.
 struct arJcEntry {
   char job[AR_CODE_LEN];

@@ -173,16 +173,40 @@ class Record : public Fields {
   short read_ge(short key = 0) { return xio_rd_ge(file_, number_, key, 0); }
   short read_first(short key = 0) { return xio_rd_first(file_, number_, key, 0); }
   short read_next(short key = 0) { return xio_rd_next(file_, number_, key, 0); }
-  // Writes throw their status.
+  // Writes throw their status. A rewrite that fails releases the lock of the record in hand:
+  // locks are not part of the transaction that a failure takes back.
   void write() { check(xio_wr_record(file_, number_)); }
-  void replace() { check(xio_rep_record(file_, number_)); }
+  void replace() {
+    if (const short status = xio_rep_record(file_, number_); status != XIO_OK) {
+      xio_unlock_record(file_, number_);
+      throw IoFailure{status};
+    }
+  }
 };
 
+// A header read under its lock keeps the lock until it is written. One that goes out of scope
+// unwritten, as after a failure, releases it: locks are not part of the transaction that a
+// failure takes back.
 class Header : public Fields {
  public:
   Header(short file, short number) : Fields(file, 1, number) {}
-  short read(short lock) { return xio_rd_header(file_, number_, lock); }
-  void write() { check(xio_wr_header(file_, number_)); }
+  Header(const Header&) = delete;
+  Header& operator=(const Header&) = delete;
+  ~Header() {
+    if (locked_) xio_free_header(file_, number_);
+  }
+  short read(short lock) {
+    const short status = xio_rd_header(file_, number_, lock);
+    locked_ = status == XIO_OK && lock != 0;
+    return status;
+  }
+  void write() {
+    check(xio_wr_header(file_, number_));
+    locked_ = false;
+  }
+
+ private:
+  bool locked_ = false;
 };
 
 // The update runs of a module that takes entries from the receivables' posting: counters of the

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "platform/db/faults.h"
 
 namespace iotest {
 namespace {
@@ -203,6 +204,40 @@ TEST_F(Records, FullDiskRefusesTheWriteAndLetsNothingEscapeATransaction) {
   EXPECT_EQ(xio_commit_transaction(), undone ? XIO_ERROR : 0);
   EXPECT_EQ(count(), alone + (undone ? 0 : inside));
   EXPECT_EQ(customer("Z1", "After"), 0);
+}
+
+// The fault of a test fails one write or one commit as a full disk would, once.
+TEST_F(Records, AnArmedFaultFailsTheNthWriteOrTheNextCommitOnceAsAFullDisk) {
+  auto count = [&] {
+    int found = 0;
+    for (short s = xio_rd_first(file_, kCustomer, 0, 0); s == 0; s = xio_rd_next(file_, kCustomer, 0, 0)) ++found;
+    return found;
+  };
+  db::testing::fail_nth_write(2);
+  EXPECT_EQ(customer("C1", "Ann"), 0);
+  EXPECT_FALSE(db::testing::fault_fired());
+  EXPECT_EQ(customer("C2", "Bob"), XIO_DISK_FULL);
+  EXPECT_TRUE(db::testing::fault_fired());
+  EXPECT_EQ(xio_io_error(file_, 0), "Insufficient Disk Space");
+  EXPECT_EQ(customer("C3", "Cy"), 0);
+  EXPECT_EQ(count(), 2);
+
+  // The database undoes the transaction whose commit failed; writes go on after it.
+  db::testing::fail_next_commit();
+  ASSERT_EQ(xio_start_transaction(), 0);
+  EXPECT_EQ(customer("C4", "Di"), 0);
+  EXPECT_EQ(xio_commit_transaction(), XIO_DISK_FULL);
+  EXPECT_TRUE(db::testing::fault_fired());
+  EXPECT_FALSE(db::Company::database().in_transaction());
+  EXPECT_EQ(count(), 2);
+  EXPECT_EQ(customer("C4", "Di"), 0);
+  EXPECT_EQ(count(), 3);
+
+  // A fault not met is disarmed.
+  db::testing::fail_nth_write(1);
+  db::testing::clear_fault();
+  EXPECT_EQ(customer("C5", "Ed"), 0);
+  EXPECT_FALSE(db::testing::fault_fired());
 }
 
 TEST_F(Records, BadValuesAreRefusedAndLeaveTheBufferAsItWas) {

@@ -12,6 +12,7 @@
 #include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "suite/arcommon/arcommon.h"
+#include "suite/arcommon/books.h"
 #include "suite/arcommon/fixture/fixture.h"
 #include "tests/suite/arcommon/records.h"
 
@@ -58,8 +59,12 @@ TEST_F(SampleCompany, IsBuiltOnFirstUseWithConsistentOpenItems) {
       EXPECT_EQ(s.number("SSTAT"), AR_ITEM_UNPOSTED);
     }
   }
-  const auto problems = invariant_violations(activity);
-  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+  // The posted batches are in the ledger, and the books hold with it.
+  xio_open_def ledger;
+  ASSERT_EQ(xio_open_prenamed_def(&ledger, "GLM", 1, XIO_READ_ONLY), 0);
+  ASSERT_EQ(xio_open_prenamed_file(&ledger, false), 0);
+  const auto violations = arc::books_violations({activity, transactions, ledger.file});
+  EXPECT_TRUE(violations.empty()) << ::testing::PrintToString(violations);
   // The posted batches are gone from the batch records, the others wait to be posted.
   std::vector<std::string> waiting;
   for (const Row& b : rows(transactions, 2, 1)) waiting.push_back(b.text("BATCH"));
