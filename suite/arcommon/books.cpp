@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/text/format.h"
-#include "suite/arcommon/posting.h"
+#include "suite/interfaces/posting.h"
 #include "suite/arcommon/transactions.h"
 
 namespace arc {
