@@ -321,7 +321,7 @@ BENCHMARK(BM_ScanSecondaryKey)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv) {
   const fs::path folder = fs::temp_directory_path() / ("bench_io_" + std::to_string(getpid()));
-  db::Company::open(folder);
+  db::Company::open(folder, db::FolderMissing::Create);
   xio_set_dictionary_dir(BENCH_DICTIONARY_DIR);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,8 +30,11 @@ class Database {
  public:
   // Opens (and creates, when create is true) a database file in WAL mode with foreign keys on
   // and a busy timeout, so that two processes of one company wait for each other briefly
-  // instead of failing.
-  static Database open(const std::filesystem::path& path, bool create = true);
+  // instead of failing. before_writing runs on the connection before anything is written to
+  // the file (the journal mode), so that a caller can refuse a file that is not its own by
+  // throwing.
+  static Database open(const std::filesystem::path& path, bool create = true,
+                       const std::function<void(Database&)>& before_writing = {});
   Database() = default;
   Database(Database&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
   Database& operator=(Database&& other) noexcept;

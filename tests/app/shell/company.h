@@ -44,7 +44,7 @@ class ShellCompany : public ::testing::Test {
     fs::remove(log_);
     x_log_to_file(log_);
     ui::Reset();
-    db::Company::open(folder_ / "company");
+    db::Company::open(folder_ / "company", db::FolderMissing::Create);
     xd_fix_date(D(2024, 3, 15));
   }
 
