@@ -1,7 +1,9 @@
-// What `ar --company DIR` makes of the folder it is given: a file that is not a company is
-// refused and left as it was.
+// What `ar --company DIR` and `ar_sample DIR` make of the folder they are given: a file that is
+// not a company is refused and left as it was, and a sample build killed part way is never
+// taken for the sample.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -18,6 +20,8 @@
 #include "platform/app/application.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
+#include "suite/arcommon/fixture/fixture.h"
+#include "suite/arcommon/prenamed.h"
 
 extern char** environ;
 
@@ -176,6 +180,43 @@ TEST_F(Folders, ACompanyFolderOpensOnlyWhenItHoldsACompanyOrNothing) {
     EXPECT_TRUE(contents(folder) == before) << "nothing is written";
     EXPECT_EQ(fs::exists(folder), c.make != nullptr);
   }
+}
+
+// The number of customers in the open company's master file.
+size_t customers() {
+  ar_define_prenamed_files();
+  xio_open_def def;
+  if (xio_open_prenamed_def(&def, "ARM", AR_CURRENT_FILE, XIO_READ_ONLY) != XIO_OK ||
+      xio_open_prenamed_file(&def, false) != XIO_OK)
+    return 0;
+  size_t n = 0;
+  for (short s = xio_rd_first(def.file, 1, 0, 0); s == XIO_OK; s = xio_rd_next(def.file, 1, 0, 0)) ++n;
+  xio_cls_file(def.file);
+  return n;
+}
+
+TEST_F(Folders, ASampleBuildKilledPartWayIsBuiltWholeByTheNextRun) {
+  const fs::path sample = root_ / "sample", building = root_ / ".sample.building";
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const Process killed = start({AR_SAMPLE_PROGRAM, sample.string()},
+                           {"AR_SAMPLE_STOP_AFTER=sample_gl.json", "AR_SAMPLE_STOP_FD=" + std::to_string(report[1])});
+  close(report[1]);
+  ASSERT_GT(killed.pid, 0);
+  char stopped[64] = {};
+  const ssize_t got = read(report[0], stopped, sizeof stopped - 1);
+  close(report[0]);
+  ASSERT_GT(got, 0) << "the build never reached its stop";
+  EXPECT_EQ(std::string(stopped), "sample_gl.json\n");
+  kill(killed.pid, SIGKILL);
+  ASSERT_EQ(killed.wait(), -SIGKILL);
+  EXPECT_TRUE(fs::exists(building / db::kCompanyDatabaseName)) << "the killed run got part of the way";
+  EXPECT_FALSE(fs::exists(sample));
+
+  EXPECT_EQ(start({AR_SAMPLE_PROGRAM, sample.string()}).wait(), 0);
+  EXPECT_FALSE(fs::exists(building)) << "the part left by the killed run is gone";
+  ASSERT_EQ(ar_open_sample_company(sample), "");
+  EXPECT_EQ(customers(), 5u) << "the sample is whole";
 }
 
 }  // namespace
