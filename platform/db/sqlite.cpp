@@ -23,7 +23,7 @@ Database Database::open(const std::filesystem::path& path, bool create,
   sqlite3_busy_timeout(handle, 5000);
   if (before_writing) before_writing(database);
   database.exec("PRAGMA journal_mode=WAL");
-  database.exec("PRAGMA synchronous=NORMAL");
+  database.exec("PRAGMA synchronous=FULL");
   database.exec("PRAGMA foreign_keys=ON");
   return database;
 }
