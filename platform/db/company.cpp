@@ -88,7 +88,7 @@ void claim(Database& database, const fs::path& path) {
     refuse(path, SQLITE_NOTADB,
            fs::file_size(path, ec) == 0
                ? "the file is empty (0 bytes); restore it from a backup, or remove it to start a new company"
-               : "the database is empty");
+               : "the database holds no tables");
   }
   if (!earlier_company) refuse(path, SQLITE_NOTADB, "it holds another program's tables");
   mark(database);
