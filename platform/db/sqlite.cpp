@@ -10,7 +10,8 @@ namespace {
 }
 }  // namespace
 
-Database Database::open(const std::filesystem::path& path, bool create) {
+Database Database::open(const std::filesystem::path& path, bool create,
+                        const std::function<void(Database&)>& before_writing) {
   sqlite3* handle = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
@@ -23,8 +24,9 @@ Database Database::open(const std::filesystem::path& path, bool create) {
   sqlite3_extended_result_codes(handle, 1);
   sqlite3_busy_timeout(handle, 5000);
   sqlite3_commit_hook(handle, detail::commit_hook, nullptr);
+  if (before_writing) before_writing(database);
   database.exec("PRAGMA journal_mode=WAL");
-  database.exec("PRAGMA synchronous=NORMAL");
+  database.exec("PRAGMA synchronous=FULL");
   database.exec("PRAGMA foreign_keys=ON");
   return database;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,8 +30,12 @@ class Database {
  public:
   // Opens (and creates, when create is true) a database file in WAL mode with foreign keys on
   // and a busy timeout, so that two processes of one company wait for each other briefly
-  // instead of failing.
-  static Database open(const std::filesystem::path& path, bool create = true);
+  // instead of failing. Every commit is on disk when it returns (synchronous=FULL): an
+  // acknowledged commit survives a power failure. before_writing runs on the connection before
+  // anything is written to the file (the journal mode), so that a caller can refuse a file that
+  // is not its own by throwing.
+  static Database open(const std::filesystem::path& path, bool create = true,
+                       const std::function<void(Database&)>& before_writing = {});
   Database() = default;
   Database(Database&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
   Database& operator=(Database&& other) noexcept;

@@ -52,7 +52,7 @@ class ModuleCompany : public ::testing::Test {
     fs::remove(log_);
     x_log_to_file(log_);
     ui::Reset();
-    db::Company::open(folder_ / "company");
+    db::Company::open(folder_ / "company", db::FolderMissing::Create);
     xd_fix_date(D(2024, 3, 15));
   }
 

@@ -250,7 +250,7 @@ TEST_F(Startup, AnotherCompanyIsOpenedWithItsOwnSettingsAndModules) {
   // File > Open Company closes the files and opens the other company; the test makes the other
   // company's master file through the same bindings, so the application lets its modules go first.
   xio_close_all();
-  db::Company::open(folder_ / "other");
+  db::Company::open(folder_ / "other", db::FolderMissing::Create);
   app_.ReleaseSiblingModules();
   make_master(1, 1, 1);
   ASSERT_TRUE(app_.OnCompanyOpen(true));

@@ -36,7 +36,7 @@ class Settings : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = fs::path(::testing::TempDir()) / ("ars_" + std::to_string(getpid()) + "_" + info->name());
     fs::remove_all(folder_);
-    db::Company::open(folder_);
+    db::Company::open(folder_, db::FolderMissing::Create);
     master_ = OpenMaster();
   }
   void TearDown() override {

@@ -87,7 +87,7 @@ class BackgroundRuns : public ::testing::Test {
   void SetUp() override {
     company_ = std::filesystem::temp_directory_path() / ("background_test_" + std::to_string(getpid()));
     std::filesystem::remove_all(company_);
-    db::Company::open(company_);
+    db::Company::open(company_, db::FolderMissing::Create);
     const char* args[] = {"ar", "--company", company_.c_str()};
     app_.SetCommandLine(*qvCommandLine::Parse(3, args, nullptr));
   }

@@ -25,7 +25,7 @@ class Batches : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = std::filesystem::temp_directory_path() / ("batch_" + std::to_string(getpid()) + "_" + info->name());
     std::filesystem::remove_all(folder_);
-    db::Company::open(folder_);
+    db::Company::open(folder_, db::FolderMissing::Create);
     master_ = open("MASTER.ARM", "ar_master");
     transactions_ = open("CURRENT.ART", "ar_transaction");
     ASSERT_GT(master_, 0);

@@ -20,7 +20,7 @@ class ControlFile : public ::testing::Test {
               ("ar-control-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
-    db::Company::open(folder_);
+    db::Company::open(folder_, db::FolderMissing::Create);
   }
   void TearDown() override {
     // Closing the company drops a control file a failed test left open.

@@ -30,7 +30,7 @@ class Ledger : public ::testing::Test {
     folder_ = fs::path(::testing::TempDir()) /
               ("io_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name());
     fs::remove_all(folder_);
-    db::Company::open(folder_);
+    db::Company::open(folder_, db::FolderMissing::Create);
     xio_set_dictionary_dir(TEST_DICTIONARY_DIR);
     file_ = open("LEDGER.TST");
     ASSERT_GT(file_, 0);

@@ -56,7 +56,7 @@ class ArCompany : public ::testing::Test {
     // Nobody answers here: the library's messages are logged and take their default answer.
     // Tests that answer a message or pick from a list run with a script.
     ui::SetBackground(true);
-    db::Company::open(folder_);
+    db::Company::open(folder_, db::FolderMissing::Create);
     xd_fix_date(D(2024, 3, 15));
     master_ = open(AR_OPEN_MASTER_FILE);
     activity_ = open_activity(false);

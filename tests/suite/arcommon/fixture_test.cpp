@@ -132,6 +132,7 @@ TEST_F(SampleCompany, AHalfBuiltSampleIsRemoved) {
   EXPECT_NE(error.find("sample_zz.json"), std::string::npos) << error;
   EXPECT_FALSE(db::Company::is_open());
   EXPECT_FALSE(fs::exists(folder_ / db::kCompanyDatabaseName));
+  EXPECT_FALSE(fs::exists(folder_.parent_path() / ("." + folder_.filename().string() + ".building")));
 }
 
 }  // namespace

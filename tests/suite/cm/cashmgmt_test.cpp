@@ -109,7 +109,7 @@ TEST_F(CashManagement, TheApplicationStartsWhereCashManagementIsSetUp) {
   EXPECT_TRUE(deposit_->Record()->CheckBatch(nullptr, application_, 1));
 
   xio_close_all();
-  db::Company::open(folder_ / "without");
+  db::Company::open(folder_ / "without", db::FolderMissing::Create);
   auto* elsewhere = Make<IcmApplication>(CLSID_cmApplication, IID_IcmApplication);
   EXPECT_EQ(elsewhere->Start(3002), 0);
   elsewhere->Release();

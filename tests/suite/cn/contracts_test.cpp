@@ -96,7 +96,7 @@ TEST_F(ContractsServer, WithoutItsFilesOrInstallationNothingIsActive) {
   xc_cls_control_file();
 
   xio_close_all();
-  db::Company::open(folder_ / "empty");
+  db::Company::open(folder_ / "empty", db::FolderMissing::Create);
   EXPECT_EQ(query<IcnStatus>(IID_IcnStatus)->Ready(), S_OK);
   EXPECT_EQ(files_->HasStatus("CNT", CN_STATUS_ACTIVE), S_FALSE);
   const x_value_def contract[] = {V("C100")};
