@@ -21,7 +21,7 @@
 #include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "suite/arcommon/fixture/fixture.h"
-#include "suite/arcommon/prenamed.h"
+#include "suite/interfaces/prenamed.h"
 
 extern char** environ;
 
