@@ -126,6 +126,14 @@ db::Statement& Engine::statement(const char* sql) {
   return it->second;
 }
 
+int64_t Engine::data_version() {
+  if (!data_version_.handle()) data_version_ = db_->prepare("PRAGMA data_version");
+  data_version_.step();
+  const int64_t version = data_version_.column_int(0);
+  data_version_.reset();
+  return version;
+}
+
 // --- Transaction states (the machine at the top of engine.h) ---------------------------------
 
 void Engine::move_to(Tx next, int depth) {

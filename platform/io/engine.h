@@ -22,7 +22,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -69,16 +68,17 @@ struct Fetched {
 };
 
 // Records read ahead by consecutive next (or previous) reads of one key, so that a scan takes
-// many records per query. They serve only while this process has written nothing and for a
-// short time: a record read ahead is no older than an unlocked read may be anyway.
+// many records per query. They serve only while this process has written nothing and no other
+// connection has committed since they were read: a record read ahead is as fresh as one read
+// by a query of its own.
 struct ReadAhead {
   std::vector<Fetched> rows;
   size_t count = 0;  // rows filled
   size_t next = 0;   // the next row to serve
   bool forward = true;
-  uint64_t changes = 0;  // Engine::changes when read
-  std::chrono::steady_clock::time_point taken;
-  int size = 0;  // rows to ask for at the next refill; grows while a scan goes on
+  uint64_t changes = 0;      // Engine::changes when read
+  int64_t data_version = 0;  // Engine::data_version when read
+  int size = 0;              // rows to ask for at the next refill; grows while a scan goes on
 };
 
 struct KeyState {
@@ -157,6 +157,8 @@ class Engine {
 
   // Catalog statements.
   db::Statement& statement(const char* sql);
+  // Changes whenever another connection has committed (PRAGMA data_version).
+  int64_t data_version();
 
   // The transaction states (see the top of this header). Each call makes one transition and
   // throws db::Error when the database refuses it; the state is then as before, except that a
@@ -186,6 +188,7 @@ class Engine {
   std::optional<db::Scope> scope_;  // the level of Data or Writes
   short catalog_status_ = -1;
   std::map<std::string, db::Statement, std::less<>> statements_;
+  db::Statement data_version_;
 };
 
 // The engine's part of every rollback (the hook registered on the database): forgets the ids of

@@ -147,8 +147,8 @@ short xio_move_record(short from_file, short to_file, short record_type);
 // By key (0 primary) with the key's values from the buffer; lock 1 locks the record read.
 // Each key keeps its own position, so next and previous go on from the last read in that key,
 // also through equal keys. A read that fails leaves the buffer as it was. Consecutive next (or
-// previous) reads without a lock read ahead: a record they give may have been read up to 20 ms
-// before, never before a write of this process.
+// previous) reads without a lock read ahead: a record they give was read after the last write
+// of this process and the last commit of any other.
 
 short xio_rd_record(short file, short record_type, short key, short lock);    // equal; 11
 short xio_rd_ge(short file, short record_type, short key, short lock);        // 10 past the end

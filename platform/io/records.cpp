@@ -150,13 +150,14 @@ bool record_exists(Engine& e, RecordState& r, int64_t id) {
 
 enum class Read { Equal, AtOrAfter, After, First, Next, Previous };
 
-constexpr auto kReadAheadLife = std::chrono::milliseconds(20);
 constexpr int kFirstReadAhead = 8;
 constexpr int kMostReadAhead = 128;
 
-bool can_serve(const ReadAhead& ahead, bool forward, uint64_t changes) {
-  return ahead.next < ahead.count && ahead.forward == forward && ahead.changes == changes &&
-         std::chrono::steady_clock::now() - ahead.taken < kReadAheadLife;
+// Whether the next read in the direction may take the next record read ahead: none of them has
+// changed since, here or in another connection.
+bool can_serve(Engine& e, const ReadAhead& ahead, bool forward) {
+  return ahead.next < ahead.count && ahead.forward == forward && ahead.changes == e.changes &&
+         ahead.data_version == e.data_version();
 }
 
 // Takes the next fetched record into the buffer and the key's position onto it.
@@ -191,7 +192,7 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
   r->last_key = static_cast<int>(key_slot);
   const bool ordered = !key->unique;  // equal keys are told apart by their write order
   const bool stepping = (how == Read::Next || how == Read::Previous) && !lock;
-  if (stepping && can_serve(ahead, how == Read::Next, e.changes)) return serve(e, f, *r, k, 0);
+  if (stepping && can_serve(e, ahead, how == Read::Next)) return serve(e, f, *r, k, 0);
   ahead.count = ahead.next = 0;
   if (!stepping) ahead.size = 0;
 
@@ -270,6 +271,8 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
   }
   std::optional<db::Scope> scope;
   if (lock) scope.emplace(e.db());
+  // Read before the query: a commit of another connection after it drops the rows.
+  if (stepping) ahead.data_version = e.data_version();
   db::Statement& s = query(e, *r, k, q);
   const int bound = q == kFirst || q == kLast ? 0 : bind_key(s, *r->layout, *key, *values, buffer, order);
   s.bind(bound + 1, limit);
@@ -283,7 +286,6 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
   s.reset();
   ahead.forward = how != Read::Previous;
   ahead.changes = e.changes;
-  ahead.taken = std::chrono::steady_clock::now();
   if (ahead.count == 0) {
     r->current = 0;
     if (missing_at == Position::Gap)
