@@ -148,19 +148,17 @@ void Engine::move_to(Tx next, int depth) {
   write_depth_ = depth;
 }
 
-void Engine::begin_data() {
-  move_to(Tx::Data, 0);
+void Engine::begin_level(db::Scope::Begin begin) {
   try {
-    // Waits briefly only: a caller that cannot start now may go on without a transaction.
-    scope_.emplace(*db_, db::Scope::Begin::Brief);
+    scope_.emplace(*db_, begin);
   } catch (const db::Error&) {
     tx_ = Tx::None;
+    write_depth_ = 0;
     throw;
   }
 }
 
-void Engine::end_data(bool keep) {
-  move_to(Tx::None, 0);
+void Engine::end_level(bool keep) {
   try {
     if (keep)
       scope_->commit();
@@ -173,34 +171,26 @@ void Engine::end_data(bool keep) {
   scope_.reset();
 }
 
+void Engine::begin_data() {
+  move_to(Tx::Data, 0);
+  // Waits briefly only: a caller that cannot start now may go on without a transaction.
+  begin_level(db::Scope::Begin::Brief);
+}
+
+void Engine::end_data(bool keep) {
+  move_to(Tx::None, 0);
+  end_level(keep);
+}
+
 void Engine::begin_writes() {
-  if (tx_ == Tx::Writes) {
-    move_to(Tx::Writes, write_depth_ + 1);
-    return;
-  }
-  move_to(Tx::Writes, 1);
-  try {
-    scope_.emplace(*db_);
-  } catch (const db::Error&) {
-    tx_ = Tx::None;
-    write_depth_ = 0;
-    throw;
-  }
+  const bool open = tx_ == Tx::Writes;
+  move_to(Tx::Writes, write_depth_ + 1);
+  if (!open) begin_level(db::Scope::Begin::Waiting);
 }
 
 void Engine::end_writes() {
-  if (write_depth_ > 1) {
-    move_to(Tx::Writes, write_depth_ - 1);
-    return;
-  }
-  move_to(Tx::None, 0);
-  try {
-    scope_->commit();
-  } catch (const db::Error&) {
-    scope_.reset();  // a failed commit rolls back
-    throw;
-  }
-  scope_.reset();
+  move_to(write_depth_ > 1 ? Tx::Writes : Tx::None, write_depth_ - 1);
+  if (tx_ == Tx::None) end_level(true);
 }
 
 short Engine::check_catalog() {

@@ -181,6 +181,10 @@ class Engine {
  private:
   explicit Engine(db::Database& db);
   void move_to(Tx next, int depth);
+  // Begins the level of the state just entered (the state is None again when it fails); ends it,
+  // keeping its work or not (a failed commit rolls it back).
+  void begin_level(db::Scope::Begin begin);
+  void end_level(bool keep);
   db::Database* db_;
   sqlite3* handle_;
   Tx tx_ = Tx::None;
