@@ -154,7 +154,8 @@ constexpr int kFirstReadAhead = 8;
 constexpr int kMostReadAhead = 128;
 
 // Whether the next read in the direction may take the next record read ahead: none of them has
-// changed since, here or in another connection.
+// changed since, here or in another connection. The data version takes a read transaction of
+// its own, about what a query of one row costs: bench_io's scan shows its price.
 bool can_serve(Engine& e, const ReadAhead& ahead, bool forward) {
   return ahead.next < ahead.count && ahead.forward == forward && ahead.changes == e.changes &&
          ahead.data_version == e.data_version();
