@@ -194,8 +194,8 @@ Scope::~Scope() {
   if (!open_) return;
   try {
     rollback();
-  } catch (const Error&) {
-    // The level has ended; a failure while undoing it leaves nothing more to do.
+  } catch (const std::exception&) {
+    // The level has ended; a failure while undoing it (in the hook, too) leaves nothing to do.
   }
 }
 
