@@ -334,7 +334,9 @@ void BM_ReadByKey(benchmark::State& state) {
 }
 
 // Reads every row in the order of a key with equal values: the engine's next read against
-// stepping one plain statement through the index. Reported for information.
+// stepping one plain statement through the index. Reported for information. The engine reads
+// ahead, and checks before each row it serves from there that no other connection has committed
+// (PRAGMA data_version, a read transaction of its own): most of its time goes to that check.
 void BM_ScanSecondaryKey(benchmark::State& state) {
   const auto rows = fill();
   double engine_sum = 0, plain_sum = 0;

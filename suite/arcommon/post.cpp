@@ -12,7 +12,6 @@
 #include "platform/base/fatal.h"
 #include "platform/control/control.h"
 #include "suite/arcommon/arcommon.h"
-#include "suite/arcommon/atomic.h"
 #include "suite/arcommon/books.h"
 #include "suite/arcommon/messages.h"
 #include "suite/interfaces/posting.h"
@@ -281,7 +280,7 @@ void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short
 bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdateContext* jc, arGlUpdateContext* gl,
                 IcnBatch* contracts, IcmApplication* cash_management) {
   try {
-    AtomicScope scope;
+    db::Scope writes = sib::begin_writes();
     BatchRecord record(context.transaction_file);
     // Another user's lock on the batch record refuses its deletion at the end (status 7).
     const short found = read_batch(record, batch, 0);
@@ -325,7 +324,7 @@ bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdate
     record.remove();
     const short ledger = gl && gl->create_entries ? gl->master_file : short{0};
     check_books({context.activity_file, context.transaction_file, ledger});
-    scope.commit();
+    sib::keep(writes);
     return true;
   } catch (const IoFailure& failure) {
     show_message(103, kMsgPostingFailed, batch.id, status_text(failure.status));

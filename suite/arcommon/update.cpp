@@ -10,7 +10,6 @@
 
 #include "platform/base/date.h"
 #include "suite/arcommon/arcommon.h"
-#include "suite/arcommon/atomic.h"
 #include "suite/arcommon/books.h"
 #include "suite/arcommon/messages.h"
 #include "suite/arcommon/nodes.h"
@@ -588,7 +587,7 @@ extern "C" short AR_UPDATE_ARA_INFORMATION(arActivityInfo* context, short, void*
     std::string customer;
     try {
       snapshot.emplace(*context);
-      AtomicScope scope;
+      db::Scope writes = sib::begin_writes();
       Store store(*context);
       try {
         store.run();
@@ -596,7 +595,7 @@ extern "C" short AR_UPDATE_ARA_INFORMATION(arActivityInfo* context, short, void*
         customer = store.customer();
         throw;
       }
-      scope.commit();
+      sib::keep(writes);
       return XIO_OK;
     } catch (const IoFailure& failure) {
       if (snapshot) snapshot->restore();

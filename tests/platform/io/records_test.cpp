@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #include "fixture.h"
 #include "platform/db/faults.h"
@@ -372,7 +371,7 @@ TEST_F(Records, ScanSeesChangesMadeWhileItRuns) {
   ASSERT_EQ(xio_rep_record(second, kActivity), 0);
   EXPECT_EQ(next_amount(), 300);
   EXPECT_EQ(next_amount(), 444);
-  // Another process changes one; a scan that goes on a moment later sees it.
+  // Another process changes one; the scan sees it at once.
   ASSERT_EQ(in_child([this](short file) -> std::vector<short> {
               put(kActivity, "ACUST", "B", file);
               put(kActivity, "ADATE", D(2026, 3, 1), file);
@@ -382,7 +381,6 @@ TEST_F(Records, ScanSeesChangesMadeWhileItRuns) {
               return {read_status, xio_rep_record(file, kActivity)};
             }),
             (std::vector<short>{0, 0}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(next_amount(), 500);
   EXPECT_EQ(next_amount(), 666);
   EXPECT_EQ(xio_rd_next(file_, kActivity, kByDay, 0), XIO_END);

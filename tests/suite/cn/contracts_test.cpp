@@ -256,6 +256,20 @@ TEST_F(ContractsServer, ABatchRecordsEntriesAgainstContractsUntilTheirBatchesAre
   EXPECT_EQ(quiet->PostEntries(entries, 1), S_OK);
   EXPECT_EQ(Stored("CNT", 1).size(), 2u);
   quiet->End();
+
+  // Inside the caller's transaction a refused call takes back its own writes, and only those.
+  auto* inside = query<IcnBatch>(IID_IcnBatch);
+  ASSERT_EQ(inside->Begin(3203, 1, 1, 0), S_OK);
+  ASSERT_EQ(xio_start_transaction(), 0);
+  ASSERT_EQ(inside->PostEntries(&entries[1], 1), S_OK);  // the caller's own work
+  const arCnEntry refused[2] = {entries[0], unknown};    // the first is recorded before the second fails
+  EXPECT_EQ(inside->PostEntries(refused, 2), CN_E_NOT_AVAILABLE);
+  ASSERT_EQ(xio_commit_transaction(), 0);
+  const auto after = Stored("CNC", 1);
+  EXPECT_EQ(Find(after, "CCC", "C100")->number("CCBILLD"), 100000);
+  EXPECT_EQ(Find(after, "CCC", "C100")->number("CCPPAMT"), 10000);
+  EXPECT_EQ(Stored("CNT", 1).size(), 3u);
+  inside->End();
 }
 
 }  // namespace
