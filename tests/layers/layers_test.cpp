@@ -31,7 +31,7 @@ struct Layer {
 
 const Layer kLayers[] = {
     {"platform/base", ""},
-    {"platform/db", ""},
+    {"platform/db", "platform/base"},
     {"platform/text", "platform/base"},
     {"platform/modules", "platform/base"},
     {"platform/control", "platform/base platform/db platform/text"},
