@@ -39,6 +39,10 @@ struct Waits {
   std::chrono::milliseconds brief_begin{1000};  // a Scope begun Brief waits this long for another's transaction
   std::chrono::milliseconds lock_pause{25};     // between tries of a lock another user holds
   int lock_tries = 20;
+  // A process holding data-file locks renews its lease on them while it works on the lock table;
+  // once the lease ran out its locks may be taken from another machine, where it cannot be told
+  // whether it still runs. Long, since a process renews only when it uses its locks.
+  std::chrono::seconds lock_lease{600};
 };
 const Waits& waits();
 void set_waits(const Waits& waits);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
@@ -50,6 +51,8 @@ std::optional<int64_t> start_time(int64_t pid) {
   return std::nullopt;
 }
 
+std::function<int64_t()> lease_clock;  // empty: the system clock
+
 }  // namespace
 
 const ProcessId& this_process() {
@@ -64,9 +67,16 @@ const ProcessId& this_process() {
   return id;
 }
 
-bool process_alive(const ProcessId& process) {
+int64_t lease_now() {
+  if (lease_clock) return lease_clock();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void set_lease_clock(std::function<int64_t()> now) { lease_clock = std::move(now); }
+
+bool process_alive(const ProcessId& process, int64_t lease_until) {
   const ProcessId& me = this_process();
-  if (process.host != me.host) return true;   // cannot be told from here: never taken away
+  if (process.host != me.host) return lease_now() < lease_until;
   if (process.boot != me.boot) return false;  // the machine restarted since
   if (process.pid == me.pid) return process.start == me.start;
   const auto start = start_time(process.pid);
@@ -95,6 +105,11 @@ Settings& settings() {
 namespace {
 std::unique_ptr<Engine> instance;
 sqlite3* instance_handle = nullptr;
+
+// A lock's owner, its lease (0 for an owner without one) and the file number holding it.
+constexpr const char* kFindLock =
+    "SELECT l.host, l.boot, l.pid, l.start, l.holder, coalesce(o.lease_until, 0) FROM xio_locks l"
+    " LEFT JOIN xio_owners o USING(host, boot, pid, start) WHERE l.file = ?1 AND l.area = ?2 AND l.row = ?3";
 }  // namespace
 
 Engine::Engine(db::Database& db) : db_(&db), handle_(db.handle()) {
@@ -197,20 +212,24 @@ short Engine::check_catalog() {
   if (catalog_status_ >= 0) return catalog_status_;
   try {
     db::Statement present =
-        db_->prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('xio_files', 'xio_locks')");
+        db_->prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table'"
+                     " AND name IN ('xio_files', 'xio_locks', 'xio_owners')");
     present.step();
-    if (present.column_int(0) < 2) {
+    // A catalog of an earlier build gains the owners: its locks have no lease.
+    if (present.column_int(0) < 3) {
       db_->exec(
           "CREATE TABLE IF NOT EXISTS xio_files(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
           " kind TEXT NOT NULL, version INTEGER NOT NULL, dictionary TEXT NOT NULL);"
           "CREATE TABLE IF NOT EXISTS xio_locks(file INTEGER NOT NULL, area INTEGER NOT NULL, row INTEGER NOT NULL,"
           " host TEXT NOT NULL, boot TEXT NOT NULL, pid INTEGER NOT NULL, start INTEGER NOT NULL,"
           " holder INTEGER NOT NULL,"
-          " PRIMARY KEY(file, area, row)) WITHOUT ROWID");
+          " PRIMARY KEY(file, area, row)) WITHOUT ROWID;"
+          "CREATE TABLE IF NOT EXISTS xio_owners(host TEXT NOT NULL, boot TEXT NOT NULL, pid INTEGER NOT NULL,"
+          " start INTEGER NOT NULL, lease_until INTEGER NOT NULL, PRIMARY KEY(host, boot, pid, start)) WITHOUT ROWID");
     }
     // Tables of another program under these names make the database foreign.
     statement("SELECT id, kind, version, dictionary FROM xio_files WHERE name = ?1");
-    statement("SELECT host, boot, pid, start, holder FROM xio_locks WHERE file = ?1 AND area = ?2 AND row = ?3");
+    statement(kFindLock);
     catalog_status_ = XIO_OK;
   } catch (const db::Error& error) {
     const int code = error.code() & 0xff;
@@ -312,10 +331,30 @@ void bind_owner(db::Statement& s, int first, const ProcessId& owner = this_proce
   s.bind(first, owner.host).bind(first + 1, owner.boot).bind(first + 2, owner.pid).bind(first + 3, owner.start);
 }
 
+// Renews this process's lease once half of it has run, and forgets the owners whose lease ran
+// out holding no lock (processes that released theirs). A process renews only while it uses
+// locks: it runs no thread of its own to do so.
+void renew_lease(Engine& engine) {
+  const int64_t now = lease_now();
+  const int64_t lease = db::waits().lock_lease.count();
+  if (engine.lease_until - now > lease / 2) return;
+  db::Statement& renew = engine.statement(
+      "INSERT INTO xio_owners(host, boot, pid, start, lease_until) VALUES(?1, ?2, ?3, ?4, ?5)"
+      " ON CONFLICT(host, boot, pid, start) DO UPDATE SET lease_until = excluded.lease_until");
+  bind_owner(renew, 1);
+  renew.bind(5, now + lease).run();
+  db::Statement& forget = engine.statement(
+      "DELETE FROM xio_owners WHERE lease_until <= ?1 AND NOT EXISTS(SELECT 1 FROM xio_locks l"
+      " WHERE l.host = xio_owners.host AND l.boot = xio_owners.boot AND l.pid = xio_owners.pid"
+      " AND l.start = xio_owners.start)");
+  forget.bind(1, now).run();
+  engine.lease_until = now + lease;
+}
+
 // Who holds a lock. A lock of a process that is gone is deleted with all that process's locks.
 Holder lock_holder(Engine& engine, OpenFile& file, int area, int64_t row) {
-  db::Statement& find = engine.statement(
-      "SELECT host, boot, pid, start, holder FROM xio_locks WHERE file = ?1 AND area = ?2 AND row = ?3");
+  renew_lease(engine);
+  db::Statement& find = engine.statement(kFindLock);
   find.bind(1, file.id).bind(2, area).bind(3, row);
   if (!find.step()) {
     find.reset();
@@ -323,16 +362,22 @@ Holder lock_holder(Engine& engine, OpenFile& file, int area, int64_t row) {
   }
   const ProcessId owner{find.column_text(0), find.column_text(1), find.column_int(2), find.column_int(3)};
   const int64_t holder = find.column_int(4);
+  const int64_t lease_until = find.column_int(5);
   find.reset();
   const ProcessId& me = this_process();
   if (owner.host == me.host && owner.boot == me.boot && owner.pid == me.pid && owner.start == me.start)
     return holder == file.number ? Holder::This : Holder::Other;
-  if (process_alive(owner)) return Holder::Other;
-  db::Statement& drop =
-      engine.statement("DELETE FROM xio_locks WHERE host = ?1 AND boot = ?2 AND pid = ?3 AND start = ?4");
-  bind_owner(drop, 1, owner);
-  drop.run();
-  x_log("XIO", "released the locks of ended process " + std::to_string(owner.pid));
+  if (process_alive(owner, lease_until)) return Holder::Other;
+  for (const char* sql : {"DELETE FROM xio_locks WHERE host = ?1 AND boot = ?2 AND pid = ?3 AND start = ?4",
+                          "DELETE FROM xio_owners WHERE host = ?1 AND boot = ?2 AND pid = ?3 AND start = ?4"}) {
+    db::Statement& drop = engine.statement(sql);
+    bind_owner(drop, 1, owner);
+    drop.run();
+  }
+  x_log("XIO", "released the locks of " +
+                   (owner.host == me.host ? "ended process " + std::to_string(owner.pid)
+                                          : "process " + std::to_string(owner.pid) + " of " + owner.host +
+                                                ", whose lease ran out"));
   return Holder::None;
 }
 
@@ -390,14 +435,18 @@ void restore_locks(Engine& engine) {
   db::Statement& add = engine.statement(
       "INSERT OR IGNORE INTO xio_locks(file, area, row, host, boot, pid, start, holder)"
       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  bool holding = false;
   for (auto& f : engine.files) {
     if (!f) continue;
     for (const auto& [area, row] : f->locks) {
       add.bind(1, f->id).bind(2, area).bind(3, row);
       bind_owner(add, 4);
       add.bind(8, f->number).run();
+      holding = true;
     }
   }
+  engine.lease_until = 0;  // the rollback may have taken back its last renewal
+  if (holding) renew_lease(engine);
 }
 
 // --- SQL text and values ----------------------------------------------------------------------

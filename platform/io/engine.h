@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,8 +48,15 @@ struct ProcessId {
   int64_t start = 0;  // start time in clock ticks since boot
 };
 const ProcessId& this_process();
-// False only for a process known to be gone; a process of another machine counts as alive.
-bool process_alive(const ProcessId& process);
+// False only for a process known to be gone. One of this machine is looked up (one from before
+// the machine restarted is gone); one of another machine cannot be, and lives while its lease
+// (lease_until on the lease clock) runs.
+bool process_alive(const ProcessId& process, int64_t lease_until);
+
+// The clock leases run on: seconds since 1970 by the system clock, which the machines sharing a
+// company folder agree on. Tests set a clock of their own; an empty one restores the system's.
+int64_t lease_now();
+void set_lease_clock(std::function<int64_t()> now);
 
 // Where a key's next and previous reads go on from.
 struct Position {
@@ -177,6 +185,7 @@ class Engine {
   short last_status = 0;
   bool last_was_write = false;
   uint64_t changes = 0;  // counts the calls that may have changed the database
+  int64_t lease_until = 0;  // this process's lease on its locks as last written; 0 when unknown
 
  private:
   explicit Engine(db::Database& db);
@@ -210,7 +219,9 @@ Settings& settings();
 short status_of(const db::Error& error, bool write);
 
 // Locks. An area is a record type, or minus a header number; row is the record's id (0 for a
-// header). Each call runs inside the caller's db::Scope.
+// header). Each call runs inside the caller's db::Scope. The lock table (xio_locks) names each
+// lock's owner; the owners (xio_owners) hold their leases (db::Waits::lock_lease), which taking,
+// checking and restoring locks renew once half of the lease has run.
 short acquire_lock(Engine& engine, OpenFile& file, int area, int64_t row);
 // 0 when no other live holder has the lock, else 7.
 short check_lock(Engine& engine, OpenFile& file, int area, int64_t row);

@@ -161,6 +161,9 @@ short xio_find_record(short file, short record_type, short key);
 
 // --- Writes and locks ---------------------------------------------------------------------
 // Each write outside a transaction is atomic. A record locked by another process gives 7.
+// A lock holds until released or until its process has ended. A process of another machine,
+// which cannot be looked up, keeps its locks while it takes or checks a lock at least once in
+// every half of db::waits().lock_lease.
 
 short xio_wr_record(short file, short record_type);      // adds the buffer as a new record; 11
 short xio_rep_record(short file, short record_type);     // rewrites the record last read; releases its lock

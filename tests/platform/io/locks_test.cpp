@@ -17,6 +17,36 @@ class Locks : public Ledger {
     ASSERT_EQ(customer("C1", "Ann", 100), 0);
     ASSERT_EQ(customer("C2", "Bob", 200), 0);
   }
+  void TearDown() override {
+    xio::detail::set_lease_clock({});
+    db::set_waits({});
+    Ledger::TearDown();
+  }
+  // Fixes the lease clock at now.
+  void at(int64_t now) {
+    xio::detail::set_lease_clock([now] { return now; });
+  }
+  // Writes a lock of process 4242 of another machine on customer C2 (area 1) or a header
+  // (minus its number); with a lease unless lease_until is 0.
+  void lock_of_another_machine(int area, int64_t lease_until) {
+    db::Statement lock = db::Company::database().prepare(
+        "INSERT INTO xio_locks(file, area, row, host, boot, pid, start, holder) SELECT 1, ?1,"
+        " CASE WHEN ?1 > 0 THEN (SELECT xio_id FROM f1_r1 WHERE \"CUST\" = 'C2') ELSE 0 END,"
+        " 'another host', 'its boot', 4242, 7, 1");
+    lock.bind(1, area).run();
+    if (!lease_until) return;
+    db::Statement owner = db::Company::database().prepare(
+        "INSERT OR REPLACE INTO xio_owners(host, boot, pid, start, lease_until)"
+        " VALUES('another host', 'its boot', 4242, 7, ?1)");
+    owner.bind(1, lease_until).run();
+  }
+  // The lease of the owner of that host and pid; 0 for none.
+  int64_t lease_of(const std::string& host, int64_t pid) {
+    db::Statement find =
+        db::Company::database().prepare("SELECT lease_until FROM xio_owners WHERE host = ?1 AND pid = ?2");
+    find.bind(1, host).bind(2, pid);
+    return find.step() ? find.column_int(0) : 0;
+  }
   short read_customer(const char* id, short lock, short file = 0) {
     put(kCustomer, "CUST", id, file);
     return xio_rd_record(file ? file : file_, kCustomer, 0, lock);
@@ -90,8 +120,7 @@ TEST_F(Locks, ALockOfAProcessThatEndedIsReleased) {
   EXPECT_EQ(lock_rows(), 2);  // ours now
 
   // A live process keeps its lock; a process id met again with another start time is another
-  // process; an owner from before the machine restarted is gone; one of another machine is
-  // never taken for gone.
+  // process; an owner from before the machine restarted is gone, whatever its lease.
   std::istringstream stat([] {
     std::ifstream in("/proc/1/stat");
     std::string line;
@@ -110,17 +139,78 @@ TEST_F(Locks, ALockOfAProcessThatEndedIsReleased) {
     short expected;
   };
   for (const auto& c : {Case{host, boot, start_of_pid_1, XIO_LOCKED}, Case{host, boot, start_of_pid_1 + 1, 0},
-                        Case{host, "another boot", start_of_pid_1, 0},
-                        Case{"another host", "another boot", 0, XIO_LOCKED}}) {  // cannot be told: kept
+                        Case{host, "another boot", start_of_pid_1, 0}}) {
     ASSERT_EQ(read_customer("C2", 0), 0);
     db::Statement owner = db::Company::database().prepare(
         "INSERT INTO xio_locks(file, area, row, host, boot, pid, start, holder) "
         "SELECT 1, 1, xio_id, ?1, ?2, 1, ?3, 1 FROM f1_r1 WHERE \"CUST\" = 'C2'");
     owner.bind(1, c.host).bind(2, c.boot).bind(3, c.start).run();
+    db::Statement lease = db::Company::database().prepare(
+        "INSERT INTO xio_owners(host, boot, pid, start, lease_until) VALUES(?1, ?2, 1, ?3, ?4)");
+    lease.bind(1, c.host).bind(2, c.boot).bind(3, c.start).bind(4, xio::detail::lease_now() + 3600).run();
     EXPECT_EQ(xio_lock_record(file_, kCustomer), c.expected) << c.host << " " << c.boot << " " << c.start;
-    db::Company::database().exec("DELETE FROM xio_locks WHERE pid = 1");
+    db::Company::database().exec("DELETE FROM xio_locks WHERE pid = 1; DELETE FROM xio_owners WHERE pid = 1");
     xio_unlock_record(file_, kCustomer);
   }
+}
+
+TEST_F(Locks, ALockOfAnotherMachineIsTakenOnlyOnceItsOwnersLeaseRanOut) {
+  // Whether a process of another machine still runs cannot be told from here: its locks hold
+  // while its lease runs, and go all together when it ran out.
+  at(1'000'000);
+  lock_of_another_machine(kCustomer, 1'000'060);
+  lock_of_another_machine(-2, 1'000'060);
+  ASSERT_EQ(read_customer("C2", 0), 0);
+  EXPECT_EQ(xio_lock_record(file_, kCustomer), XIO_LOCKED);
+  EXPECT_EQ(xio_rd_header(file_, 2, 1), XIO_LOCKED);
+  EXPECT_EQ(in_child([](short file) -> std::vector<short> { return {xio_rd_header(file, 2, 1)}; }),
+            (std::vector<short>{XIO_LOCKED}));
+  at(1'000'059);
+  EXPECT_EQ(xio_lock_record(file_, kCustomer), XIO_LOCKED);
+  at(1'000'060);
+  EXPECT_EQ(xio_lock_record(file_, kCustomer), 0);
+  EXPECT_EQ(lock_rows(), 1);  // the header's lock went with it
+  EXPECT_EQ(lease_of("another host", 4242), 0);
+  EXPECT_EQ(xio_rd_header(file_, 2, 1), 0);
+  ASSERT_EQ(xio_free_header(file_, 2), 0);
+  ASSERT_EQ(xio_unlock_record(file_, kCustomer), 0);
+
+  // A lock written by an earlier build has no lease: another machine's is taken at once.
+  lock_of_another_machine(kCustomer, 0);
+  EXPECT_EQ(xio_lock_record(file_, kCustomer), 0);
+}
+
+TEST_F(Locks, AProcessRenewsItsLeaseWhileItUsesLocks) {
+  db::set_waits({.lock_lease = std::chrono::seconds(60)});
+  const xio::detail::ProcessId& me = xio::detail::this_process();
+  at(2'000'000);
+  ASSERT_EQ(read_customer("C1", 1), 0);
+  EXPECT_EQ(lease_of(me.host, me.pid), 2'000'060);
+  at(2'000'029);  // more than half of it to run: taking a lock writes no owner
+  ASSERT_EQ(read_customer("C2", 1), 0);
+  EXPECT_EQ(lease_of(me.host, me.pid), 2'000'060);
+  at(2'000'031);
+  ASSERT_EQ(xio_rep_record(file_, kCustomer), 0);  // checks the lock, then releases it
+  EXPECT_EQ(lease_of(me.host, me.pid), 2'000'091);
+
+  // A renewal rolled back with the level it was written in is written again.
+  at(2'000'070);
+  ASSERT_EQ(xio_start_transaction(), 0);
+  ASSERT_EQ(read_customer("C2", 1), 0);
+  EXPECT_EQ(lease_of(me.host, me.pid), 2'000'130);
+  ASSERT_EQ(xio_rollback_transaction(), 0);
+  EXPECT_EQ(lease_of(me.host, me.pid), 2'000'130);
+
+  // Owners whose lease ran out holding no lock are forgotten; one still holding some is kept
+  // for whoever meets its locks.
+  lock_of_another_machine(-1, 2'000'000);
+  db::Company::database().exec(
+      "INSERT INTO xio_owners(host, boot, pid, start, lease_until) VALUES('a third host', 'its boot', 99, 1, 1)");
+  at(2'000'101);
+  ASSERT_EQ(read_customer("C1", 1), 0);
+  EXPECT_EQ(lease_of(me.host, me.pid), 2'000'161);
+  EXPECT_EQ(lease_of("a third host", 99), 0);
+  EXPECT_EQ(lease_of("another host", 4242), 2'000'000);
 }
 
 TEST_F(Locks, HeaderLockHoldsUntilWrittenOrFreed) {
