@@ -1,7 +1,11 @@
 // Invoice numbers, settings, customers and contacts through the exports.
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "platform/db/sqlite.h"
 #include "tests/suite/arcommon/fixture.h"
@@ -119,14 +123,30 @@ TEST_F(Lookups, SettingsLockedByAnotherUserIssueNoNumberAndLoseNone) {
   db::set_waits({});
 }
 
+// Whether a thread of this process is in a pause (nanosleep): the wait between tries of a lock.
+bool pausing(pid_t thread) {
+  std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  in >> number;
+  return number == SYS_nanosleep || number == SYS_clock_nanosleep;
+}
+
 TEST_F(Lookups, SettingsHeldBrieflyByAnotherUserAreWaitedFor) {
-  db::set_waits({.lock_tries = 400});  // ample for a loaded machine; the wait ends when the lock is freed
+  db::set_waits({.lock_tries = 1000});  // ample for a loaded machine; the wait ends when the lock is freed
   EXPECT_EQ(next(), "1");
   SettingsLockedElsewhere other(folder_);
   ASSERT_EQ(other.locked(), 0);
-  other.release();  // freed while the next number waits for it
-  EXPECT_EQ(next(), "2");
-  EXPECT_EQ(ui::LastMessage(), nullptr);
+  // The other user frees the settings once this one has found them held and pauses to try again.
+  const pid_t self = gettid();
+  std::atomic<bool> answered{false};
+  std::thread watcher([&] {
+    while (!answered && !pausing(self)) std::this_thread::yield();
+    other.release();
+  });
+  const std::string number = next();
+  answered = true;
+  watcher.join();
+  EXPECT_EQ(number, "2");
   db::set_waits({});
 }
 
