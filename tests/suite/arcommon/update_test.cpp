@@ -337,36 +337,30 @@ TEST_F(Update, EntriesThatCannotBeTrustedAreRefusedWithTheReasonAndNothingWritte
     int reason;  // the message that names it
     std::function<arActivityInfo*()> prepare;
   };
-  // An entry of a context of its own, after the entries stored in the test before it.
-  auto entry = [&](arActivityNode* node) {
+  // A new invoice of C100 with its lines, then edited, in a context of its own.
+  auto new_invoice = [&](std::initializer_list<Line> lines, const std::function<void(arActivityNode&)>& edit) {
+    arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), lines);
+    edit(*node);
     arActivityInfo* context = new_context(AR_SOURCE_INVOICES, kBatch);
     set_current(context, node);
     return context;
   };
-  auto changed = [](arActivityNode* node) {
-    node->state = AR_NODE_CHANGED;
-    for (arTransactionNode* line = first_line(node); line; line = line->next) line->state = AR_LINE_CHANGED;
-    return node;
-  };
+  auto keep = [](arActivityNode&) {};
   const Case cases[] = {
       {"an invoice whose amount is not the sum of its lines", 10101,
-       [&] {
-         arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 20000, 0}});
-         node->AAMT = 999;
-         return entry(node);
-       }},
+       [&] { return new_invoice({{1, 20000, 0}}, [](arActivityNode& n) { n.AAMT = 999; }); }},
       {"an invoice whose credit line is counted as a charge", 10101,
        [&] {
-         arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 20000, 0}, {AR_AMOUNT_CREDIT, 500, 0}});
-         node->AAMT = 20500;
-         return entry(node);
+         return new_invoice({{1, 20000, 0}, {AR_AMOUNT_CREDIT, 500, 0}}, [](arActivityNode& n) { n.AAMT = 20500; });
        }},
       {"a changed invoice whose amount stayed when a line changed", 10101,
        [&] {
          arActivityNode* node = invoice("C200", "2001", D(2024, 3, 1), {{1, 100000, 0}, {2, 50000, 0}});
          arActivityInfo* context = new_context(AR_SOURCE_INVOICES, kBatch);
          store_entry(context, node);
-         first_line(changed(node))->TAMT = 80000;
+         node->state = AR_NODE_CHANGED;
+         for (arTransactionNode* line = first_line(node); line; line = line->next) line->state = AR_LINE_CHANGED;
+         first_line(node)->TAMT = 80000;
          return context;
        }},
       {"a payment whose amount is not what its lines apply", 10101,
@@ -380,38 +374,24 @@ TEST_F(Update, EntriesThatCannotBeTrustedAreRefusedWithTheReasonAndNothingWritte
          return context;
        }},
       {"an unknown activity type", 10096,
-       [&] {
-         arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 20000, 0}});
-         node->ATYPE = 77;
-         return entry(node);
-       }},
-      {"an unknown amount type", 10097,
-       [&] { return entry(invoice("C100", "1001", D(2024, 3, 1), {{1, 20000, 0}, {77, 100, 0}})); }},
+       [&] { return new_invoice({{1, 20000, 0}}, [](arActivityNode& n) { n.ATYPE = 77; }); }},
+      {"an unknown amount type", 10097, [&] { return new_invoice({{1, 20000, 0}, {77, 100, 0}}, keep); }},
       {"an unknown state of the activity", 10098,
-       [&] {
-         arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 20000, 0}});
-         node->state = 77;
-         return entry(node);
-       }},
+       [&] { return new_invoice({{1, 20000, 0}}, [](arActivityNode& n) { n.state = 77; }); }},
       {"an unknown state of a line", 10098,
-       [&] {
-         arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 20000, 0}, {2, 100, 0}});
-         node->lines->state = 1;
-         return entry(node);
-       }},
-      {"an invoice without lines", 10099, [&] { return entry(invoice("C100", "1001", D(2024, 3, 1), {})); }},
+       [&] { return new_invoice({{1, 20000, 0}, {2, 100, 0}}, [](arActivityNode& n) { n.lines->state = 1; }); }},
+      {"an invoice without lines", 10099, [&] { return new_invoice({}, keep); }},
       {"lines whose sum is beyond what a sum holds", 10100,
        [&] {
-         arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {});
-         for (int n = 0; n < 9300; ++n) new_line(*node, {1, 1e15, 0}, AR_TRAN_INVOICE);
-         node->AAMT = 1e15;
-         return entry(node);
+         return new_invoice({}, [&](arActivityNode& n) {
+           for (int line = 0; line < 9300; ++line) new_line(n, {1, 1e15, 0}, AR_TRAN_INVOICE);
+           n.AAMT = 1e15;
+         });
        }},
       {"retainage whose sum is beyond what the files hold", 10100,
        [&] {
-         arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 100, 6e14}, {2, 100, 6e14}});
-         node->ARETHLD = 0;  // the activity's own fields hold what they are given
-         return entry(node);
+         return new_invoice({{1, 100, 6e14}, {2, 100, 6e14}},
+                            [](arActivityNode& n) { n.ARETHLD = 0; });  // the activity's own fields hold theirs
        }},
   };
   for (const Case& c : cases) {
