@@ -22,4 +22,6 @@ void show_store_failure(const std::string& customer, short status) {
 
 void show_batch_posted(const std::string& batch) { show_message(kStopMessage, kMsgBatchPosted, batch); }
 
+void show_refusal(int reason, const std::string& customer) { show_message(kStopMessage, reason, customer); }
+
 }  // namespace arc

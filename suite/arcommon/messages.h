@@ -23,6 +23,17 @@ enum : int {
   kMsgUpgradeFile = 10090,       // asks to upgrade a file of an older version
   kMsgPostingFailed = 10091,     // a batch could not be posted
   kMsgNumbersInUse = 10092,      // the settings are locked: no invoice number now
+  kMsgNumbersUsedUp = 10093,     // no invoice number is left below the largest
+  kMsgNumbersNotOpen = 10094,    // invoice numbers asked of a file that is not open
+  kMsgNumbersFailed = 10102,     // no invoice number for another failure of the settings file
+  // Why an activity transaction was refused before anything was written.
+  kMsgEntryIncomplete = 10095,      // no customer, open-item type or date
+  kMsgUnknownActivityType = 10096,
+  kMsgUnknownAmountType = 10097,
+  kMsgUnknownState = 10098,         // of an activity or of one of its lines
+  kMsgInvoiceWithoutLines = 10099,
+  kMsgAmountOutOfRange = 10100,     // not whole cents, or beyond what the files hold
+  kMsgAmountNotItsLines = 10101,    // an activity's amount is not the sum of its lines
 };
 
 // The text of a data-file status.
@@ -30,6 +41,8 @@ std::string status_text(short status);
 
 void show_store_failure(const std::string& customer, short status);
 void show_batch_posted(const std::string& batch);
+// An activity transaction refused for the reason of a message id (kMsgEntryIncomplete ...).
+void show_refusal(int reason, const std::string& customer);
 // Shows a message of the table with up to two arguments; answers the user's choice
 // (1 Yes, 2 No, 3 OK, other Cancel).
 short show_message(short message_type, int id, std::string_view a1 = wklReplacementNotSet,

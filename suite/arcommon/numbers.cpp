@@ -5,7 +5,9 @@
 #include <cstring>
 #include <cstdio>
 #include <string>
+#include <thread>
 
+#include "platform/db/sqlite.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/messages.h"
 #include "suite/arcommon/records.h"
@@ -63,11 +65,18 @@ class CurrentActivity {
   short file_ = 0;
 };
 
-// The settings header read with its lock; released unless written.
+// The settings header read with its lock; released unless written. Another user holds the lock
+// only while a counter moves, so a lock held elsewhere is waited for a little.
 class LockedSettings {
  public:
   explicit LockedSettings(short master) : master_(master), field_(header_field(master, kSettingsHeader, "SLSTINV")) {
-    check(xio_rd_header(master, kSettingsHeader, 1));
+    const db::Waits& waits = db::waits();
+    short read = xio_rd_header(master, kSettingsHeader, 1);
+    for (int tries = 1; read == XIO_LOCKED && tries < waits.lock_tries; ++tries) {
+      std::this_thread::sleep_for(waits.lock_pause);
+      read = xio_rd_header(master, kSettingsHeader, 1);
+    }
+    check(read);
     locked_ = true;
   }
   ~LockedSettings() {
@@ -106,8 +115,8 @@ extern "C" short AR_NEXT_INVOICE_ID(short master_file, char* invoice) {
   if (!invoice) return 0;
   invoice[0] = '\0';
   const short status = guarded("AR_NEXT_INVOICE_ID", [&]() -> short {
+    const CurrentActivity activity;  // opened before the lock: the lock is held only while the counter moves
     LockedSettings settings(master_file);
-    const CurrentActivity activity;
     double next = settings.last() + 1;
     while (next <= kLargestNumber && activity.used(text_of_number(next))) ++next;
     if (next > kLargestNumber) throw IoFailure{XIO_BAD_VALUE};
@@ -116,7 +125,14 @@ extern "C" short AR_NEXT_INVOICE_ID(short master_file, char* invoice) {
     std::memcpy(invoice, text.c_str(), text.size() + 1);
     return XIO_OK;
   });
-  if (status == XIO_LOCKED) show_message(102, kMsgNumbersInUse);
+  switch (status) {
+    case XIO_OK: break;
+    case XIO_LOCKED: show_message(102, kMsgNumbersInUse); break;
+    case XIO_BAD_VALUE: show_message(102, kMsgNumbersUsedUp); break;
+    case XIO_NOT_OPEN:
+    case XIO_NO_SUCH_FIELD: show_message(102, kMsgNumbersNotOpen); break;  // not the settings file
+    default: show_message(102, kMsgNumbersFailed, status_text(status)); break;
+  }
   return status == XIO_OK ? 1 : 0;
 }
 

@@ -20,6 +20,11 @@ namespace arc {
 
 namespace {
 
+// An activity transaction refused before anything is written; the message id names why.
+struct Refusal {
+  int reason;
+};
+
 // The key of one activity.
 struct ActivityKey {
   StatusKey status;
@@ -89,15 +94,74 @@ class Store {
     return file;
   }
 
-  // Refuses a node that cannot be stored before anything is written: a missing customer or
-  // status date, and amounts that are not whole cents.
+  // Refuses a node that cannot be stored, before anything is written, with the reason: a
+  // missing customer, open-item type or date; an activity type, amount type or state outside the
+  // vocabularies; an invoice without lines; amounts that are not whole cents or beyond what the
+  // files hold; an activity whose amount is not the sum of its lines.
   void check_node(const arActivityNode& node) {
     customer_ = text_of(node.ACUST);
+    if (!known_node_state(node.state)) throw Refusal{kMsgUnknownState};
     if (node.state == AR_NODE_UNCHANGED && !has_marked_line(node)) return;
-    if (customer_.empty() || node.ASTYPE <= 0 || !xd_valid_date(node.ADATE)) throw IoFailure{XIO_BAD_VALUE};
-    activity_amounts(node, 1);
-    for (arTransactionNode* line : line_list(node.lines)) line_amounts(*line, node.ATYPE);
+    if (customer_.empty() || node.ASTYPE <= 0 || !xd_valid_date(node.ADATE)) throw Refusal{kMsgEntryIncomplete};
+    if (node.ATYPE < AR_ACTIVITY_INVOICE || node.ATYPE > AR_ACTIVITY_RETAINAGE_RELEASED)
+      throw Refusal{kMsgUnknownActivityType};
+    const std::vector<arTransactionNode*> lines = line_list(node.lines);
+    if (node.ATYPE == AR_ACTIVITY_INVOICE && node.state != AR_NODE_REFERENCE && lines.empty())
+      throw Refusal{kMsgInvoiceWithoutLines};
+    for (const arTransactionNode* line : lines) {
+      if (!known_line_state(line->state)) throw Refusal{kMsgUnknownState};
+      if (!known_amount_type(line->TATYPE)) throw Refusal{kMsgUnknownAmountType};
+    }
+    try {
+      check_amounts(node, lines);
+    } catch (const IoFailure&) {
+      throw Refusal{kMsgAmountOutOfRange};  // an amount that cents() does not take
+    }
+  }
+
+  // An invoice's, payment's or adjustment's amount, as stored, is the sum of the amounts its kept
+  // lines put into their distributions (RAMT; prepayment and retainage are parts of their own):
+  // an open item's invoice, payment and adjustment totals come from its activities and its
+  // balance from its distributions, and the two tell one story only so. A release of retainage
+  // counts in no total. The running sums of amounts and of the open balance stay within what
+  // the files hold.
+  static void check_amounts(const arActivityNode& node, const std::vector<arTransactionNode*>& lines) {
+    const bool reversing = node.state == AR_NODE_REVERSED && node.ASEQ != 0;
+    const ActivityAmounts activity =
+        activity_amounts(node, reversing ? -activity_sign(node.ATYPE) : activity_sign(node.ATYPE));
     for (arTransactionNode* line : line_list(node.second_lines)) line_amounts(*line, node.ATYPE);
+    // A changed activity loses its voided lines; a new or reversing one is written with all.
+    const bool keeps_voided = node.state == AR_NODE_ADDED || node.ASEQ == 0 || reversing;
+    Cents amount = 0, balance = 0;
+    for (const arTransactionNode* line : lines) {
+      const OpenAmounts open = line_amounts(*line, node.ATYPE);
+      if (line->state == AR_LINE_VOIDED && !keeps_voided) continue;
+      amount = checked_sum(amount, open.amount);
+      balance = checked_sum(balance, open_balance(open, line->TATYPE));
+    }
+    const bool totalled = node.ATYPE != AR_ACTIVITY_RETAINAGE_RELEASED;
+    if (totalled && node.state != AR_NODE_REFERENCE && activity.amount != amount) throw Refusal{kMsgAmountNotItsLines};
+  }
+
+  // a + b, refused beyond what the files hold. Both are within a few times that bound, so the
+  // sum itself is exact: a running sum is refused as soon as it leaves the bound, long before
+  // it could overflow.
+  static Cents checked_sum(Cents a, Cents b) {
+    const Cents sum = a + b;
+    if (std::fabs(static_cast<double>(sum)) > kMaxCents) throw Refusal{kMsgAmountOutOfRange};
+    return sum;
+  }
+
+  static bool known_node_state(short state) { return state >= AR_NODE_UNCHANGED && state <= AR_NODE_REFERENCE; }
+
+  static bool known_line_state(short state) {
+    return state == AR_LINE_UNCHANGED || (state >= AR_LINE_ADDED && state <= AR_LINE_VOIDED);
+  }
+
+  // Amount types 1 to 8 are the categories of billed work; the named types follow them.
+  static bool known_amount_type(short type) {
+    return (type >= 1 && type <= AR_AMOUNT_MISCELLANEOUS) ||
+           (type >= AR_AMOUNT_TAX_RETAINAGE_RELEASED && type <= AR_AMOUNT_FINANCE_CHARGE);
   }
 
   static bool has_marked_line(const arActivityNode& node) {
@@ -591,12 +655,16 @@ extern "C" short AR_UPDATE_ARA_INFORMATION(arActivityInfo* context, short, void*
       Store store(*context);
       try {
         store.run();
-      } catch (const IoFailure&) {
+      } catch (...) {
         customer = store.customer();
         throw;
       }
       sib::keep(writes);
       return XIO_OK;
+    } catch (const Refusal& refusal) {
+      if (snapshot) snapshot->restore();
+      show_refusal(refusal.reason, customer);
+      return XIO_BAD_VALUE;
     } catch (const IoFailure& failure) {
       if (snapshot) snapshot->restore();
       show_store_failure(customer, failure.status);

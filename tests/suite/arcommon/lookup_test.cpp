@@ -1,6 +1,13 @@
 // Invoice numbers, settings, customers and contacts through the exports.
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform/db/sqlite.h"
 #include "tests/suite/arcommon/fixture.h"
 
 namespace artest {
@@ -37,7 +44,8 @@ TEST_F(Lookups, InvoiceNumbersAreIssuedRolledBackOnlyWhileLastAndNeverReissued) 
   EXPECT_EQ(next(), "15");
 }
 
-// Another user's process that holds the AR settings locked until it is let go.
+// Another user's process that holds the AR settings locked until it is let go; then it frees
+// them and ends.
 class SettingsLockedElsewhere {
  public:
   explicit SettingsLockedElsewhere(const fs::path& company) {
@@ -48,9 +56,9 @@ class SettingsLockedElsewhere {
       close(ready[0]);
       close(go[1]);
       short status = -1;
+      arFileOpenRequest request{};
       try {
         db::Company::open(company);  // a connection of its own
-        arFileOpenRequest request{};
         status = AR_OPEN_MASTER_FILE(&request, 0, 0);
         if (status == 0) status = xio_rd_header(request.file, 2, 1);
       } catch (...) {
@@ -59,6 +67,7 @@ class SettingsLockedElsewhere {
         char done = 0;
         while (read(go[0], &done, 1) > 0) {
         }  // holds the lock until the parent closes the pipe
+        if (status == 0) xio_free_header(request.file, 2);
       }
       _exit(0);  // no destructors, no exit handlers: the parent owns them
     }
@@ -74,10 +83,14 @@ class SettingsLockedElsewhere {
 
   // 0 once the other process holds the lock.
   short locked() const { return locked_; }
-  // Ends the other process; its lock goes with it.
-  void let_go() {
+  // Tells the other process to free the lock, without waiting for it.
+  void release() {
     if (go_ >= 0) close(go_);
     go_ = -1;
+  }
+  // Ends the other process; its lock goes with it.
+  void let_go() {
+    release();
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
@@ -89,6 +102,7 @@ class SettingsLockedElsewhere {
 };
 
 TEST_F(Lookups, SettingsLockedByAnotherUserIssueNoNumberAndLoseNone) {
+  db::set_waits({.lock_pause = std::chrono::milliseconds(0)});  // its tries end at once
   EXPECT_EQ(next(), "1");
   SettingsLockedElsewhere other(folder_);
   ASSERT_EQ(other.locked(), 0);
@@ -106,6 +120,56 @@ TEST_F(Lookups, SettingsLockedByAnotherUserIssueNoNumberAndLoseNone) {
 
   other.let_go();
   EXPECT_EQ(next(), "2");
+  db::set_waits({});
+}
+
+// Whether a thread of this process is in a pause (nanosleep): the wait between tries of a lock.
+bool pausing(pid_t thread) {
+  std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  in >> number;
+  return number == SYS_nanosleep || number == SYS_clock_nanosleep;
+}
+
+TEST_F(Lookups, SettingsHeldBrieflyByAnotherUserAreWaitedFor) {
+  db::set_waits({.lock_tries = 1000});  // ample for a loaded machine; the wait ends when the lock is freed
+  EXPECT_EQ(next(), "1");
+  SettingsLockedElsewhere other(folder_);
+  ASSERT_EQ(other.locked(), 0);
+  // The other user frees the settings once this one has found them held and pauses to try again.
+  const pid_t self = gettid();
+  std::atomic<bool> answered{false};
+  std::thread watcher([&] {
+    while (!answered && !pausing(self)) std::this_thread::yield();
+    other.release();
+  });
+  const std::string number = next();
+  answered = true;
+  watcher.join();
+  EXPECT_EQ(number, "2");
+  db::set_waits({});
+}
+
+TEST_F(Lookups, NoInvoiceNumberIsIssuedWithoutTheReason) {
+  struct Case {
+    const char* what;
+    short master;
+    int reason;
+  };
+  ASSERT_EQ(AR_UPDATE_INVOICE_ID(master_, "999999999999999"), 0);
+  // In an order where each reason differs from the one before it.
+  const Case cases[] = {{"a file number of no open file", 99, 10094},
+                        {"past the largest number", master_, 10093},
+                        {"a file that is not the settings", transaction_, 10094}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char id[AR_DOCUMENT_LEN] = "stale";
+    EXPECT_EQ(AR_NEXT_INVOICE_ID(c.master, id), 0);
+    EXPECT_STREQ(id, "");
+    ASSERT_NE(ui::LastMessage(), nullptr);
+    EXPECT_EQ(ui::LastMessage()->id, c.reason);
+  }
+  EXPECT_EQ(AR_ROLLBACK_INVOICE_ID(master_, "999999999999999"), 0);  // the counter stayed
 }
 
 TEST_F(Lookups, DuplicateInvoiceLooksInTheCurrentAndTheHistoryFile) {

@@ -3,6 +3,7 @@
 
 #include "platform/base/fatal.h"
 #include "platform/db/faults.h"
+#include "platform/ui/model.h"
 #include "tests/suite/arcommon/fixture.h"
 #include "tests/support/faults.h"
 
@@ -42,6 +43,26 @@ class Update : public ArCompany {
     arActivityInfo* reader = new_context(AR_SOURCE_INVOICES, kBatch);
     EXPECT_EQ(AR_READ_ACTIVITY_INFORMATION(reader), 0);
     return reader->current;
+  }
+
+  // A context with its lists of nodes and their lines, as bytes.
+  static std::string image(const arActivityInfo* context) {
+    std::string bytes(reinterpret_cast<const char*>(context), sizeof *context);
+    auto add = [&bytes](const auto* last) {
+      const auto* item = last;
+      while (item && item->previous) item = item->previous;
+      for (; item; item = item->next) bytes.append(reinterpret_cast<const char*>(item), sizeof *item);
+    };
+    for (const arActivityNode* list : {context->current, context->previous}) {
+      add(list);
+      const arActivityNode* node = list;
+      while (node && node->previous) node = node->previous;
+      for (; node; node = node->next) {
+        add(node->lines);
+        add(node->second_lines);
+      }
+    }
+    return bytes;
   }
 };
 
@@ -176,28 +197,7 @@ TEST_F(Update, ChangeOfCustomerStoresTheEntryAgainAsANewOne) {
 }
 
 // A store that fails at any of its writes or at its commit, as on a full disk.
-class FailingStore : public Update {
- protected:
-  // A context with its lists of nodes and their lines, as bytes.
-  static std::string image(const arActivityInfo* context) {
-    std::string bytes(reinterpret_cast<const char*>(context), sizeof *context);
-    auto add = [&bytes](const auto* last) {
-      const auto* item = last;
-      while (item && item->previous) item = item->previous;
-      for (; item; item = item->next) bytes.append(reinterpret_cast<const char*>(item), sizeof *item);
-    };
-    for (const arActivityNode* list : {context->current, context->previous}) {
-      add(list);
-      const arActivityNode* node = list;
-      while (node && node->previous) node = node->previous;
-      for (; node; node = node->next) {
-        add(node->lines);
-        add(node->second_lines);
-      }
-    }
-    return bytes;
-  }
-};
+using FailingStore = Update;
 
 TEST_F(FailingStore, TakesBackAllItWroteAndPutsTheNodesBack) {
   const std::pair<const char*, std::function<arActivityInfo*()>> cases[] = {
@@ -328,6 +328,85 @@ TEST_F(Update, AListWhoseLinksRunInACircleIsRefused) {
   EXPECT_EQ(store(context_), XIO_BAD_VALUE);
   node->lines->next = nullptr;
   first->previous = nullptr;
+}
+
+// Entries that cannot be trusted are refused whole with the reason, before anything is written.
+TEST_F(Update, EntriesThatCannotBeTrustedAreRefusedWithTheReasonAndNothingWritten) {
+  struct Case {
+    const char* what;
+    int reason;  // the message that names it
+    std::function<arActivityInfo*()> prepare;
+  };
+  // A new invoice of C100 with its lines, then edited, in a context of its own.
+  auto new_invoice = [&](std::initializer_list<Line> lines, const std::function<void(arActivityNode&)>& edit) {
+    arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), lines);
+    edit(*node);
+    arActivityInfo* context = new_context(AR_SOURCE_INVOICES, kBatch);
+    set_current(context, node);
+    return context;
+  };
+  auto keep = [](arActivityNode&) {};
+  const Case cases[] = {
+      {"an invoice whose amount is not the sum of its lines", 10101,
+       [&] { return new_invoice({{1, 20000, 0}}, [](arActivityNode& n) { n.AAMT = 999; }); }},
+      {"an invoice whose credit line is counted as a charge", 10101,
+       [&] {
+         return new_invoice({{1, 20000, 0}, {AR_AMOUNT_CREDIT, 500, 0}}, [](arActivityNode& n) { n.AAMT = 20500; });
+       }},
+      {"a changed invoice whose amount stayed when a line changed", 10101,
+       [&] {
+         arActivityNode* node = invoice("C200", "2001", D(2024, 3, 1), {{1, 100000, 0}, {2, 50000, 0}});
+         arActivityInfo* context = new_context(AR_SOURCE_INVOICES, kBatch);
+         store_entry(context, node);
+         node->state = AR_NODE_CHANGED;
+         for (arTransactionNode* line = first_line(node); line; line = line->next) line->state = AR_LINE_CHANGED;
+         first_line(node)->TAMT = 80000;
+         return context;
+       }},
+      {"a payment whose amount is not what its lines apply", 10101,
+       [&] {
+         arActivityNode* item = invoice("C300", "3001", D(2024, 3, 1), {{1, 60000, 0}, {2, 40000, 0}});
+         store_entry(new_context(AR_SOURCE_INVOICES, kBatch), item);
+         arActivityNode* node = payment(*item, {{1, 60000}, {2, 10000}});
+         node->AAMT = 60000;
+         arActivityInfo* context = new_context(AR_SOURCE_CASH_RECEIPTS, "D0001");
+         set_current(context, node);
+         return context;
+       }},
+      {"an unknown activity type", 10096,
+       [&] { return new_invoice({{1, 20000, 0}}, [](arActivityNode& n) { n.ATYPE = 77; }); }},
+      {"an unknown amount type", 10097, [&] { return new_invoice({{1, 20000, 0}, {77, 100, 0}}, keep); }},
+      {"an unknown state of the activity", 10098,
+       [&] { return new_invoice({{1, 20000, 0}}, [](arActivityNode& n) { n.state = 77; }); }},
+      {"an unknown state of a line", 10098,
+       [&] { return new_invoice({{1, 20000, 0}, {2, 100, 0}}, [](arActivityNode& n) { n.lines->state = 1; }); }},
+      {"an invoice without lines", 10099, [&] { return new_invoice({}, keep); }},
+      {"lines whose sum is beyond what a sum holds", 10100,
+       [&] {
+         return new_invoice({}, [&](arActivityNode& n) {
+           for (int line = 0; line < 9300; ++line) new_line(n, {1, 1e15, 0}, AR_TRAN_INVOICE);
+           n.AAMT = 1e15;
+         });
+       }},
+      {"retainage whose sum is beyond what the files hold", 10100,
+       [&] {
+         return new_invoice({{1, 100, 6e14}, {2, 100, 6e14}},
+                            [](arActivityNode& n) { n.ARETHLD = 0; });  // the activity's own fields hold theirs
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    arActivityInfo* context = c.prepare();
+    const std::vector<std::string> rows = testsupport::company_rows();
+    const std::string nodes = image(context);
+    EXPECT_EQ(store(context), XIO_BAD_VALUE);
+    ASSERT_NE(ui::LastMessage(), nullptr);
+    EXPECT_EQ(ui::LastMessage()->id, c.reason);
+    EXPECT_NE(ui::LastMessage()->text.find(context->current->ACUST), std::string::npos);
+    EXPECT_EQ(testsupport::company_rows(), rows);
+    EXPECT_EQ(image(context), nodes);  // no keys written back
+  }
+  expect_books_hold();
 }
 
 }  // namespace
