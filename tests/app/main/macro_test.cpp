@@ -12,6 +12,7 @@
 #include "platform/io/io.h"
 #include "suite/arcommon/fixture/fixture.h"
 #include "suite/arcommon/prenamed.h"
+#include "tests/support/temp_company.h"
 
 extern char** environ;
 
@@ -19,12 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ArProgram : public ::testing::Test {
+class ArProgram : public testsupport::TempCompany {
  protected:
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) / ("ar_macro_" + std::to_string(getpid()));
-    fs::remove_all(folder_);
-    ASSERT_EQ(ar_open_sample_company(folder_ / "sample"), "");
+    ASSERT_EQ(ar_open_sample_company(folder_), "");
     // The retainage conversion has not run yet in this company.
     ar_define_prenamed_files();
     xio_open_def def;
@@ -37,10 +36,8 @@ class ArProgram : public ::testing::Test {
     xio_close_all();
     db::Company::close();
   }
-  void TearDown() override { fs::remove_all(folder_); }
-
   int run_macro(const fs::path& macro) {
-    const std::string company = (folder_ / "sample").string(), file = macro.string();
+    const std::string company = folder_.string(), file = macro.string();
     const char* args[] = {AR_PROGRAM, "--company", company.c_str(), "--macro", file.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, AR_PROGRAM, nullptr, nullptr, const_cast<char* const*>(args), environ) != 0) return -1;
@@ -48,8 +45,6 @@ class ArProgram : public ::testing::Test {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-
-  fs::path folder_;
 };
 
 TEST_F(ArProgram, AMacroReplayFindsEveryTaskRegisteredAndNoReminder) {

@@ -19,6 +19,7 @@
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "tests/platform/app/background_task.h"
+#include "tests/support/temp_company.h"
 
 extern char** environ;
 
@@ -82,25 +83,22 @@ TEST(MessageService, DeliversToTheChannelsSubscribersAndLogsEveryMessage) {
 }
 
 // A company folder of its own, with the test application working on it in this process.
-class BackgroundRuns : public ::testing::Test {
+class BackgroundRuns : public testsupport::TempCompany {
  protected:
   void SetUp() override {
-    company_ = std::filesystem::temp_directory_path() / ("background_test_" + std::to_string(getpid()));
-    std::filesystem::remove_all(company_);
-    db::Company::open(company_);
-    const char* args[] = {"ar", "--company", company_.c_str()};
+    OpenCompany();
+    const char* args[] = {"ar", "--company", folder_.c_str()};
     app_.SetCommandLine(*qvCommandLine::Parse(3, args, nullptr));
   }
   void TearDown() override {
     app_.ExitInstance();
     xio_close_all();
-    db::Company::close();
-    std::filesystem::remove_all(company_);
+    TempCompany::TearDown();
   }
 
   // Runs the test application's program in a run mode and answers its exit status.
   int run_job(const std::filesystem::path& job, const char* mode = "--background") {
-    const std::string company = company_.string(), job_file = job.string();
+    const std::string company = folder_.string(), job_file = job.string();
     const char* args[] = {BACKGROUND_RUNNER, "--company", company.c_str(), mode, job_file.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, BACKGROUND_RUNNER, nullptr, nullptr, const_cast<char* const*>(args), environ) != 0) return -1;
@@ -114,7 +112,7 @@ class BackgroundRuns : public ::testing::Test {
     job.application = "TA";
     job.program_version = "9.8.45";
     job.task = task;
-    job.company = company_.string();
+    job.company = folder_.string();
     job.files.push_back({1120, 5});  // the runner's file number; the background run opens it again
     const double amount = 700;
     job.options.push_back({1, 0, std::vector<uint8_t>(16, 'x')});
@@ -123,7 +121,6 @@ class BackgroundRuns : public ::testing::Test {
     return job;
   }
 
-  std::filesystem::path company_;
   TestApp app_{BACKGROUND_RUNNER};
 };
 
@@ -138,18 +135,18 @@ TEST_F(BackgroundRuns, ATaskHandsItsWorkToASeparateProcessThatWritesTheRecord) {
 
   app_.WaitForBackgroundRuns();
   EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"}) << "with the master file open again";
-  EXPECT_TRUE(std::filesystem::is_empty(company_ / "background")) << "a finished job is removed";
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "background")) << "a finished job is removed";
 }
 
 TEST_F(BackgroundRuns, WithoutBackgroundRunsTheTaskDoesTheWorkItself) {
   new RecordWritingTask;
   ASSERT_TRUE(app_.StartTask(RecordWritingTask::kId));
   EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"});
-  EXPECT_FALSE(std::filesystem::exists(company_ / "background"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "background"));
 }
 
 TEST_F(BackgroundRuns, ABadJobIsRefusedAndWritesNothing) {
-  const auto folder = company_ / "background";
+  const auto folder = folder_ / "background";
   std::filesystem::create_directories(folder);
 
   qvBackgroundJob good = job_for(RecordWritingTask::kId);
@@ -187,12 +184,12 @@ TEST_F(BackgroundRuns, ABadJobIsRefusedAndWritesNothing) {
 }
 
 TEST_F(BackgroundRuns, AMacroReplayRunsItsMacroWithoutWindows) {
-  std::ofstream(company_ / "post.mac") << "# starts the task by its command id\ncommand 9001\n";
-  std::ofstream(company_ / "wrong.mac") << "command 4242\n";
-  EXPECT_EQ(run_job(company_ / "post.mac", "--macro"), QV_EXIT_OK);
+  std::ofstream(folder_ / "post.mac") << "# starts the task by its command id\ncommand 9001\n";
+  std::ofstream(folder_ / "wrong.mac") << "command 4242\n";
+  EXPECT_EQ(run_job(folder_ / "post.mac", "--macro"), QV_EXIT_OK);
   EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"}) << "a replay does the work itself";
-  EXPECT_EQ(run_job(company_ / "wrong.mac", "--macro"), QV_EXIT_TASK_FAILED);
-  EXPECT_EQ(run_job(company_ / "absent.mac", "--macro"), QV_EXIT_TASK_FAILED);
+  EXPECT_EQ(run_job(folder_ / "wrong.mac", "--macro"), QV_EXIT_TASK_FAILED);
+  EXPECT_EQ(run_job(folder_ / "absent.mac", "--macro"), QV_EXIT_TASK_FAILED);
   EXPECT_EQ(written_records().size(), 1u);
 }
 
@@ -204,12 +201,12 @@ class OpenTask : public qvTask {
 };
 
 TEST_F(BackgroundRuns, AnInteractiveRunStartsTasksByCommandIdUntilTheUserExits) {
-  const std::string company = company_.string();
+  const std::string company = folder_.string();
   const char* args[] = {"ar", "--company", company.c_str()};
   ui::Script user("user", "command 9001\ncommand 1999\ncommand 9001\n");
   app_.SetInput(&user);
   EXPECT_EQ(qvRunApplication(3, args), QV_EXIT_OK);
-  db::Company::open(company_);
+  db::Company::open(folder_);
   EXPECT_EQ(written_records().size(), 1u) << "nothing is taken after Exit";
   EXPECT_FALSE(user.Finished());
 }
@@ -225,7 +222,7 @@ TEST_F(BackgroundRuns, TheSplashScreenAndTheMainWindowAreTheFrontEndsFrame) {
   ASSERT_TRUE(frame.LoadFrame(1, 0));
   frame.ShowWindow();
   EXPECT_TRUE(ui::Frame().shown);
-  EXPECT_EQ(ui::Frame().title, "Test Application - " + company_.filename().string());
+  EXPECT_EQ(ui::Frame().title, "Test Application - " + folder_.filename().string());
 }
 
 TEST_F(BackgroundRuns, MenuItemsFollowWhetherTheirTaskCanStart) {
@@ -244,7 +241,7 @@ TEST_F(BackgroundRuns, MenuItemsFollowWhetherTheirTaskCanStart) {
 
 TEST_F(BackgroundRuns, ACommandThatCannotStartSaysWhy) {
   new OpenTask;
-  const std::string company = company_.string();
+  const std::string company = folder_.string();
   const char* args[] = {"ar", "--company", company.c_str()};
   ui::Script user("user",
                   "command 9002\n"
@@ -258,26 +255,26 @@ TEST_F(BackgroundRuns, ACommandThatCannotStartSaysWhy) {
 }
 
 TEST_F(BackgroundRuns, TheFrameworksCommandsOpenCompaniesAndPlayMacros) {
-  const auto other = company_ / "other";
-  std::filesystem::create_directories(company_ / "empty");
-  std::ofstream(company_ / "write.mac") << "command 9001\n";
-  std::ofstream(company_ / "wrong.mac") << "command 4242\n";
-  const std::string company = company_.string();
+  const auto other = folder_ / "other";
+  std::filesystem::create_directories(folder_ / "empty");
+  std::ofstream(folder_ / "write.mac") << "command 9001\n";
+  std::ofstream(folder_ / "wrong.mac") << "command 4242\n";
+  const std::string company = folder_.string();
   const char* args[] = {"ar", "--company", company.c_str()};
   ui::Script user("user",
-                  "command 7110\nexpect window \"Macros\"\ntype 1 \"" + (company_ / "write.mac").string() + "\"\nbutton OK\n"
-                  "command 7110\ntype 1 \"" + (company_ / "wrong.mac").string() + "\"\nbutton OK\n"
-                  "expect message \"The macro stopped: " + (company_ / "wrong.mac").string() + ":1: there is no command 4242\"\n"
+                  "command 7110\nexpect window \"Macros\"\ntype 1 \"" + (folder_ / "write.mac").string() + "\"\nbutton OK\n"
+                  "command 7110\ntype 1 \"" + (folder_ / "wrong.mac").string() + "\"\nbutton OK\n"
+                  "expect message \"The macro stopped: " + (folder_ / "wrong.mac").string() + ":1: there is no command 4242\"\n"
                   "answer OK\n"
-                  "command 1110\ntype 1 \"" + (company_ / "empty").string() + "\"\nbutton OK\n"
-                  "expect message \"" + (company_ / "empty").string() + " is not a company folder.\"\nanswer OK\n"
+                  "command 1110\ntype 1 \"" + (folder_ / "empty").string() + "\"\nbutton OK\n"
+                  "expect message \"" + (folder_ / "empty").string() + " is not a company folder.\"\nanswer OK\n"
                   "command 1100\ntype 1 \"" + other.string() + "\"\nbutton OK\n"
                   "command 7100\nexpect message \"This application has no formulas.\"\nanswer OK\n");
   app_.SetInput(&user);
   EXPECT_EQ(qvRunApplication(3, args), QV_EXIT_OK);
   EXPECT_TRUE(user.Finished());
   EXPECT_TRUE(std::filesystem::exists(other / db::kCompanyDatabaseName)) << "a new company was made";
-  db::Company::open(company_);
+  db::Company::open(folder_);
   EXPECT_EQ(written_records().size(), 1u) << "the first macro ran, the second stopped";
 }
 

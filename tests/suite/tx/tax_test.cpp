@@ -3,7 +3,7 @@
 #include "platform/modules/modules.h"
 #include "platform/ui/window.h"
 #include "suite/tx/tx.h"
-#include "tests/suite/support/module_company.h"
+#include "tests/support/company.h"
 
 namespace suitetest {
 namespace {
@@ -16,10 +16,10 @@ constexpr const char* kTaxes = R"({
            "GTAX3": "GONE"},
           {"GROUP": "EXEMPT", "GDESC": "Exempt", "GTAXABL": 0}]}}]})";
 
-class Tax : public ModuleCompany {
+class Tax : public testsupport::CompanyTest {
  protected:
   void SetUp() override {
-    ModuleCompany::SetUp();
+    FixToday();
     Build(kTaxes);
     ASSERT_EQ(zd_load_dll("TX", "", "AR", "TX", &module_), ZD_LOADED);
     arFileOpenRequest open{};
@@ -31,7 +31,7 @@ class Tax : public ModuleCompany {
   void TearDown() override {
     xio_close_all();
     zd_release_dll("TX", 0x40, &module_);
-    ModuleCompany::TearDown();
+    CompanyTest::TearDown();
   }
   short ValidGroup(const char* code) {
     std::snprintf(request_.code, sizeof request_.code, "%s", code);
