@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/base/typed.h"
-#include "suite/bl/billing.h"
+#include "suite/interfaces/billing.h"
 
 class qvTask;
 

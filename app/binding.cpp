@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <initializer_list>
+#include <string>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -11,7 +13,7 @@
 #include "platform/control/control.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/message_box.h"
-#include "suite/arcommon/posting.h"
+#include "suite/interfaces/cashmgmt.h"
 
 namespace {
 
@@ -22,36 +24,6 @@ arSiblingModule job_cost("JC", 0x8);
 arSiblingModule general_ledger("GL", 0x4);
 
 using Export = arSiblingModule::Export;
-
-// Calls an export of type Fn at address, or answers missing when there is none.
-template <class Fn>
-struct Call;
-
-template <class R, class... P>
-struct Call<R(P...)> {
-  static R Or(void* address, R missing, P... args) {
-    return address ? reinterpret_cast<R (*)(P...)>(address)(args...) : missing;
-  }
-};
-
-template <class... P>
-struct Call<void(P...)> {
-  static void Run(void* address, P... args) {
-    if (address) reinterpret_cast<void (*)(P...)>(address)(args...);
-  }
-};
-
-// Posting through an interface that is on needs the module's update exports and the private
-// posting export the AR common library hands each batch to: without them the entries would be
-// posted in receivables while the other module gets nothing. Answers the
-// first of the exports the module lacks, or null.
-const char* missing_update_export(const arSiblingModule& module, std::initializer_list<const char*> names) {
-  if (zc_interface_active("AR", module.Code()) == 0) return nullptr;
-  for (const char* name : names) {
-    if (!zd_function_address(module.Code(), name)) return name;
-  }
-  return nullptr;
-}
 
 // Stops posting (the answer 4 of an init-update export) and tells the user why.
 short stop_posting(const arSiblingModule& module, const char* name) {
@@ -110,12 +82,56 @@ class NoExtraTable final : public IjcmExtraTable {
   void ReadField(short, x_value_def*, short) override {}
 };
 
-// A job-cost factory's object, or a new do-nothing one when job cost lacks the factory.
-template <class Interface, class Nothing>
-Interface* make_or_nothing(Export& bound) {
-  if (auto* factory = reinterpret_cast<Interface* (*)()>(bound.Address())) return factory();
-  return new Nothing;
-}
+// The answers of missing exports (AR_BOUND_EXPORTS).
+
+constexpr auto nothing = [](auto&&...) {};
+
+template <class Class>
+constexpr auto make = [] { return new Class; };
+
+constexpr auto no_account = [](auto, char* account, auto...) -> short {
+  if (account) account[0] = '\0';
+  return 1;
+};
+
+// Posting through an interface that is on needs the module's update exports and the private
+// posting export the AR common library hands each batch to: without them the entries would be
+// posted in receivables while the other module gets nothing.
+struct PostingNeeds {
+  const char* update;
+  const char* posting;
+
+  // 4 when posting stops before the init export is called, else 0.
+  short Stop(const Export& init) const {
+    const arSiblingModule& module = init.Module();
+    if (zc_interface_active("AR", module.Code()) == 0) return 0;
+    for (const char* name : {init.Name(), update, posting}) {
+      if (!zd_function_address(module.Code(), name)) return stop_posting(module, name);
+    }
+    return 0;
+  }
+  short operator()(auto&&...) const { return 1; }
+};
+
+constexpr PostingNeeds posting_needs(const char* update, const char* posting) { return {update, posting}; }
+
+// A binding of an export of type Fn: calls the export when it is there, else gives the answer, a
+// value or a callable given the arguments. An answer with a Stop step may answer first.
+template <class Fn>
+struct Binding;
+
+template <class R, class... P>
+struct Binding<R(P...)> {
+  template <class Answer>
+  static R Call(Export& bound, const Answer& answer, P... args) {
+    if constexpr (requires { answer.Stop(bound); }) {
+      if (const R stopped = answer.Stop(bound)) return stopped;
+    }
+    if (void* address = bound.Address()) return reinterpret_cast<R (*)(P...)>(address)(args...);
+    if constexpr (std::is_invocable_v<const Answer&, P...>) return answer(args...);
+    else return answer;
+  }
+};
 
 }  // namespace
 
@@ -201,442 +217,23 @@ short ar_get_interface_object(const qvpoObjectID& object, const qvpoInterfaceID&
 }
 
 HRESULT ar_cm_get_class_object(REFCLSID clsid, REFIID iid, void** out) {
-  void* export_address = zd_function_address(ar_cm_module_code.data(), "_qvcmdllgetclassobject");
+  void* export_address = zd_function_address(ar_cm_module_code.data(), CM_GET_CLASS_OBJECT);
   if (!export_address) return CLASS_E_CLASSNOTAVAILABLE;
-  return reinterpret_cast<qv_get_class_object_fn>(export_address)(clsid, iid, out);
+  return reinterpret_cast<_qvcmdllgetclassobject_fn*>(export_address)(clsid, iid, out);
 }
 
 // ---- exports ---------------------------------------------------------------------------------------
 
 inline namespace ar_binding {
 
-// The AR common library.
-
-short AR_OPEN_MASTER_FILE(arFileOpenRequest* request, short flag, short reserved) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_OPEN_MASTER_FILE)>::Or(bound.Address(), 1, request, flag, reserved);
-}
-
-short AR_OPEN_VIEW_FILE(arFileOpenRequest* request, short flag, short reserved) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_OPEN_VIEW_FILE)>::Or(bound.Address(), 1, request, flag, reserved);
-}
-
-short AR_OPEN_ACTIVITY_FILE(arFileOpenRequest* request, short history, short reserved) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_OPEN_ACTIVITY_FILE)>::Or(bound.Address(), 1, request, history, reserved);
-}
-
-short AR_OPEN_TRANSACTION_FILE(arFileOpenRequest* request, short flag, short reserved) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_OPEN_TRANSACTION_FILE)>::Or(bound.Address(), 1, request, flag, reserved);
-}
-
-short AR_OPEN_STANDARD_FILE(arFileOpenRequest* request, short flag, short reserved) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_OPEN_STANDARD_FILE)>::Or(bound.Address(), 0, request, flag, reserved);
-}
-
-short AR_UPDATE_ARA_INFORMATION(arActivityInfo* context, short reserved, void* edit_list, short built_from_items,
-                                short reserved2) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_UPDATE_ARA_INFORMATION)>::Or(bound.Address(), 1, context, reserved, edit_list,
-                                                       built_from_items, reserved2);
-}
-
-short AR_READ_ACTIVITY_INFORMATION(arActivityInfo* context) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_READ_ACTIVITY_INFORMATION)>::Or(bound.Address(), 1, context);
-}
-
-void AR_FREE_ACTIVITY_TRANSACTIONS(arActivityNode** list, short with_nodes) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(AR_FREE_ACTIVITY_TRANSACTIONS)>::Run(bound.Address(), list, with_nodes);
-}
-
-void ADDBALANCEANDZERODISTRIBUTIONS(arActivityInfo* context, short reserved, short reserved2) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(ADDBALANCEANDZERODISTRIBUTIONS)>::Run(bound.Address(), context, reserved, reserved2);
-}
-
-void ar_reverse_tran_sign(arTransactionNode* first) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(ar_reverse_tran_sign)>::Run(bound.Address(), first);
-}
-
-short AR_PROCESS_TRANSACTIONS(short transaction_file, arActivityInfo* context, short reserved, short reserved2) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_PROCESS_TRANSACTIONS)>::Or(bound.Address(), 0, transaction_file, context, reserved,
-                                                     reserved2);
-}
-
-short AR_CHECK_AND_COMPUTE_TAXABLE(arTransactionNode* first, short tax_file, char* text, short check_only) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_CHECK_AND_COMPUTE_TAXABLE)>::Or(bound.Address(), 0, first, tax_file, text, check_only);
-}
-
-bool AR_VALIDATE_DATE(short master_file, x_date_type date) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_VALIDATE_DATE)>::Or(bound.Address(), true, master_file, date);
-}
-
-short AR_USING_FINCHG(short master_file, short reserved) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_USING_FINCHG)>::Or(bound.Address(), 1, master_file, reserved);
-}
-
-short AR_USING_TAXES(short master_file, short reserved) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_USING_TAXES)>::Or(bound.Address(), 1, master_file, reserved);
-}
-
-short AR_GET_SETTINGS_VALUE(short master_file, const char* field, x_value_def* value, short reserved) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_GET_SETTINGS_VALUE)>::Or(bound.Address(), 1, master_file, field, value, reserved);
-}
-
-short AR_NEXT_INVOICE_ID(short master_file, char* invoice) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_NEXT_INVOICE_ID)>::Or(bound.Address(), 1, master_file, invoice);
-}
-
-short AR_UPDATE_INVOICE_ID(short master_file, const char* invoice) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_UPDATE_INVOICE_ID)>::Or(bound.Address(), 1, master_file, invoice);
-}
-
-short AR_ROLLBACK_INVOICE_ID(short master_file, const char* invoice) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_ROLLBACK_INVOICE_ID)>::Or(bound.Address(), 1, master_file, invoice);
-}
-
-short AR_DUPLICATE_INVOICE(qvTask* task, short activity_file, short history_activity_file, std::string invoice) {
-  static Export bound(ar_common, __func__);
-  return Call<short(qvTask*, short, short, const char*)>::Or(bound.Address(), 2, task, activity_file,
-                                                             history_activity_file, invoice.c_str());
-}
-
-short AR_LIST_CUSTOMERS(short command_id, short panel, x_value_def* value, short field, short reserved) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_LIST_CUSTOMERS)>::Or(bound.Address(), 0, command_id, panel, value, field, reserved);
-}
-
-short AR_LIST_CONTACTS(short command_id, short panel, x_value_def* value, short field, short reserved) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_LIST_CONTACTS)>::Or(bound.Address(), 0, command_id, panel, value, field, reserved);
-}
-
-short AR_LIST_CONTACTS_BY_CUSTOMER(short command_id, short panel, const char* customer, x_value_def* value,
-                                   short field, short reserved) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_LIST_CONTACTS_BY_CUSTOMER)>::Or(bound.Address(), 0, command_id, panel, customer,
-                                                          value, field, reserved);
-}
-
-short AR_LIST_CONTACTS_BY_TYPE(short command_id, short standard_file, const char* customer, short reserved,
-                               short field, short reserved2) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_LIST_CONTACTS_BY_TYPE)>::Or(bound.Address(), 0, command_id, standard_file, customer,
-                                                      reserved, field, reserved2);
-}
-
-short AR_VALID_CUSTOMER(short master_file, short panel, short field, void* reserved, short message_flag,
-                        short report, char* text, short reserved2, short reserved3) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_VALID_CUSTOMER)>::Or(bound.Address(), 0, master_file, panel, field, reserved,
-                                               message_flag, report, text, reserved2, reserved3);
-}
-
-short AR_VALID_CONTACT(short standard_file, short panel, short field, void* reserved, short message_flag,
-                       short report, char* text) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_VALID_CONTACT)>::Or(bound.Address(), 0, standard_file, panel, field, reserved,
-                                              message_flag, report, text);
-}
-
-void AR_GET_CUSTOMER_NAME(short master_file, const char* customer, x_value_def* name) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(AR_GET_CUSTOMER_NAME)>::Run(bound.Address(), master_file, customer, name);
-}
-
-void AR_GET_CONTACT_NAME(short standard_file, const char* contact, x_value_def* name) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(AR_GET_CONTACT_NAME)>::Run(bound.Address(), standard_file, contact, name);
-}
-
-void AR_SETUP_CUST_CORRESPONDENCE(short command_id) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(AR_SETUP_CUST_CORRESPONDENCE)>::Run(bound.Address(), command_id);
-}
-
-short AR_INIT_POST(arActivityInfo* context) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_INIT_POST)>::Or(bound.Address(), 1, context);
-}
-
-void AR_PRINT_RECAP(arActivityInfo* context, void* recap) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(AR_PRINT_RECAP)>::Run(bound.Address(), context, recap);
-}
-
-short AR_POST(arActivityInfo* context, arJcUpdateContext* jc, arGlUpdateContext* gl, void* contracts_batch,
-              void* cash_management_part) {
-  static Export bound(ar_common, __func__);
-  return Call<decltype(AR_POST)>::Or(bound.Address(), 0, context, jc, gl, contracts_batch, cash_management_part);
-}
-
-void AR_TERM_POST(arActivityInfo* context) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(AR_TERM_POST)>::Run(bound.Address(), context);
-}
-
-void AR_FREE_RECAP_INFO(arActivityInfo* context) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(AR_FREE_RECAP_INFO)>::Run(bound.Address(), context);
-}
-
-void AR_INIT_START_END_WRITES(arStartEndWrites* writes) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(AR_INIT_START_END_WRITES)>::Run(bound.Address(), writes);
-}
-
-void AR_START_WRITES_ADD_FILE(arStartEndWrites* writes, short file) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(AR_START_WRITES_ADD_FILE)>::Run(bound.Address(), writes, file);
-}
-
-void AR_START_WRITES(arStartEndWrites* writes) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(AR_START_WRITES)>::Run(bound.Address(), writes);
-}
-
-void AR_START_END_DISPATCH(arStartEndWrites* writes) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(AR_START_END_DISPATCH)>::Run(bound.Address(), writes);
-}
-
-void AR_TERM_START_END_WRITES(arStartEndWrites* writes) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(AR_TERM_START_END_WRITES)>::Run(bound.Address(), writes);
-}
-
-void AR_IO_ERROR_TEXT(short status, char* text) {
-  static Export bound(ar_common, __func__);
-  Call<decltype(AR_IO_ERROR_TEXT)>::Run(bound.Address(), status, text);
-}
-
-// The general ledger.
-
-short GL_OPEN_MASTER_FILE(arFileOpenRequest* request, short flag, short reserved) {
-  static Export bound(general_ledger, __func__);
-  return Call<decltype(GL_OPEN_MASTER_FILE)>::Or(bound.Address(), 0, request, flag, reserved);
-}
-
-short GLM_NUM(short master_file, short kind, short type, short position) {
-  static Export bound(general_ledger, __func__);
-  return Call<decltype(GLM_NUM)>::Or(bound.Address(), 0, master_file, kind, type, position);
-}
-
-short GL_LIST_ACCOUNTS(short command_id, short panel, x_value_def* value, short field, short kinds, short flag) {
-  static Export bound(general_ledger, __func__);
-  return Call<decltype(GL_LIST_ACCOUNTS)>::Or(bound.Address(), 1, command_id, panel, value, field, kinds, flag);
-}
-
-short GL_VALID_ACCOUNT(arGlUpdateContext* context, short panel, short field, const char* account, short flag,
-                       short flag2, short* status) {
-  static Export bound(general_ledger, __func__);
-  return Call<decltype(GL_VALID_ACCOUNT)>::Or(bound.Address(), 1, context, panel, field, account, flag, flag2,
-                                              status);
-}
-
-short GL_INIT_UPDATE(arGlUpdateContext* context) {
-  static Export bound(general_ledger, __func__);
-  if (const char* missing = missing_update_export(general_ledger, {"GL_INIT_UPDATE", "GL_UPDATE", AR_GL_POSTING_EXPORT}))
-    return stop_posting(general_ledger, missing);
-  return Call<decltype(GL_INIT_UPDATE)>::Or(bound.Address(), 1, context);
-}
-
-short GL_UPDATE(arGlUpdateContext* context) {
-  static Export bound(general_ledger, __func__);
-  return Call<decltype(GL_UPDATE)>::Or(bound.Address(), 1, context);
-}
-
-void GL_TERM_UPDATE(arGlUpdateContext* context) {
-  static Export bound(general_ledger, __func__);
-  Call<decltype(GL_TERM_UPDATE)>::Run(bound.Address(), context);
-}
-
-// Job cost.
-
-short JC_OPEN_MASTER_FILE(arFileOpenRequest* request, short flag) {
-  static Export bound(job_cost, __func__);
-  return Call<decltype(JC_OPEN_MASTER_FILE)>::Or(bound.Address(), 0, request, flag);
-}
-
-short JCM_NUM(short master_file, short kind, short type, short position) {
-  static Export bound(job_cost, __func__);
-  return Call<decltype(JCM_NUM)>::Or(bound.Address(), 0, master_file, kind, type, position);
-}
-
-short JC_RD_CNTL_HEADER(short command_id, short master_file, short reserved) {
-  static Export bound(job_cost, __func__);
-  return Call<decltype(JC_RD_CNTL_HEADER)>::Or(bound.Address(), 0, command_id, master_file, reserved);
-}
-
-short JC_LIST_JOBS(short command_id, short panel, x_value_def* value, short field, short reserved) {
-  static Export bound(job_cost, __func__);
-  return Call<decltype(JC_LIST_JOBS)>::Or(bound.Address(), 1, command_id, panel, value, field, reserved);
-}
-
-short JC_LIST_EXTRAS(short command_id, short panel, const char* job, x_value_def* value, short field) {
-  static Export bound(job_cost, __func__);
-  return Call<decltype(JC_LIST_EXTRAS)>::Or(bound.Address(), 1, command_id, panel, job, value, field);
-}
-
-short JC_LIST_PHASES(arJcUpdateContext* context, const char* job, const char* extra, x_value_def* value,
-                     short field, short code_info) {
-  static Export bound(job_cost, __func__);
-  return Call<decltype(JC_LIST_PHASES)>::Or(bound.Address(), 1, context, job, extra, value, field, code_info);
-}
-
-short JC_LIST_CATEGORIES(arJcUpdateContext* context, const char* job, const char* extra, const char* cost_code,
-                         x_value_def* value, short field, short flag) {
-  static Export bound(job_cost, __func__);
-  return Call<decltype(JC_LIST_CATEGORIES)>::Or(bound.Address(), 1, context, job, extra, cost_code, value, field,
-                                                flag);
-}
-
-short JC_VALID_JOB(arJcUpdateContext* context, short panel, short field, short gl_file, short message_flag,
-                   short flag, char* text, short flag2) {
-  static Export bound(job_cost, __func__);
-  return Call<decltype(JC_VALID_JOB)>::Or(bound.Address(), 1, context, panel, field, gl_file, message_flag, flag,
-                                          text, flag2);
-}
-
-short JC_VALID_PHASE(arJcUpdateContext* context, short panel, short field, short gl_file, short message_flag,
-                     short code_info, char* text, short reserved, short flag) {
-  static Export bound(job_cost, __func__);
-  return Call<decltype(JC_VALID_PHASE)>::Or(bound.Address(), 1, context, panel, field, gl_file, message_flag,
-                                            code_info, text, reserved, flag);
-}
-
-short JC_VALID_EXTRA(arJcUpdateContext* context, short panel, short field, short message_flag, short flag,
-                     short flag2) {
-  static Export bound(job_cost, __func__);
-  return Call<decltype(JC_VALID_EXTRA)>::Or(bound.Address(), 1, context, panel, field, message_flag, flag, flag2);
-}
-
-short JC_VALID_CATEGORY(arJcUpdateContext* context, short panel, short field, short message_flag, short flag) {
-  static Export bound(job_cost, __func__);
-  return Call<decltype(JC_VALID_CATEGORY)>::Or(bound.Address(), 1, context, panel, field, message_flag, flag);
-}
-
-void JC_GET_JOB_DESCRIPTION(short master_file, const char* job, x_value_def* text) {
-  static Export bound(job_cost, __func__);
-  Call<decltype(JC_GET_JOB_DESCRIPTION)>::Run(bound.Address(), master_file, job, text);
-}
-
-void JC_GET_EXTRA_DESCRIPTION(short master_file, const char* job, const char* extra, x_value_def* text) {
-  static Export bound(job_cost, __func__);
-  Call<decltype(JC_GET_EXTRA_DESCRIPTION)>::Run(bound.Address(), master_file, job, extra, text);
-}
-
-void JC_GET_PHASE_DESCRIPTION(short master_file, const char* job, const char* extra, const char* cost_code,
-                              x_value_def* text) {
-  static Export bound(job_cost, __func__);
-  Call<decltype(JC_GET_PHASE_DESCRIPTION)>::Run(bound.Address(), master_file, job, extra, cost_code, text);
-}
-
-void JC_GET_CATEGORY_DESCRIPTION(short master_file, const char* job, const char* extra, const char* cost_code,
-                                 const char* category, x_value_def* text) {
-  static Export bound(job_cost, __func__);
-  Call<decltype(JC_GET_CATEGORY_DESCRIPTION)>::Run(bound.Address(), master_file, job, extra, cost_code, category,
-                                                   text);
-}
-
-short JC_GET_COST_ACCOUNT(arJcUpdateContext* context, char* account, short size, short flag) {
-  static Export bound(job_cost, __func__);
-  if (account) account[0] = '\0';
-  return Call<decltype(JC_GET_COST_ACCOUNT)>::Or(bound.Address(), 1, context, account, size, flag);
-}
-
-short JC_INIT_UPDATE(arJcUpdateContext* context) {
-  static Export bound(job_cost, __func__);
-  if (const char* missing = missing_update_export(job_cost, {"JC_INIT_UPDATE", "JC_UPDATE", AR_JC_POSTING_EXPORT}))
-    return stop_posting(job_cost, missing);
-  return Call<decltype(JC_INIT_UPDATE)>::Or(bound.Address(), 1, context);
-}
-
-short JC_UPDATE(arJcUpdateContext* context, short a, short b, short c, short d, short e) {
-  static Export bound(job_cost, __func__);
-  return Call<decltype(JC_UPDATE)>::Or(bound.Address(), 1, context, a, b, c, d, e);
-}
-
-void JC_TERM_UPDATE(arJcUpdateContext* context) {
-  static Export bound(job_cost, __func__);
-  Call<decltype(JC_TERM_UPDATE)>::Run(bound.Address(), context);
-}
-
-IjcValidExtra* x_jc_new_valid_extra() {
-  static Export bound(job_cost, __func__);
-  return make_or_nothing<IjcValidExtra, NoValidExtra>(bound);
-}
-
-IjcValidPhase* x_jc_new_valid_phase() {
-  static Export bound(job_cost, __func__);
-  return make_or_nothing<IjcValidPhase, NoValidPhase>(bound);
-}
-
-IjcmJobTable* x_jc_new_jcm_job_interface() {
-  static Export bound(job_cost, __func__);
-  return make_or_nothing<IjcmJobTable, NoJobTable>(bound);
-}
-
-IjcmExtraTable* x_jc_new_jcm_extra_interface() {
-  static Export bound(job_cost, __func__);
-  return make_or_nothing<IjcmExtraTable, NoExtraTable>(bound);
-}
-
-// Tax.
-
-short TX_OPEN_MASTER_FILE(arFileOpenRequest* request, short flag, short reserved) {
-  static Export bound(tax, __func__);
-  return Call<decltype(TX_OPEN_MASTER_FILE)>::Or(bound.Address(), 0, request, flag, reserved);
-}
-
-short TXM_NUM(short master_file, short kind, short type, short position) {
-  static Export bound(tax, __func__);
-  return Call<decltype(TXM_NUM)>::Or(bound.Address(), 0, master_file, kind, type, position);
-}
-
-void TX_GET_TAX_GROUP(short master_file, txTaxGroup* group) {
-  static Export bound(tax, __func__);
-  Call<decltype(TX_GET_TAX_GROUP)>::Run(bound.Address(), master_file, group);
-}
-
-short TX_VALID_TAX(txRequest* request, short panel, short field, short flag) {
-  static Export bound(tax, __func__);
-  return Call<decltype(TX_VALID_TAX)>::Or(bound.Address(), 1, request, panel, field, flag);
-}
-
-short TX_VALID_TAX_GROUP(txRequest* request, short panel, short field, short flag) {
-  static Export bound(tax, __func__);
-  return Call<decltype(TX_VALID_TAX_GROUP)>::Or(bound.Address(), 1, request, panel, field, flag);
-}
-
-short TX_LIST_TAX_GROUPS(short command_id, short panel, x_value_def* value, short field) {
-  static Export bound(tax, __func__);
-  return Call<decltype(TX_LIST_TAX_GROUPS)>::Or(bound.Address(), 1, command_id, panel, value, field);
-}
-
-void TX_SETUP_TAX(short application, short task) {
-  static Export bound(tax, __func__);
-  Call<decltype(TX_SETUP_TAX)>::Run(bound.Address(), application, task);
-}
-
-void TX_SETUP_TAX_GROUP(short application, short task) {
-  static Export bound(tax, __func__);
-  Call<decltype(TX_SETUP_TAX_GROUP)>::Run(bound.Address(), application, task);
-}
+// Each binding is a function of the export's type, made from a generic lambda; its first call
+// registers its export with the module.
+#define AR_DEFINE_BINDING(module, name, answer)                               \
+  constinit name##_fn& name = *static_cast<name##_fn*>([](auto... args) {    \
+    static Export bound(module, #name);                                       \
+    return Binding<name##_fn>::Call(bound, answer, args...);                  \
+  });
+AR_BOUND_EXPORTS(AR_DEFINE_BINDING)
+#undef AR_DEFINE_BINDING
 
 }  // namespace ar_binding

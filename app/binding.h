@@ -1,24 +1,23 @@
 // Sibling modules: loading and releasing them, and calling their exports by name.
 //
-// Each export the module calls has one binding function of the same name. Its first call looks
-// the export up in the loaded module (zd_function_address) and keeps the address; while the
-// module or the export is absent it answers the export's "missing" value without calling
-// anything, and looks again at its next call. Releasing a module forgets every address found in
-// it. The binding functions live in their own namespace, so that they never take the place of
-// the modules' own exports of the same names inside the process.
+// Each export the module calls has one binding of the same name and of the export's own type
+// (suite/interfaces), called as the export would be. Its first call looks the export up in the
+// loaded module (zd_function_address) and keeps the address; while the module or the export is
+// absent it answers the export's "missing" value without calling anything, and looks again at
+// its next call. Releasing a module forgets every address found in it. The bindings live in
+// their own namespace, so that they never take the place of the modules' own exports of the
+// same names inside the process.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "platform/base/value.h"
 #include "platform/modules/com.h"
 #include "platform/modules/object_id.h"
-#include "suite/arcommon/wire.h"
-#include "suite/jc/jc_types.h"
-#include "suite/tx/tx_types.h"
-
-class qvTask;
+#include "suite/interfaces/ar_exports.h"
+#include "suite/interfaces/gl_exports.h"
+#include "suite/interfaces/jc_exports.h"
+#include "suite/interfaces/tx_exports.h"
 
 // --- modules ---------------------------------------------------------------------------------
 
@@ -42,6 +41,8 @@ class arSiblingModule {
    public:
     Export(arSiblingModule& module, const char* name);
     void* Address();
+    const arSiblingModule& Module() const { return module_; }
+    const char* Name() const { return name_; }
 
    private:
     arSiblingModule& module_;
@@ -95,126 +96,103 @@ short ar_get_interface_object(const qvpoObjectID& object, const qvpoInterfaceID&
 // call); CLASS_E_CLASSNOTAVAILABLE when the export is missing.
 HRESULT ar_cm_get_class_object(REFCLSID clsid, REFIID iid, void** out);
 
-// --- job-cost objects ---------------------------------------------------------------------------
-// The interfaces are job cost's (suite/jc/jc_types.h). When job cost lacks a factory, the binding
-// makes an object that does nothing: its setters do nothing, Validate and Status answer 0,
-// ErrorText is empty and Active answers 1 (the job-cost tables answer 0 and read nothing). The
-// caller deletes it as it would a real one.
-
 // --- exports ------------------------------------------------------------------------------------
-// Arguments as the modules take them; the comment gives the answer when the export is missing.
+// X(module, name, answer) for every export the module calls. The binding `name` has the export's
+// type, name_fn (suite/interfaces), and answers `answer` while the export is missing:
+//   a value;
+//   nothing: the export answers nothing;
+//   make<Class>: a new object of a class that does nothing (the job-cost factories): its setters
+//     do nothing, Validate and Status answer 0, the spelling is empty and Active answers 1 (the
+//     job-cost tables answer 0 and read nothing). The caller deletes it as it would a real one;
+//   no_account: the account is emptied, and the answer is 1;
+//   posting_needs(update, posting): an update's init export. While the interface from AR to the
+//     module is on, posting through it needs the init, update and private posting exports; when
+//     the module lacks one, posting stops (4) and the user is told why, even if the init export
+//     is there. While the interface is off a missing init export answers 1.
+#define AR_BOUND_EXPORTS(X)                                                          \
+  X(ar_common, AR_OPEN_MASTER_FILE, 1)                                               \
+  X(ar_common, AR_OPEN_VIEW_FILE, 1)                                                 \
+  X(ar_common, AR_OPEN_ACTIVITY_FILE, 1)                                             \
+  X(ar_common, AR_OPEN_TRANSACTION_FILE, 1)                                          \
+  X(ar_common, AR_OPEN_STANDARD_FILE, 0)                                             \
+  X(ar_common, AR_UPDATE_ARA_INFORMATION, 1)                                         \
+  X(ar_common, AR_READ_ACTIVITY_INFORMATION, 1)                                      \
+  X(ar_common, AR_FREE_ACTIVITY_TRANSACTIONS, nothing)                               \
+  X(ar_common, ADDBALANCEANDZERODISTRIBUTIONS, nothing)                              \
+  X(ar_common, ar_reverse_tran_sign, nothing)                                        \
+  X(ar_common, AR_PROCESS_TRANSACTIONS, 0)                                           \
+  X(ar_common, AR_CHECK_AND_COMPUTE_TAXABLE, 0)                                      \
+  X(ar_common, AR_VALIDATE_DATE, true)                                               \
+  X(ar_common, AR_USING_FINCHG, 1)                                                   \
+  X(ar_common, AR_USING_TAXES, 1)                                                    \
+  X(ar_common, AR_GET_SETTINGS_VALUE, 1)                                             \
+  X(ar_common, AR_NEXT_INVOICE_ID, 1)                                                \
+  X(ar_common, AR_UPDATE_INVOICE_ID, 1)                                              \
+  X(ar_common, AR_ROLLBACK_INVOICE_ID, 1)                                            \
+  X(ar_common, AR_DUPLICATE_INVOICE, 2)                                              \
+  X(ar_common, AR_LIST_CUSTOMERS, 0)                                                 \
+  X(ar_common, AR_LIST_CONTACTS, 0)                                                  \
+  X(ar_common, AR_LIST_CONTACTS_BY_CUSTOMER, 0)                                      \
+  X(ar_common, AR_LIST_CONTACTS_BY_TYPE, 0)                                          \
+  X(ar_common, AR_VALID_CUSTOMER, 0)                                                 \
+  X(ar_common, AR_VALID_CONTACT, 0)                                                  \
+  X(ar_common, AR_GET_CUSTOMER_NAME, nothing)                                        \
+  X(ar_common, AR_GET_CONTACT_NAME, nothing)                                         \
+  X(ar_common, AR_SETUP_CUST_CORRESPONDENCE, nothing)                                \
+  X(ar_common, AR_INIT_POST, 1)                                                      \
+  X(ar_common, AR_PRINT_RECAP, nothing)                                              \
+  X(ar_common, AR_POST, 0)                                                           \
+  X(ar_common, AR_TERM_POST, nothing)                                                \
+  X(ar_common, AR_FREE_RECAP_INFO, nothing)                                          \
+  X(ar_common, AR_INIT_START_END_WRITES, nothing)                                    \
+  X(ar_common, AR_START_WRITES_ADD_FILE, nothing)                                    \
+  X(ar_common, AR_START_WRITES, nothing)                                             \
+  X(ar_common, AR_START_END_DISPATCH, nothing)                                       \
+  X(ar_common, AR_TERM_START_END_WRITES, nothing)                                    \
+  X(ar_common, AR_IO_ERROR_TEXT, nothing)                                            \
+  X(general_ledger, GL_OPEN_MASTER_FILE, 0)                                          \
+  X(general_ledger, GLM_NUM, 0)                                                      \
+  X(general_ledger, GL_LIST_ACCOUNTS, 1)                                             \
+  X(general_ledger, GL_VALID_ACCOUNT, 1)                                             \
+  X(general_ledger, GL_INIT_UPDATE, posting_needs("GL_UPDATE", AR_GL_POSTING_EXPORT)) \
+  X(general_ledger, GL_UPDATE, 1)                                                    \
+  X(general_ledger, GL_TERM_UPDATE, nothing)                                         \
+  X(job_cost, JC_OPEN_MASTER_FILE, 0)                                                \
+  X(job_cost, JCM_NUM, 0)                                                            \
+  X(job_cost, JC_RD_CNTL_HEADER, 0)                                                  \
+  X(job_cost, JC_LIST_JOBS, 1)                                                       \
+  X(job_cost, JC_LIST_EXTRAS, 1)                                                     \
+  X(job_cost, JC_LIST_PHASES, 1)                                                     \
+  X(job_cost, JC_LIST_CATEGORIES, 1)                                                 \
+  X(job_cost, JC_VALID_JOB, 1)                                                       \
+  X(job_cost, JC_VALID_PHASE, 1)                                                     \
+  X(job_cost, JC_VALID_EXTRA, 1)                                                     \
+  X(job_cost, JC_VALID_CATEGORY, 1)                                                  \
+  X(job_cost, JC_GET_JOB_DESCRIPTION, nothing)                                       \
+  X(job_cost, JC_GET_EXTRA_DESCRIPTION, nothing)                                     \
+  X(job_cost, JC_GET_PHASE_DESCRIPTION, nothing)                                     \
+  X(job_cost, JC_GET_CATEGORY_DESCRIPTION, nothing)                                  \
+  X(job_cost, JC_GET_COST_ACCOUNT, no_account)                                       \
+  X(job_cost, JC_INIT_UPDATE, posting_needs("JC_UPDATE", AR_JC_POSTING_EXPORT))      \
+  X(job_cost, JC_UPDATE, 1)                                                          \
+  X(job_cost, JC_TERM_UPDATE, nothing)                                               \
+  X(job_cost, x_jc_new_valid_extra, make<NoValidExtra>)                              \
+  X(job_cost, x_jc_new_valid_phase, make<NoValidPhase>)                              \
+  X(job_cost, x_jc_new_jcm_job_interface, make<NoJobTable>)                          \
+  X(job_cost, x_jc_new_jcm_extra_interface, make<NoExtraTable>)                      \
+  X(tax, TX_OPEN_MASTER_FILE, 0)                                                     \
+  X(tax, TXM_NUM, 0)                                                                 \
+  X(tax, TX_GET_TAX_GROUP, nothing)                                                  \
+  X(tax, TX_VALID_TAX, 1)                                                            \
+  X(tax, TX_VALID_TAX_GROUP, 1)                                                      \
+  X(tax, TX_LIST_TAX_GROUPS, 1)                                                      \
+  X(tax, TX_SETUP_TAX, nothing)                                                      \
+  X(tax, TX_SETUP_TAX_GROUP, nothing)
 
 inline namespace ar_binding {
 
-// The AR common library (module "AR").
-short AR_OPEN_MASTER_FILE(arFileOpenRequest* request, short flag, short reserved);       // 1
-short AR_OPEN_VIEW_FILE(arFileOpenRequest* request, short flag, short reserved);         // 1
-short AR_OPEN_ACTIVITY_FILE(arFileOpenRequest* request, short history, short reserved);  // 1
-short AR_OPEN_TRANSACTION_FILE(arFileOpenRequest* request, short flag, short reserved);  // 1
-short AR_OPEN_STANDARD_FILE(arFileOpenRequest* request, short flag, short reserved);     // 0
-short AR_UPDATE_ARA_INFORMATION(arActivityInfo* context, short reserved, void* edit_list,
-                                short built_from_items, short reserved2);                 // 1
-short AR_READ_ACTIVITY_INFORMATION(arActivityInfo* context);                            // 1
-void AR_FREE_ACTIVITY_TRANSACTIONS(arActivityNode** list, short with_nodes);
-void ADDBALANCEANDZERODISTRIBUTIONS(arActivityInfo* context, short reserved, short reserved2);
-void ar_reverse_tran_sign(arTransactionNode* first);
-short AR_PROCESS_TRANSACTIONS(short transaction_file, arActivityInfo* context, short reserved,
-                              short reserved2);                                         // 0
-// text holds AR_TAX_ID_LIST_LEN bytes; check_only 1 leaves the lines as they are. Missing: 0.
-short AR_CHECK_AND_COMPUTE_TAXABLE(arTransactionNode* first, short tax_file, char* text, short check_only);
-// The date by value; missing: true.
-bool AR_VALIDATE_DATE(short master_file, x_date_type date);
-short AR_USING_FINCHG(short master_file, short reserved);  // 1
-short AR_USING_TAXES(short master_file, short reserved);   // 1
-short AR_GET_SETTINGS_VALUE(short master_file, const char* field, x_value_def* value, short reserved);  // 1
-short AR_NEXT_INVOICE_ID(short master_file, char* invoice);           // 1
-short AR_UPDATE_INVOICE_ID(short master_file, const char* invoice);   // 1
-short AR_ROLLBACK_INVOICE_ID(short master_file, const char* invoice);  // 1
-// The invoice number is the caller's own copy, released after the call; missing: 2.
-short AR_DUPLICATE_INVOICE(qvTask* task, short activity_file, short history_activity_file, std::string invoice);
-short AR_LIST_CUSTOMERS(short command_id, short panel, x_value_def* value, short field, short reserved);  // 0
-short AR_LIST_CONTACTS(short command_id, short panel, x_value_def* value, short field, short reserved);   // 0
-short AR_LIST_CONTACTS_BY_CUSTOMER(short command_id, short panel, const char* customer, x_value_def* value,
-                                   short field, short reserved);  // 0
-short AR_LIST_CONTACTS_BY_TYPE(short command_id, short standard_file, const char* customer, short reserved,
-                               short field, short reserved2);     // 0
-short AR_VALID_CUSTOMER(short master_file, short panel, short field, void* reserved, short message_flag,
-                        short report, char* text, short reserved2, short reserved3);  // 0
-short AR_VALID_CONTACT(short standard_file, short panel, short field, void* reserved, short message_flag,
-                       short report, char* text);                                     // 0
-void AR_GET_CUSTOMER_NAME(short master_file, const char* customer, x_value_def* name);
-void AR_GET_CONTACT_NAME(short standard_file, const char* contact, x_value_def* name);
-void AR_SETUP_CUST_CORRESPONDENCE(short command_id);
-short AR_INIT_POST(arActivityInfo* context);  // 1
-void AR_PRINT_RECAP(arActivityInfo* context, void* recap);
-short AR_POST(arActivityInfo* context, arJcUpdateContext* jc, arGlUpdateContext* gl, void* contracts_batch,
-              void* cash_management);  // 0
-void AR_TERM_POST(arActivityInfo* context);
-void AR_FREE_RECAP_INFO(arActivityInfo* context);
-void AR_INIT_START_END_WRITES(arStartEndWrites* writes);
-void AR_START_WRITES_ADD_FILE(arStartEndWrites* writes, short file);
-void AR_START_WRITES(arStartEndWrites* writes);
-void AR_START_END_DISPATCH(arStartEndWrites* writes);
-void AR_TERM_START_END_WRITES(arStartEndWrites* writes);
-void AR_IO_ERROR_TEXT(short status, char* text);
-
-// The general ledger (module "GL").
-short GL_OPEN_MASTER_FILE(arFileOpenRequest* request, short flag, short reserved);  // 0, no file
-short GLM_NUM(short master_file, short kind, short type, short position);           // 0
-short GL_LIST_ACCOUNTS(short command_id, short panel, x_value_def* value, short field, short kinds,
-                       short flag);  // 1
-short GL_VALID_ACCOUNT(arGlUpdateContext* context, short panel, short field, const char* account,
-                       short flag, short flag2, short* status);  // 1
-// Missing while the AR-GL interface is on: posting stops (4) and the user is told why.
-short GL_INIT_UPDATE(arGlUpdateContext* context);  // 1
-short GL_UPDATE(arGlUpdateContext* context);       // 1
-void GL_TERM_UPDATE(arGlUpdateContext* context);
-
-// Job cost (module "JC").
-short JC_OPEN_MASTER_FILE(arFileOpenRequest* request, short flag);  // 0, no file
-short JCM_NUM(short master_file, short kind, short type, short position);  // 0
-short JC_RD_CNTL_HEADER(short command_id, short master_file, short reserved);  // 0
-short JC_LIST_JOBS(short command_id, short panel, x_value_def* value, short field, short reserved);  // 1
-short JC_LIST_EXTRAS(short command_id, short panel, const char* job, x_value_def* value, short field);  // 1
-short JC_LIST_PHASES(arJcUpdateContext* context, const char* job, const char* extra, x_value_def* value,
-                     short field, short code_info);  // 1
-short JC_LIST_CATEGORIES(arJcUpdateContext* context, const char* job, const char* extra, const char* cost_code,
-                         x_value_def* value, short field, short flag);  // 1
-short JC_VALID_JOB(arJcUpdateContext* context, short panel, short field, short gl_file, short message_flag,
-                   short flag, char* text, short flag2);  // 1
-short JC_VALID_PHASE(arJcUpdateContext* context, short panel, short field, short gl_file, short message_flag,
-                     short code_info, char* text, short reserved, short flag);  // 1
-short JC_VALID_EXTRA(arJcUpdateContext* context, short panel, short field, short message_flag, short flag,
-                     short flag2);  // 1
-short JC_VALID_CATEGORY(arJcUpdateContext* context, short panel, short field, short message_flag,
-                        short flag);  // 1
-void JC_GET_JOB_DESCRIPTION(short master_file, const char* job, x_value_def* text);
-void JC_GET_EXTRA_DESCRIPTION(short master_file, const char* job, const char* extra, x_value_def* text);
-void JC_GET_PHASE_DESCRIPTION(short master_file, const char* job, const char* extra, const char* cost_code,
-                              x_value_def* text);
-void JC_GET_CATEGORY_DESCRIPTION(short master_file, const char* job, const char* extra, const char* cost_code,
-                                 const char* category, x_value_def* text);
-// Empties the account first, so that a missing export leaves it empty; missing: 1.
-short JC_GET_COST_ACCOUNT(arJcUpdateContext* context, char* account, short size, short flag);
-// Missing while the AR-JC interface is on: posting stops (4) and the user is told why.
-short JC_INIT_UPDATE(arJcUpdateContext* context);  // 1
-short JC_UPDATE(arJcUpdateContext* context, short, short, short, short, short);  // 1
-void JC_TERM_UPDATE(arJcUpdateContext* context);
-
-// Tax (module "TX").
-short TX_OPEN_MASTER_FILE(arFileOpenRequest* request, short flag, short reserved);  // 0, no file
-short TXM_NUM(short master_file, short kind, short type, short position);           // 0
-void TX_GET_TAX_GROUP(short master_file, txTaxGroup* group);
-short TX_VALID_TAX(txRequest* request, short panel, short field, short flag);          // 1
-short TX_VALID_TAX_GROUP(txRequest* request, short panel, short field, short flag);    // 1
-short TX_LIST_TAX_GROUPS(short command_id, short panel, x_value_def* value, short field);  // 1
-void TX_SETUP_TAX(short application, short task);
-void TX_SETUP_TAX_GROUP(short application, short task);
-
-// Job-cost factories; missing: a new do-nothing object.
-IjcValidExtra* x_jc_new_valid_extra();
-IjcValidPhase* x_jc_new_valid_phase();
-IjcmJobTable* x_jc_new_jcm_job_interface();
-IjcmExtraTable* x_jc_new_jcm_extra_interface();
+#define AR_DECLARE_BINDING(module, name, answer) extern name##_fn& name;
+AR_BOUND_EXPORTS(AR_DECLARE_BINDING)
+#undef AR_DECLARE_BINDING
 
 }  // namespace ar_binding

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/base/value.h"
-#include "suite/cm/cashmgmt.h"
+#include "suite/interfaces/cashmgmt.h"
 
 class arCMInterface {
  public:

@@ -9,7 +9,7 @@
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
 #include "platform/ui/window.h"
-#include "suite/arcommon/wire.h"
+#include "suite/interfaces/wire.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "platform/base/value.h"
-#include "suite/cn/contracts.h"
+#include "suite/interfaces/contracts.h"
 
 struct arBatchListEntry;
 

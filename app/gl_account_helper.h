@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/binding.h"
-#include "suite/gl/gl_types.h"
+#include "suite/interfaces/gl_types.h"
 
 // Where a task's edit list (print file 202) takes information lines.
 class arEditList {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "suite/arcommon/arcommon.h"
+#include "suite/interfaces/wire.h"
 
 void ar_copy_text_256(char (&destination)[256], const char* source) {
   const size_t n = source ? strnlen(source, sizeof destination - 1) : 0;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/base/value.h"
-#include "suite/arcommon/wire.h"
-#include "suite/jc/jc_types.h"
+#include "suite/interfaces/wire.h"
+#include "suite/interfaces/jc_types.h"
 
 class JcInterface {
  public:

@@ -1,6 +1,6 @@
 #include "app/messages.h"
 
-#include "platform/app/application.h"
+#include "app/application.h"
 #include "platform/text/strings.h"
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
@@ -13,29 +13,23 @@ constexpr std::string_view kModule = "AR";
 // Longest string the module loads.
 constexpr size_t kStringLen = 1024;
 
-// Background runs and macro replays have no screen and open no panels from the screen file.
-bool runs_without_windows() {
-  const qvMainApp* app = QVGetApp();
-  return app && (app->InBackground() || app->MacroStatus() == QV_MACRO_REPLAY);
-}
-
 std::string load(int string_id) { return wklLoadString(kModule, string_id).substr(0, kStringLen); }
 
 }  // namespace
 
 short arScreenFile::Open() {
-  if (runs_without_windows()) return 1;
+  if (ar_runs_without_windows()) return 1;
   handle_ = xw_open_screen_file(name_.c_str());
   return handle_ != 0 ? 1 : 0;
 }
 
 void arScreenFile::Close() {
   if (handle_ == 0) return;
-  if (!runs_without_windows()) xw_cls_screen_file(handle_);
+  if (!ar_runs_without_windows()) xw_cls_screen_file(handle_);
   handle_ = 0;
 }
 
-short arScreenFile::Handle() const { return runs_without_windows() ? 0 : handle_; }
+short arScreenFile::Handle() const { return ar_runs_without_windows() ? 0 : handle_; }
 
 unsigned ar_message_type_flags(short message_type) { return xw_message_flags(message_type); }
 

@@ -1,17 +1,21 @@
 #include "app/settings.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "platform/control/control.h"
 #include "platform/io/io.h"
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
+#include "suite/interfaces/prenamed.h"
 
 namespace {
 
 constexpr short kSettingsHeader = 2;
+constexpr short kConversionHeader = 1;
 
 // Buttons a save prompt presses on its panel.
 constexpr short kCloseButton = 1;
@@ -24,6 +28,19 @@ void cut_text(std::string& text, size_t n) {
   if (text.size() <= n) return;
   while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
   text.resize(n);
+}
+
+// Reads short fields of a header of the open master file, under the header's lock, into their
+// flags; the flags keep their values when the header cannot be read.
+void read_header_flags(short master, short header, std::initializer_list<std::pair<const char*, short*>> flags) {
+  if (xio_rd_header(master, header, 1) != XIO_OK) return;
+  for (const auto& [field, flag] : flags) {
+    x_value_def value;
+    x_clear_value(value);
+    if (xio_get_field(master, header, xio_num(master, 1, header, field), &value) == XIO_OK)
+      *flag = static_cast<short>(value.number);
+  }
+  xio_free_header(master, header);
 }
 
 }  // namespace
@@ -80,4 +97,30 @@ bool ar_data_file_exists(const char* code, const char* name) {
   std::strcpy(def.code, code);
   if (xc_get_file_control_def(&def) != 0) return false;
   return xio_data_file_exists(std::string(def.folder) + (name ? name : "") + "." + code);
+}
+
+void arSettingsFlags::Load() {
+  ar_define_prenamed_files();
+  xio_open_def def;
+  short status = xio_open_prenamed_def(&def, "ARM", 0, XIO_READ_ONLY);
+  if (status == XIO_OK) status = xio_open_prenamed_file(&def, false);
+  if (status != XIO_OK) {
+    taxes_used_ = 1;
+    return;
+  }
+  const short master = def.file;
+  read_header_flags(master, kSettingsHeader, {{"STAXES", &taxes_used_}, {"SFCS", &finance_charges_used_}});
+  read_header_flags(master, kConversionHeader, {{"RRTCRT", &retainage_released_created_}});
+  xio_cls_file(master);
+}
+
+void arSettingsFlags::SetTaxAndFinanceCharge(short taxes_used, short finance_charges_used) {
+  taxes_used_ = taxes_used;
+  finance_charges_used_ = finance_charges_used;
+}
+
+short ar_get_accounting_method() {
+  xc_control_def def{};
+  if (xc_get_control_def(&def) != XC_OK) return 0;
+  return def.accounting_method;
 }

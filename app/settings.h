@@ -139,6 +139,28 @@ short ar_trim_to_display_width(short width, char* text);
 // answer is that of the message sent.
 short ar_prompt_save_changes(short panel, short* changed, const char* name, short field);
 
+// The three feature flags read from the master file; 1 until read.
+class arSettingsFlags {
+ public:
+  // Reads STAXES and SFCS (header 2) and RRTCRT (header 1). A header that cannot be read keeps
+  // its flags; a master file that cannot be opened sets only the taxes flag to 1.
+  void Load();
+  void SetTaxAndFinanceCharge(short taxes_used, short finance_charges_used);
+  short UsingTaxes() const { return taxes_used_; }
+  short UsingFinanceCharges() const { return finance_charges_used_; }
+  // While 0 the one-time Create Retainage Released Transactions task exists and is reminded of.
+  short RetainageReleasedCreated() const { return retainage_released_created_; }
+
+ private:
+  short taxes_used_ = 1;
+  short finance_charges_used_ = 1;
+  short retainage_released_created_ = 1;
+};
+
+// The suite's accounting method (1 accrual only, 2 cash only, anything else both); 0 when the
+// control definition cannot be read.
+short ar_get_accounting_method();
+
 // True when the data file name.code exists in the folder of the file-control code (for
 // example "HISTORY" with "ARA").
 bool ar_data_file_exists(const char* code, const char* name);

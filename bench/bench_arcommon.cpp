@@ -40,7 +40,7 @@ class Company {
   Company() {
     folder_ = fs::temp_directory_path() / ("bench_arcommon_" + std::to_string(getpid()));
     fs::remove_all(folder_);
-    db::Company::open(folder_);
+    db::Company::open(folder_, db::FolderMissing::Create);
     arEntryFiles files;
     files.master = open(AR_OPEN_MASTER_FILE, 0);
     files.activity = open(AR_OPEN_ACTIVITY_FILE, 1);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/date.h"
@@ -208,34 +209,38 @@ double seconds(const std::function<void()>& body) {
 }
 
 // Runs both sides of one iteration, taking turns at going first (the side that goes second
-// may meet a checkpoint or a warm cache the first one left).
+// may meet a checkpoint or a warm cache the first one left). The ratio is the measured side's
+// rate over the reference side's (engine over plain SQLite unless named otherwise).
 class Sides {
  public:
-  void run(benchmark::State& state, double rows, const std::function<void()>& engine_side,
-           const std::function<void()>& plain_side) {
-    double e, p;
-    if (engine_first_) {
-      e = seconds(engine_side);
-      p = seconds(plain_side);
+  explicit Sides(std::string measured = "engine", std::string reference = "plain")
+      : measured_(std::move(measured)), reference_(std::move(reference)) {}
+  void run(benchmark::State& state, double rows, const std::function<void()>& measured_side,
+           const std::function<void()>& reference_side) {
+    double m, r;
+    if (measured_first_) {
+      m = seconds(measured_side);
+      r = seconds(reference_side);
     } else {
-      p = seconds(plain_side);
-      e = seconds(engine_side);
+      r = seconds(reference_side);
+      m = seconds(measured_side);
     }
-    engine_first_ = !engine_first_;
-    engine_s_ += e;
-    plain_s_ += p;
+    measured_first_ = !measured_first_;
+    measured_s_ += m;
+    reference_s_ += r;
     rows_ += rows;
-    state.SetIterationTime(e + p);
+    state.SetIterationTime(m + r);
   }
   void report(benchmark::State& state) const {
-    state.counters["engine_rows_per_s"] = rows_ / engine_s_;
-    state.counters["plain_rows_per_s"] = rows_ / plain_s_;
-    state.counters["ratio"] = plain_s_ / engine_s_;
+    state.counters[measured_ + "_rows_per_s"] = rows_ / measured_s_;
+    state.counters[reference_ + "_rows_per_s"] = rows_ / reference_s_;
+    state.counters["ratio"] = reference_s_ / measured_s_;
   }
 
  private:
-  bool engine_first_ = true;
-  double engine_s_ = 0, plain_s_ = 0, rows_ = 0;
+  std::string measured_, reference_;
+  bool measured_first_ = true;
+  double measured_s_ = 0, reference_s_ = 0, rows_ = 0;
 };
 
 void write_rows(benchmark::State& state, bool one_transaction) {
@@ -262,6 +267,37 @@ void write_rows(benchmark::State& state, bool one_transaction) {
 
 void BM_WriteInOneTransaction(benchmark::State& state) { write_rows(state, true); }
 void BM_WriteEachCommitted(benchmark::State& state) { write_rows(state, false); }
+
+// The cost of durable commits: plain rows each committed with synchronous=FULL, as the company
+// database runs, against the same rows with synchronous=NORMAL (a commit may be lost on a power
+// failure).
+void BM_EachCommittedFullAgainstNormal(benchmark::State& state) {
+  const auto rows = make_rows(kRowsAutocommit);
+  Sides sides("full", "normal");
+  for (auto _ : state) {
+    sides.run(
+        state, static_cast<double>(rows.size()),
+        [&] {
+          exec("PRAGMA synchronous=FULL");
+          plain.create();
+          for (const auto& r : rows) plain.write(r);
+        },
+        [&] {
+          exec("PRAGMA synchronous=NORMAL");
+          plain.create();
+          for (const auto& r : rows) plain.write(r);
+          exec("PRAGMA synchronous=FULL");
+        });
+  }
+  sides.report(state);
+}
+
+// The company database's synchronous setting, as the pragma names it.
+const char* synchronous_mode() {
+  const char* names[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+  db::Statement synchronous = db::Company::database().prepare("PRAGMA synchronous");
+  return synchronous.step() ? names[synchronous.column_int(0) & 3] : "unknown";
+}
 
 // Both sides hold the same rows.
 std::vector<Row> fill() {
@@ -298,7 +334,9 @@ void BM_ReadByKey(benchmark::State& state) {
 }
 
 // Reads every row in the order of a key with equal values: the engine's next read against
-// stepping one plain statement through the index. Reported for information.
+// stepping one plain statement through the index. Reported for information. The engine reads
+// ahead, and checks before each row it serves from there that no other connection has committed
+// (PRAGMA data_version, a read transaction of its own): most of its time goes to that check.
 void BM_ScanSecondaryKey(benchmark::State& state) {
   const auto rows = fill();
   double engine_sum = 0, plain_sum = 0;
@@ -314,6 +352,7 @@ void BM_ScanSecondaryKey(benchmark::State& state) {
 
 BENCHMARK(BM_WriteInOneTransaction)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_WriteEachCommitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_EachCommittedFullAgainstNormal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ReadByKey)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ScanSecondaryKey)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -321,8 +360,13 @@ BENCHMARK(BM_ScanSecondaryKey)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv) {
   const fs::path folder = fs::temp_directory_path() / ("bench_io_" + std::to_string(getpid()));
-  db::Company::open(folder);
+  db::Company::open(folder, db::FolderMissing::Create);
   xio_set_dictionary_dir(BENCH_DICTIONARY_DIR);
+  std::printf(
+      "Commits are synchronous=%s. BM_WriteEachCommitted commits every row; BM_EachCommittedFullAgainstNormal is\n"
+      "the cost of FULL (each commit on disk when it returns) against NORMAL: plain rows each committed, ratio =\n"
+      "FULL rate / NORMAL rate.\n",
+      synchronous_mode());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

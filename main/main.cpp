@@ -8,8 +8,8 @@
 // it in the mode the command line asks for.
 #include <iostream>
 
-#include "app/app.h"
-#include "platform/qt/front_end.h"
+#include "platform/qt/run.h"
+#include "shell/app.h"
 
 namespace {
 

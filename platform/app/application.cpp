@@ -296,30 +296,33 @@ void qvMainApp::RunBackgroundJob() {
   const qvBackgroundJob* job = xm_running_job();
   if (!job) return;
   const unsigned short id = job->task;
-  qvTask* task = FindTask(id);
-  if (!task) {
-    x_log(Abbreviation(), fmt::format("The background job {} is refused: {} has no task {}.",
-                                      command_line_.job.string(), Name(), id));
+  const std::string job_file = command_line_.job.string();
+  // A refused job is kept, as it came, for the user to see.
+  const auto refuse = [&](const std::string& why) {
+    x_log(Abbreviation(), fmt::format("The background job {} is refused: {}.", job_file, why));
     SetExitStatus(QV_EXIT_JOB_REFUSED);
-    return;
+  };
+  qvTask* task = FindTask(id);
+  if (!task) return refuse(fmt::format("{} has no task {}", Name(), id));
+  if ((task->Flags() & QV_FLAG_BACKGROUND) == 0) {
+    return refuse(fmt::format("task {} \"{}\" does not run in the background", id, task->CommonName()));
   }
   std::string error;
-  if (!xm_open_handed_files(&error)) {
-    x_log(Abbreviation(), fmt::format("The background job {} is refused: {}.", command_line_.job.string(), error));
-    SetExitStatus(QV_EXIT_JOB_REFUSED);
-    return;
-  }
-  x_log(Abbreviation(), fmt::format("Background run of task {} \"{}\" from {}.", id,
-                                    task->CommonName(), command_line_.job.string()));
+  if (!xm_open_handed_files(&error)) return refuse(error);
+  x_log(Abbreviation(), fmt::format("Background run of task {} \"{}\" from {}.", id, task->CommonName(), job_file));
+  const int starts = task->Starts();
   const bool started = StartTask(id);
   if (started && task->IsActive()) {
     x_log(Abbreviation(), fmt::format("Task {} did not finish without windows.", id));
     task->End(QV_TASK_FAILED);
   }
   xm_close_handed_files();
+  if (started && task->Starts() == starts) {
+    return refuse(fmt::format("task {} \"{}\" has nothing to do in a background run", id, task->CommonName()));
+  }
   if (!started || task->LastStatus() != QV_TASK_SUCCEEDED) {
     x_log(Abbreviation(), fmt::format("Task {} ended with status {}; the job {} is kept.", id,
-                                      task->LastStatus(), command_line_.job.string()));
+                                      task->LastStatus(), job_file));
     SetExitStatus(QV_EXIT_TASK_FAILED);
     return;
   }

@@ -177,7 +177,9 @@ class qvMainApp : public qvApplication {
   // Registers the framework's own commands: File > New Company, Open Company and Exit, the
   // Window commands (drawn by the front end), and the formulas and macros tasks.
   void NewCommonCommands(bool desktop);
-  // A macro replay plays its macro file; a background run runs the task of its job.
+  // A macro replay plays its macro file; a background run runs the task of its job. The job is
+  // refused, and kept, when its task does not run in the background (no QV_FLAG_BACKGROUND), its
+  // handed files cannot be opened, or its task's Start ran nothing (never became active).
   void ProcessMacro();
   // Plays a macro file as input until it ends: true when it ran through, else false with the
   // reason it stopped (a line that cannot be read, an action refused, an assertion that

@@ -86,7 +86,7 @@ class CompanyTask : public qvTask {
     }
     xio_close_all();
     try {
-      db::Company::open(path);
+      db::Company::open(path, create_ ? db::FolderMissing::Create : db::FolderMissing::Refuse);
     } catch (const std::exception& e) {
       const std::string text = fmt::format("The company {} cannot be opened: {}", folder, e.what());
       xw_wr_message(0, XW_MSG_STOP, text.c_str(), 0);

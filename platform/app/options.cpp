@@ -59,6 +59,25 @@ std::vector<uint8_t> from_hex(const std::string& text) {
   return bytes;
 }
 
+// A job file that cannot be run: the reason, as the refusal names it.
+struct JobRefused {
+  std::string reason;
+};
+
+// A whole number of the job file from min to max. Anything else (a fraction, a text, a number
+// out of range) refuses the job, naming the value as the file writes it and the range.
+long whole_number(const nlohmann::json& value, const std::string& what, long min, long max) {
+  // A number too large for a signed 64-bit integer is read as unsigned: compared as such first.
+  const bool below_max = value.is_number_unsigned() ? value.get<uint64_t>() <= static_cast<uint64_t>(max)
+                                                    : value.is_number_integer() && value.get<int64_t>() <= max;
+  if (!below_max || value.get<int64_t>() < min) throw JobRefused{fmt::format("{} is {}, not a whole number from {} to {}", what, value.dump(), min, max)};
+  return static_cast<long>(value.get<int64_t>());
+}
+
+short whole_short(const nlohmann::json& value, const std::string& what, long min, long max = 32767) {
+  return static_cast<short>(whole_number(value, what, min, max));
+}
+
 qvJobOption* find_option(qvBackgroundJob& job, short number) {
   const auto it = std::find_if(job.options.begin(), job.options.end(),
                                [&](const qvJobOption& o) { return o.number == number; });
@@ -224,7 +243,7 @@ std::optional<qvBackgroundJob> qvBackgroundJob::Read(const std::filesystem::path
   try {
     const auto document = nlohmann::json::parse(in);
     if (document.value("format", "") != kJobFormat) return refuse("it is not a background job");
-    if (document.at("format_version").get<int>() != kJobFormatVersion) {
+    if (document.at("format_version") != kJobFormatVersion) {
       return refuse(fmt::format("it is of version {}, this program reads version {}",
                                 document.at("format_version").dump(), kJobFormatVersion));
     }
@@ -234,30 +253,29 @@ std::optional<qvBackgroundJob> qvBackgroundJob::Read(const std::filesystem::path
       return refuse(fmt::format("it was written for {}, not {}", job.application, application));
     }
     job.program_version = document.at("program_version").get<std::string>();
-    const int task = document.at("task").get<int>();
-    if (task < 1 || task > 65535) return refuse(fmt::format("its task {} is not a command id", task));
-    job.task = static_cast<unsigned short>(task);
+    job.task = static_cast<unsigned short>(whole_number(document.at("task"), "its task", 1, 65535));
     job.company = document.at("company").get<std::string>();
     job.batch = document.at("batch").get<std::string>();
-    std::set<int> numbers;
+    std::set<short> numbers;
     for (const auto& o : document.at("options")) {
-      const int number = o.at("number").get<int>();
-      const size_t size = o.at("size").get<size_t>();
-      qvJobOption option{static_cast<short>(number), o.at("version").get<short>(),
-                         from_hex(o.at("data").get<std::string>())};
-      if (number < 1 || number > 32767 || !numbers.insert(number).second) {
-        return refuse(fmt::format("option number {} is out of range or repeated", number));
+      const short number = whole_short(o.at("number"), "an option number", 1);
+      if (!numbers.insert(number).second) return refuse(fmt::format("option {} is repeated", number));
+      const std::string option = fmt::format("option {}", number);
+      const short size = whole_short(o.at("size"), "the size of " + option, 1, XM_MAX_OPTION_SIZE);
+      qvJobOption read{number, whole_short(o.at("version"), "the version of " + option, -32768),
+                       from_hex(o.at("data").get<std::string>())};
+      if (read.data.size() != static_cast<size_t>(size)) {
+        return refuse(fmt::format("{} declares {} bytes and holds {}", option, size, read.data.size()));
       }
-      if (size < 1 || size > XM_MAX_OPTION_SIZE || option.data.size() != size) {
-        return refuse(fmt::format("option {} declares {} bytes and holds {}", number, size,
-                                  option.data.size()));
-      }
-      job.options.push_back(std::move(option));
+      job.options.push_back(std::move(read));
     }
     for (const auto& f : document.at("files")) {
-      job.files.push_back({f.at("code").get<short>(), f.at("file").get<short>()});
+      const short code = whole_short(f.at("code"), "a file code", 1);
+      job.files.push_back({code, whole_short(f.at("file"), fmt::format("the number of file {}", code), 0)});
     }
     return job;
+  } catch (const JobRefused& refused) {
+    return refuse(refused.reason);
   } catch (const std::exception& e) {
     return refuse(fmt::format("it is damaged ({})", e.what()));
   }

@@ -98,6 +98,7 @@ const std::string& qvTask::CommonName() {
 void qvTask::Start() {
   if (active_) return;
   active_ = true;
+  ++starts_;
   status_ = 0;
   xm_note_batch(ID(), "");
   NotifyStart();

@@ -89,6 +89,8 @@ class qvTask : public qvCommand {
   const std::string& BackgroundName() const { return background_name_; }
   bool IsActive() const { return active_; }
   short LastStatus() const { return last_status_; }
+  // How often the task became active: a Start that never calls qvTask::Start ran nothing.
+  int Starts() const { return starts_; }
 
   // Program status of the current run (zc_set_prog_status), 0 at each start.
   void SetStatus(short status) { status_ = status; }
@@ -106,6 +108,7 @@ class qvTask : public qvCommand {
  private:
   std::string background_name_;
   bool active_ = false;
+  int starts_ = 0;
   short last_status_ = QV_TASK_SUCCEEDED;
   short status_ = 0;
   bool retired_ = false;  // deleted while running: deleted when it ends

@@ -41,3 +41,6 @@ void x_clear_value(x_value_def& v);
 // Copies text into v.alpha, cut to X_ALPHA_LEN bytes; answers false when it had to cut.
 bool x_set_alpha(x_value_def& v, std::string_view text);
 inline std::string x_get_alpha(const x_value_def& v) { return std::string(v.alpha); }
+// Whether text is well-formed UTF-8: no stray or missing continuation bytes, no overlong form,
+// no surrogate, nothing above U+10FFFF.
+bool x_valid_utf8(std::string_view text);

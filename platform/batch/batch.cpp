@@ -12,6 +12,7 @@
 #include "platform/app/application.h"
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
+#include "platform/db/sqlite.h"
 #include "platform/io/io.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -477,10 +478,11 @@ double zc_increment_lastrun(unsigned short task, short transaction_file, short i
   short status = XIO_NO_SUCH_FIELD;
   if (field) {
     // Another user takes a run number at the same moment: wait a little for the header.
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    const db::Waits& waits = db::waits();
+    for (int attempt = 0; attempt < waits.lock_tries; ++attempt) {
       status = xio_rd_header(transaction_file, 1, 1);
       if (status != XIO_LOCKED) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      std::this_thread::sleep_for(waits.lock_pause);
     }
   }
   x_value_def run;

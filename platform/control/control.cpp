@@ -115,31 +115,6 @@ std::optional<Pair> pair_of(const xc_interface_def& def) {
 
 // --- database ------------------------------------------------------------------------------
 
-// Makes the changes of one call atomic: a transaction of its own, or a savepoint inside the
-// data-file transaction the caller has open.
-class Atomic {
- public:
-  explicit Atomic(db::Database& database) : database_(database), nested_(database.in_transaction()) {
-    database_.exec(nested_ ? "SAVEPOINT control_file" : "BEGIN IMMEDIATE");
-  }
-  Atomic(const Atomic&) = delete;
-  Atomic& operator=(const Atomic&) = delete;
-  ~Atomic() {
-    if (done_) return;
-    const char* undo = nested_ ? "ROLLBACK TO control_file; RELEASE control_file" : "ROLLBACK";
-    sqlite3_exec(database_.handle(), undo, nullptr, nullptr, nullptr);
-  }
-  void commit() {
-    database_.exec(nested_ ? "RELEASE control_file" : "COMMIT");
-    done_ = true;
-  }
-
- private:
-  db::Database& database_;
-  bool nested_;
-  bool done_ = false;
-};
-
 // Writes what differs between two states.
 void write_changes(db::Database& database, const State& from, const State& to) {
   if (from.accounting_method != to.accounting_method) {
@@ -186,7 +161,7 @@ bool has_row(db::Database& database, std::string_view sql) { return database.pre
 // Creates the control file of a company that has none, with the defaults.
 void create_if_absent(db::Database& database) {
   if (has_row(database, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'control_definition'")) return;
-  Atomic atomic(database);
+  db::Scope scope(database);
   database.exec(
       "CREATE TABLE IF NOT EXISTS control_definition(id INTEGER PRIMARY KEY CHECK (id = 1),"
       " version INTEGER NOT NULL, accounting_method INTEGER NOT NULL);"
@@ -209,7 +184,7 @@ void create_if_absent(db::Database& database) {
     nothing.accounting_method = defaults.accounting_method;
     write_changes(database, nothing, defaults);
   }
-  atomic.commit();
+  scope.commit();
 }
 
 short as_short(int64_t value) { return static_cast<short>(value); }
@@ -350,9 +325,9 @@ short xc_wr_control_file() {
   if (file->current == file->stored) return 1;
   try {
     db::Database& database = db::Company::database();
-    Atomic atomic(database);
+    db::Scope scope(database);
     write_changes(database, file->stored, file->current);
-    atomic.commit();
+    scope.commit();
   } catch (const db::Error& e) {
     x_log("CONTROL", std::string("control file cannot be written: ") + e.what());
     return 0;

@@ -1,14 +1,26 @@
 #include "platform/db/sqlite.h"
 
+#include <utility>
+
+#include "platform/base/debug.h"
+#include "platform/db/faults.h"
+
 namespace db {
 
 namespace {
 [[noreturn]] void fail(sqlite3* handle, int rc) {
   throw Error(rc, handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
 }
+
+Waits current_waits;
 }  // namespace
 
-Database Database::open(const std::filesystem::path& path, bool create) {
+const Waits& waits() { return current_waits; }
+
+void set_waits(const Waits& waits) { current_waits = waits; }
+
+Database Database::open(const std::filesystem::path& path, bool create,
+                        const std::function<void(Database&)>& before_writing) {
   sqlite3* handle = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
@@ -19,29 +31,48 @@ Database Database::open(const std::filesystem::path& path, bool create) {
   }
   Database database(handle);
   sqlite3_extended_result_codes(handle, 1);
-  sqlite3_busy_timeout(handle, 5000);
+  database.busy_ms_ = static_cast<int>(waits().busy.count());
+  sqlite3_busy_timeout(handle, database.busy_ms_);
+  sqlite3_commit_hook(handle, detail::commit_hook, nullptr);
+  if (before_writing) before_writing(database);
   database.exec("PRAGMA journal_mode=WAL");
-  database.exec("PRAGMA synchronous=NORMAL");
+  database.exec("PRAGMA synchronous=FULL");
   database.exec("PRAGMA foreign_keys=ON");
   return database;
 }
 
+void Database::take(Database& other) noexcept {
+  handle_ = std::exchange(other.handle_, nullptr);
+  busy_ms_ = other.busy_ms_;
+  innermost_ = std::exchange(other.innermost_, nullptr);
+  rollback_hook_ = std::move(other.rollback_hook_);
+  other.rollback_hook_ = nullptr;
+  for (Scope* s = innermost_; s; s = s->outer_) s->database_ = this;
+}
+
+void Database::close() noexcept {
+  // Levels still open outlive their database: they end without touching it.
+  for (Scope* s = innermost_; s; s = s->outer_) s->database_ = nullptr;
+  innermost_ = nullptr;
+  sqlite3_close_v2(handle_);
+  handle_ = nullptr;
+}
+
 Database& Database::operator=(Database&& other) noexcept {
   if (this != &other) {
-    sqlite3_close_v2(handle_);
-    handle_ = other.handle_;
-    other.handle_ = nullptr;
+    close();
+    take(other);
   }
   return *this;
 }
 
-Database::~Database() { sqlite3_close_v2(handle_); }
+Database::~Database() { close(); }
 
 void Database::exec(const char* sql) {
   char* message = nullptr;
-  const int rc = sqlite3_exec(handle_, sql, nullptr, nullptr, &message);
+  const int rc = detail::reported(sqlite3_exec(handle_, sql, nullptr, nullptr, &message));
   if (rc != SQLITE_OK) {
-    std::string text = message ? message : sqlite3_errstr(rc);
+    std::string text = message && rc != SQLITE_FULL ? message : sqlite3_errstr(rc);
     sqlite3_free(message);
     throw Error(rc, text);
   }
@@ -96,11 +127,12 @@ Statement& Statement::bind_null(int index) {
 }
 
 bool Statement::step() {
-  const int rc = sqlite3_step(stmt_);
+  if (detail::write_fails(stmt_)) throw Error(SQLITE_FULL, sqlite3_errstr(SQLITE_FULL));
+  const int rc = detail::reported(sqlite3_step(stmt_));
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   sqlite3* handle = sqlite3_db_handle(stmt_);
-  const std::string message = sqlite3_errmsg(handle);
+  const std::string message = rc == SQLITE_FULL ? sqlite3_errstr(rc) : sqlite3_errmsg(handle);
   sqlite3_reset(stmt_);
   throw Error(rc, message);
 }
@@ -127,17 +159,95 @@ std::string_view Statement::column_blob(int col) const {
               : std::string_view();
 }
 
-Transaction::Transaction(Database& database, bool immediate) : database_(database) {
-  database_.exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+// --- Scope ------------------------------------------------------------------------------------
+
+namespace {
+
+std::string savepoint(int level) { return "db_scope_" + std::to_string(level); }
+
+// Runs SQL whose failure is moot: undoing what is left after another failure.
+void exec_quietly(sqlite3* handle, const std::string& sql) {
+  sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
-Transaction::~Transaction() {
-  if (open_) sqlite3_exec(database_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}  // namespace
+
+Scope::Scope(Database& database, Begin begin)
+    : database_(&database), outer_(database.innermost_), level_(database.depth() + 1) {
+  const std::string name = savepoint(level_);
+  if (level_ == 1) {
+    X_DEBUG_CHECK(!database.in_transaction(), "a transaction begun outside a Scope");
+    const bool brief = begin == Begin::Brief;
+    if (brief) sqlite3_busy_timeout(database.handle(), static_cast<int>(waits().brief_begin.count()));
+    const int rc = sqlite3_exec(database.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (brief) sqlite3_busy_timeout(database.handle(), database.busy_ms_);
+    if (rc != SQLITE_OK) fail(database.handle(), rc);
+    try {
+      database.exec(("SAVEPOINT " + name).c_str());
+    } catch (const Error&) {
+      exec_quietly(database.handle(), "ROLLBACK");
+      throw;
+    }
+  } else {
+    if (!database.in_transaction()) throw Error(SQLITE_ABORT, "the transaction was undone after a failure");
+    database.exec(("SAVEPOINT " + name).c_str());
+  }
+  database.innermost_ = this;
 }
 
-void Transaction::commit() {
-  database_.exec("COMMIT");
+Scope::~Scope() {
+  if (!open_) return;
+  try {
+    rollback();
+  } catch (const std::exception&) {
+    // The level has ended; a failure while undoing it (in the hook, too) leaves nothing to do.
+  }
+}
+
+Database& Scope::innermost() const {
+  X_DEBUG_CHECK(open_, "a Scope level ended twice");
+  X_DEBUG_CHECK(!database_ || database_->innermost_ == this, "Scope levels end in the reverse order of beginning");
+  if (!open_) throw Error(SQLITE_MISUSE, "the transaction level has ended");
+  if (!database_) throw Error(SQLITE_MISUSE, "the database of the transaction is closed");
+  return *database_;
+}
+
+void Scope::end() {
   open_ = false;
+  if (database_) database_->innermost_ = outer_;
+}
+
+void Scope::commit() {
+  Database& database = innermost();
+  if (!database.in_transaction()) throw Error(SQLITE_ABORT, "the transaction was undone after a failure");
+  database.exec(level_ == 1 ? "COMMIT" : ("RELEASE " + savepoint(level_)).c_str());
+  end();
+}
+
+void Scope::rollback() {
+  if (!database_) {
+    end();
+    return;
+  }
+  Database& database = innermost();
+  end();
+  const std::string name = savepoint(level_);
+  const bool whole = level_ == 1 || !database.in_transaction();
+  try {
+    if (database.in_transaction()) {
+      database.exec(("ROLLBACK TO " + name).c_str());
+      if (database.rollback_hook_) database.rollback_hook_();
+      database.exec(level_ == 1 ? "COMMIT" : ("RELEASE " + name).c_str());
+    } else if (database.rollback_hook_) {
+      // The database undid the whole transaction after a failure; the hook runs in one of its own.
+      database.exec("BEGIN IMMEDIATE");
+      database.rollback_hook_();
+      database.exec("COMMIT");
+    }
+  } catch (...) {
+    exec_quietly(database.handle(), whole ? "ROLLBACK" : "ROLLBACK TO " + name + "; RELEASE " + name);
+    throw;
+  }
 }
 
 }  // namespace db

@@ -1,17 +1,47 @@
 // A small RAII layer over the SQLite C API. Every statement binds its parameters; no text is
 // ever spliced into SQL.
+//
+// Transactions: one nestable scope, db::Scope, for every layer (the data-file engine, the
+// control file, the sibling modules' exports). Its rules:
+//  - Levels nest per database; a depth counter kept by the database numbers them from 1.
+//  - The outermost level begins a transaction (BEGIN IMMEDIATE: every level may write). Every
+//    level then takes a savepoint named after its depth (db_scope_1, db_scope_2, ...).
+//  - commit() of an inner level releases its savepoint: its work joins the level around it, which
+//    may still undo it. commit() of the outermost level commits the transaction.
+//  - rollback(), or the end of a level neither committed nor rolled back, rolls back to the
+//    level's savepoint and then runs the database's rollback hook inside what is left of the
+//    transaction, whichever code rolled back; the outermost level then commits what the hook
+//    wrote, an inner one releases its savepoint. Code that keeps rows in memory (the data-file
+//    engine's record ids and locks) registers the hook to put that memory right.
+//  - Levels end in the reverse order of their beginning (checked in debug builds).
+//  - A failure (a full disk) may make SQLite undo the whole transaction. Then no level can commit
+//    (commit throws and leaves the level open), no inner level can begin, and the end of each
+//    level runs the hook in a transaction of its own.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace db {
+
+// The waits of the platform's production code, in one place so that tests shorten them and none
+// sits through one. A database takes the busy wait when it is opened.
+struct Waits {
+  std::chrono::milliseconds busy{5000};         // a statement waits this long for another connection's write
+  std::chrono::milliseconds brief_begin{1000};  // a Scope begun Brief waits this long for another's transaction
+  std::chrono::milliseconds lock_pause{25};     // between tries of a lock another user holds
+  int lock_tries = 20;
+};
+const Waits& waits();
+void set_waits(const Waits& waits);
 
 // An SQLite failure: the result code and SQLite's message.
 class Error : public std::runtime_error {
@@ -24,15 +54,20 @@ class Error : public std::runtime_error {
 };
 
 class Statement;
+class Scope;
 
 class Database {
  public:
   // Opens (and creates, when create is true) a database file in WAL mode with foreign keys on
-  // and a busy timeout, so that two processes of one company wait for each other briefly
-  // instead of failing.
-  static Database open(const std::filesystem::path& path, bool create = true);
+  // and a busy timeout (waits().busy), so that two processes of one company wait for each other
+  // briefly instead of failing. Every commit is on disk when it returns (synchronous=FULL): an
+  // acknowledged commit survives a power failure. before_writing runs on the connection before
+  // anything is written to the file (the journal mode), so that a caller can refuse a file that
+  // is not its own by throwing.
+  static Database open(const std::filesystem::path& path, bool create = true,
+                       const std::function<void(Database&)>& before_writing = {});
   Database() = default;
-  Database(Database&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+  Database(Database&& other) noexcept { take(other); }
   Database& operator=(Database&& other) noexcept;
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -48,9 +83,20 @@ class Database {
   int changes() const { return sqlite3_changes(handle_); }
   bool in_transaction() const { return sqlite3_get_autocommit(handle_) == 0; }
 
+  // Levels of Scope open on this database, 0 outside a transaction.
+  int depth() const;
+  // Runs after every rollback of a Scope level (see the rules at the top); one hook a database.
+  void set_rollback_hook(std::function<void()> hook) { rollback_hook_ = std::move(hook); }
+
  private:
+  friend class Scope;
   explicit Database(sqlite3* handle) : handle_(handle) {}
+  void take(Database& other) noexcept;
+  void close() noexcept;
   sqlite3* handle_ = nullptr;
+  int busy_ms_ = 0;            // the busy wait set when opened
+  Scope* innermost_ = nullptr;  // the open levels, chained outwards
+  std::function<void()> rollback_hook_;
 };
 
 // A prepared statement. Parameters are numbered from 1, columns from 0.
@@ -94,19 +140,35 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-// A transaction that rolls back unless committed. Nested use is not supported: callers that
-// may already be inside a transaction use Database::in_transaction to decide.
-class Transaction {
+// A level of the one transaction scope (rules at the top of this header): the outermost level
+// of a database begins its transaction, an inner one takes a savepoint. Rolled back at its end
+// unless committed. Throws db::Error when the level cannot begin.
+class Scope {
  public:
-  explicit Transaction(Database& database, bool immediate = true);
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-  ~Transaction();
+  // How long the outermost level waits for another connection's transaction: the busy wait, or
+  // waits().brief_begin for a caller that may go on without one.
+  enum class Begin { Waiting, Brief };
+  explicit Scope(Database& database, Begin begin = Begin::Waiting);
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+  ~Scope();
+  // Keeps the level's work (in the level around it, for an inner level); throws db::Error, and
+  // the level stays open, when the database refuses or has undone the transaction.
   void commit();
+  // Undoes the level's work and runs the rollback hook; the level ends even when this throws.
+  void rollback();
+  int level() const { return level_; }
 
  private:
-  Database& database_;
+  friend class Database;
+  Database& innermost() const;
+  void end();
+  Database* database_;  // null once its database is closed
+  Scope* outer_;
+  int level_;
   bool open_ = true;
 };
+
+inline int Database::depth() const { return innermost_ ? innermost_->level_ : 0; }
 
 }  // namespace db

@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "platform/base/date.h"
+#include "platform/base/debug.h"
 #include "platform/base/fatal.h"
 #include "platform/base/paths.h"
 #include "platform/db/company.h"
@@ -95,6 +97,17 @@ std::unique_ptr<Engine> instance;
 sqlite3* instance_handle = nullptr;
 }  // namespace
 
+Engine::Engine(db::Database& db) : db_(&db), handle_(db.handle()) {
+  db.set_rollback_hook([this] { after_rollback(*this); });
+}
+
+Engine::~Engine() {
+  // The database may outlive the engine (the process ends): its rollbacks reach here no more.
+  // A database closed before has taken the hook and the open level's end with it.
+  if (db::Company::is_open() && db::Company::database().handle() == handle_)
+    db::Company::database().set_rollback_hook(nullptr);
+}
+
 Engine* Engine::get() {
   if (!db::Company::is_open()) return nullptr;
   db::Database& database = db::Company::database();
@@ -111,6 +124,73 @@ db::Statement& Engine::statement(const char* sql) {
   auto it = statements_.find(std::string_view(sql));
   if (it == statements_.end()) it = statements_.emplace(sql, db_->prepare(sql)).first;
   return it->second;
+}
+
+int64_t Engine::data_version() {
+  if (!data_version_.handle()) data_version_ = db_->prepare("PRAGMA data_version");
+  data_version_.step();
+  const int64_t version = data_version_.column_int(0);
+  data_version_.reset();
+  return version;
+}
+
+// --- Transaction states (the machine at the top of engine.h) ---------------------------------
+
+void Engine::move_to(Tx next, int depth) {
+  X_DEBUG_CHECK(scope_.has_value() == (tx_ != Tx::None), "the engine's level goes with its state");
+  const bool allowed = (tx_ == Tx::None && next == Tx::Data && depth == 0) ||
+                       (tx_ == Tx::Data && next == Tx::None && depth == 0) ||
+                       (tx_ == Tx::None && next == Tx::Writes && depth == 1) ||
+                       (tx_ == Tx::Writes && next == Tx::Writes && depth >= 1 && std::abs(depth - write_depth_) == 1) ||
+                       (tx_ == Tx::Writes && next == Tx::None && write_depth_ == 1 && depth == 0);
+  X_DEBUG_CHECK(allowed, "a transition the engine's transaction states do not have");
+  tx_ = next;
+  write_depth_ = depth;
+}
+
+void Engine::begin_level(db::Scope::Begin begin) {
+  try {
+    scope_.emplace(*db_, begin);
+  } catch (const db::Error&) {
+    tx_ = Tx::None;
+    write_depth_ = 0;
+    throw;
+  }
+}
+
+void Engine::end_level(bool keep) {
+  try {
+    if (keep)
+      scope_->commit();
+    else
+      scope_->rollback();
+  } catch (const db::Error&) {
+    scope_.reset();  // a failed commit rolls back
+    throw;
+  }
+  scope_.reset();
+}
+
+void Engine::begin_data() {
+  move_to(Tx::Data, 0);
+  // Waits briefly only: a caller that cannot start now may go on without a transaction.
+  begin_level(db::Scope::Begin::Brief);
+}
+
+void Engine::end_data(bool keep) {
+  move_to(Tx::None, 0);
+  end_level(keep);
+}
+
+void Engine::begin_writes() {
+  const bool open = tx_ == Tx::Writes;
+  move_to(Tx::Writes, write_depth_ + 1);
+  if (!open) begin_level(db::Scope::Begin::Waiting);
+}
+
+void Engine::end_writes() {
+  move_to(write_depth_ > 1 ? Tx::Writes : Tx::None, write_depth_ - 1);
+  if (tx_ == Tx::None) end_level(true);
 }
 
 short Engine::check_catalog() {
@@ -219,24 +299,6 @@ short status_of(const db::Error& error, bool write) {
   }
   x_log("XIO", std::string(write ? "write" : "read") + " failed: " + error.what());
   return XIO_ERROR;
-}
-
-// --- Changes of several statements -------------------------------------------------------------
-
-WriteScope::WriteScope(db::Database& db) : db_(db), nested_(db.in_transaction()) {
-  db_.exec(nested_ ? "SAVEPOINT xio_change" : "BEGIN IMMEDIATE");
-}
-
-WriteScope::~WriteScope() {
-  if (!open_) return;
-  // A failed statement may have ended the transaction already; the errors of undoing are moot.
-  sqlite3_exec(db_.handle(), nested_ ? "ROLLBACK TO xio_change; RELEASE xio_change" : "ROLLBACK", nullptr, nullptr,
-               nullptr);
-}
-
-void WriteScope::commit() {
-  db_.exec(nested_ ? "RELEASE xio_change" : "COMMIT");
-  open_ = false;
 }
 
 // --- Locks ----------------------------------------------------------------------------------

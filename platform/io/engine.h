@@ -1,13 +1,33 @@
 // Inner working of the data-file engine, shared by its source files. Not for callers.
+//
+// Transactions of the engine. Every change of several statements runs in a level of the one
+// transaction scope (db::Scope, rules in platform/db/sqlite.h); on top of that the engine is in
+// one of these states (Engine::Tx), checked at every transition in debug builds:
+//
+//   None        no transaction of the engine's own; levels of other code (the control file, a
+//               sibling module's export) may be open
+//   Data        xio_start_transaction's transaction (the outermost level) is open
+//   Writes(n)   a write group is open, n = xio_start_writes calls not yet ended (n >= 1)
+//
+//   None      -> Data         xio_start_transaction, when no level is open (else 19)
+//   Data      -> None         xio_commit_transaction, xio_rollback_transaction
+//   None      -> Writes(1)    xio_start_writes, when no level is open (else it does nothing)
+//   Writes(n) -> Writes(n+1)  xio_start_writes
+//   Writes(n) -> Writes(n-1)  xio_end_writes, n > 1
+//   Writes(1) -> None         xio_end_writes: commits the group
+//
+// Whoever rolls back a level, the rollback hook the engine registers on the database forgets the
+// ids of records that vanished, makes the lock table hold again exactly the locks the open
+// files hold, and drops every read-ahead.
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -48,16 +68,17 @@ struct Fetched {
 };
 
 // Records read ahead by consecutive next (or previous) reads of one key, so that a scan takes
-// many records per query. They serve only while this process has written nothing and for a
-// short time: a record read ahead is no older than an unlocked read may be anyway.
+// many records per query. They serve only while this process has written nothing and no other
+// connection has committed since they were read: a record read ahead is as fresh as one read
+// by a query of its own.
 struct ReadAhead {
   std::vector<Fetched> rows;
   size_t count = 0;  // rows filled
   size_t next = 0;   // the next row to serve
   bool forward = true;
-  uint64_t changes = 0;  // Engine::changes when read
-  std::chrono::steady_clock::time_point taken;
-  int size = 0;  // rows to ask for at the next refill; grows while a scan goes on
+  uint64_t changes = 0;      // Engine::changes when read
+  int64_t data_version = 0;  // Engine::data_version when read
+  int size = 0;              // rows to ask for at the next refill; grows while a scan goes on
 };
 
 struct KeyState {
@@ -120,6 +141,9 @@ class Engine {
   // The engine of the open company; its state starts afresh when the company changed. Null when
   // no company is open.
   static Engine* get();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
   // Closes every open file, releasing its locks.
   void close_all();
 
@@ -133,25 +157,47 @@ class Engine {
 
   // Catalog statements.
   db::Statement& statement(const char* sql);
+  // Changes whenever another connection has committed (PRAGMA data_version).
+  int64_t data_version();
+
+  // The transaction states (see the top of this header). Each call makes one transition and
+  // throws db::Error when the database refuses it; the state is then as before, except that a
+  // failed end of a transaction or write group has rolled it back and ended it.
+  enum class Tx { None, Data, Writes };
+  Tx tx() const { return tx_; }
+  void begin_data();         // None -> Data
+  void end_data(bool keep);  // Data -> None: commits when keep, else rolls back
+  void begin_writes();       // None -> Writes(1), Writes(n) -> Writes(n+1)
+  void end_writes();         // Writes(n) -> Writes(n-1) or None
 
   std::vector<std::unique_ptr<OpenFile>> files;  // by number - 1
   std::map<short, SavedRecord> saved;
   short last_handle = 0;
-
-  enum class Tx { None, Data, Writes };
-  Tx tx = Tx::None;
-  int write_depth = 0;
 
   short last_status = 0;
   bool last_was_write = false;
   uint64_t changes = 0;  // counts the calls that may have changed the database
 
  private:
-  explicit Engine(db::Database& db) : db_(&db) {}
+  explicit Engine(db::Database& db);
+  void move_to(Tx next, int depth);
+  // Begins the level of the state just entered (the state is None again when it fails); ends it,
+  // keeping its work or not (a failed commit rolls it back).
+  void begin_level(db::Scope::Begin begin);
+  void end_level(bool keep);
   db::Database* db_;
+  sqlite3* handle_;
+  Tx tx_ = Tx::None;
+  int write_depth_ = 0;
+  std::optional<db::Scope> scope_;  // the level of Data or Writes
   short catalog_status_ = -1;
   std::map<std::string, db::Statement, std::less<>> statements_;
+  db::Statement data_version_;
 };
+
+// The engine's part of every rollback (the hook registered on the database): forgets the ids of
+// records that vanished, restores the lock table, drops every read-ahead.
+void after_rollback(Engine& engine);
 
 // Settings that outlive a company change.
 struct Settings {
@@ -163,24 +209,8 @@ Settings& settings();
 // Maps a database failure to a status and logs what is not an ordinary outcome.
 short status_of(const db::Error& error, bool write);
 
-// Makes a change of several statements atomic: its own transaction outside a data-file
-// transaction, a savepoint inside one. Undone unless committed.
-class WriteScope {
- public:
-  explicit WriteScope(db::Database& db);
-  WriteScope(const WriteScope&) = delete;
-  WriteScope& operator=(const WriteScope&) = delete;
-  ~WriteScope();
-  void commit();
-
- private:
-  db::Database& db_;
-  bool nested_;
-  bool open_ = true;
-};
-
 // Locks. An area is a record type, or minus a header number; row is the record's id (0 for a
-// header). Each call runs inside the caller's WriteScope.
+// header). Each call runs inside the caller's db::Scope.
 short acquire_lock(Engine& engine, OpenFile& file, int area, int64_t row);
 // 0 when no other live holder has the lock, else 7.
 short check_lock(Engine& engine, OpenFile& file, int area, int64_t row);
@@ -213,10 +243,9 @@ short with_file(short number, bool write, Body&& body) {
   Engine* engine = Engine::get();
   OpenFile* file = engine ? engine->file(number) : nullptr;
   if (!file) return note(engine, nullptr, XIO_NOT_OPEN, write);
-  // A failure (a full disk) can make the database undo a whole data-file transaction. Until the
-  // caller ends it, no write may go on outside it, where its rollback could not undo it.
-  if (write && engine->tx == Engine::Tx::Data && !engine->db().in_transaction())
-    return note(engine, file, XIO_ERROR, write);
+  // A failure (a full disk) can make the database undo a whole transaction. Until its levels
+  // end, no write may go on outside it, where their rollback could not undo it.
+  if (write && engine->db().depth() > 0 && !engine->db().in_transaction()) return note(engine, file, XIO_ERROR, write);
   short status;
   try {
     status = body(*engine, *file);

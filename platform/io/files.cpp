@@ -164,7 +164,7 @@ short upgrade(Engine& engine, const CatalogEntry& entry, const Dictionary& from,
   for (const auto& r : from.records)
     if (!keeps_data(r, to.record(r.number))) return XIO_INCOMPATIBLE;
   db::Database& db = engine.db();
-  WriteScope scope(db);
+  db::Scope scope(db);
   for (const auto& h : to.headers) {
     if (const Layout* old = from.header(h.number))
       add_columns(db, header_table(entry.id, h.number), *old, h);
@@ -238,7 +238,7 @@ short xio_open_file(xio_open_def* def) {
       if (def->create != 1) return XIO_NOT_FOUND;
       const auto dict = load_dictionary(*kind);
       if (!dict) return XIO_BAD_DICTIONARY;
-      WriteScope scope(engine.db());
+      db::Scope scope(engine.db());
       entry = find_entry(engine, *name);  // another process may have made it meanwhile
       if (!entry) {
         entry = CatalogEntry{create_file(engine, *name, *dict), dict->kind, dict->version, dict->canonical};
@@ -272,7 +272,7 @@ short xio_remove_file(short number) {
   if (!file) return XIO_NOT_OPEN;
   const short status = with_file(number, true, [](Engine& e, OpenFile& f) -> short {
     if (!f.writable) return XIO_NOT_AUTHORIZED;
-    WriteScope scope(e.db());
+    db::Scope scope(e.db());
     std::vector<std::pair<int, int64_t>> locked;
     db::Statement holders = e.db().prepare("SELECT area, row FROM xio_locks WHERE file = ?1");
     holders.bind(1, f.id);

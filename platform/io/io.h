@@ -13,6 +13,10 @@
 
 #include "platform/base/value.h"
 
+namespace db {
+class Error;
+}
+
 // Statuses.
 inline constexpr short XIO_OK = 0;
 inline constexpr short XIO_ERROR = 1;            // "An unspecified error occurred"
@@ -143,8 +147,8 @@ short xio_move_record(short from_file, short to_file, short record_type);
 // By key (0 primary) with the key's values from the buffer; lock 1 locks the record read.
 // Each key keeps its own position, so next and previous go on from the last read in that key,
 // also through equal keys. A read that fails leaves the buffer as it was. Consecutive next (or
-// previous) reads without a lock read ahead: a record they give may have been read up to 20 ms
-// before, never before a write of this process.
+// previous) reads without a lock read ahead: a record they give was read after the last write
+// of this process and the last commit of any other.
 
 short xio_rd_record(short file, short record_type, short key, short lock);    // equal; 11
 short xio_rd_ge(short file, short record_type, short key, short lock);        // 10 past the end
@@ -182,18 +186,25 @@ short xio_unsave_record(short file, short handle);
 short xio_get_relative_position(short file, short record_type);
 
 // --- Transactions -------------------------------------------------------------------------
-// One data-file transaction spans every file of the company. 19 when one is running already
-// here, or still in another process after a wait of a second.
+// One data-file transaction spans every file of the company: the outermost level of the one
+// transaction scope (db::Scope, platform/db/sqlite.h), whose inner levels other code may take
+// inside it. 19 when a level is open here already, or another process's transaction still runs
+// after a brief wait (db::waits().brief_begin). A rollback, of this or of any inner level,
+// forgets the records that vanished and keeps the locks as the files hold them.
 
 short xio_start_transaction();
-short xio_commit_transaction();
+short xio_commit_transaction();  // 1 when a failure had undone the transaction: rolled back
 short xio_rollback_transaction();
 // A write group collects the writes that follow into one database commit (much faster for many
-// writes); it is not a unit of rollback. Inside a transaction it does nothing.
+// writes); it is not a unit of rollback. Inside a level of other code it does nothing.
 short xio_start_writes(short file);
 short xio_end_writes(short file);
 
 // --- Messages -----------------------------------------------------------------------------
+
+// The status the engine answers for a failure of the company database in a write (logged when it
+// is no ordinary outcome); 19 for a transaction that cannot begin while another one runs.
+short xio_status_of(const db::Error& error, bool beginning = false);
 
 // Text of a status; "Unknown error" for a status the engine does not give.
 const char* xio_status_string(short status);

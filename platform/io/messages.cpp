@@ -66,3 +66,9 @@ std::string xio_io_error(short file, short status) {
   if (status == XIO_DUPLICATE && write) return kDuplicateKey;
   return xio_status_string(status);
 }
+
+short xio_status_of(const db::Error& error, bool beginning) {
+  const int code = error.code() & 0xff;
+  if (beginning && (code == SQLITE_BUSY || code == SQLITE_LOCKED)) return XIO_RETRY;
+  return status_of(error, true);
+}

@@ -150,13 +150,15 @@ bool record_exists(Engine& e, RecordState& r, int64_t id) {
 
 enum class Read { Equal, AtOrAfter, After, First, Next, Previous };
 
-constexpr auto kReadAheadLife = std::chrono::milliseconds(20);
 constexpr int kFirstReadAhead = 8;
 constexpr int kMostReadAhead = 128;
 
-bool can_serve(const ReadAhead& ahead, bool forward, uint64_t changes) {
-  return ahead.next < ahead.count && ahead.forward == forward && ahead.changes == changes &&
-         std::chrono::steady_clock::now() - ahead.taken < kReadAheadLife;
+// Whether the next read in the direction may take the next record read ahead: none of them has
+// changed since, here or in another connection. The data version takes a read transaction of
+// its own, about what a query of one row costs: bench_io's scan shows its price.
+bool can_serve(Engine& e, const ReadAhead& ahead, bool forward) {
+  return ahead.next < ahead.count && ahead.forward == forward && ahead.changes == e.changes &&
+         ahead.data_version == e.data_version();
 }
 
 // Takes the next fetched record into the buffer and the key's position onto it.
@@ -191,7 +193,7 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
   r->last_key = static_cast<int>(key_slot);
   const bool ordered = !key->unique;  // equal keys are told apart by their write order
   const bool stepping = (how == Read::Next || how == Read::Previous) && !lock;
-  if (stepping && can_serve(ahead, how == Read::Next, e.changes)) return serve(e, f, *r, k, 0);
+  if (stepping && can_serve(e, ahead, how == Read::Next)) return serve(e, f, *r, k, 0);
   ahead.count = ahead.next = 0;
   if (!stepping) ahead.size = 0;
 
@@ -268,8 +270,10 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
     limit = ahead.size ? ahead.size : kFirstReadAhead;
     ahead.size = std::min(limit * 4, kMostReadAhead);
   }
-  std::optional<WriteScope> scope;
+  std::optional<db::Scope> scope;
   if (lock) scope.emplace(e.db());
+  // Read before the query: a commit of another connection after it drops the rows.
+  if (stepping) ahead.data_version = e.data_version();
   db::Statement& s = query(e, *r, k, q);
   const int bound = q == kFirst || q == kLast ? 0 : bind_key(s, *r->layout, *key, *values, buffer, order);
   s.bind(bound + 1, limit);
@@ -283,7 +287,6 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
   s.reset();
   ahead.forward = how != Read::Previous;
   ahead.changes = e.changes;
-  ahead.taken = std::chrono::steady_clock::now();
   if (ahead.count == 0) {
     r->current = 0;
     if (missing_at == Position::Gap)
@@ -377,12 +380,10 @@ void fill(RecordState& r, bool defaults) {
   for (size_t i = 0; i < r.cells.size(); ++i) r.cells[i] = defaults ? r.layout->fields[i].initial : Cell{};
 }
 
-// --- Transactions -------------------------------------------------------------------------------
+// --- Rollbacks ----------------------------------------------------------------------------------
 
-constexpr int kTransactionWaitMs = 1000;
-
-// After a rollback, records written in the transaction are gone and their ids will be given
-// again: forget every id held in memory that names no record now.
+// After a rollback, records written in the rolled back level are gone and their ids will be
+// given again: forget every id held in memory that names no record now.
 void forget_vanished(Engine& e) {
   auto gone = [&e](OpenFile& f, int type, int64_t id) {
     RecordState* r = f.record(type);
@@ -398,31 +399,15 @@ void forget_vanished(Engine& e) {
     if (OpenFile* f = e.file(saved.file); f && gone(*f, saved.record_type, saved.current)) saved.current = 0;
 }
 
-// Undoes a data-file transaction. Locks are not part of it: the lock table is made to hold
-// again exactly what the open files hold.
-short rollback_data(Engine& e) {
-  e.tx = Engine::Tx::None;
-  try {
-    if (!e.db().in_transaction()) {
-      // A failure (a full disk) made the database undo the transaction already.
-      WriteScope scope(e.db());
-      forget_vanished(e);
-      restore_locks(e);
-      scope.commit();
-      return XIO_OK;
-    }
-    e.db().exec("ROLLBACK TO xio_transaction");
-    forget_vanished(e);
-    restore_locks(e);
-    e.db().exec("COMMIT");
-    return XIO_OK;
-  } catch (const db::Error& error) {
-    sqlite3_exec(e.db().handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    return status_of(error, true);
-  }
-}
-
 }  // namespace
+
+// Locks are no part of a transaction: the lock table is made to hold again exactly what the
+// open files hold.
+void xio::detail::after_rollback(Engine& e) {
+  forget_vanished(e);
+  restore_locks(e);
+  ++e.changes;
+}
 
 // --- Buffers ----------------------------------------------------------------------------------
 
@@ -557,7 +542,7 @@ short change_current(short file, short record_type, Change change) {
     if (!r) return XIO_NO_SUCH_FIELD;
     if (!f.writable) return XIO_NOT_AUTHORIZED;
     if (!r->current) return XIO_NO_RECORD;
-    WriteScope scope(e.db());
+    db::Scope scope(e.db());
     if (check_lock(e, f, record_type, r->current)) return XIO_LOCKED;
     change(e, *r);
     if (e.db().changes() == 0) return XIO_NO_RECORD;
@@ -595,7 +580,7 @@ short xio_lock_record(short file, short record_type) {
     RecordState* r = f.record(record_type);
     if (!r) return XIO_NO_SUCH_FIELD;
     if (!r->current) return XIO_NO_RECORD;
-    WriteScope scope(e.db());
+    db::Scope scope(e.db());
     if (!record_exists(e, *r, r->current)) return XIO_NO_RECORD;
     if (const short status = acquire_lock(e, f, record_type, r->current)) return status;
     scope.commit();
@@ -618,7 +603,7 @@ short xio_rd_header(short file, short header, short lock) {
   return with_file(file, lock != 0, [&](Engine& e, OpenFile& f) -> short {
     HeaderState* h = f.header(header);
     if (!h) return XIO_NO_SUCH_FIELD;
-    std::optional<WriteScope> scope;
+    std::optional<db::Scope> scope;
     if (lock) {
       scope.emplace(e.db());
       if (const short status = acquire_lock(e, f, -header, 0)) return status;
@@ -639,7 +624,7 @@ short xio_wr_header(short file, short header) {
     HeaderState* h = f.header(header);
     if (!h) return XIO_NO_SUCH_FIELD;
     if (!f.writable) return XIO_NOT_AUTHORIZED;
-    WriteScope scope(e.db());
+    db::Scope scope(e.db());
     if (check_lock(e, f, -header, 0)) return XIO_LOCKED;
     db::Statement& s = prepared(
         e, h->write, [&] { return "UPDATE " + h->table + " SET " + assignments(*h->layout) + " WHERE xio_id = 1"; });
@@ -686,7 +671,7 @@ short xio_restore_record(short file, short handle, short reposition, short lock)
     RecordState* r = f.record(saved.record_type);
     if (lock) {
       if (!saved.current) return XIO_NO_RECORD;
-      WriteScope scope(e.db());
+      db::Scope scope(e.db());
       if (!record_exists(e, *r, saved.current)) return XIO_NO_RECORD;
       if (const short status = acquire_lock(e, f, saved.record_type, saved.current)) return status;
       scope.commit();
@@ -743,75 +728,50 @@ short xio_get_relative_position(short file, short record_type) {
 short xio_start_transaction() {
   Engine* e = Engine::get();
   if (!e) return XIO_NO_DRIVE;
-  if (e->tx == Engine::Tx::Data || e->db().in_transaction()) return note(e, nullptr, XIO_RETRY, true);
+  if (e->db().depth() > 0) return note(e, nullptr, XIO_RETRY, true);
   try {
-    // Wait a short while only: a caller that cannot start now may go on without a transaction.
-    db::Statement timeout = e->db().prepare("PRAGMA busy_timeout");
-    timeout.step();
-    const struct RestoreWait {
-      sqlite3* handle;
-      int ms;
-      ~RestoreWait() { sqlite3_busy_timeout(handle, ms); }
-    } restore{e->db().handle(), static_cast<int>(timeout.column_int(0))};
-    timeout.reset();
-    sqlite3_busy_timeout(e->db().handle(), kTransactionWaitMs);
-    e->db().exec("BEGIN IMMEDIATE; SAVEPOINT xio_transaction");
+    e->begin_data();
   } catch (const db::Error& error) {
-    sqlite3_exec(e->db().handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    const int code = error.code() & 0xff;
-    return note(e, nullptr, code == SQLITE_BUSY || code == SQLITE_LOCKED ? XIO_RETRY : status_of(error, true), true);
+    return note(e, nullptr, xio_status_of(error, true), true);
   }
-  e->tx = Engine::Tx::Data;
   return note(e, nullptr, XIO_OK, true);
 }
 
-short xio_commit_transaction() {
+namespace {
+
+// Ends the data-file transaction; a commit that fails rolls it back. Answers the status.
+short end_transaction(bool keep) {
   Engine* e = Engine::get();
-  if (!e || e->tx != Engine::Tx::Data) return XIO_ERROR;
-  if (!e->db().in_transaction()) {  // undone by the database after a failed write
-    rollback_data(*e);
-    return note(e, nullptr, XIO_ERROR, true);
-  }
+  if (!e || e->tx() != Engine::Tx::Data) return XIO_ERROR;
+  // After a failure the database may have undone the transaction already: nothing to commit.
+  const bool undone = !e->db().in_transaction();
   try {
-    e->db().exec("COMMIT");
-    e->tx = Engine::Tx::None;
-    return note(e, nullptr, XIO_OK, true);
+    e->end_data(keep && !undone);
   } catch (const db::Error& error) {
-    const short status = status_of(error, true);
-    rollback_data(*e);
-    return note(e, nullptr, status, true);
+    return note(e, nullptr, status_of(error, true), true);
   }
+  return note(e, nullptr, keep && undone ? XIO_ERROR : XIO_OK, true);
 }
 
-short xio_rollback_transaction() {
-  Engine* e = Engine::get();
-  if (!e || e->tx != Engine::Tx::Data) return XIO_ERROR;
-  return note(e, nullptr, rollback_data(*e), true);
-}
+}  // namespace
 
+short xio_commit_transaction() { return end_transaction(true); }
+
+short xio_rollback_transaction() { return end_transaction(false); }
+
+// A write group is no write of its own: it is not refused after a failure undid the transaction
+// (its end is how the group ends then) and changes nothing a read-ahead holds.
 short xio_start_writes(short file) {
-  return with_file(file, true, [](Engine& e, OpenFile&) -> short {
-    if (e.tx == Engine::Tx::Writes) {
-      ++e.write_depth;
-    } else if (!e.db().in_transaction()) {
-      e.db().exec("BEGIN IMMEDIATE");
-      e.tx = Engine::Tx::Writes;
-      e.write_depth = 1;
-    }
+  return with_file(file, false, [](Engine& e, OpenFile&) -> short {
+    // Inside a level of other code (a data-file transaction) the group does nothing.
+    if (e.tx() == Engine::Tx::Writes || e.db().depth() == 0) e.begin_writes();
     return XIO_OK;
   });
 }
 
 short xio_end_writes(short file) {
-  return with_file(file, true, [](Engine& e, OpenFile&) -> short {
-    if (e.tx != Engine::Tx::Writes || --e.write_depth > 0) return XIO_OK;
-    e.tx = Engine::Tx::None;
-    try {
-      e.db().exec("COMMIT");
-    } catch (const db::Error&) {
-      sqlite3_exec(e.db().handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
+  return with_file(file, false, [](Engine& e, OpenFile&) -> short {
+    if (e.tx() == Engine::Tx::Writes) e.end_writes();
     return XIO_OK;
   });
 }

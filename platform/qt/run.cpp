@@ -1,4 +1,6 @@
 // An interactive run with the Qt front end.
+#include "platform/qt/run.h"
+
 #include <QApplication>
 #include <QStyleFactory>
 

@@ -1,6 +1,7 @@
 #include "platform/ui/desktop.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/base/fatal.h"
 #include "platform/text/rcstring.h"
@@ -96,11 +97,8 @@ short Desktop::Close(short handle) {
   Send(handle, XW_MSG_CLOSING, 0, 0, 0, 0, 0);
   order_.erase(std::remove(order_.begin(), order_.end(), handle), order_.end());
   std::erase_if(posted_, [&](const Posted& p) { return p.window == handle; });
-  for (Wait& wait : waits_) {
-    if (wait.window != handle || wait.done) continue;
-    wait.done = true;
-    if (wait.result == 0) wait.result = wait.kind == Wait::Kind::Box ? static_cast<short>(IDCANCEL) : static_cast<short>(XW_READ_ESCAPE);
-  }
+  for (Wait& wait : waits_)
+    if (wait.window == handle && !wait.Done()) wait.WindowClosed();
   if (active_ == handle) {
     active_ = 0;
     for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
@@ -183,12 +181,46 @@ void Desktop::RunPosted() {
   }
 }
 
+void Wait::Answer(short result, short value) {
+  assert(state_ == State::Waiting);
+  state_ = State::Done;
+  result_ = result;
+  value_ = value;
+}
+
+void Wait::Hold(short result, short value) {
+  assert(state_ == State::Waiting && kind == Kind::Panel);
+  state_ = State::Answering;
+  result_ = result;
+  value_ = value;
+}
+
+void Wait::LetThrough() {
+  assert(state_ == State::Answering);
+  state_ = State::Done;
+}
+
+void Wait::KeepOpen() {
+  assert(state_ == State::Answering);
+  state_ = State::Waiting;
+  result_ = value_ = 0;
+}
+
+void Wait::WindowClosed() {
+  assert(state_ != State::Done);
+  if (state_ == State::Waiting) result_ = kind == Kind::Box ? short{IDCANCEL} : short{XW_READ_ESCAPE};
+  state_ = State::Done;
+}
+
 Wait& Desktop::PushWait(Wait wait) {
   waits_.push_back(wait);
   return waits_.back();
 }
 
-void Desktop::PopWait() { waits_.pop_back(); }
+void Desktop::PopWait([[maybe_unused]] const Wait& wait) {
+  assert(!waits_.empty() && &waits_.back() == &wait);
+  waits_.pop_back();
+}
 
 void Desktop::Pump(const std::function<bool()>& done) {
   for (;;) {
@@ -216,8 +248,13 @@ void Desktop::Pump(const std::function<bool()>& done) {
 
 Wait* Desktop::WaitFor(short window) {
   for (auto it = waits_.rbegin(); it != waits_.rend(); ++it)
-    if (it->window == window && !it->done) return &*it;
+    if (it->window == window && !it->Done()) return &*it;
   return nullptr;
+}
+
+Wait* Desktop::PanelReadOf(short window) {
+  Wait* wait = WaitFor(window);
+  return wait && wait->kind == Wait::Kind::Panel ? wait : nullptr;
 }
 
 short Desktop::InputWindow() const {
@@ -235,7 +272,7 @@ short Desktop::InputWindow() const {
 
 Read Desktop::ReadOf(short window) const {
   for (auto it = waits_.rbegin(); it != waits_.rend(); ++it) {
-    if (it->window != window || it->done) continue;
+    if (it->window != window || it->Done()) continue;
     switch (it->kind) {
       case Wait::Kind::Box: return Read::Box;
       case Wait::Kind::Key: return Read::Key;
@@ -286,166 +323,86 @@ std::string Desktop::Deliver(const InputEvent& event) {
 }
 
 std::string Desktop::DeliverTo(WindowRecord& win, const InputEvent& event) {
+  if (win.kind == WindowKind::MessageBox) return DeliverToBox(win, event);
+  if (Wait* wait = WaitFor(win.handle); wait && wait->kind == Wait::Kind::Key)
+    return DeliverToKeyRead(win, *wait, event);
+  return DeliverToWindow(win, event);
+}
+
+std::string Desktop::DeliverToBox(WindowRecord& box, const InputEvent& event) {
+  using Kind = InputEvent::Kind;
+  short answer = 0;
+  if (event.kind == Kind::Answer || event.kind == Kind::Button) {
+    answer = event.number;
+  } else if (event.kind == Kind::Key && event.number == XW_KEY_ENTER) {
+    answer = box.def.default_button;
+  } else if ((event.kind == Kind::Key && event.number == XW_KEY_ESCAPE) || event.kind == Kind::Close) {
+    // Escape answers Cancel, or OK on a box that has only OK (and Help).
+    const size_t answers = box.buttons.size() - (box.FindButton(kHelpButton) ? 1 : 0);
+    answer = box.FindButton(IDCANCEL) ? IDCANCEL : (answers == 1 ? IDOK : 0);
+    if (answer == 0) return "the message box has no Cancel button";
+  } else {
+    return "the message box \"" + box.box_text + "\" waits for an answer";
+  }
+  if (!box.FindButton(answer)) return "the message box has no button " + std::to_string(answer);
+  if (answer == kHelpButton) {
+    x_log("UI", "help " + help_file_ + " context " + std::to_string(box.help_context));
+    return "";
+  }
+  if (Wait* wait = WaitFor(box.handle)) wait->Answer(answer, 0);
+  return "";
+}
+
+std::string Desktop::DeliverToKeyRead(WindowRecord& win, Wait& wait, const InputEvent& event) {
+  using Kind = InputEvent::Kind;
+  short result = 0, value = 0;
+  switch (event.kind) {
+    case Kind::Button: {
+      const Button* b = win.FindButton(event.number);
+      if (!b) return Describe(win) + " has no button " + std::to_string(event.number);
+      if (!b->enabled) return "button " + std::to_string(event.number) + " is disabled";
+      result = XW_READ_BUTTON;
+      value = event.number;
+      break;
+    }
+    case Kind::Key:
+      result = event.number == XW_KEY_ESCAPE ? XW_READ_ESCAPE : XW_READ_KEY;
+      value = event.number == XW_KEY_ESCAPE ? 0 : event.number;
+      break;
+    case Kind::Char:
+      result = XW_READ_CHAR;
+      value = static_cast<unsigned char>(event.text.empty() ? 0 : event.text[0]);
+      break;
+    case Kind::Close:
+      result = XW_READ_ESCAPE;
+      break;
+    default:
+      return Describe(win) + " waits for a key";
+  }
+  wait.Answer(result, value);
+  return "";
+}
+
+std::string Desktop::DeliverToWindow(WindowRecord& win, const InputEvent& event) {
   using Kind = InputEvent::Kind;
   const short h = win.handle;
-  Wait* wait = WaitFor(h);
-
-  if (win.kind == WindowKind::MessageBox) {
-    short answer = 0;
-    if (event.kind == Kind::Answer || event.kind == Kind::Button) {
-      answer = event.number;
-    } else if (event.kind == Kind::Key && event.number == XW_KEY_ENTER) {
-      answer = win.def.default_button;
-    } else if ((event.kind == Kind::Key && event.number == XW_KEY_ESCAPE) || event.kind == Kind::Close) {
-      // Escape answers Cancel, or OK on a box that has only OK (and Help).
-      const size_t answers = win.buttons.size() - (win.FindButton(kHelpButton) ? 1 : 0);
-      answer = win.FindButton(IDCANCEL) ? IDCANCEL : (answers == 1 ? IDOK : 0);
-      if (answer == 0) return "the message box has no Cancel button";
-    } else {
-      return "the message box \"" + win.box_text + "\" waits for an answer";
-    }
-    if (!win.FindButton(answer)) return "the message box has no button " + std::to_string(answer);
-    if (answer == kHelpButton) {
-      x_log("UI", "help " + help_file_ + " context " + std::to_string(win.help_context));
-      return "";
-    }
-    if (wait) {
-      wait->done = true;
-      wait->result = answer;
-    }
-    return "";
-  }
-
-  if (wait && wait->kind == Wait::Kind::Key) {
-    short result = 0, value = 0;
-    switch (event.kind) {
-      case Kind::Button: {
-        const Button* b = win.FindButton(event.number);
-        if (!b) return Describe(win) + " has no button " + std::to_string(event.number);
-        if (!b->enabled) return "button " + std::to_string(event.number) + " is disabled";
-        result = XW_READ_BUTTON;
-        value = event.number;
-        break;
-      }
-      case Kind::Key:
-        result = event.number == XW_KEY_ESCAPE ? XW_READ_ESCAPE : XW_READ_KEY;
-        value = event.number == XW_KEY_ESCAPE ? 0 : event.number;
-        break;
-      case Kind::Char:
-        result = XW_READ_CHAR;
-        value = static_cast<unsigned char>(event.text.empty() ? 0 : event.text[0]);
-        break;
-      case Kind::Close:
-        result = XW_READ_ESCAPE;
-        break;
-      default:
-        return Describe(win) + " waits for a key";
-    }
-    wait->done = true;
-    wait->result = result;
-    wait->value = value;
-    return "";
-  }
-
   if (!win.status.empty()) {
     win.status.clear();
     Changed(win);
   }
-
-  auto require_field = [&](short number, std::string* reason) -> Field* {
-    auto it = win.fields.find(number);
-    if (it == win.fields.end()) {
-      *reason = Describe(win) + " has no field " + std::to_string(number);
-      return nullptr;
-    }
-    if (!it->second.Enterable()) {
-      *reason = "field " + std::to_string(number) + " cannot be entered";
-      return nullptr;
-    }
-    return &it->second;
-  };
-  // The cursor moves into the field first, as a click would; the field must then hold it.
-  auto enter = [&](short number) -> std::string {
-    std::string reason = MoveCursor(h, number);
-    if (!reason.empty()) return reason;
-    Settle();
-    auto again = Find(h);
-    if (!again || focused_ != h || again->active_field != number)
-      return "the cursor did not stay in field " + std::to_string(number);
-    return "";
-  };
-
+  // Type, select, toggle and move go to the active field when the event names none.
+  const short field = event.field ? event.field : win.active_field;
   std::string reason;
   switch (event.kind) {
-    case Kind::Type: {
-      const short number = event.field ? event.field : win.active_field;
-      Field* f = require_field(number, &reason);
-      if (!f) return reason;
-      if (f->def.type == XW_LIST) return "field " + std::to_string(number) + " is a list: select a line";
-      std::string error;
-      std::optional<x_value_def> value = ParseValue(*f, event.text, &error);
-      if (!value) return "field " + std::to_string(number) + ": " + error;
-      if (!(reason = enter(number)).empty()) return reason;
-      auto again = Find(h);
-      Field& field = again->fields.at(number);
-      return ChangeValue(h, number, *value, FormatValueOf(field, *value));
-    }
+    case Kind::Type:
+      return TypeInto(win, field, event.text);
     case Kind::Select:
-    case Kind::Toggle: {
-      const short number = event.field ? event.field : win.active_field;
-      Field* f = require_field(number, &reason);
-      if (!f) return reason;
-      if (event.kind == Kind::Toggle && f->def.type == XW_CHECK) {
-        if (!(reason = enter(number)).empty()) return reason;
-        Field& field = Find(h)->fields.at(number);
-        x_value_def value = field.value;
-        value.number = field.value.number != 0 ? 0 : 1;
-        value.flags &= ~X_VALUE_NULL;
-        return ChangeValue(h, number, value, FormatValueOf(field, value));
-      }
-      if (!IsListLike(*f) || (event.kind == Kind::Toggle && f->def.type != XW_LIST))
-        return "field " + std::to_string(number) + " has no lines to " +
-               (event.kind == Kind::Toggle ? "check" : "select");
-      const short line = event.number ? event.number : static_cast<short>(f->value.number);
-      if (line < 1 || line > LineCount(*f))
-        return "field " + std::to_string(number) + " has no line " + std::to_string(line);
-      if (!(reason = enter(number)).empty()) return reason;
-      Field& field = Find(h)->fields.at(number);
-      if (static_cast<short>(field.value.number) != line) {
-        x_value_def value = field.value;
-        value.number = line;
-        value.flags &= ~X_VALUE_NULL;
-        reason = ChangeValue(h, number, value, FormatValueOf(field, value));
-        if (!reason.empty()) return reason;
-      }
-      if (event.kind == Kind::Toggle && Find(h))
-        Send(h, XW_MSG_LIST, number, XW_EVENT_KEY, XW_LIST_TOGGLE, line, 0);
-      return "";
-    }
-    case Kind::Move: {
-      const short number = event.field ? event.field : win.active_field;
-      Field* f = require_field(number, &reason);
-      if (!f) return reason;
-      if (f->def.type != XW_LIST) return "field " + std::to_string(number) + " is not a list";
-      const short line = static_cast<short>(f->value.number);
-      const short to = static_cast<short>(line + (event.number < 0 ? -1 : 1));
-      if (line < 1 || to < 1 || to > LineCount(*f)) return "the current line cannot move that way";
-      if (!(reason = enter(number)).empty()) return reason;
-      const short answer = Send(h, XW_MSG_LIST, number, XW_EVENT_KEY,
-                                event.number < 0 ? XW_LIST_MOVE_UP : XW_LIST_MOVE_DOWN, line, 0);
-      auto again = Find(h);
-      if (!again || answer == 0) return "";
-      if (MoveEditorLine(h, number, line, to)) return "";
-      Field& field = again->fields.at(number);
-      if (line > LineCount(field) || to > LineCount(field)) return "";
-      std::swap(field.lines[line - 1], field.lines[to - 1]);
-      field.value.number = to;
-      field.shown = FormatValue(field);
-      Changed(*again);
-      return "";
-    }
+    case Kind::Toggle:
+      return ChooseLine(win, field, event.number, event.kind == Kind::Toggle);
+    case Kind::Move:
+      return MoveLine(win, field, event.number < 0 ? -1 : 1);
     case Kind::Focus:
-      if (!require_field(event.field, &reason)) return reason;
+      if (!EnterableField(win, event.field, &reason)) return reason;
       return MoveCursor(h, event.field);
     case Kind::Key:
       return DeliverKey(win, event.number);
@@ -468,6 +425,103 @@ std::string Desktop::DeliverTo(WindowRecord& win, const InputEvent& event) {
       break;
   }
   return "the input cannot be used here";
+}
+
+Field* Desktop::EnterableField(WindowRecord& win, short number, std::string* reason) {
+  auto it = win.fields.find(number);
+  if (it == win.fields.end()) {
+    *reason = Describe(win) + " has no field " + std::to_string(number);
+    return nullptr;
+  }
+  if (!it->second.Enterable()) {
+    *reason = "field " + std::to_string(number) + " cannot be entered";
+    return nullptr;
+  }
+  return &it->second;
+}
+
+// The cursor moves into the field first, as a click would; the field must then hold it.
+std::string Desktop::Enter(short window, short field) {
+  std::string reason = MoveCursor(window, field);
+  if (!reason.empty()) return reason;
+  Settle();
+  auto again = Find(window);
+  if (!again || focused_ != window || again->active_field != field)
+    return "the cursor did not stay in field " + std::to_string(field);
+  return "";
+}
+
+std::string Desktop::TypeInto(WindowRecord& win, short number, const std::string& text) {
+  std::string reason;
+  Field* f = EnterableField(win, number, &reason);
+  if (!f) return reason;
+  if (f->def.type == XW_LIST) return "field " + std::to_string(number) + " is a list: select a line";
+  std::string error;
+  std::optional<x_value_def> value = ParseValue(*f, text, &error);
+  if (!value) return "field " + std::to_string(number) + ": " + error;
+  const short h = win.handle;
+  if (!(reason = Enter(h, number)).empty()) return reason;
+  Field& field = Find(h)->fields.at(number);
+  return ChangeValue(h, number, *value, FormatValueOf(field, *value));
+}
+
+// Makes the line current (0: the current one) and, to toggle, tells the list to toggle its
+// check; toggling a check box flips its value.
+std::string Desktop::ChooseLine(WindowRecord& win, short number, short line, bool toggle) {
+  std::string reason;
+  Field* f = EnterableField(win, number, &reason);
+  if (!f) return reason;
+  if (toggle && f->def.type == XW_CHECK) return ToggleCheck(win.handle, number);
+  if (!IsListLike(*f) || (toggle && f->def.type != XW_LIST))
+    return "field " + std::to_string(number) + " has no lines to " + (toggle ? "check" : "select");
+  if (line == 0) line = static_cast<short>(f->value.number);
+  if (line < 1 || line > LineCount(*f))
+    return "field " + std::to_string(number) + " has no line " + std::to_string(line);
+  const short h = win.handle;
+  if (!(reason = Enter(h, number)).empty()) return reason;
+  Field& field = Find(h)->fields.at(number);
+  if (static_cast<short>(field.value.number) != line) {
+    x_value_def value = field.value;
+    value.number = line;
+    value.flags &= ~X_VALUE_NULL;
+    reason = ChangeValue(h, number, value, FormatValueOf(field, value));
+    if (!reason.empty()) return reason;
+  }
+  if (toggle && Find(h)) Send(h, XW_MSG_LIST, number, XW_EVENT_KEY, XW_LIST_TOGGLE, line, 0);
+  return "";
+}
+
+std::string Desktop::ToggleCheck(short window, short number) {
+  if (std::string reason = Enter(window, number); !reason.empty()) return reason;
+  Field& field = Find(window)->fields.at(number);
+  x_value_def value = field.value;
+  value.number = field.value.number != 0 ? 0 : 1;
+  value.flags &= ~X_VALUE_NULL;
+  return ChangeValue(window, number, value, FormatValueOf(field, value));
+}
+
+std::string Desktop::MoveLine(WindowRecord& win, short number, int step) {
+  std::string reason;
+  Field* f = EnterableField(win, number, &reason);
+  if (!f) return reason;
+  if (f->def.type != XW_LIST) return "field " + std::to_string(number) + " is not a list";
+  const short line = static_cast<short>(f->value.number);
+  const short to = static_cast<short>(line + step);
+  if (line < 1 || to < 1 || to > LineCount(*f)) return "the current line cannot move that way";
+  const short h = win.handle;
+  if (!(reason = Enter(h, number)).empty()) return reason;
+  const short answer =
+      Send(h, XW_MSG_LIST, number, XW_EVENT_KEY, step < 0 ? XW_LIST_MOVE_UP : XW_LIST_MOVE_DOWN, line, 0);
+  auto again = Find(h);
+  if (!again || answer == 0) return "";
+  if (MoveEditorLine(h, number, line, to)) return "";
+  Field& field = again->fields.at(number);
+  if (line > LineCount(field) || to > LineCount(field)) return "";
+  std::swap(field.lines[line - 1], field.lines[to - 1]);
+  field.value.number = to;
+  field.shown = FormatValue(field);
+  Changed(*again);
+  return "";
 }
 
 std::string Desktop::MoveCursor(short window, short field) {
@@ -596,40 +650,39 @@ std::string Desktop::PressButton(short window, short button) {
   if (!b->enabled) return "button " + std::to_string(button) + " of " + Describe(*w) + " is disabled";
   const short field = w->active_field;
   // A panel read answers this button even when the procedure closes the panel on it.
-  if (Wait* wait = WaitFor(window); wait && wait->kind == Wait::Kind::Panel) {
-    wait->result = XW_READ_BUTTON;
-    wait->value = button;
-  }
+  Wait* read = PanelReadOf(window);
+  if (read) read->Hold(XW_READ_BUTTON, button);
   short answer = Send(window, XW_MSG_BUTTON, field, XW_EVENT_BUTTON, button, 0, 0);
   if (Find(window) && answer != 0)
     answer = Send(window, XW_MSG_FIELD_EVENT, field, XW_EVENT_BUTTON, button, field, window);
-  if (Find(window) && answer != 0) EndPanelRead(window, XW_READ_BUTTON, button);
-  if (Wait* wait = WaitFor(window); wait && wait->kind == Wait::Kind::Panel) wait->result = 0;
+  // Waits nested meanwhile are gone again: the read is where it was, done when the panel closed.
+  if (read && !read->Done()) {
+    if (Find(window) && answer != 0)
+      read->LetThrough();
+    else
+      read->KeepOpen();
+  }
   return "";
 }
 
 void Desktop::CloseRequest(short window) {
   auto w = Find(window);
   const short field = w->active_field;
-  if (Wait* wait = WaitFor(window); wait && wait->kind == Wait::Kind::Panel) wait->result = XW_READ_ESCAPE;
+  // A panel read ends on an agreed close request; any other window closes.
+  Wait* read = PanelReadOf(window);
+  if (read) read->Hold(XW_READ_ESCAPE, 0);
   short answer = Send(window, XW_MSG_CLOSE_REQUEST, field, XW_EVENT_CLOSE, 0, 0, 0);
   if (Find(window) && answer != 0)
     answer = Send(window, XW_MSG_FIELD_EVENT, field, XW_EVENT_CLOSE, 0, field, window);
-  if (Find(window) && answer != 0) {
-    if (Wait* wait = WaitFor(window); wait && wait->kind == Wait::Kind::Panel)
-      EndPanelRead(window, XW_READ_ESCAPE, 0);
+  const bool agreed = Find(window) && answer != 0;
+  if (!read) {
+    if (agreed) Close(window);
+  } else if (!read->Done()) {
+    if (agreed)
+      read->LetThrough();
     else
-      Close(window);
+      read->KeepOpen();
   }
-  if (Wait* wait = WaitFor(window); wait && wait->kind == Wait::Kind::Panel) wait->result = 0;
-}
-
-void Desktop::EndPanelRead(short window, short result, short value) {
-  Wait* wait = WaitFor(window);
-  if (!wait || wait->kind != Wait::Kind::Panel) return;
-  wait->done = true;
-  wait->result = result;
-  wait->value = value;
 }
 
 short Desktop::ShowStatus(short window, std::string text, long id) {
@@ -706,18 +759,18 @@ short Desktop::ShowBox(short window, std::string text, unsigned flags, unsigned 
   const short h = Open(box);
   Notify([&](Observer& o) { o.MessageShown(m); });
 
-  PushWait({Wait::Kind::Box, h});
-  Wait& wait = waits_.back();
+  Wait& wait = PushWait({Wait::Kind::Box, h});
   struct Done {
     Desktop& d;
+    const Wait& wait;
     short h;
     ~Done() {
-      d.PopWait();
+      d.PopWait(wait);
       d.Close(h);
     }
-  } done{*this, h};
-  Pump([&] { return wait.done; });
-  m.answer = wait.result;
+  } done{*this, wait, h};
+  Pump([&] { return wait.Done(); });
+  m.answer = wait.Result();
   if (last_serial_ == serial) last_message_->answer = m.answer;
   Notify([&](Observer& o) { o.MessageAnswered(m); });
   return m.answer;

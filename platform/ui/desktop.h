@@ -1,5 +1,21 @@
 // Inside the window model: the one desktop that holds every window, the posted messages, the
 // focus, the modal waits and the event loop. Only the sources of platform/ui include this.
+//
+// Modal waits. A message box, a key read (xw_rd_key) or a panel read (xw_rd_panel) pushes a Wait
+// on its window and runs the loop until the wait is done, then pops it. Waits nest: the innermost
+// takes the input (a panel read also lets the user work in the windows its panel opened), and a
+// loop pops only its own wait, the innermost. The states of a wait:
+//
+//   Waiting   -- answered -->       Done       a box's button; a key read's key, character,
+//                                              button or close request
+//   Waiting   -- button, close -->  Answering  panel read: its procedure is told of a button or
+//                                              a close request; the read holds that answer
+//   Answering -- let through -->    Done       with the held answer
+//   Answering -- kept open -->      Waiting    the held answer is dropped
+//   Waiting, Answering -- the window closes --> Done   with the held answer, else Cancel (a box)
+//                                                      or Escape (a read)
+//
+// Debug builds check every transition, and that a loop pops its own wait.
 #pragma once
 
 #include <deque>
@@ -31,14 +47,31 @@ struct WindowRecord : Window {
   bool primed = false;      // xw_refresh rewrites its fields
 };
 
-// A modal wait: a message box, a key read or a panel read runs the loop until it is done.
-struct Wait {
+// A modal wait (see the top of this file).
+class Wait {
+ public:
   enum class Kind { Box, Key, Panel };
+  enum class State { Waiting, Answering, Done };
+
+  Wait(Kind of_kind, short on_window) : kind(of_kind), window(on_window) {}
+
   Kind kind;
   short window;
-  bool done = false;
-  short result = 0;  // the class of a read, the button id of a box
-  short value = 0;
+
+  bool Done() const { return state_ == State::Done; }
+  short Result() const { return result_; }  // the class of a read, the button id of a box
+  short Value() const { return value_; }    // a read's key, character or button
+
+  void Answer(short result, short value);  // Waiting -> Done
+  void Hold(short result, short value);    // Waiting -> Answering (a panel read)
+  void LetThrough();                       // Answering -> Done
+  void KeepOpen();                         // Answering -> Waiting
+  void WindowClosed();                     // Waiting, Answering -> Done
+
+ private:
+  State state_ = State::Waiting;
+  short result_ = 0;
+  short value_ = 0;
 };
 
 class Desktop {
@@ -66,7 +99,7 @@ class Desktop {
   // a wait is open and returns otherwise.
   void Pump(const std::function<bool()>& done);
   Wait& PushWait(Wait wait);
-  void PopWait();
+  void PopWait(const Wait& wait);  // the innermost
   short InputWindow() const;
   Read ReadOf(short window) const;
 
@@ -115,13 +148,24 @@ class Desktop {
   std::string MoveCursor(short window, short field);
   bool Reachable(short window) const;
   bool HandleInUse(short h) const;
-  std::string DeliverKey(WindowRecord& w, short key);
+  // Input to a window goes to one of three receivers: a message box takes an answer, a window
+  // in a key read takes a key, any other window takes the event itself.
   std::string DeliverTo(WindowRecord& w, const InputEvent& event);
+  std::string DeliverToBox(WindowRecord& box, const InputEvent& event);
+  std::string DeliverToKeyRead(WindowRecord& w, Wait& wait, const InputEvent& event);
+  std::string DeliverToWindow(WindowRecord& w, const InputEvent& event);
+  std::string DeliverKey(WindowRecord& w, short key);
+  Field* EnterableField(WindowRecord& w, short number, std::string* reason);
+  std::string Enter(short window, short field);
+  std::string TypeInto(WindowRecord& w, short field, const std::string& text);
+  std::string ChooseLine(WindowRecord& w, short field, short line, bool toggle);
+  std::string ToggleCheck(short window, short field);
+  std::string MoveLine(WindowRecord& w, short field, int step);
   std::string ChangeValue(short window, short field, const x_value_def& value, std::string shown);
   std::string PressButton(short window, short button);
   void CloseRequest(short window);
-  void EndPanelRead(short window, short result, short value);
   Wait* WaitFor(short window);
+  Wait* PanelReadOf(short window);
 
   std::map<short, std::shared_ptr<WindowRecord>> windows_;
   std::vector<short> order_;

@@ -45,6 +45,14 @@ std::optional<double> ParseDecimal(const std::string& plain) {
   return std::strtod(plain.c_str(), nullptr);
 }
 
+// The places after the point of a decimal number, trailing zeros not counted.
+size_t DecimalPlaces(const std::string& plain) {
+  const size_t point = plain.find('.');
+  if (point == std::string::npos) return 0;
+  const size_t last = plain.find_last_not_of('0');
+  return last > point ? last - point : 0;
+}
+
 }  // namespace
 
 std::string PlainCaption(std::string_view caption) {
@@ -120,8 +128,16 @@ std::optional<x_value_def> ParseValue(const Field& field, std::string_view typed
         *error = "\"" + text + "\" is not a number";
         return std::nullopt;
       }
-      const double scale = std::pow(10.0, std::max<short>(field.def.decimals, 0));
-      value.number = std::round(*number * scale) / scale;
+      // A number with more places than the field shows is refused, not rounded: the field
+      // cannot hold it.
+      const size_t decimals = std::max<short>(field.def.decimals, 0);
+      if (DecimalPlaces(text) > decimals) {
+        *error = "\"" + text + "\" " +
+                 (decimals == 0 ? std::string("is not a whole number")
+                                : "has more than " + std::to_string(decimals) + " decimal places");
+        return std::nullopt;
+      }
+      value.number = *number;
       return value;
     }
     case XW_DATE:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -133,21 +134,6 @@ std::vector<std::string> PathOf(const std::vector<Token>& words, size_t from) {
   return path;
 }
 
-// The syntax of each verb: the least and most words after it (-1: any number).
-struct Shape {
-  int least, most;
-};
-
-const std::map<std::string, Shape>& Verbs() {
-  static const std::map<std::string, Shape> verbs{
-      {"command", {1, 1}}, {"menu", {1, -1}},   {"tool", {1, -1}},  {"type", {2, 2}},
-      {"key", {1, -1}},    {"button", {1, 1}},  {"select", {2, 2}}, {"toggle", {1, 2}},
-      {"move", {2, 2}},    {"focus", {1, 2}},   {"answer", {1, 1}}, {"close", {0, 1}},
-      {"resize", {2, 2}},
-      {"expect", {1, -1}}};
-  return verbs;
-}
-
 const WindowRecord* InputWin() { return Desktop::Get().Require(Desktop::Get().InputWindow()); }
 
 std::string WindowName(const Window& w) {
@@ -188,9 +174,422 @@ std::string ShowStates(const Field& f) {
   return s.empty() ? "none" : s;
 }
 
+// Why a line cannot be carried out; Script::Run adds the file and the line.
+struct Refusal {
+  std::string reason;
+};
+
+[[noreturn]] void Refuse(std::string reason) { throw Refusal{std::move(reason)}; }
+
+// A NUL byte read from the file would end the message's text: it shows as \0.
+std::string Whole(std::string_view text) {
+  std::string shown;
+  for (char c : text) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+  return shown;
+}
+
+// Actions: each verb's function makes the input events of its line.
+
+using Words = std::vector<Token>;
+using Events = std::vector<InputEvent>;
+using Kind = InputEvent::Kind;
+
+InputEvent Event(Kind kind, short number = 0) {
+  InputEvent e;
+  e.kind = kind;
+  e.number = number;
+  return e;
+}
+
+const WindowRecord& TakingInput() {
+  const WindowRecord* win = InputWin();
+  if (!win) Refuse("no window takes input");
+  return *win;
+}
+
+short FieldNumber(const WindowRecord& win, const Token& t) {
+  if (IsNumber(t)) return Number(t);
+  for (const auto& [number, f] : win.fields)
+    if (Lower(f.def.name) == Lower(t.text)) return number;
+  Refuse(WindowName(win) + " has no field " + Quote(t.text));
+}
+
+Events Command(const Words& w) {
+  if (!IsNumber(w[1])) Refuse("a command is given by its number");
+  return {Event(Kind::Command, Number(w[1]))};
+}
+
+const qvMenu::Item& EnabledCommand(const qvMenu::Item& item, const std::string& text) {
+  if (!item.enabled) Refuse(Quote(text) + " is disabled");
+  return item;
+}
+
+Events Menu(const Words& w) {
+  const std::vector<std::string> path = PathOf(w, 1);
+  const qvMenu::Item* item = xw_main_menu().FindPath(path);
+  if (!item) Refuse("the menu has no item " + Quote(path.back()));
+  if (item->popup || item->separator) Refuse(Quote(path.back()) + " is not a command");
+  return {Event(Kind::Command, EnabledCommand(*item, path.back()).id)};
+}
+
+Events Tool(const Words& w) {
+  const std::vector<std::string> path = PathOf(w, 1);
+  const qvToolBar& bar = xw_tool_bar();
+  int position = -1;
+  for (int p = 0; p < bar.Count(); ++p)
+    if (!bar.At(p).separator && Lower(PlainCaption(bar.At(p).text)) == Lower(PlainCaption(path[0]))) position = p;
+  if (position < 0) Refuse("the tool bar has no button " + Quote(path[0]));
+  const qvToolBar::Item& button = bar.At(position);
+  if (!button.enabled || !button.visible) Refuse("the tool-bar button " + Quote(path[0]) + " is not available");
+  if (path.size() == 1) return {Event(Kind::Command, button.id)};
+  if (!button.drop_down) Refuse(Quote(path[0]) + " has no drop-down menu");
+  const qvMenu::Item* item = button.drop_down->FindPath({path.begin() + 1, path.end()});
+  if (!item || item->popup || item->separator) Refuse("the drop-down menu has no item " + Quote(path.back()));
+  return {Event(Kind::Command, EnabledCommand(*item, path.back()).id)};
+}
+
+Events Answer(const Words& w) {
+  auto it = AnswerNames().find(Lower(w[1].text));
+  if (it == AnswerNames().end()) Refuse("unknown answer " + Quote(w[1].text));
+  return {Event(Kind::Answer, it->second)};
+}
+
+Events Key(const Words& w) {
+  Events events;
+  for (size_t i = 1; i < w.size(); ++i) {
+    if (std::optional<short> code = KeyCode(w[i])) {
+      events.push_back(Event(Kind::Key, *code));
+    } else if (w[i].text.size() == 1) {
+      events.push_back(Event(Kind::Char));
+      events.back().text = w[i].text;
+    } else {
+      Refuse("unknown key " + Quote(w[i].text));
+    }
+  }
+  return events;
+}
+
+Events Close(const Words& w) {
+  InputEvent e = Event(Kind::Close);
+  if (w.size() > 1) {
+    const WindowRecord* target = FindRef(w[1]);
+    if (!target) Refuse("no open window " + w[1].text);
+    e.window = target->handle;
+  }
+  return {e};
+}
+
+Events Focus(const Words& w) {
+  const WindowRecord* target = w.size() == 3 ? FindRef(w[1]) : InputWin();
+  if (!target) Refuse(w.size() == 3 ? "no open window " + w[1].text : "no window takes input");
+  InputEvent e = Event(Kind::Focus);
+  e.window = target->handle;
+  e.field = FieldNumber(*target, w.back());
+  return {e};
+}
+
+Events PressButton(const Words& w) {
+  const WindowRecord& win = TakingInput();
+  if (IsNumber(w[1])) return {Event(Kind::Button, Number(w[1]))};
+  short number = 0;
+  for (const Button& b : win.buttons)
+    if (Lower(PlainCaption(b.caption)) == Lower(PlainCaption(w[1].text))) number = b.number;
+  if (number == 0) Refuse(WindowName(win) + " has no button " + Quote(w[1].text));
+  return {Event(Kind::Button, number)};
+}
+
+Events Type(const Words& w) {
+  const WindowRecord& win = TakingInput();
+  InputEvent e = Event(Kind::Type);
+  e.field = FieldNumber(win, w[1]);
+  e.text = w[2].text;
+  return {e};
+}
+
+Events Resize(const Words& w) {
+  TakingInput();
+  if (!IsNumber(w[1]) || !IsNumber(w[2])) Refuse("a window is resized to rows and columns");
+  InputEvent e = Event(Kind::Resize, Number(w[1]));
+  e.field = Number(w[2]);
+  return {e};
+}
+
+Events Move(const Words& w) {
+  const WindowRecord& win = TakingInput();
+  InputEvent e = Event(Kind::Move);
+  e.field = FieldNumber(win, w[1]);
+  const std::string way = Lower(w[2].text);
+  if (way != "up" && way != "down") Refuse("a line moves up or down");
+  e.number = way == "up" ? -1 : 1;
+  return {e};
+}
+
+// select and toggle: a line by number, or by its text.
+Events ChooseLine(const Words& w, Kind kind) {
+  const WindowRecord& win = TakingInput();
+  InputEvent e = Event(kind);
+  e.field = FieldNumber(win, w[1]);
+  if (w.size() == 3) {
+    if (IsNumber(w[2])) {
+      e.number = Number(w[2]);
+    } else {
+      const Field* f = win.FindField(e.field);
+      if (!f) Refuse(WindowName(win) + " has no field " + std::to_string(e.field));
+      std::vector<std::string> texts;
+      for (const ListLine& l : f->lines) texts.push_back(l.text);
+      if (f->def.type == XW_CHOICE) texts = f->choices;
+      for (size_t i = 0; i < texts.size() && e.number == 0; ++i)
+        if (Lower(PlainCaption(texts[i])) == Lower(PlainCaption(w[2].text))) e.number = static_cast<short>(i + 1);
+      if (e.number == 0) Refuse("field " + std::to_string(e.field) + " has no line " + Quote(w[2].text));
+    }
+  }
+  return {e};
+}
+
+Events Select(const Words& w) { return ChooseLine(w, Kind::Select); }
+Events Toggle(const Words& w) { return ChooseLine(w, Kind::Toggle); }
+
+// The verbs: the least and most words after the verb (-1: any number) and the function.
+struct Verb {
+  std::string_view name;
+  int least, most;
+  Events (*run)(const Words& words);
+};
+
+constexpr std::string_view kExpect = "expect";  // its assertions: Script::Expect
+
+const Verb kVerbs[] = {
+    {"command", 1, 1, Command},
+    {"menu", 1, -1, Menu},
+    {"tool", 1, -1, Tool},
+    {"type", 2, 2, Type},
+    {"key", 1, -1, Key},
+    {"button", 1, 1, PressButton},
+    {"select", 2, 2, Select},
+    {"toggle", 1, 2, Toggle},
+    {"move", 2, 2, Move},
+    {"focus", 1, 2, Focus},
+    {"answer", 1, 1, Answer},
+    {"close", 0, 1, Close},
+    {"resize", 2, 2, Resize},
+    {kExpect, 1, -1, nullptr},
+};
+
+const Verb* FindVerb(const Token& word) {
+  if (word.quoted) return nullptr;
+  const std::string name = Lower(word.text);
+  for (const Verb& verb : kVerbs)
+    if (verb.name == name) return &verb;
+  return nullptr;
+}
+
+// Assertions: "expect NAME ...", each a function given the line's words.
+
+const Field& FieldOf(const Token& t) {
+  const WindowRecord& win = TakingInput();
+  for (const auto& [number, f] : win.fields)
+    if ((IsNumber(t) && number == Number(t)) || (!IsNumber(t) && Lower(f.def.name) == Lower(t.text))) return f;
+  Refuse(WindowName(win) + " has no field " + Quote(t.text));
+}
+
+void Same(const std::string& found, const std::string& wanted, const std::string& of) {
+  if (found != wanted) Refuse(of + ": expected " + Quote(wanted) + ", found " + Quote(found));
+}
+
+bool IsNone(const Token& t) { return !t.quoted && Lower(t.text) == "none"; }
+
+void ExpectWindow(const Words& w) {
+  const WindowRecord* win = InputWin();
+  if (IsNone(w[2])) {
+    if (win) Refuse("expected no window, found " + WindowName(*win));
+    return;
+  }
+  if (!win) Refuse("expected window " + w[2].text + ", found none");
+  if (!Matches(*win, w[2])) Refuse("expected window " + w[2].text + ", found " + WindowName(*win));
+}
+
+void ExpectTitle(const Words& w) { Same(TakingInput().title, w[2].text, "the title"); }
+
+void ExpectField(const Words& w) { Same(FieldOf(w[2]).shown, w[3].text, "field " + w[2].text); }
+
+void ExpectValue(const Words& w) { Same(FormatValue(FieldOf(w[2])), w[3].text, "the value of field " + w[2].text); }
+
+void ExpectState(const Words& w) {
+  const Field& f = FieldOf(w[2]);
+  for (size_t i = 3; i < w.size(); ++i) {
+    const std::string s = Lower(w[i].text);
+    bool holds;
+    if (s == "enterable") holds = f.Enterable();
+    else if (s == "output") holds = f.def.output_only;
+    else if (s == "protected") holds = f.def.protect;
+    else if (s == "hidden") holds = f.def.hidden;
+    else if (s == "visible") holds = !f.def.hidden;
+    else if (s == "disabled") holds = f.def.disabled;
+    else if (s == "enabled") holds = !f.def.disabled;
+    else if (s == "required") holds = f.def.required;
+    else if (s == "changed") holds = f.def.changed;
+    else if (s == "unchanged") holds = !f.def.changed;
+    else Refuse("unknown field state " + Quote(w[i].text));
+    if (!holds) Refuse("field " + w[2].text + " is not " + s + " (" + ShowStates(f) + ")");
+  }
+}
+
+void ExpectActive(const Words& w) {
+  const Field& f = FieldOf(w[2]);
+  const short active = TakingInput().active_field;
+  if (active != f.def.number)
+    Refuse("expected the cursor in field " + w[2].text + ", found it in field " + std::to_string(active));
+}
+
+void ExpectMessage(const Words& w) {
+  const Message* m = Desktop::Get().LastMessage();
+  if (IsNone(w[2])) {
+    if (m) Refuse("expected no message, found " + Quote(m->text));
+    return;
+  }
+  if (!m) Refuse("no message was shown");
+  if (IsNumber(w[2])) {
+    if (m->id != Number(w[2]))
+      Refuse("expected message " + w[2].text + ", found " + (m->id ? std::to_string(m->id) + " " : "") + Quote(m->text));
+  } else {
+    Same(m->text, w[2].text, "the last message");
+  }
+  for (size_t i = 3; i + 1 < w.size(); i += 2) {
+    const std::string key = Lower(w[i].text);
+    if (key == "type") {
+      if (!IsNumber(w[i + 1]) || m->type != Number(w[i + 1]))
+        Refuse("expected message type " + w[i + 1].text + ", found " + std::to_string(m->type));
+    } else if (key == "answer") {
+      Same(AnswerName(m->answer), Lower(w[i + 1].text), "the answer");
+    } else {
+      Refuse("unknown message detail " + Quote(w[i].text));
+    }
+  }
+  if (w.size() % 2 == 0) Refuse("a message detail needs its value");
+}
+
+void ExpectStatus(const Words& w) { Same(TakingInput().status, w[2].text, "the status text"); }
+
+void ExpectButton(const Words& w) {
+  const WindowRecord& win = TakingInput();
+  const Button* b = nullptr;
+  for (const Button& candidate : win.buttons)
+    if ((IsNumber(w[2]) && candidate.number == Number(w[2])) ||
+        (!IsNumber(w[2]) && Lower(PlainCaption(candidate.caption)) == Lower(PlainCaption(w[2].text))))
+      b = &candidate;
+  const std::string s = Lower(w[3].text);
+  bool holds;
+  if (s == "absent") holds = !b;
+  else if (s == "present") holds = b;
+  else if (s == "enabled") holds = b && b->enabled;
+  else if (s == "disabled") holds = b && !b->enabled;
+  else if (s == "highlighted") holds = b && b->highlighted;
+  else Refuse("unknown button state " + Quote(w[3].text));
+  if (!holds) Refuse("button " + w[2].text + " is not " + s);
+}
+
+void ExpectLines(const Words& w) {
+  const Field& f = FieldOf(w[2]);
+  const size_t count = f.def.type == XW_CHOICE ? f.choices.size() : f.lines.size();
+  if (!IsNumber(w[3]) || count != static_cast<size_t>(Number(w[3])))
+    Refuse("expected " + w[3].text + " lines in field " + w[2].text + ", found " + std::to_string(count));
+}
+
+void ExpectLine(const Words& w) {
+  const Field& f = FieldOf(w[2]);
+  if (!IsNumber(w[3]) || Number(w[3]) < 1 || static_cast<size_t>(Number(w[3])) > f.lines.size())
+    Refuse("field " + w[2].text + " has no line " + w[3].text);
+  const ListLine& l = f.lines[static_cast<size_t>(Number(w[3]) - 1)];
+  Same(l.text, w[4].text, "line " + w[3].text + " of field " + w[2].text);
+  for (size_t i = 5; i < w.size(); ++i) {
+    const std::string s = Lower(w[i].text);
+    bool holds;
+    if (s == "checked") holds = l.checked;
+    else if (s == "unchecked") holds = !l.checked;
+    else if (s == "disabled") holds = l.disabled;
+    else if (s == "enabled") holds = !l.disabled;
+    else Refuse("unknown line state " + Quote(w[i].text));
+    if (!holds) Refuse("line " + w[3].text + " of field " + w[2].text + " is not " + s);
+  }
+}
+
+void ExpectOpenness(const Words& w, bool open) {
+  if ((FindRef(w[2]) != nullptr) != open) Refuse("window " + w[2].text + (open ? " is not open" : " is open"));
+}
+
+void ExpectOpen(const Words& w) { ExpectOpenness(w, true); }
+void ExpectClosed(const Words& w) { ExpectOpenness(w, false); }
+
+void ExpectWait(const Words& w) {
+  const Desktop& d = Desktop::Get();
+  const bool none = IsNone(w[2]);
+  if (none ? d.Waiting() : !d.Waiting() || d.WaitText() != w[2].text)
+    Refuse("expected the wait " + (none ? std::string("to be over") : Quote(w[2].text)) + ", found " +
+           (d.Waiting() ? Quote(d.WaitText()) : std::string("none")));
+}
+
+void ExpectRecords(const Words& w) {
+  if (!IsNumber(w[3]) || !IsNumber(w[4])) Refuse("expect records CODE RECORD_TYPE COUNT");
+  const std::string code = w[2].text;
+  xio_open_def def;
+  short status = xio_open_prenamed_def(&def, code, 1, XIO_READ_ONLY);
+  if (status == XIO_OK) status = xio_open_file(&def);
+  if (status != XIO_OK) Refuse("the data file of " + code + " cannot be opened: " + xio_status_string(status));
+  int count = 0;
+  for (status = xio_rd_first(def.file, Number(w[3]), 0, 0); status == XIO_OK;
+       status = xio_rd_next(def.file, Number(w[3]), 0, 0))
+    ++count;
+  xio_cls_file(def.file);
+  if (status != XIO_EMPTY && status != XIO_END)
+    Refuse("the records of " + code + " cannot be read: " + xio_status_string(status));
+  if (count != Number(w[4]))
+    Refuse("expected " + w[4].text + " records of type " + w[3].text + " in " + code + ", found " + std::to_string(count));
+}
+
+void ExpectBeeps(const Words& w) {
+  const int beeps = Desktop::Get().Beeps();
+  if (!IsNumber(w[2]) || beeps != Number(w[2]))
+    Refuse("expected " + w[2].text + " beeps, found " + std::to_string(beeps));
+}
+
+// The assertions: the least words after their name and the function, given the whole line.
+struct Check {
+  std::string_view name;
+  size_t least;
+  void (*check)(const Words& words);
+};
+
+const Check kChecks[] = {
+    {"window", 1, ExpectWindow},
+    {"title", 1, ExpectTitle},
+    {"field", 2, ExpectField},
+    {"value", 2, ExpectValue},
+    {"state", 2, ExpectState},
+    {"active", 1, ExpectActive},
+    {"message", 1, ExpectMessage},
+    {"status", 1, ExpectStatus},
+    {"button", 2, ExpectButton},
+    {"lines", 2, ExpectLines},
+    {"line", 3, ExpectLine},
+    {"open", 1, ExpectOpen},
+    {"closed", 1, ExpectClosed},
+    {"wait", 1, ExpectWait},
+    {"records", 3, ExpectRecords},
+    {"beeps", 1, ExpectBeeps},
+};
+
+const Check* FindCheck(const std::string& name) {
+  for (const Check& check : kChecks)
+    if (check.name == name) return &check;
+  return nullptr;
+}
+
 }  // namespace
 
 Script::Script(std::string name, std::string_view text) : name_(std::move(name)) {
+  // An editor may start the file with a UTF-8 byte-order mark.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::istringstream in{std::string(text)};
   std::string raw;
   int number = 0;
@@ -198,20 +597,21 @@ Script::Script(std::string name, std::string_view text) : name_(std::move(name))
     ++number;
     std::string error;
     Line line{number, Split(raw, &error)};
-    if (!error.empty()) throw input_error(name_ + ":" + std::to_string(number) + ": " + error);
+    if (!error.empty()) throw input_error(At(number, error));
     if (line.words.empty()) continue;
-    const std::string verb = Lower(line.words[0].text);
-    auto shape = Verbs().find(verb);
-    if (line.words[0].quoted || shape == Verbs().end())
-      throw input_error(name_ + ":" + std::to_string(number) + ": unknown action \"" + line.words[0].text + "\"");
+    const Verb* verb = FindVerb(line.words[0]);
+    if (!verb) throw input_error(At(number, "unknown action \"" + line.words[0].text + "\""));
     const int args = static_cast<int>(line.words.size()) - 1;
-    if (args < shape->second.least || (shape->second.most >= 0 && args > shape->second.most))
-      throw input_error(name_ + ":" + std::to_string(number) + ": wrong number of words for \"" + verb + "\"");
+    if (args < verb->least || (verb->most >= 0 && args > verb->most))
+      throw input_error(At(number, "wrong number of words for \"" + std::string(verb->name) + "\""));
     lines_.push_back(std::move(line));
   }
 }
 
 Script Script::FromFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error))
+    throw input_error("cannot read the macro file " + path + ": it is a folder");
   std::ifstream in(path);
   if (!in) throw input_error("cannot read the macro file " + path);
   std::stringstream text;
@@ -228,9 +628,11 @@ std::string Script::Where() const {
   return name_ + ":" + std::to_string(current_) + (Finished() ? " (the last line)" : "");
 }
 
-void Script::Fail(const std::string& reason) const {
-  throw input_error(name_ + ":" + std::to_string(current_) + ": " + reason);
+std::string Script::At(int line, const std::string& reason) const {
+  return name_ + ":" + std::to_string(line) + ": " + Whole(reason);
 }
+
+void Script::Fail(const std::string& reason) const { throw input_error(At(current_, reason)); }
 
 void Script::Refused(const InputEvent&, const std::string& reason) { Fail(reason); }
 
@@ -247,336 +649,32 @@ std::optional<InputEvent> Script::Next() {
 }
 
 void Script::Run(const Line& line) {
-  const std::string verb = Lower(line.words[0].text);
-  const std::vector<Token>& w = line.words;
-  using Kind = InputEvent::Kind;
-  auto event = [](Kind kind) {
-    InputEvent e;
-    e.kind = kind;
-    return e;
-  };
-  auto field_number = [&](const WindowRecord* win, const Token& t) -> short {
-    if (!win) Fail("no window takes input");
-    if (IsNumber(t)) return Number(t);
-    for (const auto& [number, f] : win->fields)
-      if (Lower(f.def.name) == Lower(t.text)) return number;
-    Fail(WindowName(*win) + " has no field " + Quote(t.text));
-  };
-
-  if (verb == "expect") {
-    Expect(line);
-    return;
-  }
-  if (verb == "command") {
-    if (!IsNumber(w[1])) Fail("a command is given by its number");
-    InputEvent e = event(Kind::Command);
-    e.number = Number(w[1]);
-    pending_.push_back(e);
-    return;
-  }
-  if (verb == "menu" || verb == "tool") {
-    const std::vector<std::string> path = PathOf(w, 1);
-    const qvMenu::Item* item = nullptr;
-    short id = 0;
-    if (verb == "menu") {
-      item = xw_main_menu().FindPath(path);
-      if (!item) Fail("the menu has no item " + Quote(path.back()));
-      if (item->popup || item->separator) Fail(Quote(path.back()) + " is not a command");
-      id = item->id;
-    } else {
-      const qvToolBar& bar = xw_tool_bar();
-      int position = -1;
-      for (int p = 0; p < bar.Count(); ++p)
-        if (!bar.At(p).separator && Lower(PlainCaption(bar.At(p).text)) == Lower(PlainCaption(path[0]))) position = p;
-      if (position < 0) Fail("the tool bar has no button " + Quote(path[0]));
-      const qvToolBar::Item& button = bar.At(position);
-      if (!button.enabled || !button.visible) Fail("the tool-bar button " + Quote(path[0]) + " is not available");
-      id = button.id;
-      if (path.size() > 1) {
-        if (!button.drop_down) Fail(Quote(path[0]) + " has no drop-down menu");
-        item = button.drop_down->FindPath({path.begin() + 1, path.end()});
-        if (!item || item->popup || item->separator) Fail("the drop-down menu has no item " + Quote(path.back()));
-        id = item->id;
-      }
+  const Verb* verb = FindVerb(line.words[0]);  // known: the line was read
+  try {
+    if (verb->name == kExpect) {
+      Expect(line.words);
+      return;
     }
-    if (item && !item->enabled) Fail(Quote(path.back()) + " is disabled");
-    InputEvent e = event(Kind::Command);
-    e.number = id;
-    pending_.push_back(e);
-    return;
+    for (InputEvent& event : verb->run(line.words)) pending_.push_back(std::move(event));
+  } catch (const Refusal& refusal) {
+    Fail(refusal.reason);
   }
-  if (verb == "answer") {
-    auto it = AnswerNames().find(Lower(w[1].text));
-    if (it == AnswerNames().end()) Fail("unknown answer " + Quote(w[1].text));
-    InputEvent e = event(Kind::Answer);
-    e.number = it->second;
-    pending_.push_back(e);
-    return;
-  }
-  if (verb == "key") {
-    for (size_t i = 1; i < w.size(); ++i) {
-      if (std::optional<short> code = KeyCode(w[i])) {
-        InputEvent e = event(Kind::Key);
-        e.number = *code;
-        pending_.push_back(e);
-      } else if (w[i].text.size() == 1) {
-        InputEvent e = event(Kind::Char);
-        e.text = w[i].text;
-        pending_.push_back(e);
-      } else {
-        Fail("unknown key " + Quote(w[i].text));
-      }
-    }
-    return;
-  }
-  if (verb == "close") {
-    InputEvent e = event(Kind::Close);
-    if (w.size() > 1) {
-      const WindowRecord* target = FindRef(w[1]);
-      if (!target) Fail("no open window " + w[1].text);
-      e.window = target->handle;
-    }
-    pending_.push_back(e);
-    return;
-  }
-  if (verb == "focus") {
-    const WindowRecord* target = w.size() == 3 ? FindRef(w[1]) : InputWin();
-    if (!target) Fail(w.size() == 3 ? "no open window " + w[1].text : "no window takes input");
-    InputEvent e = event(Kind::Focus);
-    e.window = target->handle;
-    e.field = field_number(target, w.back());
-    pending_.push_back(e);
-    return;
-  }
-
-  const WindowRecord* win = InputWin();
-  if (!win) Fail("no window takes input");
-  if (verb == "button") {
-    InputEvent e = event(Kind::Button);
-    if (IsNumber(w[1])) {
-      e.number = Number(w[1]);
-    } else {
-      for (const Button& b : win->buttons)
-        if (Lower(PlainCaption(b.caption)) == Lower(PlainCaption(w[1].text))) e.number = b.number;
-      if (e.number == 0) Fail(WindowName(*win) + " has no button " + Quote(w[1].text));
-    }
-    pending_.push_back(e);
-    return;
-  }
-  if (verb == "type") {
-    InputEvent e = event(Kind::Type);
-    e.field = field_number(win, w[1]);
-    e.text = w[2].text;
-    pending_.push_back(e);
-    return;
-  }
-  if (verb == "resize") {
-    if (!IsNumber(w[1]) || !IsNumber(w[2])) Fail("a window is resized to rows and columns");
-    InputEvent e = event(Kind::Resize);
-    e.number = Number(w[1]);
-    e.field = Number(w[2]);
-    pending_.push_back(e);
-    return;
-  }
-  if (verb == "move") {
-    InputEvent e = event(Kind::Move);
-    e.field = field_number(win, w[1]);
-    const std::string way = Lower(w[2].text);
-    if (way != "up" && way != "down") Fail("a line moves up or down");
-    e.number = way == "up" ? -1 : 1;
-    pending_.push_back(e);
-    return;
-  }
-  // select and toggle: a line by number, or by its text.
-  InputEvent e = event(verb == "select" ? Kind::Select : Kind::Toggle);
-  e.field = field_number(win, w[1]);
-  if (w.size() == 3) {
-    if (IsNumber(w[2])) {
-      e.number = Number(w[2]);
-    } else {
-      const Field* f = win->FindField(e.field);
-      if (!f) Fail(WindowName(*win) + " has no field " + std::to_string(e.field));
-      std::vector<std::string> texts;
-      for (const ListLine& l : f->lines) texts.push_back(l.text);
-      if (f->def.type == XW_CHOICE) texts = f->choices;
-      for (size_t i = 0; i < texts.size() && e.number == 0; ++i)
-        if (Lower(PlainCaption(texts[i])) == Lower(PlainCaption(w[2].text))) e.number = static_cast<short>(i + 1);
-      if (e.number == 0) Fail("field " + std::to_string(e.field) + " has no line " + Quote(w[2].text));
-    }
-  }
-  pending_.push_back(e);
 }
 
-void Script::Expect(const Line& line) {
-  const std::vector<Token>& w = line.words;
-  const std::string what = Lower(w[1].text);
-  const WindowRecord* win = InputWin();
-  auto need = [&](size_t least) {
-    if (w.size() < least) Fail("wrong number of words for \"expect " + what + "\"");
-  };
-  auto field_of = [&](const Token& t) -> const Field& {
-    if (!win) Fail("no window takes input");
-    for (const auto& [number, f] : win->fields)
-      if ((IsNumber(t) && number == Number(t)) || (!IsNumber(t) && Lower(f.def.name) == Lower(t.text))) return f;
-    Fail(WindowName(*win) + " has no field " + Quote(t.text));
-  };
-  auto same = [&](const std::string& found, const std::string& wanted, const std::string& of) {
-    if (found != wanted) Fail(of + ": expected " + Quote(wanted) + ", found " + Quote(found));
-  };
-
+void Script::Expect(const std::vector<Token>& words) {
+  const std::string name = Lower(words[1].text);
   for (const auto& [word, assertion] : assertions_) {
-    if (word != what) continue;
-    std::vector<std::string> words;
-    for (size_t i = 2; i < w.size(); ++i) words.push_back(w[i].text);
-    const std::string failure = assertion(words);
-    if (!failure.empty()) Fail(failure);
+    if (word != name) continue;
+    std::vector<std::string> texts;
+    for (size_t i = 2; i < words.size(); ++i) texts.push_back(words[i].text);
+    const std::string failure = assertion(texts);
+    if (!failure.empty()) Refuse(failure);
     return;
   }
-
-  if (what == "window") {
-    need(3);
-    if (!w[2].quoted && Lower(w[2].text) == "none") {
-      if (win) Fail("expected no window, found " + WindowName(*win));
-      return;
-    }
-    if (!win) Fail("expected window " + w[2].text + ", found none");
-    if (!Matches(*win, w[2])) Fail("expected window " + w[2].text + ", found " + WindowName(*win));
-  } else if (what == "title") {
-    need(3);
-    if (!win) Fail("no window takes input");
-    same(win->title, w[2].text, "the title");
-  } else if (what == "field" || what == "value") {
-    need(4);
-    const Field& f = field_of(w[2]);
-    same(what == "field" ? f.shown : FormatValue(f), w[3].text, (what == "field" ? "field " : "the value of field ") + w[2].text);
-  } else if (what == "state") {
-    need(4);
-    const Field& f = field_of(w[2]);
-    for (size_t i = 3; i < w.size(); ++i) {
-      const std::string s = Lower(w[i].text);
-      bool holds;
-      if (s == "enterable") holds = f.Enterable();
-      else if (s == "output") holds = f.def.output_only;
-      else if (s == "protected") holds = f.def.protect;
-      else if (s == "hidden") holds = f.def.hidden;
-      else if (s == "visible") holds = !f.def.hidden;
-      else if (s == "disabled") holds = f.def.disabled;
-      else if (s == "enabled") holds = !f.def.disabled;
-      else if (s == "required") holds = f.def.required;
-      else if (s == "changed") holds = f.def.changed;
-      else if (s == "unchanged") holds = !f.def.changed;
-      else Fail("unknown field state " + Quote(w[i].text));
-      if (!holds) Fail("field " + w[2].text + " is not " + s + " (" + ShowStates(f) + ")");
-    }
-  } else if (what == "active") {
-    need(3);
-    const Field& f = field_of(w[2]);
-    if (win->active_field != f.def.number)
-      Fail("expected the cursor in field " + w[2].text + ", found it in field " + std::to_string(win->active_field));
-  } else if (what == "message") {
-    need(3);
-    const Message* m = Desktop::Get().LastMessage();
-    if (!w[2].quoted && Lower(w[2].text) == "none") {
-      if (m) Fail("expected no message, found " + Quote(m->text));
-      return;
-    }
-    if (!m) Fail("no message was shown");
-    if (IsNumber(w[2])) {
-      if (m->id != Number(w[2]))
-        Fail("expected message " + w[2].text + ", found " + (m->id ? std::to_string(m->id) + " " : "") + Quote(m->text));
-    } else {
-      same(m->text, w[2].text, "the last message");
-    }
-    for (size_t i = 3; i + 1 < w.size(); i += 2) {
-      const std::string key = Lower(w[i].text);
-      if (key == "type") {
-        if (!IsNumber(w[i + 1]) || m->type != Number(w[i + 1]))
-          Fail("expected message type " + w[i + 1].text + ", found " + std::to_string(m->type));
-      } else if (key == "answer") {
-        same(AnswerName(m->answer), Lower(w[i + 1].text), "the answer");
-      } else {
-        Fail("unknown message detail " + Quote(w[i].text));
-      }
-    }
-    if (w.size() % 2 == 0) Fail("a message detail needs its value");
-  } else if (what == "status") {
-    need(3);
-    if (!win) Fail("no window takes input");
-    same(win->status, w[2].text, "the status text");
-  } else if (what == "button") {
-    need(4);
-    if (!win) Fail("no window takes input");
-    const Button* b = nullptr;
-    for (const Button& candidate : win->buttons)
-      if ((IsNumber(w[2]) && candidate.number == Number(w[2])) ||
-          (!IsNumber(w[2]) && Lower(PlainCaption(candidate.caption)) == Lower(PlainCaption(w[2].text))))
-        b = &candidate;
-    const std::string s = Lower(w[3].text);
-    bool holds;
-    if (s == "absent") holds = !b;
-    else if (s == "present") holds = b;
-    else if (s == "enabled") holds = b && b->enabled;
-    else if (s == "disabled") holds = b && !b->enabled;
-    else if (s == "highlighted") holds = b && b->highlighted;
-    else Fail("unknown button state " + Quote(w[3].text));
-    if (!holds) Fail("button " + w[2].text + " is not " + s);
-  } else if (what == "lines") {
-    need(4);
-    const Field& f = field_of(w[2]);
-    const size_t count = f.def.type == XW_CHOICE ? f.choices.size() : f.lines.size();
-    if (!IsNumber(w[3]) || count != static_cast<size_t>(Number(w[3])))
-      Fail("expected " + w[3].text + " lines in field " + w[2].text + ", found " + std::to_string(count));
-  } else if (what == "line") {
-    need(5);
-    const Field& f = field_of(w[2]);
-    if (!IsNumber(w[3]) || Number(w[3]) < 1 || static_cast<size_t>(Number(w[3])) > f.lines.size())
-      Fail("field " + w[2].text + " has no line " + w[3].text);
-    const ListLine& l = f.lines[static_cast<size_t>(Number(w[3]) - 1)];
-    same(l.text, w[4].text, "line " + w[3].text + " of field " + w[2].text);
-    for (size_t i = 5; i < w.size(); ++i) {
-      const std::string s = Lower(w[i].text);
-      bool holds;
-      if (s == "checked") holds = l.checked;
-      else if (s == "unchecked") holds = !l.checked;
-      else if (s == "disabled") holds = l.disabled;
-      else if (s == "enabled") holds = !l.disabled;
-      else Fail("unknown line state " + Quote(w[i].text));
-      if (!holds) Fail("line " + w[3].text + " of field " + w[2].text + " is not " + s);
-    }
-  } else if (what == "open" || what == "closed") {
-    need(3);
-    const bool open = FindRef(w[2]) != nullptr;
-    if (open != (what == "open")) Fail("window " + w[2].text + (open ? " is open" : " is not open"));
-  } else if (what == "wait") {
-    need(3);
-    const bool none = !w[2].quoted && Lower(w[2].text) == "none";
-    if (none ? Desktop::Get().Waiting() : !Desktop::Get().Waiting() || Desktop::Get().WaitText() != w[2].text)
-      Fail("expected the wait " + (none ? std::string("to be over") : Quote(w[2].text)) + ", found " +
-           (Desktop::Get().Waiting() ? Quote(Desktop::Get().WaitText()) : std::string("none")));
-  } else if (what == "records") {
-    need(5);
-    if (!IsNumber(w[3]) || !IsNumber(w[4])) Fail("expect records CODE RECORD_TYPE COUNT");
-    const std::string code = w[2].text;
-    xio_open_def def;
-    short status = xio_open_prenamed_def(&def, code, 1, XIO_READ_ONLY);
-    if (status == XIO_OK) status = xio_open_file(&def);
-    if (status != XIO_OK) Fail("the data file of " + code + " cannot be opened: " + xio_status_string(status));
-    int count = 0;
-    for (status = xio_rd_first(def.file, Number(w[3]), 0, 0); status == XIO_OK;
-         status = xio_rd_next(def.file, Number(w[3]), 0, 0))
-      ++count;
-    xio_cls_file(def.file);
-    if (status != XIO_EMPTY && status != XIO_END)
-      Fail("the records of " + code + " cannot be read: " + xio_status_string(status));
-    if (count != Number(w[4]))
-      Fail("expected " + w[4].text + " records of type " + w[3].text + " in " + code + ", found " + std::to_string(count));
-  } else if (what == "beeps") {
-    need(3);
-    if (!IsNumber(w[2]) || Desktop::Get().Beeps() != Number(w[2]))
-      Fail("expected " + w[2].text + " beeps, found " + std::to_string(Desktop::Get().Beeps()));
-  } else {
-    Fail("unknown assertion \"" + w[1].text + "\"");
-  }
+  const Check* check = FindCheck(name);
+  if (!check) Refuse("unknown assertion \"" + words[1].text + "\"");
+  if (words.size() < check->least + 2) Refuse("wrong number of words for \"expect " + name + "\"");
+  check->check(words);
 }
 
 }  // namespace ui

@@ -33,7 +33,13 @@
 //
 // Texts with blanks are written in double quotes (\" \\ \n \t inside). Windows are named
 // LIBRARY/PANEL or by their title in quotes. A line that cannot be read, an action the model
-// refuses and an assertion that fails throw input_error with the file, the line and the reason.
+// refuses and an assertion that fails throw input_error with the file, the line and the reason
+// (a NUL byte in it shows as \0). A file may start with a UTF-8 byte-order mark; a folder given
+// as the file is refused.
+//
+// Each verb is a row of the verb table in script.cpp (its name, the least and most words after
+// it, the function that makes its input events); each assertion a row of the assertion table.
+// A caller adds assertions of its own with AddAssertion.
 #pragma once
 
 #include <deque>
@@ -71,9 +77,10 @@ class Script : public InputSource {
   };
 
  private:
+  std::string At(int line, const std::string& reason) const;  // "file:line: reason"
   [[noreturn]] void Fail(const std::string& reason) const;
   void Run(const Line& line);
-  void Expect(const Line& line);
+  void Expect(const std::vector<Token>& words);
 
   std::string name_;
   std::vector<Line> lines_;

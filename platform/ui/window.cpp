@@ -487,13 +487,14 @@ short Read(ui::Wait::Kind kind, short window, short* value) {
     if (value) *value = 0;
     return XW_READ_ESCAPE;
   }
-  ui::Wait& wait = D().PushWait({kind, window});
+  const ui::Wait& wait = D().PushWait({kind, window});
   struct Pop {
-    ~Pop() { D().PopWait(); }
-  } pop;
-  D().Pump([&] { return wait.done; });
-  if (value) *value = wait.value;
-  return wait.result;
+    const ui::Wait& wait;
+    ~Pop() { D().PopWait(wait); }
+  } pop{wait};
+  D().Pump([&] { return wait.Done(); });
+  if (value) *value = wait.Value();
+  return wait.Result();
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "platform/base/fatal.h"
 #include "platform/base/memory.h"
 #include "suite/arcommon/arcommon.h"
-#include "suite/arcommon/atomic.h"
 #include "suite/arcommon/nodes.h"
 #include "suite/arcommon/status.h"
 #include "suite/arcommon/transactions.h"
@@ -181,7 +180,7 @@ extern "C" short AR_PROCESS_TRANSACTIONS(short transaction_file, arActivityInfo*
     for (const arTransactionNode* line : lines) copies.push_back(*line);
     const double last_sequence = context->last_sequence;
     try {
-      AtomicScope scope;
+      db::Scope writes = sib::begin_writes();
       TransactionRecord record(transaction_file);
       const BatchIdentity batch = batch_of(*context);
       x_date_type today;
@@ -191,7 +190,7 @@ extern "C" short AR_PROCESS_TRANSACTIONS(short transaction_file, arActivityInfo*
         write_transaction(record, *line,
                           {cents(line->TAMT), 0, cents(line->retainage), cents(line->RUNTBIL)}, batch.location);
       }
-      scope.commit();
+      sib::keep(writes);
       return XIO_OK;
     } catch (...) {
       for (size_t i = 0; i < lines.size(); ++i) *lines[i] = copies[i];

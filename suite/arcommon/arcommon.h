@@ -4,133 +4,14 @@
 // transaction records, keeps every open item exact, issues invoice numbers, validates customers
 // and contacts, and posts.
 //
-// The program loads the library by its module code and binds each export by name
-// (zd_function_address); bind an export with decltype(&NAME). The records that cross the
-// boundary are in wire.h.
+// Its exports, declared from their types in suite/interfaces/ar_exports.h (what each does is
+// told there). The program loads the library by its module code and binds each export by name
+// to the same type (app/binding.h).
 #pragma once
 
-#include "suite/arcommon/wire.h"
-
-// --- exports --------------------------------------------------------------------------------
-
-inline constexpr int AR_MESSAGE_TEXT_LEN = 256;  // out text of AR_IO_ERROR_TEXT
+#include "suite/interfaces/ar_exports.h"
+#include "suite/interfaces/exports.h"
 
 extern "C" {
-
-// Openers: 0 open (request->file set), 3 not found, 7 locked, 13 the user declined the upgrade
-// of an older file, other values a failure. The master and view openers create an absent file;
-// a new master file also brings the current activity, transaction and standard files.
-short AR_OPEN_MASTER_FILE(arFileOpenRequest* request, short flag, short reserved);
-short AR_OPEN_VIEW_FILE(arFileOpenRequest* request, short flag, short reserved);
-// history 1 (or the request's kind 2) opens the history activity file.
-short AR_OPEN_ACTIVITY_FILE(arFileOpenRequest* request, short history, short reserved);
-short AR_OPEN_TRANSACTION_FILE(arFileOpenRequest* request, short flag, short reserved);
-short AR_OPEN_STANDARD_FILE(arFileOpenRequest* request, short flag, short reserved);
-
-// Stores the context's current list and removes its previous list in one data-file transaction
-// (or inside the caller's), writes the keys it assigns back into the nodes and keeps every open
-// item exact. 0 stored; otherwise the engine's status: nothing is stored, the nodes are as they
-// were, and the reason was shown. edit_list is the task's edit list (print file 202) or null.
-short AR_UPDATE_ARA_INFORMATION(arActivityInfo* context, short reserved, void* edit_list,
-                                short built_from_items, short reserved2);
-// Appends the activity record at the activity file's current position to the current list as
-// a new node, which becomes the designated node. 0, or the engine's status.
-short AR_READ_ACTIVITY_INFORMATION(arActivityInfo* context);
-// with_nodes 1: frees every node of the list designated by *list with its lines and empties
-// *list; 0: frees only the lines of those nodes.
-void AR_FREE_ACTIVITY_TRANSACTIONS(arActivityNode** list, short with_nodes);
-// Puts into every line of the current activity its distribution's open amounts as they stand
-// before this activity (outstanding, outstanding retainage, retainage billed) and clears the
-// line amounts.
-void ADDBALANCEANDZERODISTRIBUTIONS(arActivityInfo* context, short reserved, short reserved2);
-// Reverses the signs of the amounts of the lines from first on.
-void ar_reverse_tran_sign(arTransactionNode* first);
-// Writes a transaction record for every line of context->transactions under the context's batch
-// and run. 0, or the engine's status.
-short AR_PROCESS_TRANSACTIONS(short transaction_file, arActivityInfo* context, short reserved,
-                              short reserved2);
-// Checks the tax lines (amount type 9) of the list of lines that first designates against the
-// tax groups of the tax master file tax_file, each against the last line before it that is not
-// a tax line (its base line):
-//   1  the tax id is not in the base line's tax group (nor is there such a group); the ids go
-//      into text, each once, separated by ", " (text holds AR_TAX_ID_LIST_LEN bytes; a list
-//      that does not fit ends in "...").
-//   2  the base line is not "Taxable", or the tax line's taxable amount is zero (a tax line
-//      without a base line keeps its own).
-// A tax line whose taxable amount is 0 and whose tax id is in its taxable base line's group
-// takes the base line's amount as its taxable amount (negated for a credit line, type 10).
-// check_only 1 leaves the lines as they are and answers as if they had been computed: the entry
-// grids check a row that a later check or the user may still send back as it was entered;
-// 0 also writes the computed taxable amounts into the lines, for a caller that stores them.
-// Without the tax module or a tax file nothing can be checked: 0, and text is empty.
-short AR_CHECK_AND_COMPUTE_TAXABLE(arTransactionNode* first, short tax_file, char* text, short check_only);
-
-// Invoice numbers. Next issues the next unused number (1 issued, 0 not); Update records a number
-// typed by the user as used (0); Rollback gives back the last number issued while it is still
-// the last and unused (0 given back, 1 not); Duplicate answers 1 when the number exists in the
-// activity file or, when given, the history activity file, 0 when not.
-short AR_NEXT_INVOICE_ID(short master_file, char* invoice /* AR_DOCUMENT_LEN */);
-short AR_UPDATE_INVOICE_ID(short master_file, const char* invoice);
-short AR_ROLLBACK_INVOICE_ID(short master_file, const char* invoice);
-short AR_DUPLICATE_INVOICE(qvTask* task, short activity_file, short history_activity_file, const char* invoice);
-
-// Settings.
-bool AR_VALIDATE_DATE(short master_file, x_date_type date);
-short AR_USING_FINCHG(short master_file, short reserved);
-short AR_USING_TAXES(short master_file, short reserved);
-// Reads a settings field by name into value; non-zero when read.
-short AR_GET_SETTINGS_VALUE(short master_file, const char* field, x_value_def* value, short reserved);
-
-// Customers and contacts. Validation flags: 1 valid, 2 the text is kept as typed, 8 found (text
-// and the panel field then hold the stored spelling), 0x10 not found, 0x400 inactive, 0x800 on
-// hold. The code comes from the panel field (its format taken off), or with panel 0 from text.
-// A valid customer becomes the master file's current customer record. message_flag 1 shows
-// what is wrong.
-short AR_VALID_CUSTOMER(short master_file, short panel, short field, void* reserved, short message_flag,
-                        short report, char* text /* AR_CODE_LEN */, short reserved2, short reserved3);
-short AR_VALID_CONTACT(short standard_file, short panel, short field, void* reserved, short message_flag,
-                       short report, char* text /* AR_DOCUMENT_LEN */);
-void AR_GET_CUSTOMER_NAME(short master_file, const char* customer, x_value_def* name);
-void AR_GET_CONTACT_NAME(short standard_file, const char* contact, x_value_def* name);
-// Lists to pick a code from (the window system's record lists). A list opens on the code in
-// value, or when value is null or empty on the code in field `field` of the active window. A code
-// picked goes into value (stored form) and, with a field above 0, into that field of the window
-// that was active (in the field's format, written and marked changed); its record becomes the
-// file's current record. 1 picked; 0 not, with value, field and record buffer as they were (also
-// in a background run). mode is the caller's list mode; the lists have one form.
-short AR_LIST_CUSTOMERS(short command_id, short master_file, char* value /* AR_CODE_LEN */, short field, short mode);
-short AR_LIST_CONTACTS(short command_id, short standard_file, char* value /* AR_DOCUMENT_LEN */, short field,
-                       short mode);
-// The customer's own contacts.
-short AR_LIST_CONTACTS_BY_CUSTOMER(short command_id, short standard_file, const char* customer,
-                                   char* value /* AR_DOCUMENT_LEN */, short field, short mode);
-// Every contact in the order of their customers, opening on the customer's contacts: a billing
-// contact may be a contact of another customer (a parent company, a consultant).
-short AR_LIST_CONTACTS_BY_TYPE(short command_id, short standard_file, const char* customer,
-                               char* value /* AR_DOCUMENT_LEN */, short field, short mode);
-void AR_SETUP_CUST_CORRESPONDENCE(short command_id);
-
-// Posting. Init: 1 ready, 2 refused (the context's batch is in use or out of balance; the reason
-// was reported). Post: posts every batch of context->batch_list not posted yet, each in one
-// data-file transaction, and hands its entries to the general ledger and job cost, to the
-// contracts module's batch (an IcnBatch begun by the caller) and to cash management's
-// application object (IcmApplication, started); non-zero when every batch was posted.
-short AR_INIT_POST(arActivityInfo* context);
-void AR_PRINT_RECAP(arActivityInfo* context, void* recap);
-short AR_POST(arActivityInfo* context, arJcUpdateContext* jc, arGlUpdateContext* gl, void* contracts_batch,
-              void* cash_management);
-void AR_TERM_POST(arActivityInfo* context);
-void AR_FREE_RECAP_INFO(arActivityInfo* context);
-
-// The bracket of a run of invoice writes: init, add files, start, dispatch after every
-// invoice, term after the last.
-void AR_INIT_START_END_WRITES(arStartEndWrites* writes);
-void AR_START_WRITES_ADD_FILE(arStartEndWrites* writes, short file);
-void AR_START_WRITES(arStartEndWrites* writes);
-void AR_START_END_DISPATCH(arStartEndWrites* writes);
-void AR_TERM_START_END_WRITES(arStartEndWrites* writes);
-
-// The text of a data-file status; text holds AR_MESSAGE_TEXT_LEN bytes.
-void AR_IO_ERROR_TEXT(short status, char* text);
-
-}  // extern "C"
+AR_COMMON_EXPORTS(SUITE_DECLARE_EXPORT)
+}

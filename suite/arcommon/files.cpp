@@ -1,13 +1,12 @@
 // The file openers: the module's files by file-control code, created where the library owns
 // their creation, upgraded with the user's consent.
-#include <mutex>
 #include <string>
 
 #include "platform/base/fatal.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/internal.h"
 #include "suite/arcommon/messages.h"
-#include "suite/arcommon/prenamed.h"
+#include "suite/interfaces/prenamed.h"
 #include "suite/arcommon/records.h"
 
 namespace arc {
@@ -16,15 +15,16 @@ namespace {
 
 enum : short { kCurrent = AR_CURRENT_FILE, kHistory = AR_HISTORY_FILE };
 
-void define_files() {
-  static std::once_flag once;
-  std::call_once(once, ar_define_prenamed_files);
-}
+// The module's files are named as soon as the library is loaded, as the other modules name
+// theirs: the program opens them by code without asking the library first (the files a
+// background run is handed).
+const struct PrenamedFiles {
+  PrenamedFiles() { ar_define_prenamed_files(); }
+} kPrenamedFiles;
 
 // Opens one file for update. A file of an older layout is upgraded when the user agrees (13
 // when not).
 short open_file(const char* code, short variant, bool create, short* file) {
-  define_files();
   xio_open_def def;
   short status = xio_open_prenamed_def(&def, code, variant, XIO_UPDATE);
   if (status != XIO_OK) return status;
@@ -77,7 +77,6 @@ using namespace arc;
 
 extern "C" short AR_OPEN_MASTER_FILE(arFileOpenRequest* request, short, short) {
   return guarded("AR_OPEN_MASTER_FILE", [&]() -> short {
-    define_files();
     const bool is_new = !xio_file_exists("ARM", kCurrent);
     short status = open_into(request, "ARM", kCurrent, true);
     if (status == XIO_OK && is_new) {

@@ -12,14 +12,14 @@
 #include "platform/base/fatal.h"
 #include "platform/control/control.h"
 #include "suite/arcommon/arcommon.h"
-#include "suite/arcommon/atomic.h"
+#include "suite/arcommon/books.h"
 #include "suite/arcommon/messages.h"
-#include "suite/arcommon/posting.h"
+#include "suite/interfaces/posting.h"
 #include "suite/arcommon/settings.h"
 #include "suite/arcommon/status.h"
 #include "suite/arcommon/transactions.h"
-#include "suite/cm/cashmgmt.h"
-#include "suite/cn/contracts.h"
+#include "suite/interfaces/cashmgmt.h"
+#include "suite/interfaces/contracts.h"
 
 namespace arc {
 
@@ -149,7 +149,7 @@ class BatchEntries {
       accrual = {{debit, amount + retainage}, {credit, -(amount + retainage)}};
     } else {
       accrual = {{debit, amount}, {credit, -(amount + retainage)}};
-      if (retainage != 0) accrual.emplace_back(retainage_account(item, t), retainage);
+      if (retainage != 0) accrual.emplace_back(retainage_account_of(item, t), retainage);
     }
     if (method_ != XC_CASH)
       if (Refusal r = add_lines(journal, date, AR_BASIS_ACCRUAL, base, accrual); r.refused()) return r;
@@ -163,16 +163,14 @@ class BatchEntries {
   }
 
   // The retainage account of a line is kept with its distribution.
-  std::string retainage_account(const StatusKey& item, const TransactionRecord& t) {
+  std::string retainage_account_of(const StatusKey& item, const TransactionRecord& t) {
     using namespace distribution;
     DistributionRecord d(activity_);
     d.clear();
     put_status_key(d, item);
     d.put(RASEQ, t.whole(transaction::TACTSEQ));
     d.put(RDSEQ, t.whole(transaction::TDSTSEQ));
-    if (d.read(kPrimaryKey) != XIO_OK) return {};
-    const std::string tax_account = d.text(RTXRTA);
-    return t.whole(transaction::TATYPE) == AR_AMOUNT_TAX && !tax_account.empty() ? tax_account : d.text(RRETA);
+    return d.read(kPrimaryKey) == XIO_OK ? retainage_account(d) : std::string();
   }
 
   Refusal add_lines(short journal, const x_date_type& date, short basis, const arGlEntryLine& base,
@@ -282,7 +280,7 @@ void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short
 bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdateContext* jc, arGlUpdateContext* gl,
                 IcnBatch* contracts, IcmApplication* cash_management) {
   try {
-    AtomicScope scope;
+    db::Scope writes = sib::begin_writes();
     BatchRecord record(context.transaction_file);
     // Another user's lock on the batch record refuses its deletion at the end (status 7).
     const short found = read_batch(record, batch, 0);
@@ -294,14 +292,14 @@ bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdate
       return false;
     }
     if (gl && gl->create_entries) {
-      if (auto post = module_export<glPostArEntriesFn>("GL", AR_GL_POSTING_EXPORT)) {
+      if (auto post = module_export<GL_POST_AR_ENTRIES_fn*>("GL", AR_GL_POSTING_EXPORT)) {
         const auto list = entries.gl_entries();
         if (const short answer = post(gl, list.data(), static_cast<int>(list.size())); answer != 0)
           throw IoFailure{answer};
       }
     }
     if (jc && jc->create_entries && !entries.jc_entries().empty()) {
-      if (auto post = module_export<jcPostArEntriesFn>("JC", AR_JC_POSTING_EXPORT)) {
+      if (auto post = module_export<JC_POST_AR_ENTRIES_fn*>("JC", AR_JC_POSTING_EXPORT)) {
         const auto& list = entries.jc_entries();
         if (const short answer = post(jc, list.data(), static_cast<int>(list.size())); answer != 0)
           throw IoFailure{answer};
@@ -324,7 +322,9 @@ bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdate
     }
     mark_posted(context.activity_file, entries.activities());
     record.remove();
-    scope.commit();
+    const short ledger = gl && gl->create_entries ? gl->master_file : short{0};
+    check_books({context.activity_file, context.transaction_file, ledger});
+    sib::keep(writes);
     return true;
   } catch (const IoFailure& failure) {
     show_message(103, kMsgPostingFailed, batch.id, status_text(failure.status));

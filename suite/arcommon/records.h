@@ -110,6 +110,7 @@ class Record {
 
   // Reads; they answer the engine's status (0, 9, 10, 11 ...).
   short read(short key, short lock = 0) { return xio_rd_record(file_, type_, key, lock); }
+  short read_first(short key) { return xio_rd_first(file_, type_, key, 0); }
   short read_ge(short key) { return xio_rd_ge(file_, type_, key, 0); }
   short read_previous(short key) { return xio_rd_previous(file_, type_, key, 0); }
   short read_next(short key) { return xio_rd_next(file_, type_, key, 0); }

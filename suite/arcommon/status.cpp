@@ -99,24 +99,20 @@ void write_new_status(short file, const StatusKey& key, const arActivityNode& fi
   status.write();
 }
 
-void recompute_status(short file, const StatusKey& key) {
-  StatusTotals totals;
-  bool any_activity = false;
-  bool first_unposted = false;
-
+ItemRecords read_item(short file, const StatusKey& key) {
+  ItemRecords item;
+  StatusTotals& totals = item.totals;
   ActivityRecord activity(file);
   activity.clear();
   put_status_key(activity, key);
   activity.put(activity::ASEQ, 0.0);
   short read = activity.read_ge(kPrimaryKey);
-  short first_sequence = 0;
   while (read == XIO_OK && status_key_of(activity) == key) {
     const short sequence = activity.whole(activity::ASEQ);
-    if (!any_activity) {
-      first_sequence = sequence;
-      first_unposted = activity.whole(activity::ASTAT) == AR_ACTIVITY_UNPOSTED;
+    if (item.activities++ == 0) {
+      item.first_activity = sequence;
+      item.first_unposted = activity.whole(activity::ASTAT) == AR_ACTIVITY_UNPOSTED;
     }
-    any_activity = true;
     totals.add_activity(activity.whole(activity::ATYPE),
                         {activity.amount(activity::AAMT), activity.amount(activity::AFCAMT),
                          activity.amount(activity::ARETHLD), activity.amount(activity::ARETBLD),
@@ -132,6 +128,7 @@ void recompute_status(short file, const StatusKey& key) {
   read = distribution.read_ge(kPrimaryKey);
   while (read == XIO_OK && status_key_of(distribution) == key) {
     using namespace distribution;
+    ++item.distributions;
     totals.add_distribution(distribution.whole(RTYPE), {distribution.amount(RAMT), distribution.amount(RPPAMT),
                                                         distribution.amount(RRETAMT), distribution.amount(RUNTBIL)});
     const short sequence = distribution.whole(RDSEQ);
@@ -139,13 +136,18 @@ void recompute_status(short file, const StatusKey& key) {
     read = distribution.read_next(kPrimaryKey);
   }
   if (read != XIO_OK && read != XIO_END && read != XIO_EMPTY) throw IoFailure{read};
+  return item;
+}
 
+void recompute_status(short file, const StatusKey& key) {
+  ItemRecords item = read_item(file, key);
+  StatusTotals& totals = item.totals;
   StatusRecord status(file);
   status.clear();
   put_status_key(status, key);
   const short found = status.read(kPrimaryKey);
   if (found != XIO_OK && found != XIO_NO_RECORD) throw IoFailure{found};
-  if (!any_activity) {
+  if (item.activities == 0) {
     if (found == XIO_OK) status.remove();
     return;
   }
@@ -154,13 +156,14 @@ void recompute_status(short file, const StatusKey& key) {
   if (status.whole(status::SNDID) > totals.last_distribution) totals.last_distribution = status.whole(status::SNDID);
   if (status.whole(status::SACTSEQ) > totals.last_activity) totals.last_activity = status.whole(status::SACTSEQ);
 
+  ActivityRecord activity(file);
   activity.clear();
   put_status_key(activity, key);
-  activity.put(activity::ASEQ, first_sequence);
+  activity.put(activity::ASEQ, item.first_activity);
   check(activity.read(kPrimaryKey));
   put_description(status, activity);
   put_totals(status, totals);
-  status.put(status::SSTAT, item_status(status.whole(status::SSTAT), first_unposted, totals.balance));
+  status.put(status::SSTAT, item_status(status.whole(status::SSTAT), item.first_unposted, totals.balance));
   status.replace();
 }
 

@@ -59,6 +59,16 @@ short item_status(short stored_status, bool first_activity_unposted, Cents balan
 void write_new_status(short activity_file, const StatusKey& key, const arActivityNode& first,
                       const StatusTotals& totals);
 
+// What the activity and distribution records of an open item give.
+struct ItemRecords {
+  StatusTotals totals;     // SACTSEQ and SNDID the highest sequences in use
+  int activities = 0;
+  int distributions = 0;
+  short first_activity = 0;  // ASEQ of its first activity
+  bool first_unposted = false;
+};
+ItemRecords read_item(short activity_file, const StatusKey& key);
+
 // Reads every activity and distribution of an open item and rewrites its status record from them
 // (the descriptive fields from its first activity); deletes the status when no activity is left.
 // The status record must exist unless no activity exists either.

@@ -9,7 +9,7 @@
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/internal.h"
 #include "suite/arcommon/nodes.h"
-#include "suite/tx/tx.h"
+#include "suite/interfaces/tx_exports.h"
 
 namespace arc {
 
@@ -27,9 +27,9 @@ class TaxGroups {
   // Ready when the tax module is loaded with its exports and file is its tax file.
   explicit TaxGroups(short file)
       : file_(file),
-        get_group_(module_export<decltype(&TX_GET_TAX_GROUP)>("TX", "TX_GET_TAX_GROUP")),
+        get_group_(module_export<TX_GET_TAX_GROUP_fn*>("TX", "TX_GET_TAX_GROUP")),
         key_field_(0) {
-    const auto field_number = module_export<decltype(&TXM_NUM)>("TX", "TXM_NUM");
+    const auto field_number = module_export<TXM_NUM_fn*>("TX", "TXM_NUM");
     if (file_ > 0 && get_group_ && field_number) key_field_ = field_number(file_, 2, kTaxGroupRecord, 1);
   }
   bool ready() const { return key_field_ > 0; }
@@ -80,7 +80,7 @@ class TaxGroups {
   }
 
   short file_;
-  decltype(&TX_GET_TAX_GROUP) get_group_;
+  TX_GET_TAX_GROUP_fn* get_group_;
   short key_field_;
   std::map<std::string, std::vector<std::string>> groups_;
 };

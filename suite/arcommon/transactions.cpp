@@ -93,4 +93,10 @@ void write_transaction(TransactionRecord& t, const arTransactionNode& line, cons
   t.write();
 }
 
+std::string retainage_account(const DistributionRecord& d) {
+  using namespace distribution;
+  const std::string tax_account = d.text(RTXRTA);
+  return d.whole(RTYPE) == AR_AMOUNT_TAX && !tax_account.empty() ? tax_account : d.text(RRETA);
+}
+
 }  // namespace arc

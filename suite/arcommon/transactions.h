@@ -28,4 +28,8 @@ void stamp_line(arTransactionNode& line, arActivityInfo& context, const BatchIde
 void write_transaction(TransactionRecord& record, const arTransactionNode& line, const OpenAmounts& amounts,
                        std::string_view location);
 
+// The account that takes the retainage of a posted line: a tax line's tax retainage account when
+// its distribution names one, else the distribution's retainage account.
+std::string retainage_account(const DistributionRecord& distribution);
+
 }  // namespace arc

@@ -10,7 +10,7 @@
 
 #include "platform/base/date.h"
 #include "suite/arcommon/arcommon.h"
-#include "suite/arcommon/atomic.h"
+#include "suite/arcommon/books.h"
 #include "suite/arcommon/messages.h"
 #include "suite/arcommon/nodes.h"
 #include "suite/arcommon/status.h"
@@ -75,6 +75,9 @@ class Store {
       if (node->ASEQ != 0 && !replaced_by(*node, current)) remove_activity(key_of(*node));
     for (arActivityNode* node : current) store(*node);
     finish_items();
+    std::set<StatusKey> touched;
+    for (const auto& [key, item] : items_) touched.insert(key);
+    check_items(context_.activity_file, touched);
   }
 
   // The customer of the entry being stored, for the message of a failure.
@@ -584,7 +587,7 @@ extern "C" short AR_UPDATE_ARA_INFORMATION(arActivityInfo* context, short, void*
     std::string customer;
     try {
       snapshot.emplace(*context);
-      AtomicScope scope;
+      db::Scope writes = sib::begin_writes();
       Store store(*context);
       try {
         store.run();
@@ -592,7 +595,7 @@ extern "C" short AR_UPDATE_ARA_INFORMATION(arActivityInfo* context, short, void*
         customer = store.customer();
         throw;
       }
-      scope.commit();
+      sib::keep(writes);
       return XIO_OK;
     } catch (const IoFailure& failure) {
       if (snapshot) snapshot->restore();

@@ -5,7 +5,7 @@
 
 #include "platform/io/qvio.h"
 #include "platform/modules/server.h"
-#include "suite/bl/billing.h"
+#include "suite/interfaces/billing.h"
 
 namespace bl {
 

@@ -5,7 +5,12 @@
 
 #include "platform/io/qvio.h"
 #include "platform/modules/server.h"
-#include "suite/cm/cashmgmt.h"
+#include "suite/interfaces/cashmgmt.h"
+#include "suite/interfaces/exports.h"
+
+extern "C" {
+CM_EXPORTS(SUITE_DECLARE_EXPORT)
+}
 
 namespace cm {
 

@@ -8,7 +8,7 @@
 #include "platform/io/io.h"
 #include "platform/modules/server.h"
 #include "suite/support/support.h"
-#include "suite/cn/contracts.h"
+#include "suite/interfaces/contracts.h"
 
 namespace cn {
 

@@ -22,8 +22,8 @@ inline constexpr short kAccountRecord = 1;
 inline constexpr short kJournalRecord = 2;
 inline constexpr short kBaseRecord = 6;
 inline constexpr short kPeriodRecord = 7;
-inline constexpr short kEntryRecord = 8;
-inline constexpr short kLineRecord = 9;
+inline constexpr short kEntryRecord = AR_GL_ENTRY_RECORD;
+inline constexpr short kLineRecord = AR_GL_ENTRY_LINE_RECORD;
 inline constexpr short kRunRecord = 10;
 inline constexpr short kEntriesOfRunKey = 1;
 

@@ -66,7 +66,7 @@ void write_entry(short file, int run, int number, const arGlEntry& entry, const 
   record.put("EDATE", entry.date);
   record.put("EYEAR", period.year);
   record.put("EPERIOD", period.number);
-  record.put("EBASIS", entry.basis == AR_BASIS_CASH ? 2 : 1);
+  record.put("EBASIS", entry.basis == AR_BASIS_CASH ? AR_BASIS_CASH : AR_BASIS_ACCRUAL);
   record.put("EAPPL", text_of(entry.application));
   record.put("EBATCH", text_of(entry.batch_id));
   record.put("ESOURCE", entry.source);

@@ -8,7 +8,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/record_list.h"
 #include "platform/ui/window.h"
-#include "suite/arcommon/wire.h"
+#include "suite/interfaces/wire.h"
 
 namespace sib {
 
@@ -31,20 +31,21 @@ void log_failure(std::string_view module, std::string_view export_name, std::str
   x_log(module, std::string(export_name) + ": " + std::string(what));
 }
 
-WriteScope::WriteScope() {
-  if (db::Company::is_open() && db::Company::database().in_transaction()) return;
-  check(xio_start_transaction());
-  own_ = true;
+db::Scope begin_writes() {
+  if (!db::Company::is_open()) throw IoFailure{XIO_NO_DRIVE};
+  try {
+    return db::Scope(db::Company::database(), db::Scope::Begin::Brief);
+  } catch (const db::Error& error) {
+    throw IoFailure{xio_status_of(error, true)};
+  }
 }
 
-WriteScope::~WriteScope() {
-  if (own_) xio_rollback_transaction();
-}
-
-void WriteScope::commit() {
-  if (!own_) return;
-  check(xio_commit_transaction());
-  own_ = false;
+void keep(db::Scope& writes) {
+  try {
+    writes.commit();
+  } catch (const db::Error& error) {
+    throw IoFailure{xio_status_of(error)};
+  }
 }
 
 int start_run(const UpdateRuns& runs, short file) {

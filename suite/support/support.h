@@ -11,6 +11,7 @@
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/base/value.h"
+#include "platform/db/sqlite.h"
 #include "platform/io/io.h"
 #include "platform/text/rcstring.h"
 
@@ -94,29 +95,24 @@ short flagged(std::string_view module, std::string_view export_name, short* stat
   return 0;
 }
 
-// Makes the writes of an export all or nothing: inside the caller's data-file transaction when
-// one is running (a failure is answered to the caller, who undoes the whole of it), otherwise in
-// a transaction of its own that is rolled back unless committed.
-class WriteScope {
- public:
-  WriteScope();  // throws the status when no transaction can start
-  WriteScope(const WriteScope&) = delete;
-  WriteScope& operator=(const WriteScope&) = delete;
-  ~WriteScope();
-  void commit();
+// The writes of an export are one unit. Each export takes its own savepoint inside the caller's
+// transaction, so that its failure takes back exactly its own writes and the caller decides on
+// the rest, and its own transaction when called outside one: a level of the one transaction
+// scope (db::Scope), begun as briefly as xio_start_transaction begins. Throws the status when
+// the level cannot begin (19 while another user's transaction goes on); rolled back unless kept.
+db::Scope begin_writes();
+// Keeps the export's writes (in the caller's transaction, when there is one); throws the status
+// when the database refuses.
+void keep(db::Scope& writes);
 
- private:
-  bool own_ = false;
-};
-
-// Runs body, which answers a data-file status, inside one WriteScope that is committed when the
-// body answers 0; answers the body's status, or the status of a failure thrown.
+// Runs body, which answers a data-file status, as the writes of an export (begin_writes), kept
+// when the body answers 0; answers the body's status, or the status of a failure thrown.
 template <class Body>
 short all_or_nothing(Body&& body) {
   try {
-    WriteScope scope;
+    db::Scope writes = begin_writes();
     const short status = body();
-    if (status == XIO_OK) scope.commit();
+    if (status == XIO_OK) keep(writes);
     return status;
   } catch (const IoFailure& failure) {
     return failure.status;
@@ -173,16 +169,40 @@ class Record : public Fields {
   short read_ge(short key = 0) { return xio_rd_ge(file_, number_, key, 0); }
   short read_first(short key = 0) { return xio_rd_first(file_, number_, key, 0); }
   short read_next(short key = 0) { return xio_rd_next(file_, number_, key, 0); }
-  // Writes throw their status.
+  // Writes throw their status. A rewrite that fails releases the lock of the record in hand:
+  // locks are not part of the transaction that a failure takes back.
   void write() { check(xio_wr_record(file_, number_)); }
-  void replace() { check(xio_rep_record(file_, number_)); }
+  void replace() {
+    if (const short status = xio_rep_record(file_, number_); status != XIO_OK) {
+      xio_unlock_record(file_, number_);
+      throw IoFailure{status};
+    }
+  }
 };
 
+// A header read under its lock keeps the lock until it is written. One that goes out of scope
+// unwritten, as after a failure, releases it: locks are not part of the transaction that a
+// failure takes back.
 class Header : public Fields {
  public:
   Header(short file, short number) : Fields(file, 1, number) {}
-  short read(short lock) { return xio_rd_header(file_, number_, lock); }
-  void write() { check(xio_wr_header(file_, number_)); }
+  Header(const Header&) = delete;
+  Header& operator=(const Header&) = delete;
+  ~Header() {
+    if (locked_) xio_free_header(file_, number_);
+  }
+  short read(short lock) {
+    const short status = xio_rd_header(file_, number_, lock);
+    locked_ = status == XIO_OK && lock != 0;
+    return status;
+  }
+  void write() {
+    check(xio_wr_header(file_, number_));
+    locked_ = false;
+  }
+
+ private:
+  bool locked_ = false;
 };
 
 // The update runs of a module that takes entries from the receivables' posting: counters of the
@@ -221,14 +241,14 @@ int start_run(const UpdateRuns& runs, short file);
 // write(number, index) writes the index-th.
 template <class Write>
 void write_entries(const UpdateRuns& runs, short file, int count, Write&& write) {
-  WriteScope scope;
+  db::Scope writes = begin_writes();
   Header counters(file, runs.counters);
   check(counters.read(1));
   int number = static_cast<int>(counters.number(runs.last_entry));
   for (int e = 0; e < count; ++e) write(++number, e);
   counters.put(runs.last_entry, number);
   counters.write();
-  scope.commit();
+  keep(writes);
 }
 
 // Registers a run: visit(entry) sees each entry of the run in turn; the register's record gets

@@ -14,6 +14,9 @@ inline constexpr sib::MasterFile kMasterFile{"TXM", "MASTER.TXM", "tx_master"};
 
 inline constexpr short kTaxRecord = 1;
 inline constexpr short kGroupRecord = 2;
+// The fields of a group's taxes, level 1 to 9.
+inline constexpr const char* kGroupTaxes[TX_LEVELS] = {"GTAX1", "GTAX2", "GTAX3", "GTAX4", "GTAX5",
+                                                       "GTAX6", "GTAX7", "GTAX8", "GTAX9"};
 
 // Messages of the "TX" string table.
 enum : int {
@@ -26,6 +29,8 @@ enum : int {
   kMsgSaved = 114,
   kMsgNoFile = 115,
   kMsgBadRate = 116,
+  kMsgTaxInUse = 117,
+  kMsgNotText = 118,
 };
 
 bool is_tax_file(short file);

@@ -1,6 +1,9 @@
 // The set-up windows of taxes and tax groups: one window over a record type of the tax file,
 // a field for each field of the record. The user types a code (or lists them), the record is
 // read or a new one started, and Save writes it, Delete removes it.
+#include <strings.h>
+
+#include <string_view>
 #include <vector>
 
 #include "platform/base/fatal.h"
@@ -42,6 +45,11 @@ short window_type(const xio_fld_def& def) {
   }
 }
 
+// A code of blanks names no record.
+bool blank(const char* code) {
+  return std::string_view(code).find_first_not_of(" \t") == std::string_view::npos;
+}
+
 // The record in the buffer into the window.
 void show_record(const Setup& setup) {
   for (size_t i = 0; i < setup.columns.size(); ++i) {
@@ -58,7 +66,7 @@ void load(const Setup& setup) {
   x_value_def key;
   x_clear_value(key);
   xw_get_field(setup.window, 1, &key);
-  if (key.alpha[0] == '\0') return;
+  if (blank(key.alpha)) return;
   xio_init_record(setup.file, setup.type);
   sib::Record record(setup.file, setup.type);
   const bool found = sib::find_code(record, setup.columns.front().def.name, key.alpha);
@@ -70,14 +78,25 @@ void load(const Setup& setup) {
   show_record(setup);
 }
 
-// The window's values into the buffer; the name of a field whose value does not fit, or "".
+// What keeps a value of the window out of its field, "" when nothing does: text that is not
+// UTF-8 (named by its field), a rate beyond 100 percent.
+std::string value_problem(const xio_fld_def& def, const x_value_def& value) {
+  if ((def.type == XIO_ALPHA || def.type == XIO_TEXT) && !x_valid_utf8(value.alpha))
+    return sib::message_text(kModule, kMsgNotText, def.description);
+  if (def.type == XIO_RATE && (value.number < 0 || value.number > 1000000)) return sib::message_text(kModule, kMsgBadRate);
+  return {};
+}
+
+// The window's values into the buffer; what keeps one out, or "".
 std::string take_values(const Setup& setup) {
   for (size_t i = 0; i < setup.columns.size(); ++i) {
+    const xio_fld_def& def = setup.columns[i].def;
     x_value_def value;
     x_clear_value(value);
     xw_get_field(setup.window, static_cast<short>(i + 1), &value);
-    if (xio_put_field(setup.file, setup.type, setup.columns[i].number, &value) != XIO_OK)
-      return setup.columns[i].def.description;
+    if (std::string problem = value_problem(def, value); !problem.empty()) return problem;
+    const short status = xio_put_field(setup.file, setup.type, setup.columns[i].number, &value);
+    if (status != XIO_OK) return std::string(def.description) + ": " + xio_status_string(status);
   }
   return {};
 }
@@ -96,16 +115,13 @@ bool lock_record(const Setup& setup, const char* typed) {
   return true;
 }
 
-// What is wrong with the record in the buffer, "" when nothing is: a rate is a fraction of at
-// most 1 (1,000,000), and the taxes of a group must be on file.
+// What is wrong with the record in the buffer, "" when nothing is: the taxes of a group must be
+// on file.
 std::string problem(const Setup& setup) {
+  if (setup.type == kTaxRecord) return {};
   const sib::Record record(setup.file, setup.type);
-  if (setup.type == kTaxRecord) {
-    const double rate = record.number("TRATE");
-    return rate < 0 || rate > 1000000 ? sib::message_text(kModule, kMsgBadRate) : std::string();
-  }
-  for (int level = 1; level <= TX_LEVELS; ++level) {
-    const std::string tax = record.text(("GTAX" + std::to_string(level)).c_str());
+  for (const char* level : kGroupTaxes) {
+    const std::string tax = record.text(level);
     sib::Record taxes(setup.file, kTaxRecord);
     taxes.clear();
     if (!tax.empty() && !sib::find_code(taxes, "TAX", tax)) return sib::message_text(kModule, kMsgTaxNotFound, tax);
@@ -117,7 +133,7 @@ void save(const Setup& setup) {
   x_value_def key;
   x_clear_value(key);
   xw_get_field(setup.window, 1, &key);
-  if (key.alpha[0] == '\0') {
+  if (blank(key.alpha)) {
     sib::show(kModule, XW_MSG_WARNING, kMsgKeyRequired);
     return;
   }
@@ -136,11 +152,31 @@ void save(const Setup& setup) {
   sib::show(kModule, XW_MSG_STATUS, kMsgSaved, key.alpha);
 }
 
+// The first tax group that holds the tax, "" when none does: a tax is deleted only when no
+// group would be left naming a tax that is not on file.
+std::string group_using(short file, const std::string& tax) {
+  sib::Record group(file, kGroupRecord);
+  group.clear();
+  for (short read = group.read_first(); read == XIO_OK; read = group.read_next()) {
+    for (const char* level : kGroupTaxes) {
+      if (strcasecmp(group.text(level).c_str(), tax.c_str()) == 0) return group.text("GROUP");
+    }
+  }
+  return {};
+}
+
 void remove(const Setup& setup) {
   x_value_def key;
   x_clear_value(key);
   xw_get_field(setup.window, 1, &key);
-  if (key.alpha[0] == '\0' || !lock_record(setup, key.alpha)) return;
+  if (blank(key.alpha) || !lock_record(setup, key.alpha)) return;
+  xw_get_field(setup.window, 1, &key);  // as the record spells it
+  const std::string user = setup.type == kTaxRecord ? group_using(setup.file, key.alpha) : std::string();
+  if (!user.empty()) {
+    xio_unlock_record(setup.file, setup.type);
+    sib::show(kModule, XW_MSG_STOP, kMsgTaxInUse, key.alpha, user);
+    return;
+  }
   if (sib::show(kModule, XW_MSG_YES_NO_DEFAULT_NO, kMsgDelete, key.alpha) != XW_ANSWER_YES) {
     xio_unlock_record(setup.file, setup.type);
     return;

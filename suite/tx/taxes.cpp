@@ -7,8 +7,6 @@ namespace tx {
 namespace {
 
 constexpr short kReport = 102;
-constexpr const char* kGroupTaxes[TX_LEVELS] = {"GTAX1", "GTAX2", "GTAX3", "GTAX4", "GTAX5",
-                                                "GTAX6", "GTAX7", "GTAX8", "GTAX9"};
 
 // Checks a code of a record type as the validations do.
 short validate(txRequest* request, short panel, short field, short report, short type, const char* key, int missing) {

@@ -34,7 +34,7 @@ class TempCompany : public ::testing::Test {
   }
 
   // Opens the folder as the company, empty at first.
-  void OpenCompany() { db::Company::open(folder_); }
+  void OpenCompany() { db::Company::open(folder_, db::FolderMissing::Create); }
   // Fixes today at the date the tests' fixtures are written for, 15 March 2024.
   static void FixToday() { xd_fix_date(D(2024, 3, 15)); }
 

@@ -116,7 +116,7 @@ TEST_F(Billing, AnInvoiceNumberThatCannotBeCheckedIsNotTakenForFree) {
   client_.reset();
 
   xio_close_all();
-  db::Company::open(folder_ / "without");  // Billing installed, its files missing
+  db::Company::open(folder_ / "without", db::FolderMissing::Create);  // Billing installed, its files missing
   IBillings unready;
   unready.Initialize();
   EXPECT_EQ(unready.ValidateInvoice(&task_, "2001"), AR_BILLING_INVOICE_UNCHECKED);
@@ -159,7 +159,7 @@ TEST_F(Billing, TheFileCheckAcceptsAMissingHistoryOfDraws) {
   EXPECT_FALSE(xio_file_exists("BLW", 2));
 
   xio_close_all();
-  db::Company::open(folder_ / "new");  // the current files are made by the check
+  db::Company::open(folder_ / "new", db::FolderMissing::Create);  // the current files are made by the check
   EXPECT_TRUE(client.CheckTables(&task_));
   EXPECT_TRUE(xio_file_exists("BLW", 1));
   EXPECT_TRUE(xio_file_exists("BLI", 1));

@@ -2,7 +2,7 @@
 #include "app/contracts.h"
 #include "platform/control/control.h"
 #include "platform/ui/window.h"
-#include "suite/arcommon/wire.h"
+#include "suite/interfaces/wire.h"
 #include "tests/suite/servers.h"
 
 namespace contractstest {

@@ -2,7 +2,7 @@
 // failure for a granted use.
 #include "platform/modules/module_identity.h"
 #include "platform/modules/server.h"
-#include "suite/cn/contracts.h"
+#include "suite/interfaces/contracts.h"
 
 QV_MODULE_IDENTITY("CN", QV_SUITE_MODULE_VERSION, "CN")
 

@@ -8,7 +8,7 @@
 
 #include "platform/modules/module_identity.h"
 #include "platform/modules/server.h"
-#include "suite/jc/jc_types.h"
+#include "suite/interfaces/jc_types.h"
 
 QV_MODULE_IDENTITY("JC", QV_SUITE_MODULE_VERSION, "JC")
 

@@ -1,20 +1,20 @@
-// `ar --company DIR --macro FILE` on the sample company.
+// `ar --company DIR --macro FILE` and `ar --company DIR --background JOB` on the sample company.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "suite/arcommon/fixture/fixture.h"
-#include "suite/arcommon/prenamed.h"
+#include "suite/interfaces/prenamed.h"
+#include "tests/support/program.h"
 #include "tests/support/temp_company.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,14 +36,18 @@ class ArProgram : public testsupport::TempCompany {
     xio_close_all();
     db::Company::close();
   }
-  int run_macro(const fs::path& macro) {
-    const std::string company = folder_.string(), file = macro.string();
-    const char* args[] = {AR_PROGRAM, "--company", company.c_str(), "--macro", file.c_str(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, AR_PROGRAM, nullptr, nullptr, const_cast<char* const*>(args), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // Runs the program in a run mode on the company and answers its exit status; what it logged
+  // goes into *log.
+  int run(const char* mode, const fs::path& file, std::string* log = nullptr) {
+    return testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), mode, file.string()}, log);
+  }
+  int run_macro(const fs::path& macro) { return run("--macro", macro); }
+
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
   }
 };
 
@@ -52,6 +56,49 @@ TEST_F(ArProgram, AMacroReplayFindsEveryTaskRegisteredAndNoReminder) {
   // The same replay fails as soon as an assertion does not hold.
   std::ofstream(folder_ / "views.mac") << "expect task 3002\n";
   EXPECT_EQ(run_macro(folder_ / "views.mac"), 5);
+}
+
+// Jobs the program refuses, or whose task fails, end with the reason in the log and are kept; the
+// company's data is untouched.
+TEST_F(ArProgram, ABackgroundJobThatCannotRunSaysWhyChangesNothingAndIsKept) {
+  struct Case {
+    const char* name;
+    const char* task;
+    const char* files;
+    int exit_status;
+    const char* logged;
+  };
+  const char* ar_files = R"([{"code": 1111, "file": 3}, {"code": 1120, "file": 4}, {"code": 1131, "file": 5}])";
+  const Case cases[] = {
+      {"tax rates", "4009", "[]", 4, "task 4009 \"Tax Rates\" has nothing to do in a background run"},
+      {"fraction of a task", "4009.7", "[]", 4, "its task is 4009.7, not a whole number from 1 to 65535"},
+      {"file code out of range", "3100", R"([{"code": 70000, "file": 3}])", 4,
+       "a file code is 70000, not a whole number from 1 to 32767"},
+      // The module's files open again: the task itself then says that it is not available yet.
+      {"the module's files", "3100", ar_files, 5, "\"Adjust Receivables\" is not available in this version"},
+  };
+  const fs::path company = folder_;
+  // The data as a file of its own, without a write-ahead log, to compare with afterwards.
+  db::Company::open(company);
+  db::Company::database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  db::Company::close();
+  const std::string data = read(company / "company.db");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path job = company / "background" / (std::string(c.name) + ".job");
+    fs::create_directories(job.parent_path());
+    const std::string text = fmt::format(
+        R"({{"format": "qv-background-job", "format_version": 1, "application": "AR", "program_version": "9.8.45",)"
+        R"( "task": {}, "company": "{}", "batch": "", "options": [], "files": {}}})",
+        c.task, company.string(), c.files);
+    std::ofstream(job) << text;
+    std::string log;
+    EXPECT_EQ(run("--background", job, &log), c.exit_status);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(log.find("The data file was not found"), std::string::npos) << log;
+    EXPECT_EQ(read(job), text) << "the job is kept as it came";
+  }
+  EXPECT_TRUE(read(company / "company.db") == data) << "nothing was written";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "platform/control/control.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "platform/text/terms.h"
@@ -168,6 +169,21 @@ TEST_F(Settings, DataFilesAreFoundByFolderNameAndCode) {
   EXPECT_FALSE(ar_data_file_exists("QQQ", "MASTER"));
   EXPECT_FALSE(ar_data_file_exists("ARMX", "MASTER"));
   EXPECT_FALSE(ar_data_file_exists(nullptr, "MASTER"));
+}
+
+TEST_F(Settings, TheAccountingMethodComesFromTheControlFile) {
+  for (short method : {XC_ACCRUAL, XC_CASH, XC_BOTH}) {
+    ASSERT_NE(xc_open_control_file(1), -1);
+    const xc_control_def def{method};
+    ASSERT_EQ(xc_put_control_def(&def), XC_OK);
+    ASSERT_EQ(xc_wr_control_file(), 1);
+    xc_cls_control_file();
+    EXPECT_EQ(ar_get_accounting_method(), method);
+  }
+  xio_close_all();
+  db::Company::close();
+  EXPECT_EQ(ar_get_accounting_method(), 0) << "no company, no control definition";
+  db::Company::open(folder_);
 }
 
 TEST(TrimToDisplayWidth, RemovesCharactersUntilTheTextFits) {

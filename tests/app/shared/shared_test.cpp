@@ -6,7 +6,7 @@
 
 #include "app/constants.h"
 #include "app/helpers.h"
-#include "suite/arcommon/arcommon.h"
+#include "suite/interfaces/wire.h"
 
 namespace {
 

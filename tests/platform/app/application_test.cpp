@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/app/application.h"
 #include "platform/app/message_service.h"
@@ -19,9 +20,8 @@
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "tests/platform/app/background_task.h"
+#include "tests/support/program.h"
 #include "tests/support/temp_company.h"
-
-extern char** environ;
 
 namespace {
 
@@ -96,15 +96,10 @@ class BackgroundRuns : public testsupport::TempCompany {
     TempCompany::TearDown();
   }
 
-  // Runs the test application's program in a run mode and answers its exit status.
-  int run_job(const std::filesystem::path& job, const char* mode = "--background") {
-    const std::string company = folder_.string(), job_file = job.string();
-    const char* args[] = {BACKGROUND_RUNNER, "--company", company.c_str(), mode, job_file.c_str(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, BACKGROUND_RUNNER, nullptr, nullptr, const_cast<char* const*>(args), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // Runs the test application's program in a run mode and answers its exit status; what it
+  // logged goes into *log.
+  int run_job(const std::filesystem::path& job, const char* mode = "--background", std::string* log = nullptr) {
+    return testsupport::RunProgram({BACKGROUND_RUNNER, "--company", folder_.string(), mode, job.string()}, log);
   }
 
   qvBackgroundJob job_for(unsigned short task) {
@@ -145,42 +140,77 @@ TEST_F(BackgroundRuns, WithoutBackgroundRunsTheTaskDoesTheWorkItself) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / "background"));
 }
 
-TEST_F(BackgroundRuns, ABadJobIsRefusedAndWritesNothing) {
+TEST_F(BackgroundRuns, ABadJobIsRefusedWithItsReasonChangesNothingAndIsKept) {
   const auto folder = folder_ / "background";
   std::filesystem::create_directories(folder);
-
-  qvBackgroundJob good = job_for(RecordWritingTask::kId);
-  good.Write(folder / "good.job");
-  qvBackgroundJob unknown_task = job_for(9999);
-  unknown_task.Write(folder / "unknown.job");
-  qvBackgroundJob other_company = job_for(RecordWritingTask::kId);
-  other_company.company = "/tmp";
-  other_company.Write(folder / "other.job");
-  qvBackgroundJob short_option = job_for(RecordWritingTask::kId);
-  short_option.options[1].data.resize(4);
-  short_option.Write(folder / "short.job");
-  qvBackgroundJob older = job_for(RecordWritingTask::kId);
-  older.program_version = "9.8.44";
-  older.Write(folder / "older.job");
-  qvBackgroundJob unknown_file = job_for(RecordWritingTask::kId);
-  unknown_file.files.push_back({999, 3});
-  unknown_file.Write(folder / "unknown_file.job");
-  std::ofstream(folder / "damaged.job") << "{ \"format\": \"qv-background-job\", ";
-
-  EXPECT_EQ(run_job(folder / "damaged.job"), QV_EXIT_JOB_REFUSED);
-  EXPECT_EQ(run_job(folder / "unknown.job"), QV_EXIT_JOB_REFUSED);
-  EXPECT_EQ(run_job(folder / "other.job"), QV_EXIT_JOB_REFUSED);
-  EXPECT_EQ(run_job(folder / "older.job"), QV_EXIT_JOB_REFUSED);
-  EXPECT_EQ(run_job(folder / "absent.job"), QV_EXIT_JOB_REFUSED);
-  EXPECT_EQ(run_job(folder / "good.job"), QV_EXIT_JOB_REFUSED) << "the master file it hands over does not exist";
+  using Change = std::function<void(nlohmann::json&)>;
+  struct Case {
+    const char* name;
+    Change change;  // of the good job's document
+    int exit_status;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"unknown task", [](auto& j) { j["task"] = 9999; }, QV_EXIT_JOB_REFUSED, "Test Application has no task 9999"},
+      {"fraction of a task", [](auto& j) { j["task"] = 9001.7; }, QV_EXIT_JOB_REFUSED,
+       "its task is 9001.7, not a whole number from 1 to 65535"},
+      {"other company", [](auto& j) { j["company"] = "/tmp"; }, QV_EXIT_JOB_REFUSED, "it was written for the company /tmp"},
+      {"older program", [](auto& j) { j["program_version"] = "9.8.44"; }, QV_EXIT_JOB_REFUSED,
+       "it was written by version 9.8.44, this is version 9.8.45"},
+      {"negative size", [](auto& j) { j["options"][1]["size"] = -1; }, QV_EXIT_JOB_REFUSED,
+       "the size of option 2 is -1, not a whole number from 1 to 32767"},
+      {"option too large",
+       [](auto& j) {
+         j["options"][0]["size"] = 40000;
+         j["options"][0]["data"] = std::string(80000, '0');
+       },
+       QV_EXIT_JOB_REFUSED, "the size of option 1 is 40000, not a whole number from 1 to 32767"},
+      {"file code out of range", [](auto& j) { j["files"][0]["code"] = 70000; }, QV_EXIT_JOB_REFUSED,
+       "a file code is 70000, not a whole number from 1 to 32767"},
+      {"unknown file code", [](auto& j) { j["files"].push_back({{"code", 999}, {"file", 3}}); }, QV_EXIT_JOB_REFUSED,
+       "the file code 999 is unknown"},
+      {"task not run in the background", [](auto& j) { j["task"] = QV_ID_FORMULAS; }, QV_EXIT_JOB_REFUSED,
+       "task 7100 \"&Formulas...\" does not run in the background"},
+      {"task with nothing to do", [](auto& j) { j["task"] = SettingTask::kId; }, QV_EXIT_JOB_REFUSED,
+       "task 9002 \"Setting\" has nothing to do in a background run"},
+      {"option of another size", [](auto& j) {
+         j["options"][1]["size"] = 4;
+         j["options"][1]["data"] = "00000000";
+       },
+       QV_EXIT_TASK_FAILED, "Task 9001 ended with status 3; the job"},
+  };
   ASSERT_GT(open_master_file(), 0);
-  EXPECT_EQ(run_job(folder / "unknown_file.job"), QV_EXIT_JOB_REFUSED);
-  EXPECT_EQ(run_job(folder / "short.job"), QV_EXIT_TASK_FAILED);
-  EXPECT_TRUE(written_records().empty());
-  EXPECT_TRUE(std::filesystem::exists(folder / "short.job")) << "a failed job is kept";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto job = folder / (std::string(c.name) + ".job");
+    job_for(RecordWritingTask::kId).Write(job);
+    auto document = nlohmann::json::parse(read_file(job));
+    c.change(document);
+    std::ofstream(job) << document.dump();
+    std::string log;
+    EXPECT_EQ(run_job(job, "--background", &log), c.exit_status);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(job)) << "the job is kept";
+    EXPECT_EQ(read_file(job), document.dump()) << "as it came";
+  }
+  std::ofstream(folder / "damaged.job") << "{ \"format\": \"qv-background-job\", ";
+  EXPECT_EQ(run_job(folder / "damaged.job"), QV_EXIT_JOB_REFUSED);
+  EXPECT_EQ(run_job(folder / "absent.job"), QV_EXIT_JOB_REFUSED);
+  EXPECT_TRUE(written_records().empty()) << "no job changed anything";
 
+  job_for(RecordWritingTask::kId).Write(folder / "good.job");
   EXPECT_EQ(run_job(folder / "good.job"), QV_EXIT_OK);
   EXPECT_EQ(written_records(), std::vector<std::string>{"xxxxxxxxxxxxxxx|700|1"});
+  EXPECT_FALSE(std::filesystem::exists(folder / "good.job")) << "a finished job is removed";
+}
+
+TEST_F(BackgroundRuns, AJobWhoseHandedFileIsMissingIsRefused) {
+  job_for(RecordWritingTask::kId).Write(folder_ / "good.job");
+  std::string log;
+  EXPECT_EQ(run_job(folder_ / "good.job", "--background", &log), QV_EXIT_JOB_REFUSED);
+  EXPECT_NE(log.find("the file of code 1120 (ARM) cannot be opened: The data file was not found"), std::string::npos)
+      << log;
+  EXPECT_TRUE(written_records().empty());
 }
 
 TEST_F(BackgroundRuns, AMacroReplayRunsItsMacroWithoutWindows) {
@@ -190,6 +220,7 @@ TEST_F(BackgroundRuns, AMacroReplayRunsItsMacroWithoutWindows) {
   EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"}) << "a replay does the work itself";
   EXPECT_EQ(run_job(folder_ / "wrong.mac", "--macro"), QV_EXIT_TASK_FAILED);
   EXPECT_EQ(run_job(folder_ / "absent.mac", "--macro"), QV_EXIT_TASK_FAILED);
+  EXPECT_EQ(run_job(folder_, "--macro"), QV_EXIT_TASK_FAILED) << "a folder is no macro file";
   EXPECT_EQ(written_records().size(), 1u);
 }
 

@@ -64,6 +64,7 @@ BOOL TestApp::InitInstance() {
   if (!qvMainApp::InitInstance()) return FALSE;
   NewCommonCommands(false);
   new RecordWritingTask;
+  new SettingTask;
   if (InBackground() || MacroStatus() == QV_MACRO_REPLAY) {
     ProcessMacro();
     return FALSE;

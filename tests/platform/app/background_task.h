@@ -19,6 +19,15 @@ class RecordWritingTask : public qvTask {
   double amount = 12345.0;
 };
 
+// A task that may run in the background but whose Start runs nothing, as a setting's.
+class SettingTask : public qvTask {
+ public:
+  static constexpr unsigned short kId = 9002;
+
+  SettingTask() : qvTask("Setting", QV_FLAG_BACKGROUND, kId, 0, "", "") {}
+  void Start() override {}
+};
+
 class TestApp : public qvMainApp {
  public:
   // `runner` is the program that runs background jobs; empty: this program.

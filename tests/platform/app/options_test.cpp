@@ -104,14 +104,14 @@ TEST_F(JobFiles, ABadJobFileIsRefusedWithItsReason) {
       {"foreign", R"({"format": "something else"})", "it is not a background job"},
       {"version", R"({"format": "qv-background-job", "format_version": 2})", "it is of version 2"},
       {"other application", good_head + R"("task": 3102, "options": [], "files": []})", "it was written for AR, not GL"},
-      {"task", good_head + R"("task": 0, "options": [], "files": []})", "its task 0 is not a command id"},
+      {"task", good_head + R"("task": 0, "options": [], "files": []})", "its task is 0, not a whole number from 1 to 65535"},
       {"size", good_head + R"("task": 3102, "options": [{"number": 1, "version": 0, "size": 8, "data": "2a00"}], "files": []})",
        "option 1 declares 8 bytes and holds 2"},
       {"hex", good_head + R"("task": 3102, "options": [{"number": 1, "version": 0, "size": 1, "data": "zz"}], "files": []})",
        "not hexadecimal"},
       {"repeated", good_head + R"("task": 3102, "options": [{"number": 1, "version": 0, "size": 1, "data": "00"},)"
                                R"({"number": 1, "version": 0, "size": 1, "data": "00"}], "files": []})",
-       "option number 1 is out of range or repeated"},
+       "option 1 is repeated"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -91,6 +91,29 @@ TEST(Values, AlphaIsCutToItsWidth) {
   EXPECT_EQ(std::strlen(v.alpha), size_t(X_ALPHA_LEN));
 }
 
+TEST(Values, Utf8IsWellFormedOrRefused) {
+  const struct {
+    std::string_view text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"Sales tax", true},
+      {"Se\xC3\xB1or \xE2\x82\xAC \xF0\x9F\x98\x80", true},  // two, three and four bytes
+      {"\xED\x9F\xBF\xF4\x8F\xBF\xBF", true},                  // U+D7FF, U+10FFFF
+      {"caf\xE9", false},                                         // a Latin-1 byte
+      {"\x80", false},                                            // a stray continuation byte
+      {"\xC3", false},                                            // cut short
+      {"\xE2\x82", false},
+      {"\xC0\xAF", false},                                        // overlong
+      {"\xE0\x80\xAF", false},
+      {"\xF0\x80\x80\xAF", false},
+      {"\xED\xA0\x80", false},                                    // a surrogate
+      {"\xF4\x90\x80\x80", false},                                // above U+10FFFF
+      {"\xF8\x88\x80\x80\x80", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(x_valid_utf8(c.text), c.valid) << ::testing::PrintToString(std::string(c.text));
+}
+
 TEST(Values, TypedValuesRoundTripThroughTheValueRecord) {
   x_value_def v;
   x_clear_value(v);

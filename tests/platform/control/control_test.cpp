@@ -247,7 +247,7 @@ TEST_F(ControlFile, OpensNestAndWriteJoinsAnOpenTransaction) {
   xc_cls_control_file();
   EXPECT_EQ(zc_interface_active("AR", "JC"), 0);  // still open: the change is still there
   {
-    db::Transaction transaction(db::Company::database());
+    db::Scope transaction(db::Company::database());
     ASSERT_EQ(xc_wr_control_file(), 1);
     transaction.commit();
   }

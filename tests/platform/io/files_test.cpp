@@ -165,12 +165,15 @@ TEST_F(Files, DamagedRecordsAndTablesGiveCorruptWithoutHarm) {
   EXPECT_EQ(activity("A", D(2026, 1, 1), 1, 1), XIO_CORRUPT);
 }
 
-TEST(ForeignDatabase, IsNotTakenForACompany) {
+// A company database whose catalog table is not the engine's (made by something else under
+// the company's mark).
+TEST(ForeignCatalog, IsNotTakenForTheEngines) {
   const fs::path folder = fs::path(::testing::TempDir()) / ("io_foreign_" + std::to_string(getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
   {
     db::Database other = db::Database::open(folder / db::kCompanyDatabaseName);
+    other.exec(("PRAGMA application_id=" + std::to_string(db::kCompanyApplicationId)).c_str());
     other.exec("CREATE TABLE xio_files(owner TEXT, size INTEGER)");
   }
   db::Company::open(folder);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "fixture.h"
+#include "platform/io/engine.h"
 #include "platform/io/qvio.h"
 
 namespace iotest {
@@ -24,6 +25,11 @@ class Locks : public Ledger {
     db::Statement count = db::Company::database().prepare("SELECT count(*) FROM xio_locks");
     count.step();
     return count.column_int(0);
+  }
+  int64_t id_of(const char* customer) {
+    db::Statement find = db::Company::database().prepare("SELECT xio_id FROM f1_r1 WHERE \"CUST\" = ?1");
+    find.bind(1, customer);
+    return find.step() ? find.column_int(0) : 0;
   }
 };
 
@@ -220,7 +226,42 @@ TEST_F(Locks, RolledBackTransactionLeavesNothingButKeepsLocksAsTheyAre) {
             (std::vector<short>{0}));
 }
 
+TEST_F(Locks, AnInnerLevelRolledBackByOtherCodeForgetsItsRecordsButKeepsLocksAsTheyAre) {
+  ASSERT_EQ(xio_start_transaction(), 0);
+  ASSERT_EQ(customer("C3", "Cy", 300), 0);  // the caller's own work
+  {
+    // A sibling module's export inside the caller's transaction: a level of its own.
+    db::Scope export_writes(db::Company::database());
+    ASSERT_EQ(read_customer("C1", 1), 0);  // locked inside the level
+    ASSERT_EQ(customer("C4", "Di", 400), 0);
+    ASSERT_EQ(read_customer("C4", 1), 0);
+    ASSERT_EQ(lock_rows(), 2);
+    export_writes.rollback();
+  }
+  // C4 is gone and its id is given again: the buffer read last names no record now, and C4's
+  // lock does not pass to the record that takes the id. C1's lock is no part of the level.
+  const short second = open("LEDGER.TST");
+  const int64_t vanished = id_of("C3") + 1;
+  ASSERT_EQ(customer("C5", "Ed", 500, second), 0);
+  ASSERT_EQ(id_of("C5"), vanished);
+  EXPECT_EQ(xio_rep_record(file_, kCustomer), XIO_NO_RECORD);
+  EXPECT_EQ(lock_rows(), 1);
+  ASSERT_EQ(xio_commit_transaction(), 0);
+  EXPECT_EQ(in_child([this](short file) -> std::vector<short> {
+              put(kCustomer, "CUST", "C5", file);
+              const short c5 = xio_rd_record(file, kCustomer, 0, 1);
+              put(kCustomer, "CUST", "C1", file);
+              const short c1 = xio_rd_record(file, kCustomer, 0, 1);
+              put(kCustomer, "CUST", "C4", file);
+              return {c5, c1, xio_rd_record(file, kCustomer, 0, 0)};
+            }),
+            (std::vector<short>{0, XIO_LOCKED, XIO_NO_RECORD}));
+  ASSERT_EQ(read_customer("C3", 0), 0);  // the caller's work stands
+  EXPECT_EQ(number(kCustomer, "CBAL"), 300);
+}
+
 TEST_F(Locks, TransactionCannotStartWhileAnotherProcessRunsOne) {
+  db::set_waits({.brief_begin = std::chrono::milliseconds(0)});
   int ready[2], done[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(done), 0);
@@ -242,6 +283,7 @@ TEST_F(Locks, TransactionCannotStartWhileAnotherProcessRunsOne) {
   waitpid(child, &status, 0);
   EXPECT_EQ(xio_start_transaction(), 0);  // the other one has ended
   EXPECT_EQ(xio_commit_transaction(), 0);
+  db::set_waits({});
 }
 
 TEST_F(Locks, WriteGroupsGatherWritesOutsideATransaction) {
@@ -255,6 +297,24 @@ TEST_F(Locks, WriteGroupsGatherWritesOutsideATransaction) {
   EXPECT_FALSE(db::Company::database().in_transaction());
   EXPECT_EQ(read_customer("C3", 0), 0);
   EXPECT_EQ(xio_start_writes(77), XIO_NOT_OPEN);
+}
+
+using EngineDeathTest = Locks;
+
+TEST_F(EngineDeathTest, TransitionsTheTransactionStatesLackStopADebugBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "checked in debug builds only";
+#endif
+  xio::detail::Engine& engine = *xio::detail::Engine::get();
+  EXPECT_DEATH(engine.end_writes(), "transition");  // no write group is open
+  ASSERT_EQ(xio_start_transaction(), 0);
+  EXPECT_DEATH(engine.begin_writes(), "transition");  // not inside the data-file transaction
+  {
+    db::Scope export_writes(db::Company::database());
+    EXPECT_DEATH(xio_commit_transaction(), "reverse order");  // under a level still open
+    export_writes.commit();
+  }
+  EXPECT_EQ(xio_commit_transaction(), 0);
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #include "fixture.h"
+#include "platform/db/faults.h"
 
 namespace iotest {
 namespace {
@@ -205,6 +205,40 @@ TEST_F(Records, FullDiskRefusesTheWriteAndLetsNothingEscapeATransaction) {
   EXPECT_EQ(customer("Z1", "After"), 0);
 }
 
+// The fault of a test fails one write or one commit as a full disk would, once.
+TEST_F(Records, AnArmedFaultFailsTheNthWriteOrTheNextCommitOnceAsAFullDisk) {
+  auto count = [&] {
+    int found = 0;
+    for (short s = xio_rd_first(file_, kCustomer, 0, 0); s == 0; s = xio_rd_next(file_, kCustomer, 0, 0)) ++found;
+    return found;
+  };
+  db::testing::fail_nth_write(2);
+  EXPECT_EQ(customer("C1", "Ann"), 0);
+  EXPECT_FALSE(db::testing::fault_fired());
+  EXPECT_EQ(customer("C2", "Bob"), XIO_DISK_FULL);
+  EXPECT_TRUE(db::testing::fault_fired());
+  EXPECT_EQ(xio_io_error(file_, 0), "Insufficient Disk Space");
+  EXPECT_EQ(customer("C3", "Cy"), 0);
+  EXPECT_EQ(count(), 2);
+
+  // The database undoes the transaction whose commit failed; writes go on after it.
+  db::testing::fail_next_commit();
+  ASSERT_EQ(xio_start_transaction(), 0);
+  EXPECT_EQ(customer("C4", "Di"), 0);
+  EXPECT_EQ(xio_commit_transaction(), XIO_DISK_FULL);
+  EXPECT_TRUE(db::testing::fault_fired());
+  EXPECT_FALSE(db::Company::database().in_transaction());
+  EXPECT_EQ(count(), 2);
+  EXPECT_EQ(customer("C4", "Di"), 0);
+  EXPECT_EQ(count(), 3);
+
+  // A fault not met is disarmed.
+  db::testing::fail_nth_write(1);
+  db::testing::clear_fault();
+  EXPECT_EQ(customer("C5", "Ed"), 0);
+  EXPECT_FALSE(db::testing::fault_fired());
+}
+
 TEST_F(Records, BadValuesAreRefusedAndLeaveTheBufferAsItWas) {
   ASSERT_EQ(customer("C1", "Ann", 1250), 0);
   ASSERT_EQ(xio_rd_first(file_, kCustomer, 0, 0), 0);
@@ -337,7 +371,7 @@ TEST_F(Records, ScanSeesChangesMadeWhileItRuns) {
   ASSERT_EQ(xio_rep_record(second, kActivity), 0);
   EXPECT_EQ(next_amount(), 300);
   EXPECT_EQ(next_amount(), 444);
-  // Another process changes one; a scan that goes on a moment later sees it.
+  // Another process changes one; the scan sees it at once.
   ASSERT_EQ(in_child([this](short file) -> std::vector<short> {
               put(kActivity, "ACUST", "B", file);
               put(kActivity, "ADATE", D(2026, 3, 1), file);
@@ -347,7 +381,6 @@ TEST_F(Records, ScanSeesChangesMadeWhileItRuns) {
               return {read_status, xio_rep_record(file, kActivity)};
             }),
             (std::vector<short>{0, 0}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(next_amount(), 500);
   EXPECT_EQ(next_amount(), 666);
   EXPECT_EQ(xio_rd_next(file_, kActivity, kByDay, 0), XIO_END);

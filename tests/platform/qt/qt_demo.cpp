@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "platform/base/fatal.h"
-#include "platform/qt/front_end.h"
+#include "platform/qt/run.h"
+#include "platform/ui/model.h"
 #include "tests/support/forms.h"
 
 int main(int argc, char** argv) {

@@ -25,7 +25,7 @@ class RecordTest : public UiTest {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = fs::path(::testing::TempDir()) / ("ui_" + std::to_string(getpid()) + "_" + info->name());
     fs::remove_all(folder_);
-    db::Company::open(folder_);
+    db::Company::open(folder_, db::FolderMissing::Create);
     xio_set_dictionary_dir(UI_TEST_DICTIONARIES);
     xio_open_def def;
     ASSERT_EQ(xio_init_open_def(&def, (folder_ / "CUST.TST").string(), XIO_UPDATE, 1, "ui_records"), 0);

@@ -1,4 +1,8 @@
 // Macro files: reading, failing with the line and the reason, assertions and the transcript.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "harness.h"
@@ -34,6 +38,47 @@ TEST_F(ScriptTest, ALineThatCannotBeReadNamesItsLine) {
   };
   for (const auto& c : cases) EXPECT_EQ(ReadError(c.text), c.error) << c.text;
   EXPECT_EQ(ReadError("  # only comments\n\tkey Tab   # and a trailing one\n"), "(read)");
+}
+
+// A macro file that cannot be replayed as written fails with its name and the reason, before any
+// of its lines runs.
+TEST_F(ScriptTest, ABadMacroFileFailsWithItsNameAndRunsNothing) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(::testing::TempDir()) / ("ui_macros_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "folder.mac");
+  const std::string nul(1, '\0');
+  const struct {
+    const char* name;
+    std::string text;     // the file's contents; none for the folder and the absent file
+    std::string failure;  // "@" stands for the file's path; "" when the macro runs to its end
+  } cases[] = {
+      {"folder.mac", "", "cannot read the macro file @: it is a folder"},
+      {"absent.mac", "", "cannot read the macro file @"},
+      {"nul_verb.mac", "key Tab\nke" + nul + "y Tab\n", "@:2: unknown action \"ke\\0y\""},
+      {"nul_key.mac", "key Tab Tab" + nul + "Enter\n", "@:1: unknown key \"Tab\\0Enter\""},
+      {"byte_order_mark.mac", "\xEF\xBB\xBFkey Tab\nexpect active 2\n", ""},
+  };
+  Open("FIELDS");
+  for (const auto& c : cases) {
+    const fs::path path = folder / c.name;
+    if (!c.text.empty()) std::ofstream(path, std::ios::binary) << c.text;
+    log.clear();
+    std::string failure;
+    try {
+      ui::Script script = ui::Script::FromFile(path.string());
+      ui::SetInput(&script);
+      ui::Run();
+    } catch (const ui::input_error& e) {
+      failure = e.what();
+    }
+    ui::SetInput(nullptr);
+    std::string expected = c.failure;
+    if (const size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, path.string());
+    EXPECT_EQ(failure, expected) << c.name;
+    EXPECT_EQ(log.empty(), !expected.empty()) << c.name << ": the window was told " << ::testing::PrintToString(log);
+  }
+  fs::remove_all(folder);
 }
 
 TEST_F(ScriptTest, AFailedAssertionSaysWhatWasExpectedAndFound) {

@@ -116,6 +116,7 @@ TEST_F(WindowTest, RefusedInputNamesTheLineAndTheReason) {
       {"type 4 \"2024-02-30\"", "field 4: \"2024-02-30\" is not a date"},
       {"type 5 \"Wire\"", "field 5: has no item \"Wire\""},
       {"type 1 \"ABCDEFGHIJK\"", "takes at most 10 characters"},
+      {"type 9 \"0.5\"", "field 9: \"0.5\" is not a whole number"},
       {"button 9", "has no button 9"},
       {"button Finish", "has no button \"Finish\""},
       {"key y", "a character goes only to a key read"},
@@ -127,7 +128,7 @@ TEST_F(WindowTest, RefusedInputNamesTheLineAndTheReason) {
 
 TEST_F(WindowTest, TypedTextsBecomeValuesOfTheFieldsType) {
   const short w = Open("FIELDS");
-  Play("type 3 \"1,234.5\"\ntype 4 \"3/31/2024\"\ntype 5 card\ntype 6 x\ntype 9 \"42\"\n"
+  Play("type 3 \"1,234.5\"\ntype 4 \"3/31/2024\"\ntype 5 card\ntype 6 x\ntype 9 \"42.00\"\n"
        "expect field 3 \"1,234.50\"\nexpect field 4 \"03/31/2024\"\nexpect field 5 \"Card\"\n"
        "expect field 6 \"1\"\nexpect field 9 \"42\"\n");
   x_value_def v{};

@@ -10,6 +10,7 @@
 
 #include "platform/base/memory.h"
 #include "suite/arcommon/arcommon.h"
+#include "suite/arcommon/books.h"
 #include "tests/suite/arcommon/records.h"
 #include "tests/support/company.h"
 #include "tests/support/text.h"
@@ -133,6 +134,29 @@ class ArCompany : public testsupport::CompanyTest {
     return line;
   }
 
+  // A payment of one open item, applied line by line (distribution sequence, amount).
+  arActivityNode* payment(const arActivityNode& item, std::initializer_list<std::pair<short, double>> lines) {
+    auto* node = static_cast<arActivityNode*>(x_alloc(sizeof(arActivityNode)));
+    std::memcpy(node->ACUST, item.ACUST, sizeof node->ACUST);
+    node->ASTYPE = item.ASTYPE;
+    node->ADATE = item.ADATE;
+    node->ASSEQ = item.ASSEQ;
+    node->ATYPE = AR_ACTIVITY_PAYMENT;
+    node->ASTAT = AR_ACTIVITY_UNPOSTED;
+    node->APMTTYP = AR_PAYMENT_INVOICE;
+    std::memcpy(node->AINV, item.AINV, sizeof node->AINV);
+    put_text(node->APMT, "CHK77");
+    node->AACTDAT = D(2024, 3, 15);
+    node->state = AR_NODE_ADDED;
+    for (const auto& [sequence, amount] : lines) {
+      arTransactionNode* line = new_line(*node, {1, amount, 0}, AR_TRAN_PAYMENT);
+      line->TPMTTYP = AR_PAYMENT_INVOICE;
+      line->RDSEQ = sequence;
+      node->AAMT += amount;
+    }
+    return node;
+  }
+
   // Makes node the context's current list (a list of one, or appended to the list).
   void set_current(arActivityInfo* context, arActivityNode* node) {
     arActivityNode* last = context->current;
@@ -175,6 +199,13 @@ class ArCompany : public testsupport::CompanyTest {
   }
 
   short store(arActivityInfo* context) { return AR_UPDATE_ARA_INFORMATION(context, 0, nullptr, 0, 0); }
+
+  // The violations of the books of the company's files; the tests' general ledger keeps no file.
+  std::vector<std::string> books() const { return arc::books_violations({activity_, transaction_, 0}); }
+  void expect_books_hold() const {
+    const auto violations = books();
+    EXPECT_TRUE(violations.empty()) << ::testing::PrintToString(violations);
+  }
 
   // Stores one new entry as an entry task does, then empties the current list.
   void store_entry(arActivityInfo* context, arActivityNode* node) {

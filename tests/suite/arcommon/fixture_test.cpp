@@ -8,6 +8,7 @@
 
 #include "platform/base/paths.h"
 #include "suite/arcommon/arcommon.h"
+#include "suite/arcommon/books.h"
 #include "tests/suite/arcommon/records.h"
 #include "tests/support/company.h"
 
@@ -24,6 +25,14 @@ class Fixtures : public testsupport::CompanyTest {
     EXPECT_EQ(opener(&request, 0, 0), 0);
     return request.file;
   }
+  // The posted batches are in the ledger, and the books hold with it.
+  static void expect_books_hold(short activity, short transactions) {
+    xio_open_def ledger;
+    ASSERT_EQ(xio_open_prenamed_def(&ledger, "GLM", 1, XIO_READ_ONLY), 0);
+    ASSERT_EQ(xio_open_prenamed_file(&ledger, false), 0);
+    const auto violations = arc::books_violations({activity, transactions, ledger.file});
+    EXPECT_TRUE(violations.empty()) << ::testing::PrintToString(violations);
+  }
 };
 
 TEST_F(Fixtures, TheSmallCompanyHoldsItsCustomersOpenItemsAndTheBatchesItDoesNotPost) {
@@ -39,8 +48,7 @@ TEST_F(Fixtures, TheSmallCompanyHoldsItsCustomersOpenItemsAndTheBatchesItDoesNot
                        {"1001", {100000 + 10000 + 50000 - 60000, AR_ITEM_UNPAID}},
                        {"1002", {0, AR_ITEM_PAID}},  // its payment waits, the invoice is posted
                        {"1003", {20000, AR_ITEM_UNPOSTED}}}));
-  const auto problems = invariant_violations(activity);
-  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+  expect_books_hold(activity, transactions);
   // The posted batches are gone from the batch records, the others wait to be posted.
   std::vector<std::string> waiting;
   for (const Row& b : rows(transactions, 2, 1)) waiting.push_back(b.text("BATCH"));
@@ -53,8 +61,7 @@ TEST_F(Fixtures, TheSampleCompanyIsBuiltOnFirstUseWithConsistentOpenItems) {
   const short activity = open(AR_OPEN_ACTIVITY_FILE, 1);
   const size_t items = rows(activity, 1).size();
   EXPECT_GT(items, 0u);
-  const auto problems = invariant_violations(activity);
-  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+  expect_books_hold(activity, open(AR_OPEN_TRANSACTION_FILE, 2));
 
   // The second use opens what is there.
   xio_close_all();
@@ -113,6 +120,7 @@ TEST_F(Fixtures, AHalfBuiltSampleIsRemoved) {
   EXPECT_NE(error.find("sample_zz.json"), std::string::npos) << error;
   EXPECT_FALSE(db::Company::is_open());
   EXPECT_FALSE(fs::exists(folder_ / db::kCompanyDatabaseName));
+  EXPECT_FALSE(fs::exists(folder_.parent_path() / ("." + folder_.filename().string() + ".building")));
 }
 
 }  // namespace

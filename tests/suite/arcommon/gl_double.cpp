@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/modules/module_identity.h"
-#include "suite/arcommon/posting.h"
+#include "suite/interfaces/posting.h"
 #include "tests/suite/arcommon/gl_double.h"
 
 QV_MODULE_IDENTITY("GL", QV_SUITE_MODULE_VERSION, "GLCOMMON")

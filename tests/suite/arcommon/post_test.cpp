@@ -6,9 +6,9 @@
 #include "platform/modules/module_identity.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/model.h"
-#include "suite/arcommon/posting.h"
-#include "suite/cm/cashmgmt.h"
-#include "suite/cn/contracts.h"
+#include "suite/interfaces/posting.h"
+#include "suite/interfaces/cashmgmt.h"
+#include "suite/interfaces/contracts.h"
 #include "tests/suite/arcommon/fixture.h"
 #include "tests/suite/arcommon/gl_double.h"
 
@@ -44,39 +44,11 @@ class Posting : public ArCompany {
 
   short post(arActivityInfo* context) { return AR_POST(context, nullptr, &gl_, nullptr, nullptr); }
 
-  // A payment of one open item, applied line by line (distribution sequence, amount).
-  arActivityNode* payment(const arActivityNode& item, std::initializer_list<std::pair<short, double>> lines) {
-    auto* node = static_cast<arActivityNode*>(x_alloc(sizeof(arActivityNode)));
-    std::memcpy(node->ACUST, item.ACUST, sizeof node->ACUST);
-    node->ASTYPE = item.ASTYPE;
-    node->ADATE = item.ADATE;
-    node->ASSEQ = item.ASSEQ;
-    node->ATYPE = AR_ACTIVITY_PAYMENT;
-    node->ASTAT = AR_ACTIVITY_UNPOSTED;
-    node->APMTTYP = AR_PAYMENT_INVOICE;
-    std::memcpy(node->AINV, item.AINV, sizeof node->AINV);
-    put_text(node->APMT, "CHK77");
-    node->AACTDAT = D(2024, 3, 15);
-    node->state = AR_NODE_ADDED;
-    for (const auto& [sequence, amount] : lines) {
-      arTransactionNode* line = new_line(*node, {1, amount, 0}, AR_TRAN_PAYMENT);
-      line->TPMTTYP = AR_PAYMENT_INVOICE;
-      line->RDSEQ = sequence;
-      node->AAMT += amount;
-    }
-    return node;
-  }
-
   const Row status_of(const std::string& customer) {
     for (Row& r : rows(activity_, 1))
       if (r.text("SCUST") == customer) return r;
     ADD_FAILURE() << "no status for " << customer;
     return {};
-  }
-
-  void expect_invariant() {
-    const auto problems = invariant_violations(activity_);
-    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
   }
 
   void* gl_module_ = nullptr;
@@ -184,14 +156,14 @@ TEST_F(Posting, APaymentMovesTheOpenAmountsAndTheItemIsPaidAtZero) {
   EXPECT_EQ(open_first, 0);
   EXPECT_EQ(open_second, 30000);
   EXPECT_EQ(paid_by_first, -70000);  // the payment's own records hold what it applied
-  expect_invariant();
+  expect_books_hold();
 
   AR_FREE_ACTIVITY_TRANSACTIONS(&receipts->current, 1);
   store_entry(receipts, payment(*item, {{2, 30000}}));
   status = status_of("C100");
   EXPECT_EQ(status.number("SBALAMT"), 0);
   EXPECT_EQ(status.number("SSTAT"), AR_ITEM_PAID);
-  expect_invariant();
+  expect_books_hold();
 }
 
 TEST_F(Posting, TheLibraryIsFoundByItsModuleCode) {
@@ -252,7 +224,7 @@ TEST_F(Posting, AVoidThatReversesLeavesTheItemAtZero) {
   for (const Row& a : rows(activity_, 2)) reversed += a.number("ASTAT") == AR_ACTIVITY_HIDDEN;
   EXPECT_EQ(reversed, 1);
   EXPECT_EQ(rows(activity_, 2).size(), 2u);
-  expect_invariant();
+  expect_books_hold();
 }
 
 // Posting with the contracts module's batch and cash management's application object.
@@ -284,7 +256,7 @@ class PostingToContractsAndCash : public Posting {
     ASSERT_EQ(files_->Register(3203, "CNT", 0, 0, ""), S_OK);
     ASSERT_EQ(module_->QueryInterface(IID_IcnBatch, reinterpret_cast<void**>(&batch_)), S_OK);
     ASSERT_EQ(batch_->Begin(3203, 1, 1, 0), S_OK);
-    auto get = reinterpret_cast<qv_get_class_object_fn>(zd_function_address("CM", CM_GET_CLASS_OBJECT));
+    auto get = reinterpret_cast<_qvcmdllgetclassobject_fn*>(zd_function_address("CM", CM_GET_CLASS_OBJECT));
     ASSERT_EQ(get(CLSID_cmApplication, IID_IcmApplication, reinterpret_cast<void**>(&cash_)), S_OK);
     ASSERT_EQ(cash_->Start(3203), 1);
   }

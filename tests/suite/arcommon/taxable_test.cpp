@@ -5,7 +5,7 @@
 
 #include "platform/modules/modules.h"
 #include "suite/arcommon/arcommon.h"
-#include "suite/tx/tx.h"
+#include "suite/interfaces/tx_exports.h"
 #include "tests/support/company.h"
 
 namespace suitetest {
@@ -63,7 +63,7 @@ class Taxable : public testsupport::CompanyTest {
     FixToday();
     Build(kTaxes);
     ASSERT_EQ(zd_load_dll("TX", "", "AR", "TX", &module_), ZD_LOADED);
-    const auto open = reinterpret_cast<decltype(&TX_OPEN_MASTER_FILE)>(zd_function_address("TX", "TX_OPEN_MASTER_FILE"));
+    const auto open = reinterpret_cast<TX_OPEN_MASTER_FILE_fn*>(zd_function_address("TX", "TX_OPEN_MASTER_FILE"));
     ASSERT_NE(open, nullptr);
     arFileOpenRequest request{};
     ASSERT_EQ(open(&request, 0, 0), 0);

@@ -1,5 +1,10 @@
 // Storing activity transactions through AR_UPDATE_ARA_INFORMATION and reading them back.
+#include <functional>
+
+#include "platform/base/fatal.h"
+#include "platform/db/faults.h"
 #include "tests/suite/arcommon/fixture.h"
+#include "tests/support/faults.h"
 
 namespace artest {
 namespace {
@@ -17,11 +22,6 @@ class Update : public ArCompany {
   std::vector<Row> activities(const std::string& c) { return of(activity_, 2, "ACUST", c); }
   std::vector<Row> distributions(const std::string& c) { return of(activity_, 3, "RCUST", c); }
   std::vector<Row> transactions(const std::string& c) { return of(transaction_, 1, "TCUST", c, 1); }
-
-  void expect_invariant() {
-    const auto problems = invariant_violations(activity_);
-    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
-  }
 
   // Positions the activity file on an activity and reads it into the context's current list.
   arActivityNode* read_back(const arActivityNode& stored) {
@@ -78,7 +78,7 @@ TEST_F(Update, InvoiceOfThreeLinesIsStoredReadBackAndTotalledToTheCent) {
   EXPECT_EQ(distributions("C100").size(), 3u);
   EXPECT_EQ(transactions("C100").size(), 3u);
   EXPECT_EQ(rows(transaction_, 2, 1).size(), 1u);  // the batch record
-  expect_invariant();
+  expect_books_hold();
 
   const arActivityNode* back = read_back(*node);
   EXPECT_STREQ(back->AINV, "1001");
@@ -118,7 +118,7 @@ TEST_F(Update, ChangedInvoiceRewritesItsLinesAndKeepsTheirEntryDates) {
   double total = 0;
   for (const Row& d : distributions("C100")) total += d.number("RAMT");
   EXPECT_EQ(total, 130000);
-  expect_invariant();
+  expect_books_hold();
 }
 
 TEST_F(Update, RemovingAnEntryTakesAwayItsItemWhenNothingElseIsLeft) {
@@ -139,7 +139,7 @@ TEST_F(Update, RemovingAnEntryTakesAwayItsItemWhenNothingElseIsLeft) {
   EXPECT_EQ(activities("C100").size(), 1u);
   EXPECT_EQ(distributions("C100").size(), 1u);
   EXPECT_EQ(transactions("C100").size(), 1u);
-  expect_invariant();
+  expect_books_hold();
 }
 
 TEST_F(Update, ChangeOfCustomerStoresTheEntryAgainAsANewOne) {
@@ -172,71 +172,79 @@ TEST_F(Update, ChangeOfCustomerStoresTheEntryAgainAsANewOne) {
   ASSERT_EQ(lines.size(), 2u);
   for (const Row& t : lines) EXPECT_EQ(t.number("TENTLIN"), entry_line);
   EXPECT_STREQ(first_line(moved)->TCUST, "C200");
-  expect_invariant();
+  expect_books_hold();
 }
 
-// A distribution record in the way of the second line's key makes the store fail in the
-// middle, after the activity and the first line were written.
-class FailingWrite : public Update {
+// A store that fails at any of its writes or at its commit, as on a full disk.
+class FailingStore : public Update {
  protected:
-  void block_second_line(const std::string& customer, x_date_type date) {
-    const short type = 3;
-    xio_clr_record(activity_, type);
-    auto put = [&](const char* name, auto set) {
-      x_value_def v;
-      x_clear_value(v);
-      set(v);
-      ASSERT_EQ(xio_put_field(activity_, type, xio_num(activity_, 2, type, name), &v), 0);
+  // A context with its lists of nodes and their lines, as bytes.
+  static std::string image(const arActivityInfo* context) {
+    std::string bytes(reinterpret_cast<const char*>(context), sizeof *context);
+    auto add = [&bytes](const auto* last) {
+      const auto* item = last;
+      while (item && item->previous) item = item->previous;
+      for (; item; item = item->next) bytes.append(reinterpret_cast<const char*>(item), sizeof *item);
     };
-    put("RCUST", [&](x_value_def& v) { x_set_alpha(v, customer); });
-    put("RSTYPE", [](x_value_def& v) { v.number = 2; });
-    put("RDATE", [&](x_value_def& v) { v.date = date; });
-    put("RSSEQ", [](x_value_def& v) { v.number = 1; });
-    put("RASEQ", [](x_value_def& v) { v.number = 1; });
-    put("RDSEQ", [](x_value_def& v) { v.number = 2; });
-    ASSERT_EQ(xio_wr_record(activity_, type), 0);
-  }
-
-  // Everything a store may change, to compare after a failure.
-  struct Image {
-    arActivityNode node;
-    std::vector<arTransactionNode> lines;
-    arActivityInfo context;
-  };
-  Image image(const arActivityNode* node) {
-    Image i{*node, {}, *context_};
-    for (arTransactionNode* line = first_line(node); line; line = line->next) i.lines.push_back(*line);
-    return i;
-  }
-  void expect_unchanged(const Image& before, const arActivityNode* node) {
-    EXPECT_EQ(std::memcmp(&before.node, node, sizeof *node), 0);
-    EXPECT_EQ(std::memcmp(&before.context, context_, sizeof *context_), 0);
-    size_t i = 0;
-    for (arTransactionNode* line = first_line(node); line; line = line->next, ++i)
-      EXPECT_EQ(std::memcmp(&before.lines.at(i), line, sizeof *line), 0) << "line " << i;
-  }
-  void expect_nothing_stored() {
-    EXPECT_TRUE(statuses("C100").empty());
-    EXPECT_TRUE(activities("C100").empty());
-    EXPECT_EQ(distributions("C100").size(), 1u);  // only the record in the way
-    EXPECT_TRUE(transactions("C100").empty());
-    EXPECT_TRUE(rows(transaction_, 2, 1).empty());  // no batch record either
+    for (const arActivityNode* list : {context->current, context->previous}) {
+      add(list);
+      const arActivityNode* node = list;
+      while (node && node->previous) node = node->previous;
+      for (; node; node = node->next) {
+        add(node->lines);
+        add(node->second_lines);
+      }
+    }
+    return bytes;
   }
 };
 
-TEST_F(FailingWrite, LeavesNothingBehindAndTheNodesAsTheyWere) {
-  block_second_line("C100", D(2024, 3, 1));
-  arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 100000, 0}, {2, 50000, 0}, {3, 100, 0}});
-  set_current(context_, node);
-  const Image before = image(node);
-
-  EXPECT_EQ(store(context_), XIO_DUPLICATE);
-  expect_unchanged(before, node);
-  expect_nothing_stored();
+TEST_F(FailingStore, TakesBackAllItWroteAndPutsTheNodesBack) {
+  const std::pair<const char*, std::function<arActivityInfo*()>> cases[] = {
+      {"a new invoice",
+       [&] {
+         arActivityInfo* context = new_context(AR_SOURCE_INVOICES, kBatch);
+         set_current(context, invoice("C100", "1001", D(2024, 3, 1),
+                                      {{1, 100000, 10000}, {2, 25050, 0}, {AR_AMOUNT_TAX, 1503, 0}}));
+         return context;
+       }},
+      {"a changed invoice",
+       [&] {
+         arActivityInfo* context = new_context(AR_SOURCE_INVOICES, kBatch);
+         arActivityNode* node = invoice("C200", "2001", D(2024, 3, 1), {{1, 100000, 0}, {2, 50000, 0}});
+         store_entry(context, node);
+         node->state = AR_NODE_CHANGED;
+         for (arTransactionNode* line = first_line(node); line; line = line->next) line->state = AR_LINE_CHANGED;
+         first_line(node)->TAMT = 80000;
+         node->AAMT = 130000;
+         return context;
+       }},
+      {"a removed entry",
+       [&] {
+         arActivityInfo* context = new_context(AR_SOURCE_INVOICES, kBatch);
+         store_entry(context, invoice("C300", "3001", D(2024, 3, 1), {{1, 7000, 0}, {2, 3000, 0}}));
+         context->previous = context->current;
+         context->current = nullptr;
+         return context;
+       }},
+      {"a payment of two lines",
+       [&] {
+         arActivityNode* item = invoice("C400", "4001", D(2024, 3, 1), {{1, 60000, 6000}, {2, 40000, 0}});
+         store_entry(new_context(AR_SOURCE_INVOICES, kBatch), item);
+         arActivityInfo* context = new_context(AR_SOURCE_CASH_RECEIPTS, "D0001");
+         set_current(context, payment(*item, {{1, 60000}, {2, 10000}}));
+         return context;
+       }},
+  };
+  for (const auto& [name, prepare] : cases) {
+    SCOPED_TRACE(name);
+    arActivityInfo* context = prepare();
+    testsupport::for_each_fault({[=, this] { return store(context) == XIO_OK; }, [=] { return image(context); },
+                                 [this] { return books(); }});
+  }
 }
 
-TEST_F(FailingWrite, InsideTheCallersTransactionTakesBackOnlyItsOwnWrites) {
-  block_second_line("C100", D(2024, 3, 1));
+TEST_F(FailingStore, InsideTheCallersTransactionTakesBackOnlyItsOwnWrites) {
   arActivityNode* other = invoice("C300", "3001", D(2024, 3, 1), {{1, 500, 0}});
   arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 100000, 0}, {2, 50000, 0}});
   arActivityInfo* second = new_context(AR_SOURCE_INVOICES, kBatch);
@@ -244,14 +252,49 @@ TEST_F(FailingWrite, InsideTheCallersTransactionTakesBackOnlyItsOwnWrites) {
   ASSERT_EQ(xio_start_transaction(), 0);
   store_entry(context_, other);
   set_current(second, node);
-  const Image before = image(node);
-  EXPECT_EQ(store(second), XIO_DUPLICATE);
+  const std::string before = image(second);
+  db::testing::fail_nth_write(2);  // a write after its first
+  EXPECT_EQ(store(second), XIO_DISK_FULL);
+  EXPECT_TRUE(db::testing::fault_fired());
   ASSERT_EQ(xio_commit_transaction(), 0);
 
   EXPECT_EQ(statuses("C300").size(), 1u);  // the caller's own store stands
   EXPECT_TRUE(activities("C100").empty());
   EXPECT_TRUE(transactions("C100").empty());
-  EXPECT_EQ(std::memcmp(&before.node, node, sizeof *node), 0);
+  EXPECT_EQ(image(second), before);
+  expect_books_hold();
+}
+
+// In a debug build a store that would leave an open item off its records ends the run, and
+// nothing of it stays.
+TEST_F(Update, AStoreThatLeavesAnItemOffItsRecordsEndsTheRunInADebugBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the books are checked in debug builds";
+#endif
+  // A stray distribution under the key that the invoice's new open item takes.
+  const short type = 3;
+  xio_clr_record(activity_, type);
+  auto put = [&](const char* name, auto set) {
+    x_value_def v;
+    x_clear_value(v);
+    set(v);
+    ASSERT_EQ(xio_put_field(activity_, type, xio_num(activity_, 2, type, name), &v), 0);
+  };
+  put("RCUST", [](x_value_def& v) { x_set_alpha(v, "C100"); });
+  put("RSTYPE", [](x_value_def& v) { v.number = AR_STATUS_INVOICE; });
+  put("RDATE", [](x_value_def& v) { v.date = D(2024, 3, 1); });
+  put("RSSEQ", [](x_value_def& v) { v.number = 1; });
+  put("RASEQ", [](x_value_def& v) { v.number = 9; });
+  put("RDSEQ", [](x_value_def& v) { v.number = 1; });
+  put("RAMT", [](x_value_def& v) { v.number = 500; });
+  ASSERT_EQ(xio_wr_record(activity_, type), 0);
+
+  arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 100000, 0}});
+  set_current(context_, node);
+  EXPECT_THROW(store(context_), x_fatal_error);
+  EXPECT_TRUE(statuses("C100").empty());
+  EXPECT_TRUE(activities("C100").empty());
+  EXPECT_EQ(node->ASSEQ, 0);
 }
 
 TEST_F(Update, TwoNewItemsOfOneCustomerAndDateInOneCallGetTheirOwnSequences) {
@@ -265,7 +308,7 @@ TEST_F(Update, TwoNewItemsOfOneCustomerAndDateInOneCallGetTheirOwnSequences) {
   EXPECT_EQ(second->ASSEQ, 2);
   EXPECT_EQ(third->ASSEQ, 3);
   EXPECT_EQ(statuses("C100").size(), 3u);
-  expect_invariant();
+  expect_books_hold();
 }
 
 TEST_F(Update, AmountsThatAreNotWholeCentsAreRefusedBeforeAnythingIsWritten) {

@@ -1,7 +1,7 @@
 // The billing server: access to its files, invoice numbers, draws, code tables and voids, as
 // the receivables module reaches them through the component model.
 #include "platform/control/control.h"
-#include "suite/bl/billing.h"
+#include "suite/interfaces/billing.h"
 #include "tests/platform/modules/slots.h"
 #include "tests/suite/servers.h"
 
@@ -91,7 +91,7 @@ TEST_F(BillingServer, FilesAreCheckedAndTheWriteLevelMakesThoseMissing) {
   EXPECT_EQ(access->CheckFile({"BLW", 2, 1041}, 0, 1, 0, 0), E_INVALIDARG);
 
   xio_close_all();
-  db::Company::open(folder_ / "new");  // a company without Billing's files
+  db::Company::open(folder_ / "new", db::FolderMissing::Create);  // a company without Billing's files
   auto* reader = Query<IblAccess>(module_, IID_IblAccess);
   reader->Bind(3101, 0, 3, 1);
   EXPECT_EQ(reader->Open(BL_LEVEL_READ, 1), BL_E_NOT_FOUND);

@@ -3,7 +3,7 @@
 #include "platform/control/control.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/window.h"
-#include "suite/cm/cashmgmt.h"
+#include "suite/interfaces/cashmgmt.h"
 #include "tests/platform/modules/slots.h"
 #include "tests/suite/servers.h"
 
@@ -49,7 +49,7 @@ class CashManagement : public ServerTest {
   void SetUp() override {
     BuildFrom(CM_FIXTURE);
     ASSERT_EQ(zd_load_dll("CM", "9.2.18.0", "AR", "CM", &module_), ZD_LOADED);
-    get_ = reinterpret_cast<qv_get_class_object_fn>(zd_function_address("CM", CM_GET_CLASS_OBJECT));
+    get_ = reinterpret_cast<_qvcmdllgetclassobject_fn*>(zd_function_address("CM", CM_GET_CLASS_OBJECT));
     ASSERT_NE(get_, nullptr);
     application_ = Make<IcmApplication>(CLSID_cmApplication, IID_IcmApplication);
     bank_ = Make<IcmBankAccount>(CLSID_cmBankAccount, IID_IcmBankAccount);
@@ -84,7 +84,7 @@ class CashManagement : public ServerTest {
   }
 
   void* module_ = nullptr;
-  qv_get_class_object_fn get_ = nullptr;
+  _qvcmdllgetclassobject_fn* get_ = nullptr;
   IcmApplication* application_ = nullptr;
   IcmBankAccount* bank_ = nullptr;
   IcmDeposit* deposit_ = nullptr;
@@ -109,7 +109,7 @@ TEST_F(CashManagement, TheApplicationStartsWhereCashManagementIsSetUp) {
   EXPECT_TRUE(deposit_->Record()->CheckBatch(nullptr, application_, 1));
 
   xio_close_all();
-  db::Company::open(folder_ / "without");
+  db::Company::open(folder_ / "without", db::FolderMissing::Create);
   auto* elsewhere = Make<IcmApplication>(CLSID_cmApplication, IID_IcmApplication);
   EXPECT_EQ(elsewhere->Start(3002), 0);
   elsewhere->Release();

@@ -1,7 +1,7 @@
 // The contracts server: its module object, tables and posting batch, as the receivables
 // module reaches them through the component model.
 #include "platform/control/control.h"
-#include "suite/cn/contracts.h"
+#include "suite/interfaces/contracts.h"
 #include "tests/platform/modules/slots.h"
 #include "tests/suite/servers.h"
 
@@ -96,7 +96,7 @@ TEST_F(ContractsServer, WithoutItsFilesOrInstallationNothingIsActive) {
   xc_cls_control_file();
 
   xio_close_all();
-  db::Company::open(folder_ / "empty");
+  db::Company::open(folder_ / "empty", db::FolderMissing::Create);
   EXPECT_EQ(query<IcnStatus>(IID_IcnStatus)->Ready(), S_OK);
   EXPECT_EQ(files_->HasStatus("CNT", CN_STATUS_ACTIVE), S_FALSE);
   const x_value_def contract[] = {V("C100")};
@@ -256,6 +256,20 @@ TEST_F(ContractsServer, ABatchRecordsEntriesAgainstContractsUntilTheirBatchesAre
   EXPECT_EQ(quiet->PostEntries(entries, 1), S_OK);
   EXPECT_EQ(Stored("CNT", 1).size(), 2u);
   quiet->End();
+
+  // Inside the caller's transaction a refused call takes back its own writes, and only those.
+  auto* inside = query<IcnBatch>(IID_IcnBatch);
+  ASSERT_EQ(inside->Begin(3203, 1, 1, 0), S_OK);
+  ASSERT_EQ(xio_start_transaction(), 0);
+  ASSERT_EQ(inside->PostEntries(&entries[1], 1), S_OK);  // the caller's own work
+  const arCnEntry refused[2] = {entries[0], unknown};    // the first is recorded before the second fails
+  EXPECT_EQ(inside->PostEntries(refused, 2), CN_E_NOT_AVAILABLE);
+  ASSERT_EQ(xio_commit_transaction(), 0);
+  const auto after = Stored("CNC", 1);
+  EXPECT_EQ(Find(after, "CCC", "C100")->number("CCBILLD"), 100000);
+  EXPECT_EQ(Find(after, "CCC", "C100")->number("CCPPAMT"), 10000);
+  EXPECT_EQ(Stored("CNT", 1).size(), 3u);
+  inside->End();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Posting through the real modules: the AR common library posts a batch, the general ledger takes
 // its journal entries and job cost its job lines, in one data-file transaction or not at all.
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -8,9 +10,11 @@
 
 #include "platform/modules/modules.h"
 #include "suite/arcommon/arcommon.h"
+#include "suite/arcommon/books.h"
 #include "suite/gl/gl.h"
 #include "suite/jc/jc.h"
 #include "tests/support/company.h"
+#include "tests/support/faults.h"
 #include "tests/support/text.h"
 
 namespace suitetest {
@@ -21,7 +25,8 @@ constexpr const char* kCompany = R"({
   "files": [
     {"module": "GL", "code": "GLM", "headers": {"2": {"GLCURYR": 2024, "GLCLSPST": 0, "GLPFXTYP": 1}},
      "records": {
-       "1": [{"AACCT": "1200-00", "ATITLE": "Receivables", "AKIND": 32, "ASTATUS": 1},
+       "1": [{"AACCT": "1000-00", "ATITLE": "Cash", "AKIND": 128, "ASTATUS": 1},
+             {"AACCT": "1200-00", "ATITLE": "Receivables", "AKIND": 32, "ASTATUS": 1},
              {"AACCT": "1250-00", "ATITLE": "Retainage", "AKIND": 32, "ASTATUS": 1},
              {"AACCT": "2200-00", "ATITLE": "Tax", "AKIND": 4, "ASTATUS": 1},
              {"AACCT": "4000-00", "ATITLE": "Revenue", "AKIND": 64, "ASTATUS": 1}],
@@ -40,7 +45,11 @@ constexpr const char* kCompany = R"({
     {"customer": "ACME", "invoice": "1003", "date": "2024-03-03", "batch": "B3", "lines": [
       {"type": 1, "amount": 3000, "debit": "1200-00", "credit": "4000-00", "job": "J999"}]},
     {"customer": "ACME", "invoice": "1004", "date": "2024-02-10", "batch": "B4", "lines": [
-      {"type": 1, "amount": 4000, "debit": "1200-00", "credit": "4000-00"}]}]})";
+      {"type": 1, "amount": 4000, "debit": "1200-00", "credit": "4000-00"}]}],
+  "payments": [
+    {"customer": "ACME", "invoice": "1001", "date": "2024-03-10", "check": "77", "batch": "D1", "lines": [
+      {"sequence": 1, "amount": 50000, "retainage": 5000, "debit": "1000-00", "credit": "1200-00"},
+      {"sequence": 2, "amount": 5000, "debit": "1000-00", "credit": "1200-00"}]}]})";
 
 using testsupport::put_text;
 
@@ -73,44 +82,60 @@ class LedgerPosting : public testsupport::CompanyTest {
     return request.file;
   }
 
+  // What a posting task holds while it posts one batch.
+  struct Posting {
+    arBatchInfo info{};
+    arBatchListEntry entry{};
+    arActivityInfo context{};
+    arGlUpdateContext gl{};
+    arJcUpdateContext jc{};
+    short Run() { return AR_POST(&context, &jc, &gl, nullptr, nullptr); }
+  };
+  // Starts posting a batch as the posting task does: the AR posting, the ledger's and job
+  // cost's updates.
+  void Start(Posting& p, const std::string& batch, short source) {
+    put_text(p.info.batch_id, batch);
+    put_text(p.info.application, "AR");
+    p.info.source = source;
+    put_text(p.entry.application, "AR");
+    put_text(p.entry.batch_id, batch);
+    p.entry.source = source;
+    p.context.command_id = 3001;
+    p.context.master_file = master_;
+    p.context.activity_file = activity_;
+    p.context.transaction_file = transactions_;
+    p.context.batch_info = &p.info;
+    p.context.batch_list = &p.entry;
+    p.gl.command_id = 3001;
+    p.gl.create_entries = 1;
+    p.gl.master_file = gl_;
+    p.jc.command_id = 3001;
+    p.jc.create_entries = 1;
+    p.jc.master_file = jc_;
+    EXPECT_EQ(AR_INIT_POST(&p.context), 1);
+    EXPECT_EQ(GL_INIT_UPDATE(&p.gl), 1);
+    EXPECT_EQ(JC_INIT_UPDATE(&p.jc), 1);
+  }
+  // Ends it: the updates are recorded when the batch was posted.
+  static void Finish(Posting& p, short posted) {
+    if (posted) {
+      EXPECT_EQ(GL_UPDATE(&p.gl), 1);
+      EXPECT_EQ(JC_UPDATE(&p.jc, 0, 0, 0, 0, 0), 1);
+    }
+    GL_TERM_UPDATE(&p.gl);
+    JC_TERM_UPDATE(&p.jc);
+    AR_TERM_POST(&p.context);
+  }
   // Posts one batch as the entry tasks do; answers AR_POST's answer.
   short Post(const std::string& batch, short source) {
-    arBatchInfo info{};
-    put_text(info.batch_id, batch);
-    put_text(info.application, "AR");
-    info.source = source;
-    arBatchListEntry entry{};
-    put_text(entry.application, "AR");
-    put_text(entry.batch_id, batch);
-    entry.source = source;
-    arActivityInfo context{};
-    context.command_id = 3001;
-    context.master_file = master_;
-    context.activity_file = activity_;
-    context.transaction_file = transactions_;
-    context.batch_info = &info;
-    context.batch_list = &entry;
-    arGlUpdateContext gl{};
-    gl.command_id = 3001;
-    gl.create_entries = 1;
-    gl.master_file = gl_;
-    arJcUpdateContext jc{};
-    jc.command_id = 3001;
-    jc.create_entries = 1;
-    jc.master_file = jc_;
-    EXPECT_EQ(AR_INIT_POST(&context), 1);
-    EXPECT_EQ(GL_INIT_UPDATE(&gl), 1);
-    EXPECT_EQ(JC_INIT_UPDATE(&jc), 1);
-    const short posted = AR_POST(&context, &jc, &gl, nullptr, nullptr);
-    if (posted) {
-      EXPECT_EQ(GL_UPDATE(&gl), 1);
-      EXPECT_EQ(JC_UPDATE(&jc, 0, 0, 0, 0, 0), 1);
-    }
-    GL_TERM_UPDATE(&gl);
-    JC_TERM_UPDATE(&jc);
-    AR_TERM_POST(&context);
+    Posting posting;
+    Start(posting, batch, source);
+    const short posted = posting.Run();
+    Finish(posting, posted);
     return posted;
   }
+  // The violations of the books, the ledger's part included.
+  std::vector<std::string> Books() const { return arc::books_violations({activity_, transactions_, gl_}); }
 
   // Debits less credits of the ledger's entry lines by account, for the entries of a batch ("" all).
   std::map<std::string, double> Balances(const std::string& batch = "") {
@@ -228,6 +253,124 @@ TEST_F(LedgerPosting, TheSampleCompanysTrialBalanceBalancesAfterPosting) {
   const auto trial = Balances();
   EXPECT_FALSE(trial.empty());
   EXPECT_EQ(Total(trial), 0);
+}
+
+TEST_F(LedgerPosting, APostingThatFailsAnywhereLeavesItsBatchWaitingAndTheBooksWhole) {
+  Build(kCompany);
+  OpenFiles();
+  EXPECT_TRUE(Books().empty()) << ::testing::PrintToString(Books());
+  // The invoices with a job line, then a receipt of them with retainage.
+  for (const auto& [batch, source] : {std::pair{"B1", AR_SOURCE_INVOICES}, std::pair{"D1", AR_SOURCE_CASH_RECEIPTS}}) {
+    SCOPED_TRACE(batch);
+    Posting posting;
+    Start(posting, batch, source);
+    testsupport::for_each_fault({.run = [&] { return posting.Run() == 1; }, .books = [this] { return Books(); }});
+    Finish(posting, 1);
+    EXPECT_FALSE(Waiting(batch));
+    EXPECT_EQ(Total(Balances(batch)), 0);
+  }
+  // The receipt took 60,000 of the receivables of 115,000, 5,000 of it retainage.
+  const auto balances = Balances();
+  EXPECT_EQ(balances.at("120000") + balances.at("125000"), 115000 - 60000);
+}
+
+// Records changed behind the library's back, inside a transaction that is then undone.
+TEST_F(LedgerPosting, TheBooksCheckFindsRecordsThatDoNotAgree) {
+  Build(kCompany);
+  OpenFiles();
+  ASSERT_EQ(Post("B1", AR_SOURCE_INVOICES), 1);
+  ASSERT_EQ(Post("D1", AR_SOURCE_CASH_RECEIPTS), 1);
+  ASSERT_TRUE(Books().empty()) << ::testing::PrintToString(Books());
+
+  // Reads the n-th record of a type in the order of key 0: in the activity file those of invoice
+  // 1004 come first, then those of 1001.
+  auto nth = [](short file, short type, int n) {
+    short read = xio_rd_first(file, type, 0, 0);
+    while (read == 0 && --n > 0) read = xio_rd_next(file, type, 0, 0);
+    ASSERT_EQ(read, 0);
+  };
+  // Adds to a number field of the n-th record of a type.
+  auto add = [&](short file, short type, int n, const char* field, double amount) {
+    nth(file, type, n);
+    x_value_def v{};
+    const short number = xio_num(file, 2, type, field);
+    xio_get_field(file, type, number, &v);
+    v.number += amount;
+    ASSERT_EQ(xio_put_field(file, type, number, &v), 0);
+    ASSERT_EQ(xio_rep_record(file, type), 0);
+  };
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    std::vector<std::string> found;  // a text each violation found holds
+  };
+  const Case cases[] = {
+      {"a ledger line's debit", [&] { add(gl_, 9, 1, "LDEBIT", 100); },
+       {"entry 1 of batch AR B1/2 has debits 115100 and credits 115000",
+        "customer ACME: the receivable accounts hold 55100 in the ledger, the posted open items 55000"}},
+      {"a posted distribution's open amount", [&] { add(activity_, 3, 2, "RAMT", 100); },
+       {"ACME 2 2024-03-01/1: SBALAMT is 55000, its records give 55100",
+        "customer ACME: the receivable accounts hold 55000 in the ledger, the posted open items 55100"}},
+      {"an activity's amount", [&] { add(activity_, 2, 2, "AAMT", -100); },
+       {"ACME 2 2024-03-01/1: SINVAMT is 105000, its records give 104900"}},
+      {"a status's last distribution", [&] { add(activity_, 1, 2, "SNDID", -1); },
+       {"ACME 2 2024-03-01/1: SNDID is below a distribution's sequence"}},
+      {"a status removed",
+       [&] {
+         nth(activity_, 1, 2);
+         ASSERT_EQ(xio_del_record(activity_, 1), 0);
+       },
+       {"ACME 2 2024-03-01/1: activities or distributions without their status"}},
+      {"a batch record written again",
+       [&] {
+         xio_init_record(transactions_, 2);
+         x_value_def v{};
+         x_set_alpha(v, "AR");
+         xio_put_field(transactions_, 2, xio_num(transactions_, 2, 2, "BAPPL"), &v);
+         x_set_alpha(v, "B1");
+         xio_put_field(transactions_, 2, xio_num(transactions_, 2, 2, "BATCH"), &v);
+         x_clear_value(v);
+         v.number = AR_SOURCE_INVOICES;
+         xio_put_field(transactions_, 2, xio_num(transactions_, 2, 2, "BSOURCE"), &v);
+         ASSERT_EQ(xio_wr_record(transactions_, 2), 0);
+       },
+       {"batch AR B1/2 has entries in the ledger but waits to be posted"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_EQ(xio_start_transaction(), 0);
+    c.make();
+    const std::vector<std::string> violations = Books();
+    ASSERT_EQ(xio_rollback_transaction(), 0);
+    EXPECT_EQ(violations.size(), c.found.size()) << ::testing::PrintToString(violations);
+    for (const std::string& text : c.found)
+      EXPECT_TRUE(std::any_of(violations.begin(), violations.end(),
+                              [&](const std::string& v) { return v.find(text) != std::string::npos; }))
+          << text << " not in " << ::testing::PrintToString(violations);
+  }
+  EXPECT_TRUE(Books().empty());
+}
+
+// In a debug build a posting that would leave the books wrong ends the run, and its batch waits.
+TEST_F(LedgerPosting, APostingOfBooksThatDoNotHoldEndsTheRunInADebugBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the books are checked in debug builds";
+#endif
+  Build(kCompany);
+  OpenFiles();
+  // An open item of another batch off its records: posting B1 checks the whole file.
+  ASSERT_EQ(xio_rd_first(activity_, 1, 10, 0), 0);  // by invoice number: 1001 first
+  ASSERT_EQ(xio_rd_next(activity_, 1, 10, 0), 0);   // 1002, of batch B2
+  x_value_def v{};
+  v.number = 1;
+  ASSERT_EQ(xio_put_field(activity_, 1, xio_num(activity_, 2, 1, "SBALAMT"), &v), 0);
+  ASSERT_EQ(xio_rep_record(activity_, 1), 0);
+  Posting posting;
+  Start(posting, "B1", AR_SOURCE_INVOICES);
+  EXPECT_THROW(posting.Run(), x_fatal_error);
+  Finish(posting, 0);
+  EXPECT_TRUE(Waiting("B1"));
+  EXPECT_TRUE(Balances("B1").empty());
 }
 
 }  // namespace

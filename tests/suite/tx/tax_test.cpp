@@ -1,6 +1,10 @@
 // The tax module through its exports: validations, the tax-group buffer, the list and the set-up
 // window.
+#include <gmock/gmock.h>
+
 #include "platform/modules/modules.h"
+#include "platform/ui/model.h"
+#include "platform/ui/script.h"
 #include "platform/ui/window.h"
 #include "suite/tx/tx.h"
 #include "tests/support/company.h"
@@ -11,7 +15,8 @@ namespace {
 constexpr const char* kTaxes = R"({
   "files": [{"module": "TX", "code": "TXM", "records": {
     "1": [{"TAX": "ST", "TDESC": "State", "TRATE": 50000, "TCACCT": "01-2200", "TARRETH": 1},
-          {"TAX": "CITY", "TDESC": "City", "TRATE": 20000, "TCACCT": "01-2200"}],
+          {"TAX": "CITY", "TDESC": "City", "TRATE": 20000, "TCACCT": "01-2200"},
+          {"TAX": "OLD", "TDESC": "No longer charged", "TRATE": 10000}],
     "2": [{"GROUP": "TOWN", "GDESC": "Town", "GSTATE": "New Hampshire", "GCOMP": 1, "GTAX1": "ST", "GTAX2": "CITY",
            "GTAX3": "GONE"},
           {"GROUP": "EXEMPT", "GDESC": "Exempt", "GTAXABL": 0}]}}]})";
@@ -32,6 +37,32 @@ class Tax : public testsupport::CompanyTest {
     xio_close_all();
     zd_release_dll("TX", 0x40, &module_);
     CompanyTest::TearDown();
+  }
+  // The set-up windows start by their command ids.
+  void HandleSetupCommands() {
+    ui::SetCommandHandler([](short id) {
+      if (id == 4009) TX_SETUP_TAX(4, 9);
+      if (id == 4010) TX_SETUP_TAX_GROUP(4, 10);
+      return true;
+    });
+  }
+  // Every record of the tax file, field by field: what a set-up window may have written.
+  std::string Records() {
+    std::string all;
+    for (short type : {1, 2}) {
+      xio_rec_def def{};
+      EXPECT_EQ(xio_get_rec_def(file_, type, &def), XIO_OK);
+      xio_clr_record(file_, type);
+      for (short read = xio_rd_first(file_, type, 0, 0); read == XIO_OK; read = xio_rd_next(file_, type, 0, 0)) {
+        for (short n = 0; n < def.fields; ++n) {
+          x_value_def v{};
+          xio_get_field(file_, type, static_cast<short>(def.first_field + n), &v);
+          all += std::string(v.alpha) + "|" + std::to_string(v.number) + "|";
+        }
+        all += "\n";
+      }
+    }
+    return all;
   }
   short ValidGroup(const char* code) {
     std::snprintf(request_.code, sizeof request_.code, "%s", code);
@@ -93,10 +124,7 @@ TEST_F(Tax, TheGroupListPutsTheChoiceIntoTheField) {
 }
 
 TEST_F(Tax, TheSetUpWindowAddsChangesAndDeletesTaxes) {
-  ui::SetCommandHandler([&](short) {
-    TX_SETUP_TAX(4, 9);
-    return true;
-  });
+  HandleSetupCommands();
   Play(R"(command 4009
 expect title "Setup Tax Rates"
 type TAX "st"
@@ -115,7 +143,7 @@ expect message 111
 answer OK
 type TRATE "1000"
 button Save
-type TAX "city"
+type TAX "old"
 key Tab
 button Delete
 expect message 112
@@ -130,8 +158,54 @@ expect window none
   std::snprintf(check.code, sizeof check.code, "NEW");
   ASSERT_EQ(TX_VALID_TAX(&check, 0, 0, 0), TX_VALID | TX_FOUND);
   EXPECT_EQ(Text(file_, 1, "TDESC"), "New tax");
-  std::snprintf(check.code, sizeof check.code, "CITY");
+  std::snprintf(check.code, sizeof check.code, "OLD");
   EXPECT_EQ(TX_VALID_TAX(&check, 0, 0, 0), TX_NOT_FOUND);
+}
+
+TEST_F(Tax, WhatAFieldCannotHoldIsRefusedWithItsReasonAndNothingIsWritten) {
+  HandleSetupCommands();
+  const struct {
+    const char* name;
+    const char* steps;  // in the open window
+    const char* message;
+  } cases[] = {
+      {"rate beyond the field", "type TAX \"NEW\"\nkey Tab\ntype TRATE \"12345678901234567890\"\nbutton Save\n",
+       "The record was not saved: The rate must lie between 0 and 1,000,000 (100 percent)."},
+      {"blank tax code", "type TAX \"   \"\nkey Tab\ntype TDESC \"Blank\"\nbutton Save\n", "Enter the code first."},
+      {"description not UTF-8", "type TAX \"ST\"\nkey Tab\ntype TDESC \"Caf\xE9\"\nbutton Save\n",
+       "The record was not saved: Description holds text that is not valid UTF-8."},
+      {"code not UTF-8", "type TAX \"\xFF\xFE\"\nkey Tab\nbutton Save\n",
+       "The record was not saved: Tax ID holds text that is not valid UTF-8."},
+      {"tax of a group deleted", "type TAX \"city\"\nkey Tab\nbutton Delete\n",
+       "Tax CITY is used by tax group TOWN: it cannot be deleted."},
+      {"blank group code", "command 4010\ntype GROUP \" \"\nbutton Save\n", "Enter the code first."},
+      {"group description not UTF-8", "command 4010\ntype GROUP \"TOWN\"\nkey Tab\ntype GDESC \"\xC3\"\nbutton Save\n",
+       "The record was not saved: Description holds text that is not valid UTF-8."},
+  };
+  const std::string records = Records();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool group = std::string_view(c.steps).starts_with("command 4010");
+    EXPECT_NO_THROW(Play(std::string(group ? "" : "command 4009\n") + c.steps + "expect message \"" + c.message +
+                         "\"\nanswer OK\nbutton Close\nexpect window none\n"));
+    EXPECT_EQ(Records(), records);
+  }
+}
+
+TEST_F(Tax, ARateWithAFractionIsRefusedWhereItIsTyped) {
+  const std::string records = Records();
+  for (const char* rate : {"0.5", "12.345"}) {
+    SCOPED_TRACE(rate);
+    HandleSetupCommands();
+    try {
+      Play(std::string("command 4009\ntype TAX \"ST\"\nkey Tab\ntype TRATE \"") + rate + "\"\nbutton Save\n");
+      ADD_FAILURE() << "the rate was taken";
+    } catch (const ui::input_error& refused) {
+      EXPECT_THAT(refused.what(), ::testing::HasSubstr(std::string("\"") + rate + "\" is not a whole number"));
+    }
+    ui::Reset();  // the window the refused typing left open, and the command handler
+    EXPECT_EQ(Records(), records);
+  }
 }
 
 }  // namespace

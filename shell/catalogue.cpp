@@ -1,0 +1,81 @@
+#include "shell/catalogue.h"
+
+#include <fmt/format.h>
+
+#include "platform/base/fatal.h"
+#include "platform/ui/message_box.h"
+#include "setup/tasks.h"
+
+namespace {
+
+constexpr auto unavailable = &ar_construct<arUnavailableTask>;
+constexpr auto setting = &ar_construct<arSettingTask>;
+constexpr arEnabling kWhileNoTaskRuns = arEnabling::WhileNoTaskRuns;
+
+// Each stand-in row carries the name of the class that will take its place.
+constexpr arCatalogueRow kCatalogue[] = {
+    // {id, name, background name, flags, bitmap[, enabling]}, construct
+    // ARControlsTask
+    {{AR_ID_SETTINGS, 10000, 10100, QV_FLAG_BACKGROUND, 1060, kWhileNoTaskRuns}, unavailable},
+    // AdjustmentsTask
+    {{AR_ID_ADJUST, 10002, 10102, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3100}, unavailable},
+    // AgeBalancesTask
+    {{AR_ID_AGE, 10004, 10104, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND | QV_FLAG_MTI, 3200},
+     unavailable},
+    // BillRetainageTask
+    {{AR_ID_BILL_RETAINAGE, 10006, 10106, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3202}, unavailable},
+    // GenerateFinanceChargesTask
+    {{AR_ID_FINANCE_CHARGES, 10005, 10105, QV_FLAG_EXCLUSIVE | QV_FLAG_BACKGROUND, 3201}, unavailable},
+    // PostTask
+    {{AR_ID_POST, 10007, 10107, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND | QV_FLAG_MTI, 3203},
+     unavailable},
+    // CloseYearTask
+    {{AR_ID_CLOSE_YEAR, 10008, 10108, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 3204}, unavailable},
+    {{AR_ID_CORRESPONDENCE, 10009, 10109, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3205}, ar_construct<CorrespondenceTask>},
+    // CustomerSetupTask
+    {{AR_ID_CUSTOMERS, 10020, 10120, QV_FLAG_BACKGROUND, 4001}, unavailable},
+    // QACustomersTask
+    {{AR_ID_QUICK_ADD_CUSTOMERS, 10021, 10121, QV_FLAG_BACKGROUND, 0}, setting},
+    // ContactSetupTask
+    {{AR_ID_CONTACTS, 10023, 10123, QV_FLAG_BACKGROUND, 4004}, unavailable},
+    // QAContactsTask
+    {{AR_ID_QUICK_ADD_CONTACTS, 10024, 10124, QV_FLAG_BACKGROUND, 0}, setting},
+    {{AR_ID_TAX_RATES, 10028, 10128, QV_FLAG_BACKGROUND, 4009}, ar_construct<arSetupTaxRatesTask>},
+    {{AR_ID_TAX_GROUPS, 10029, 10129, QV_FLAG_BACKGROUND, 4010}, ar_construct<arSetupTaxGroupsTask>},
+    // CustomizePaymentEntryTask
+    {{AR_ID_CUSTOMIZE_PAYMENT_ENTRY, 10038, 10136, QV_FLAG_BACKGROUND, 7025, kWhileNoTaskRuns}, unavailable},
+    // CustomizeInvoiceEntryTask
+    {{AR_ID_CUSTOMIZE_INVOICE_ENTRY, 10039, 10137, QV_FLAG_BACKGROUND, 7030, kWhileNoTaskRuns}, unavailable},
+    // MoveInvCurrentHistoryTask
+    {{AR_ID_CURRENT_TO_HISTORY, 10140, 10142, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 7041,
+      kWhileNoTaskRuns},
+     unavailable},
+    // MoveInvHistoryCurrentTask: the bitmap of the move to history.
+    {{AR_ID_HISTORY_TO_CURRENT, 10141, 10143, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 7041,
+      kWhileNoTaskRuns},
+     unavailable},
+    // ImportInvoicesTask
+    {{AR_ID_IMPORT_INVOICES, 10040, 10138, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 145},
+     unavailable},
+    // CreateRetainageReleasedTransactionsTask: run once.
+    {{AR_ID_CREATE_RETAINAGE_RELEASED, 10041, 10144, 0, 0}, unavailable},
+};
+
+}  // namespace
+
+std::span<const arCatalogueRow> ar_catalogue() { return kCatalogue; }
+
+arTask* ar_construct_task(unsigned short id) {
+  for (const arCatalogueRow& row : kCatalogue) {
+    if (row.info.id == id) return row.construct(row.info);
+  }
+  return nullptr;
+}
+
+void arUnavailableTask::Start() {
+  qvTask::Start();
+  const std::string text = fmt::format("\"{}\" is not available in this version of Accounts Receivable.", Name());
+  x_log(std::to_string(ID()), text);
+  xw_wr_message(0, XW_MSG_INFORMATION, text.c_str(), 0);
+  End(QV_TASK_FAILED);
+}

@@ -1,0 +1,91 @@
+#include "shell/entry_views.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "app/messages.h"
+#include "platform/base/fatal.h"
+#include "platform/io/io.h"
+#include "platform/text/terms.h"
+#include "platform/ui/menu.h"
+#include "shell/catalogue.h"
+
+// Each kind carries the names of the classes that will take the place of the stand-ins.
+const arEntryViewKind ar_payment_views{
+    AR_PAYMENT_VIEW, "PVIEW", "PVHOTKP",
+    // PaymentsTask
+    {AR_ID_FIRST_PAYMENT_VIEW, 10001, 10101, QV_FLAG_VARIABLE_ID | QV_FLAG_BACKGROUND, 3001}, AR_ID_LAST_PAYMENT_VIEW,
+    ar_construct_view_task<arUnavailableTask>,
+    // CPaymentMenuTask
+    AR_ID_PAYMENT_MENU, "My <307I> Entry", QV_FLAG_MTI, "<307> entry",
+    AR_ID_CUSTOMIZE_PAYMENT_ENTRY, "&Customize..."};
+
+const arEntryViewKind ar_invoice_views{
+    AR_INVOICE_VIEW, "MVIEW", "MVHOTKP",
+    // EnterInvoicesTask
+    {AR_ID_FIRST_INVOICE_VIEW, 10003, 10103, QV_FLAG_VARIABLE_ID | QV_FLAG_BACKGROUND, 3101}, AR_ID_LAST_INVOICE_VIEW,
+    ar_construct_view_task<arUnavailableTask>,
+    // CInvoiceMenuTask
+    AR_ID_INVOICE_MENU, "My <306I> Entry", QV_FLAG_MTI | QV_FLAG_BACKGROUND, "<306> entry",
+    AR_ID_CUSTOMIZE_INVOICE_ENTRY, "&Customize"};
+
+std::vector<arEntryView> ar_read_entry_views(short view_file, const arEntryViewKind& kind) {
+  const size_t room = kind.last_id - kind.view_task.id + 1u;
+  const short record_type = kind.record_type;
+  std::vector<arEntryView> views;
+  const short saved = xio_save_record(view_file, record_type);
+  const short name = xio_num(view_file, 2, record_type, kind.name_field);
+  const short key = xio_num(view_file, 2, record_type, kind.access_key_field);
+  for (short status = xio_rd_first(view_file, record_type, 0, 0); status == XIO_OK;
+       status = xio_rd_next(view_file, record_type, 0, 0)) {
+    if (views.size() == room) {
+      x_log("AR", fmt::format("The view file holds more than {} views of record type {}; the others get no task.",
+                              room, record_type));
+      break;
+    }
+    x_value_def value;
+    x_clear_value(value);
+    xio_get_field(view_file, record_type, name, &value);
+    arEntryView view{std::string(value.alpha).substr(0, AR_VIEW_TASK_NAME_LEN), 0};
+    x_clear_value(value);
+    xio_get_field(view_file, record_type, key, &value);
+    view.access_key_position = static_cast<short>(value.number);
+    views.push_back(std::move(view));
+  }
+  if (saved != 0) {
+    xio_restore_record(view_file, saved, 1, 0);
+    xio_unsave_record(view_file, saved);
+  }
+  return views;
+}
+
+void ar_delete_view_tasks(const arEntryViewKind& kind) {
+  for (unsigned id = kind.view_task.id; id <= kind.last_id; ++id) {
+    qvCommand* task = qvFindCommand(static_cast<unsigned short>(id));
+    if (!task) break;
+    task->Delete();
+  }
+}
+
+std::string ar_view_menu_text(const std::string& view_name, short access_key_position) {
+  std::string text = view_name;
+  const size_t at = access_key_position > 0 ? static_cast<size_t>(access_key_position - 1) : 0;
+  text.insert(std::min(at, text.size()), "&");
+  return text + "...";
+}
+
+arEntryMenuTask::arEntryMenuTask(const arEntryViewKind& kind)
+    : qvTask(wklRepTermCode(kind.menu_name), kind.menu_flags, kind.menu_id, kind.view_task.bitmap, "", ""),
+      kind_(kind) {
+  SetDescription(ar_load_string(kind.menu_id));
+}
+
+void arEntryMenuTask::FillDropDown(qvMenu& menu) {
+  menu.Clear();
+  for (unsigned id = kind_.view_task.id; id <= kind_.last_id; ++id) {
+    auto* task = dynamic_cast<arTask*>(qvFindCommand(static_cast<unsigned short>(id)));
+    if (task) menu.AppendItem(static_cast<short>(id), ar_view_menu_text(task->ViewName(), task->AccessKeyPosition()));
+  }
+  if (menu.Count() == 0) menu.AppendItem(static_cast<short>(kind_.customize_id), wklRepTermCode(kind_.customize_text));
+}

@@ -1,0 +1,79 @@
+// The entry views: the user's payment and invoice entry views in the view file. Each view is a
+// task (ids counting up from its kind's first id) and an item of the Tasks menu; the tool bar has
+// a split button per kind whose drop-down lists the views.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/task.h"
+
+class qvMenu;
+
+// Record types of the view file's entry views.
+inline constexpr short AR_PAYMENT_VIEW = 1;
+inline constexpr short AR_INVOICE_VIEW = 2;
+
+// One kind of entry view.
+struct arEntryViewKind {
+  // Where the view file keeps the views.
+  short record_type;
+  const char* name_field;
+  const char* access_key_field;
+  // The views' tasks: view_task.id is the first view's, the others count up to last_id.
+  arTaskInfo view_task;
+  unsigned short last_id;
+  arTask* (*construct_view_task)(const arTaskInfo& info, unsigned short id, std::string_view view_name,
+                                 short access_key_position);
+  // The tool-bar menu task, with the view tasks' bitmap; the text of its split button; the item
+  // its drop-down offers when there is no view.
+  unsigned short menu_id;
+  const char* menu_name;
+  FlagsType menu_flags;
+  const char* button_text;
+  unsigned short customize_id;
+  const char* customize_text;
+};
+
+extern const arEntryViewKind ar_payment_views;
+extern const arEntryViewKind ar_invoice_views;
+
+// Constructs (and so registers) the task of one entry view with a task of class Task.
+template <class Task>
+arTask* ar_construct_view_task(const arTaskInfo& info, unsigned short id, std::string_view view_name,
+                               short access_key_position) {
+  return new Task(info, id, view_name, access_key_position);
+}
+
+struct arEntryView {
+  std::string name;           // at most AR_VIEW_TASK_NAME_LEN characters
+  short access_key_position;  // 0, or the 1-based position of the name's access key
+};
+
+// The entry views of a kind in the view file's record order (its primary key), as many as have
+// task ids (98); the file's position for that record type is kept.
+std::vector<arEntryView> ar_read_entry_views(short view_file, const arEntryViewKind& kind);
+
+// Deletes the registered view tasks of a kind, from the first id up to the first id that is not
+// registered.
+void ar_delete_view_tasks(const arEntryViewKind& kind);
+
+// The menu text of an entry view: its name with "&" before the character at the access-key
+// position (1-based; 0 puts it first), and "...".
+std::string ar_view_menu_text(const std::string& view_name, short access_key_position);
+
+// The tool-bar tasks "My <307I> Entry" and "My <306I> Entry": a split button whose drop-down
+// lists the entry views of their kind.
+class arEntryMenuTask : public qvTask {
+ public:
+  explicit arEntryMenuTask(const arEntryViewKind& kind);
+  // The drop-down: one item per registered view task of the kind, or the kind's customize item
+  // when there is none.
+  void FillDropDown(qvMenu& menu);
+  // The front end drops the split button's menu down itself; the task has nothing to run.
+  void Start() override {}
+
+ private:
+  const arEntryViewKind& kind_;
+};

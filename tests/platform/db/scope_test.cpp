@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/sqlite.h"
+#include "tests/support/temp_company.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<int64_t>;
+
+// A database of its own with a table of numbers, and a rollback hook that writes down, in a
+// table of its own, how many levels were still open when it ran.
+class Scopes : public testsupport::TempCompany {
+ protected:
+  void SetUp() override {
+    fs::create_directories(folder_);
+    database_ = db::Database::open(folder_ / "test.db");
+    database_.exec("CREATE TABLE numbers(n INTEGER); CREATE TABLE hook_runs(open_levels INTEGER)");
+    database_.set_rollback_hook([this] {
+      database_.prepare("INSERT INTO hook_runs VALUES(?1)").bind(1, database_.depth()).run();
+    });
+  }
+  void TearDown() override {
+    database_ = db::Database();
+    TempCompany::TearDown();
+  }
+  void add(int n) { database_.prepare("INSERT INTO numbers VALUES(?1)").bind(1, n).run(); }
+  Rows rows(const char* sql) {
+    Rows found;
+    db::Statement s = database_.prepare(sql);
+    while (s.step()) found.push_back(s.column_int(0));
+    return found;
+  }
+  Rows numbers() { return rows("SELECT n FROM numbers ORDER BY n"); }
+  Rows hook_runs() { return rows("SELECT open_levels FROM hook_runs ORDER BY rowid"); }
+
+  db::Database database_;
+};
+
+TEST_F(Scopes, InnerLevelsAreSavepointsTheOuterLevelDecidesOn) {
+  {
+    db::Scope outer(database_);
+    EXPECT_EQ(outer.level(), 1);
+    add(1);
+    {
+      db::Scope inner(database_);
+      EXPECT_EQ(inner.level(), 2);
+      add(2);
+    }  // ended without a commit: rolled back, the outer level's work stays
+    EXPECT_EQ(database_.depth(), 1);
+    EXPECT_EQ(hook_runs(), (Rows{1}));  // ran inside the outer level
+    {
+      db::Scope inner(database_);
+      add(3);
+      {
+        db::Scope innermost(database_);
+        EXPECT_EQ(innermost.level(), 3);
+        add(4);
+        innermost.commit();
+      }
+      inner.commit();
+    }
+    EXPECT_EQ(numbers(), (Rows{1, 3, 4}));
+    outer.commit();
+  }
+  EXPECT_EQ(database_.depth(), 0);
+  EXPECT_FALSE(database_.in_transaction());
+  EXPECT_EQ(numbers(), (Rows{1, 3, 4}));
+  EXPECT_EQ(hook_runs(), (Rows{1}));
+
+  // The outer level's rollback undoes the inner levels committed into it; what the hook writes
+  // after it is kept.
+  {
+    db::Scope outer(database_);
+    add(5);
+    db::Scope inner(database_);
+    add(6);
+    inner.commit();
+    outer.rollback();
+    EXPECT_FALSE(database_.in_transaction());
+  }
+  EXPECT_EQ(numbers(), (Rows{1, 3, 4}));
+  EXPECT_EQ(hook_runs(), (Rows{1, 0}));
+}
+
+TEST_F(Scopes, ALevelThatOutlivesItsDatabaseEndsWithoutIt) {
+  auto level = std::make_unique<db::Scope>(database_);
+  add(7);
+  {
+    db::Database moved = std::move(database_);  // the level goes with its database
+    EXPECT_EQ(moved.depth(), 1);
+    EXPECT_EQ(database_.depth(), 0);
+  }  // closed with the level open: the transaction is undone
+  level.reset();
+  database_ = db::Database::open(folder_ / "test.db");
+  EXPECT_EQ(numbers(), Rows{});
+}
+
+using ScopesDeathTest = Scopes;
+
+TEST_F(ScopesDeathTest, LevelsEndInTheReverseOrderOfTheirBeginning) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "checked in debug builds only";
+#endif
+  db::Scope outer(database_);
+  db::Scope inner(database_);
+  EXPECT_DEATH(outer.commit(), "reverse order");
+  EXPECT_DEATH(outer.rollback(), "reverse order");
+  inner.commit();
+  outer.commit();
+}
+
+}  // namespace
