@@ -1,32 +1,24 @@
-// A company folder of the test's own with the module's files made through the AR common library,
-// an application object, and a log file the test reads. The shell's tests run the module's
-// application object (ModuleCompany<CARApp>); the services' tests the framework's own, named as
-// the module (ModuleCompany<ModuleApp>).
+// A company of the test's own with the module's files made through the AR common library, an
+// application object, and a log file the test reads. The window model runs in the foreground:
+// the application's messages are answered by the test's scripts. The shell's tests run the
+// module's application object (ModuleCompany<CARApp>); the services' tests the framework's own,
+// named as the module (ModuleCompany<ModuleApp>).
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/binding.h"
 #include "platform/app/application.h"
-#include "platform/base/date.h"
 #include "platform/base/fatal.h"
-#include "platform/db/company.h"
-#include "platform/io/io.h"
-#include "platform/ui/model.h"
-#include "platform/ui/script.h"
+#include "tests/support/company.h"
 
 namespace apptest {
 
 namespace fs = std::filesystem;
 
-inline x_date_type D(int y, int m, int d) { return {short(y), short(m), short(d)}; }
+using testsupport::D;
 
 // An entry view of the view file: its name and access-key position.
 struct ViewDef {
@@ -40,32 +32,22 @@ class ModuleApp : public qvMainApp {
 };
 
 template <class App>
-class ModuleCompany : public ::testing::Test {
+class ModuleCompany : public testsupport::CompanyTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(::testing::TempDir()) /
-              ("module_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
     log_ = folder_.string() + ".log";
     fs::remove(log_);
     x_log_to_file(log_);
-    ui::Reset();
-    db::Company::open(folder_ / "company", db::FolderMissing::Create);
-    xd_fix_date(D(2024, 3, 15));
+    ui::SetBackground(false);
+    OpenCompany();
+    FixToday();
   }
 
   void TearDown() override {
     if (started_) app_.ExitInstance();
-    ui::SetInput(nullptr);
-    ui::Reset();
-    xio_close_all();
-    db::Company::close();
-    xd_release_date();
+    testsupport::CompanyTest::TearDown();
     unsetenv("AR_MODULE_DIR");
     x_log_to_file(folder_.string() + ".end.log");
-    fs::remove_all(folder_);
     fs::remove(log_);
     fs::remove(folder_.string() + ".end.log");
   }
@@ -120,7 +102,7 @@ class ModuleCompany : public ::testing::Test {
   }
 
   void set_command_line(const char* mode = nullptr, const std::string& file = {}) {
-    const std::string company = (folder_ / "company").string();
+    const std::string company = folder_.string();
     std::vector<const char*> args{"ar", "--company", company.c_str()};
     if (mode) {
       args.push_back(mode);
@@ -160,7 +142,6 @@ class ModuleCompany : public ::testing::Test {
 
   static bool registered(unsigned short id) { return qvFindCommand(id) != nullptr; }
 
-  fs::path folder_;
   std::string log_;
   App app_;
   bool started_ = false;

@@ -86,8 +86,8 @@ TEST_F(Modules, ARunWithoutWindowsWhoseModulesDoNotStartEndsWithAFailure) {
   job.application = "AR";
   job.program_version = "9.8.45";
   job.task = 4002;
-  job.company = (folder_ / "company").string();
-  const fs::path job_file = folder_ / "company" / "background" / "test.job";
+  job.company = folder_.string();
+  const fs::path job_file = folder_ / "background" / "test.job";
   fs::create_directories(job_file.parent_path());
   job.Write(job_file);
   const fs::path macro = folder_ / "empty.mac";

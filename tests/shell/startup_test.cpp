@@ -114,13 +114,7 @@ TEST_F(Startup, WhenTheSettingsAreReadTwiceTheReminderStillShowsOnce) {
 
 TEST_F(Startup, ContractsWithoutJobCostTurnsTheContractsInterfaceOffAndSaysSo) {
   make_master(1, 0, 1);
-  ASSERT_NE(xc_open_control_file(1), -1);
-  xc_interface_def job_cost{};
-  std::snprintf(job_cost.from, sizeof job_cost.from, "AR");
-  std::snprintf(job_cost.to, sizeof job_cost.to, "JC");
-  xc_deactivate_interface(&job_cost);
-  ASSERT_EQ(xc_wr_control_file(), 1);
-  xc_cls_control_file();
+  SwitchInterface("JC", false);
 
   ui::Script user("user", "expect message 10243 type 101\nanswer OK\n");
   ASSERT_EQ(start_interactive(user), TRUE);
@@ -276,7 +270,7 @@ TEST_F(Startup, ABackgroundRunMakesTheViewTasksFromTheViewFileAndOpensNoScreenFi
   make_master(0, 0, 0);
   add_views(1, {{"Zeta", 3}, {"Alpha", 0}});
   add_views(2, {{"Contract", 0}});
-  const std::string job = write_job(folder_ / "company", AR_ID_QUICK_ADD_CUSTOMERS);
+  const std::string job = write_job(folder_, AR_ID_QUICK_ADD_CUSTOMERS);
   set_command_line("--background", job);
   started_ = true;
   EXPECT_EQ(app_.InitInstance(), FALSE) << "the run ends after the job";

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "platform/ui/window.h"
 #include "tests/suite/arcommon/records.h"
 #include "tests/support/company.h"
+#include "tests/support/text.h"
 
 namespace servertest {
 
@@ -26,11 +25,7 @@ inline x_value_def V(const std::string& text) {
   return v;
 }
 
-template <size_t N>
-void put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using testsupport::put_text;
 
 class ServerTest : public testsupport::CompanyTest {
  protected:

@@ -1,50 +1,39 @@
-// A company of a test's own, built from a fixture into a fresh folder below the test's temporary
-// folder, with the window model in a background run (messages are logged and kept, so that
-// ui::LastMessage() tells which was shown) unless the test plays a script. At the end the files
-// and the company are closed, the window model, the date and the formats are reset and the
-// folder is removed.
+// A company of a test's own (temp_company.h) built from a fixture as the sample company is
+// built, with the window model in a background run (messages are logged and kept, so that
+// ui::LastMessage() tells which was shown) unless the test plays a script or runs in the
+// foreground. At the end the window model and the formats are reset as well.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
-#include "platform/base/date.h"
-#include "platform/db/company.h"
+#include "platform/control/control.h"
 #include "platform/io/io.h"
 #include "platform/text/format.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
 #include "suite/arcommon/fixture/fixture.h"
+#include "tests/support/temp_company.h"
 
 namespace testsupport {
 
-inline x_date_type D(int y, int m, int d) { return {short(y), short(m), short(d)}; }
-
-class CompanyTest : public ::testing::Test {
+class CompanyTest : public TempCompany {
  protected:
-  CompanyTest() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name();
-    folder_ = std::filesystem::path(::testing::TempDir()) / ("company_" + name);
-    fixture_ = std::filesystem::path(::testing::TempDir()) / ("company_" + name + ".json");
+  CompanyTest() : fixture_(folder_.string() + ".json") {
     ui::Reset();
     ui::SetBackground(true);
   }
   void TearDown() override {
     xio_close_all();
-    db::Company::close();
+    TempCompany::TearDown();
     ui::SetInput(nullptr);
     ui::Reset();
     ui::SetBackground(false);
-    xd_release_date();
     xk_reset_formats();
-    std::filesystem::remove_all(folder_);
     std::filesystem::remove(fixture_);
   }
 
@@ -86,13 +75,36 @@ class CompanyTest : public ::testing::Test {
     ui::Run();
   }
 
+  // Switches the interface from AR to a module on or off in the control file.
+  static void SwitchInterface(const char* to, bool on) {
+    ASSERT_NE(xc_open_control_file(1), -1);
+    xc_interface_def def{};
+    std::snprintf(def.from, sizeof def.from, "AR");
+    std::snprintf(def.to, sizeof def.to, "%s", to);
+    if (on) xc_activate_interface(&def);
+    else xc_deactivate_interface(&def);
+    ASSERT_EQ(xc_wr_control_file(), 1);
+    xc_cls_control_file();
+  }
+
+  // A field of the record in the buffer, by name.
+  static std::string Text(short file, short type, const char* name) {
+    x_value_def v{};
+    xio_get_field(file, type, xio_num(file, 2, type, name), &v);
+    return v.alpha;
+  }
+  static double Number(short file, short type, const char* name) {
+    x_value_def v{};
+    xio_get_field(file, type, xio_num(file, 2, type, name), &v);
+    return v.number;
+  }
+
   // The id of the last message shown, 0 when none was.
   static long LastMessageId() {
     const ui::Message* m = ui::LastMessage();
     return m ? m->id : 0;
   }
 
-  std::filesystem::path folder_;
   std::filesystem::path fixture_;
 };
 

@@ -6,15 +6,12 @@
 #include "platform/app/options.h"
 #include "platform/base/memory.h"
 #include "tests/app/module_company.h"
+#include "tests/support/text.h"
 
 namespace apptest {
 namespace {
 
-template <size_t N>
-void put_text(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using testsupport::put_text;
 
 TEST(ActivityLists, ANewNodeFollowsTheDesignatedNodeAndBecomesIt) {
   arActivityNode* list = nullptr;

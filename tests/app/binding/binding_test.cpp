@@ -81,15 +81,7 @@ TEST_F(Binding, PostingStopsWhenAnInterfaceIsOnButItsModuleCannotTakeEntries) {
   EXPECT_TRUE(user.Finished());
 
   // With the interfaces off nothing is posted to the modules, and nothing stops.
-  ASSERT_NE(xc_open_control_file(1), -1);
-  for (const char* to : {"GL", "JC"}) {
-    xc_interface_def off{};
-    std::snprintf(off.from, sizeof off.from, "AR");
-    std::snprintf(off.to, sizeof off.to, "%s", to);
-    xc_deactivate_interface(&off);
-  }
-  ASSERT_EQ(xc_wr_control_file(), 1);
-  xc_cls_control_file();
+  for (const char* to : {"GL", "JC"}) SwitchInterface(to, false);
   EXPECT_EQ(GL_INIT_UPDATE(&gl), 1);
   EXPECT_EQ(JC_INIT_UPDATE(&jc), 1);
   ar_release_gl_module();

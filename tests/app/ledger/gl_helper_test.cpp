@@ -6,6 +6,7 @@
 
 #include "app/gl_account_helper.h"
 #include "tests/app/ledger/ledger_company.h"
+#include "tests/support/text.h"
 
 namespace ledgertest {
 namespace {
@@ -43,14 +44,10 @@ class GlHelper : public LedgerCompany {
     gl_.master_file = Open(GL_OPEN_MASTER_FILE);
     context_.command_id = 3101;
     context_.master_file = master_;
-    put("ACME", node_.ACUST);
-    put("1001", node_.AINV);
+    testsupport::put_text(node_.ACUST, "ACME");
+    testsupport::put_text(node_.AINV, "1001");
     node_.ATYPE = AR_ACTIVITY_INVOICE;
     context_.current = &node_;
-  }
-  template <size_t N>
-  static void put(const char* text, char (&field)[N]) {
-    std::snprintf(field, N, "%s", text);
   }
   // A field of the ledger's header 2.
   void Ledger(const char* name, double value) {

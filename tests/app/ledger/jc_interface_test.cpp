@@ -134,7 +134,7 @@ TEST_F(JobCostClient, WithoutJobCostEveryAnswerIsNeutral) {
     neutral(jc);
   }
   // The interface is off: no object is made, even with the module there.
-  Interface("JC", false);
+  SwitchInterface("JC", false);
   ASSERT_EQ(ar_load_jc_module("AR", "JC", ""), 1);
   JcInterface jc;
   EXPECT_EQ(jc.Create(), 1);

@@ -3,11 +3,9 @@
 // numbers; today is fixed at 15 March 2024.
 #pragma once
 
-#include <cstdio>
 #include <string_view>
 
 #include "app/binding.h"
-#include "platform/control/control.h"
 #include "tests/support/company.h"
 
 namespace ledgertest {
@@ -16,7 +14,7 @@ using testsupport::D;
 
 class LedgerCompany : public testsupport::CompanyTest {
  protected:
-  void SetUp() override { xd_fix_date(D(2024, 3, 15)); }
+  void SetUp() override { FixToday(); }
   void TearDown() override {
     xio_close_all();
     ar_release_tx_module();
@@ -39,18 +37,6 @@ class LedgerCompany : public testsupport::CompanyTest {
     const short file = ar_opened_file(opener(&request, 0, 0), request);
     EXPECT_GT(file, 0);
     return file;
-  }
-
-  // Switches an interface from AR to a module on or off.
-  static void Interface(const char* to, bool on) {
-    ASSERT_NE(xc_open_control_file(1), -1);
-    xc_interface_def def{};
-    std::snprintf(def.from, sizeof def.from, "AR");
-    std::snprintf(def.to, sizeof def.to, "%s", to);
-    if (on) xc_activate_interface(&def);
-    else xc_deactivate_interface(&def);
-    ASSERT_EQ(xc_wr_control_file(), 1);
-    xc_cls_control_file();
   }
 
   // Plays a script (a foreground run) from a command that runs body.

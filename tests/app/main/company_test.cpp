@@ -20,6 +20,7 @@
 #include "platform/app/application.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
+#include "tests/support/temp_company.h"
 #include "suite/arcommon/fixture/fixture.h"
 #include "suite/interfaces/prenamed.h"
 
@@ -96,19 +97,14 @@ int64_t pragma(const fs::path& file, const char* name) {
   return value;
 }
 
-class Folders : public ::testing::Test {
+// The test's folder holds the company folders of a test.
+class Folders : public testsupport::TempCompany {
  protected:
-  void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) / ("ar_folders_" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
+  void SetUp() override { fs::create_directories(folder_); }
   void TearDown() override {
     xio_close_all();
-    db::Company::close();
-    fs::remove_all(root_);
+    TempCompany::TearDown();
   }
-  fs::path root_;
 };
 
 // The catalog and control tables as builds that did not mark their databases made them.
@@ -155,19 +151,19 @@ TEST_F(Folders, ACompanyFolderOpensOnlyWhenItHoldsACompanyOrNothing) {
       {"empty folder", [](const fs::path&, const fs::path&) {}, QV_EXIT_OK, ""},
       {"company of an earlier build", sql(kEarlierCompany), QV_EXIT_OK, ""},
   };
-  const fs::path macro = root_ / "nothing.mac";
+  const fs::path macro = folder_ / "nothing.mac";
   std::ofstream(macro) << "# starts and ends\n";
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path folder = root_ / ("company" + std::to_string(++n));
+    const fs::path folder = folder_ / ("company" + std::to_string(++n));
     const fs::path database = folder / db::kCompanyDatabaseName;
     if (c.make) {
       fs::create_directories(folder);
       c.make(folder, database);
     }
     const auto before = contents(folder);
-    const fs::path errors = root_ / "errors.txt";
+    const fs::path errors = folder_ / "errors.txt";
     const int status = start({AR_PROGRAM, "--company", folder.string(), "--macro", macro.string()}, {}, errors).wait();
     EXPECT_EQ(status, c.status) << read_file(errors);
     if (c.status == QV_EXIT_OK) {
@@ -196,7 +192,7 @@ size_t customers() {
 }
 
 TEST_F(Folders, ASampleBuildKilledPartWayIsBuiltWholeByTheNextRun) {
-  const fs::path sample = root_ / "sample", building = root_ / ".sample.building";
+  const fs::path sample = folder_ / "sample", building = folder_ / ".sample.building";
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   const Process killed = start({AR_SAMPLE_PROGRAM, sample.string()},

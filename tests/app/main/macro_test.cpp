@@ -14,17 +14,16 @@
 #include "suite/arcommon/fixture/fixture.h"
 #include "suite/interfaces/prenamed.h"
 #include "tests/support/program.h"
+#include "tests/support/temp_company.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ArProgram : public ::testing::Test {
+class ArProgram : public testsupport::TempCompany {
  protected:
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) / ("ar_macro_" + std::to_string(getpid()));
-    fs::remove_all(folder_);
-    ASSERT_EQ(ar_open_sample_company(folder_ / "sample"), "");
+    ASSERT_EQ(ar_open_sample_company(folder_), "");
     // The retainage conversion has not run yet in this company.
     ar_define_prenamed_files();
     xio_open_def def;
@@ -37,12 +36,10 @@ class ArProgram : public ::testing::Test {
     xio_close_all();
     db::Company::close();
   }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // Runs the program in a run mode on the company and answers its exit status; what it logged
   // goes into *log.
   int run(const char* mode, const fs::path& file, std::string* log = nullptr) {
-    return testsupport::RunProgram({AR_PROGRAM, "--company", (folder_ / "sample").string(), mode, file.string()}, log);
+    return testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), mode, file.string()}, log);
   }
   int run_macro(const fs::path& macro) { return run("--macro", macro); }
 
@@ -52,8 +49,6 @@ class ArProgram : public ::testing::Test {
     bytes << in.rdbuf();
     return bytes.str();
   }
-
-  fs::path folder_;
 };
 
 TEST_F(ArProgram, AMacroReplayFindsEveryTaskRegisteredAndNoReminder) {
@@ -82,7 +77,7 @@ TEST_F(ArProgram, ABackgroundJobThatCannotRunSaysWhyChangesNothingAndIsKept) {
       // The module's files open again: the task itself then says that it is not available yet.
       {"the module's files", "3100", ar_files, 5, "\"Adjust Receivables\" is not available in this version"},
   };
-  const fs::path company = folder_ / "sample";
+  const fs::path company = folder_;
   // The data as a file of its own, without a write-ahead log, to compare with afterwards.
   db::Company::open(company);
   db::Company::database().exec("PRAGMA wal_checkpoint(TRUNCATE)");

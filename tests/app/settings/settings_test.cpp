@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,10 +17,9 @@
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "suite/arcommon/arcommon.h"
+#include "tests/support/temp_company.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::vector<std::string> kFieldNames = {
 #define AR_FIELD_NAME(type, name) #name,
@@ -30,19 +28,15 @@ const std::vector<std::string> kFieldNames = {
 };
 
 // A company with a master file created through the AR common library.
-class Settings : public ::testing::Test {
+class Settings : public testsupport::TempCompany {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(::testing::TempDir()) / ("ars_" + std::to_string(getpid()) + "_" + info->name());
-    fs::remove_all(folder_);
-    db::Company::open(folder_, db::FolderMissing::Create);
+    OpenCompany();
     master_ = OpenMaster();
   }
   void TearDown() override {
     xio_close_all();
-    db::Company::close();
-    fs::remove_all(folder_);
+    TempCompany::TearDown();
   }
   static short OpenMaster() {
     arFileOpenRequest request{};
@@ -53,7 +47,6 @@ class Settings : public ::testing::Test {
   }
   short Field(const std::string& name) const { return xio_num(master_, 1, 2, name); }
 
-  fs::path folder_;
   short master_ = 0;
 };
 

@@ -21,6 +21,7 @@
 #include "platform/ui/script.h"
 #include "tests/platform/app/background_task.h"
 #include "tests/support/program.h"
+#include "tests/support/temp_company.h"
 
 namespace {
 
@@ -82,26 +83,23 @@ TEST(MessageService, DeliversToTheChannelsSubscribersAndLogsEveryMessage) {
 }
 
 // A company folder of its own, with the test application working on it in this process.
-class BackgroundRuns : public ::testing::Test {
+class BackgroundRuns : public testsupport::TempCompany {
  protected:
   void SetUp() override {
-    company_ = std::filesystem::temp_directory_path() / ("background_test_" + std::to_string(getpid()));
-    std::filesystem::remove_all(company_);
-    db::Company::open(company_, db::FolderMissing::Create);
-    const char* args[] = {"ar", "--company", company_.c_str()};
+    OpenCompany();
+    const char* args[] = {"ar", "--company", folder_.c_str()};
     app_.SetCommandLine(*qvCommandLine::Parse(3, args, nullptr));
   }
   void TearDown() override {
     app_.ExitInstance();
     xio_close_all();
-    db::Company::close();
-    std::filesystem::remove_all(company_);
+    TempCompany::TearDown();
   }
 
   // Runs the test application's program in a run mode and answers its exit status; what it
   // logged goes into *log.
   int run_job(const std::filesystem::path& job, const char* mode = "--background", std::string* log = nullptr) {
-    return testsupport::RunProgram({BACKGROUND_RUNNER, "--company", company_.string(), mode, job.string()}, log);
+    return testsupport::RunProgram({BACKGROUND_RUNNER, "--company", folder_.string(), mode, job.string()}, log);
   }
 
   qvBackgroundJob job_for(unsigned short task) {
@@ -109,7 +107,7 @@ class BackgroundRuns : public ::testing::Test {
     job.application = "TA";
     job.program_version = "9.8.45";
     job.task = task;
-    job.company = company_.string();
+    job.company = folder_.string();
     job.files.push_back({1120, 5});  // the runner's file number; the background run opens it again
     const double amount = 700;
     job.options.push_back({1, 0, std::vector<uint8_t>(16, 'x')});
@@ -118,7 +116,6 @@ class BackgroundRuns : public ::testing::Test {
     return job;
   }
 
-  std::filesystem::path company_;
   TestApp app_{BACKGROUND_RUNNER};
 };
 
@@ -133,18 +130,18 @@ TEST_F(BackgroundRuns, ATaskHandsItsWorkToASeparateProcessThatWritesTheRecord) {
 
   app_.WaitForBackgroundRuns();
   EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"}) << "with the master file open again";
-  EXPECT_TRUE(std::filesystem::is_empty(company_ / "background")) << "a finished job is removed";
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "background")) << "a finished job is removed";
 }
 
 TEST_F(BackgroundRuns, WithoutBackgroundRunsTheTaskDoesTheWorkItself) {
   new RecordWritingTask;
   ASSERT_TRUE(app_.StartTask(RecordWritingTask::kId));
   EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"});
-  EXPECT_FALSE(std::filesystem::exists(company_ / "background"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "background"));
 }
 
 TEST_F(BackgroundRuns, ABadJobIsRefusedWithItsReasonChangesNothingAndIsKept) {
-  const auto folder = company_ / "background";
+  const auto folder = folder_ / "background";
   std::filesystem::create_directories(folder);
   using Change = std::function<void(nlohmann::json&)>;
   struct Case {
@@ -208,22 +205,22 @@ TEST_F(BackgroundRuns, ABadJobIsRefusedWithItsReasonChangesNothingAndIsKept) {
 }
 
 TEST_F(BackgroundRuns, AJobWhoseHandedFileIsMissingIsRefused) {
-  job_for(RecordWritingTask::kId).Write(company_ / "good.job");
+  job_for(RecordWritingTask::kId).Write(folder_ / "good.job");
   std::string log;
-  EXPECT_EQ(run_job(company_ / "good.job", "--background", &log), QV_EXIT_JOB_REFUSED);
+  EXPECT_EQ(run_job(folder_ / "good.job", "--background", &log), QV_EXIT_JOB_REFUSED);
   EXPECT_NE(log.find("the file of code 1120 (ARM) cannot be opened: The data file was not found"), std::string::npos)
       << log;
   EXPECT_TRUE(written_records().empty());
 }
 
 TEST_F(BackgroundRuns, AMacroReplayRunsItsMacroWithoutWindows) {
-  std::ofstream(company_ / "post.mac") << "# starts the task by its command id\ncommand 9001\n";
-  std::ofstream(company_ / "wrong.mac") << "command 4242\n";
-  EXPECT_EQ(run_job(company_ / "post.mac", "--macro"), QV_EXIT_OK);
+  std::ofstream(folder_ / "post.mac") << "# starts the task by its command id\ncommand 9001\n";
+  std::ofstream(folder_ / "wrong.mac") << "command 4242\n";
+  EXPECT_EQ(run_job(folder_ / "post.mac", "--macro"), QV_EXIT_OK);
   EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"}) << "a replay does the work itself";
-  EXPECT_EQ(run_job(company_ / "wrong.mac", "--macro"), QV_EXIT_TASK_FAILED);
-  EXPECT_EQ(run_job(company_ / "absent.mac", "--macro"), QV_EXIT_TASK_FAILED);
-  EXPECT_EQ(run_job(company_, "--macro"), QV_EXIT_TASK_FAILED) << "a folder is no macro file";
+  EXPECT_EQ(run_job(folder_ / "wrong.mac", "--macro"), QV_EXIT_TASK_FAILED);
+  EXPECT_EQ(run_job(folder_ / "absent.mac", "--macro"), QV_EXIT_TASK_FAILED);
+  EXPECT_EQ(run_job(folder_, "--macro"), QV_EXIT_TASK_FAILED) << "a folder is no macro file";
   EXPECT_EQ(written_records().size(), 1u);
 }
 
@@ -235,12 +232,12 @@ class OpenTask : public qvTask {
 };
 
 TEST_F(BackgroundRuns, AnInteractiveRunStartsTasksByCommandIdUntilTheUserExits) {
-  const std::string company = company_.string();
+  const std::string company = folder_.string();
   const char* args[] = {"ar", "--company", company.c_str()};
   ui::Script user("user", "command 9001\ncommand 1999\ncommand 9001\n");
   app_.SetInput(&user);
   EXPECT_EQ(qvRunApplication(3, args), QV_EXIT_OK);
-  db::Company::open(company_);
+  db::Company::open(folder_);
   EXPECT_EQ(written_records().size(), 1u) << "nothing is taken after Exit";
   EXPECT_FALSE(user.Finished());
 }
@@ -256,7 +253,7 @@ TEST_F(BackgroundRuns, TheSplashScreenAndTheMainWindowAreTheFrontEndsFrame) {
   ASSERT_TRUE(frame.LoadFrame(1, 0));
   frame.ShowWindow();
   EXPECT_TRUE(ui::Frame().shown);
-  EXPECT_EQ(ui::Frame().title, "Test Application - " + company_.filename().string());
+  EXPECT_EQ(ui::Frame().title, "Test Application - " + folder_.filename().string());
 }
 
 TEST_F(BackgroundRuns, MenuItemsFollowWhetherTheirTaskCanStart) {
@@ -275,7 +272,7 @@ TEST_F(BackgroundRuns, MenuItemsFollowWhetherTheirTaskCanStart) {
 
 TEST_F(BackgroundRuns, ACommandThatCannotStartSaysWhy) {
   new OpenTask;
-  const std::string company = company_.string();
+  const std::string company = folder_.string();
   const char* args[] = {"ar", "--company", company.c_str()};
   ui::Script user("user",
                   "command 9002\n"
@@ -289,26 +286,26 @@ TEST_F(BackgroundRuns, ACommandThatCannotStartSaysWhy) {
 }
 
 TEST_F(BackgroundRuns, TheFrameworksCommandsOpenCompaniesAndPlayMacros) {
-  const auto other = company_ / "other";
-  std::filesystem::create_directories(company_ / "empty");
-  std::ofstream(company_ / "write.mac") << "command 9001\n";
-  std::ofstream(company_ / "wrong.mac") << "command 4242\n";
-  const std::string company = company_.string();
+  const auto other = folder_ / "other";
+  std::filesystem::create_directories(folder_ / "empty");
+  std::ofstream(folder_ / "write.mac") << "command 9001\n";
+  std::ofstream(folder_ / "wrong.mac") << "command 4242\n";
+  const std::string company = folder_.string();
   const char* args[] = {"ar", "--company", company.c_str()};
   ui::Script user("user",
-                  "command 7110\nexpect window \"Macros\"\ntype 1 \"" + (company_ / "write.mac").string() + "\"\nbutton OK\n"
-                  "command 7110\ntype 1 \"" + (company_ / "wrong.mac").string() + "\"\nbutton OK\n"
-                  "expect message \"The macro stopped: " + (company_ / "wrong.mac").string() + ":1: there is no command 4242\"\n"
+                  "command 7110\nexpect window \"Macros\"\ntype 1 \"" + (folder_ / "write.mac").string() + "\"\nbutton OK\n"
+                  "command 7110\ntype 1 \"" + (folder_ / "wrong.mac").string() + "\"\nbutton OK\n"
+                  "expect message \"The macro stopped: " + (folder_ / "wrong.mac").string() + ":1: there is no command 4242\"\n"
                   "answer OK\n"
-                  "command 1110\ntype 1 \"" + (company_ / "empty").string() + "\"\nbutton OK\n"
-                  "expect message \"" + (company_ / "empty").string() + " is not a company folder.\"\nanswer OK\n"
+                  "command 1110\ntype 1 \"" + (folder_ / "empty").string() + "\"\nbutton OK\n"
+                  "expect message \"" + (folder_ / "empty").string() + " is not a company folder.\"\nanswer OK\n"
                   "command 1100\ntype 1 \"" + other.string() + "\"\nbutton OK\n"
                   "command 7100\nexpect message \"This application has no formulas.\"\nanswer OK\n");
   app_.SetInput(&user);
   EXPECT_EQ(qvRunApplication(3, args), QV_EXIT_OK);
   EXPECT_TRUE(user.Finished());
   EXPECT_TRUE(std::filesystem::exists(other / db::kCompanyDatabaseName)) << "a new company was made";
-  db::Company::open(company_);
+  db::Company::open(folder_);
   EXPECT_EQ(written_records().size(), 1u) << "the first macro ran, the second stopped";
 }
 

@@ -12,6 +12,7 @@
 #include "platform/io/io.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
+#include "tests/support/temp_company.h"
 
 namespace {
 
@@ -19,13 +20,10 @@ constexpr unsigned short kTask = 3102;
 constexpr short kBatch = 2;
 constexpr short kTransaction = 1;
 
-class Batches : public ::testing::Test {
+class Batches : public testsupport::TempCompany {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::temp_directory_path() / ("batch_" + std::to_string(getpid()) + "_" + info->name());
-    std::filesystem::remove_all(folder_);
-    db::Company::open(folder_, db::FolderMissing::Create);
+    OpenCompany();
     master_ = open("MASTER.ARM", "ar_master");
     transactions_ = open("CURRENT.ART", "ar_transaction");
     ASSERT_GT(master_, 0);
@@ -38,8 +36,7 @@ class Batches : public ::testing::Test {
     ui::Reset();
     xm_set_running_job(std::nullopt);
     xio_close_all();
-    db::Company::close();
-    std::filesystem::remove_all(folder_);
+    TempCompany::TearDown();
   }
 
   short open(const char* name, const char* kind) {
@@ -99,7 +96,6 @@ class Batches : public ::testing::Test {
     return field(master_, 0, "LASTBAT").number;
   }
 
-  std::filesystem::path folder_;
   short master_ = 0;
   short transactions_ = 0;
   qvMainApp app_{"Accounts Receivable", "AR", qvVersion("9.8.45"), qvVersion("9.8.10")};

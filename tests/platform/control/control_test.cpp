@@ -9,31 +9,24 @@
 #include "platform/db/company.h"
 #include "platform/text/format.h"
 #include "platform/text/terms.h"
+#include "tests/support/temp_company.h"
 
 namespace {
 
 // A fresh company in a folder of its own, closed and removed afterwards.
-class ControlFile : public ::testing::Test {
+class ControlFile : public testsupport::TempCompany {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("ar-control-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    db::Company::open(folder_, db::FolderMissing::Create);
-  }
+  void SetUp() override { OpenCompany(); }
   void TearDown() override {
     // Closing the company drops a control file a failed test left open.
-    db::Company::close();
+    TempCompany::TearDown();
     xk_reset_custom_descriptions();
     xk_reset_formats();
-    std::filesystem::remove_all(folder_);
   }
   void Reopen() {
     db::Company::close();
-    db::Company::open(folder_);
+    OpenCompany();
   }
-  std::filesystem::path folder_;
 };
 
 xc_interface_def Pair(const char* from, const char* to) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "platform/db/sqlite.h"
+#include "tests/support/temp_company.h"
 
 namespace {
 
@@ -15,13 +15,9 @@ using Rows = std::vector<int64_t>;
 
 // A database of its own with a table of numbers, and a rollback hook that writes down, in a
 // table of its own, how many levels were still open when it ran.
-class Scopes : public ::testing::Test {
+class Scopes : public testsupport::TempCompany {
  protected:
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("db_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
     fs::create_directories(folder_);
     database_ = db::Database::open(folder_ / "test.db");
     database_.exec("CREATE TABLE numbers(n INTEGER); CREATE TABLE hook_runs(open_levels INTEGER)");
@@ -31,7 +27,7 @@ class Scopes : public ::testing::Test {
   }
   void TearDown() override {
     database_ = db::Database();
-    fs::remove_all(folder_);
+    TempCompany::TearDown();
   }
   void add(int n) { database_.prepare("INSERT INTO numbers VALUES(?1)").bind(1, n).run(); }
   Rows rows(const char* sql) {
@@ -43,7 +39,6 @@ class Scopes : public ::testing::Test {
   Rows numbers() { return rows("SELECT n FROM numbers ORDER BY n"); }
   Rows hook_runs() { return rows("SELECT open_levels FROM hook_runs ORDER BY rowid"); }
 
-  fs::path folder_;
   db::Database database_;
 };
 

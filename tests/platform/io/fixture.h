@@ -13,33 +13,27 @@
 
 #include "platform/db/company.h"
 #include "platform/io/io.h"
+#include "tests/support/temp_company.h"
 
 namespace iotest {
 
 namespace fs = std::filesystem;
+using testsupport::D;
 
 constexpr short kCustomer = 1;
 constexpr short kActivity = 2;
 
-inline x_date_type D(int y, int m, int d) { return {short(y), short(m), short(d)}; }
-
-class Ledger : public ::testing::Test {
+class Ledger : public testsupport::TempCompany {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(::testing::TempDir()) /
-              ("io_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(folder_);
-    db::Company::open(folder_, db::FolderMissing::Create);
+    OpenCompany();
     xio_set_dictionary_dir(TEST_DICTIONARY_DIR);
     file_ = open("LEDGER.TST");
     ASSERT_GT(file_, 0);
   }
-
   void TearDown() override {
     xio_close_all();
-    db::Company::close();
-    fs::remove_all(folder_);
+    TempCompany::TearDown();
   }
 
   // Opens (creating) a file of the company from a dictionary; answers its number, or minus the
@@ -124,7 +118,6 @@ class Ledger : public ::testing::Test {
     return result;
   }
 
-  fs::path folder_;
   short file_ = 0;
 };
 

@@ -2,39 +2,24 @@
 // context on it, and builders of activity nodes and lines.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/base/date.h"
 #include "platform/base/memory.h"
-#include "platform/db/company.h"
-#include "platform/io/io.h"
-#include "platform/ui/model.h"
-#include "platform/ui/script.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/books.h"
-#include "suite/arcommon/fixture/fixture.h"
 #include "tests/suite/arcommon/records.h"
+#include "tests/support/company.h"
+#include "tests/support/text.h"
 
 namespace artest {
 
 namespace fs = std::filesystem;
-
-inline x_date_type D(int y, int m, int d) { return {short(y), short(m), short(d)}; }
-
-template <size_t N>
-void put_text(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using testsupport::D;
+using testsupport::put_text;
 
 // One distribution line of an entry: amount type, amount and retainage in cents.
 struct Line {
@@ -44,20 +29,15 @@ struct Line {
   std::string job = {};
 };
 
-class ArCompany : public ::testing::Test {
+class ArCompany : public testsupport::CompanyTest {
  protected:
   static constexpr const char* kBatch = "B0001";
 
+  // Nobody answers here: the library's messages are logged and take their default answer.
+  // Tests that answer a message or pick from a list run with a script.
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(::testing::TempDir()) /
-              ("arc_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(folder_);
-    // Nobody answers here: the library's messages are logged and take their default answer.
-    // Tests that answer a message or pick from a list run with a script.
-    ui::SetBackground(true);
-    db::Company::open(folder_, db::FolderMissing::Create);
-    xd_fix_date(D(2024, 3, 15));
+    OpenCompany();
+    FixToday();
     master_ = open(AR_OPEN_MASTER_FILE);
     activity_ = open_activity(false);
     transaction_ = open(AR_OPEN_TRANSACTION_FILE, 2);
@@ -67,11 +47,7 @@ class ArCompany : public ::testing::Test {
 
   void TearDown() override {
     for (arActivityInfo* context : contexts_) ar_free_entry_context(context);
-    xio_close_all();
-    db::Company::close();
-    xd_release_date();
-    ui::Reset();
-    fs::remove_all(folder_);
+    CompanyTest::TearDown();
   }
 
   short open(short (*opener)(arFileOpenRequest*, short, short), short kind = 0) {
@@ -238,7 +214,6 @@ class ArCompany : public ::testing::Test {
     context->next_entry_line += 1;
   }
 
-  fs::path folder_;
   short master_ = 0, activity_ = 0, transaction_ = 0, standard_ = 0;
   arActivityInfo* context_ = nullptr;
   std::vector<arActivityInfo*> contexts_;

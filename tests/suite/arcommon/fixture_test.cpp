@@ -1,83 +1,76 @@
-// The sample company built from its fixture file through the library.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
+// Companies built from fixture files through the library: the small company, whose every record
+// the tests know, and the sample company, which holds whatever its fixture files say.
 #include <cstdlib>
-
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "platform/base/paths.h"
-#include "platform/db/company.h"
-#include "platform/io/io.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/books.h"
-#include "suite/arcommon/fixture/fixture.h"
 #include "tests/suite/arcommon/records.h"
+#include "tests/support/company.h"
 
 namespace artest {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SampleCompany : public ::testing::Test {
+class Fixtures : public testsupport::CompanyTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) / ("arc_sample_" + std::to_string(getpid()));
-    fs::remove_all(folder_);
-  }
-  void TearDown() override {
-    xio_close_all();
-    db::Company::close();
-    fs::remove_all(folder_);
-  }
-  short open(short (*opener)(arFileOpenRequest*, short, short), short kind = 0) {
+  static short open(short (*opener)(arFileOpenRequest*, short, short), short kind = 0) {
     arFileOpenRequest request{};
     request.kind = kind;
     EXPECT_EQ(opener(&request, 0, 0), 0);
     return request.file;
   }
-  fs::path folder_;
+  // The posted batches are in the ledger, and the books hold with it.
+  static void expect_books_hold(short activity, short transactions) {
+    xio_open_def ledger;
+    ASSERT_EQ(xio_open_prenamed_def(&ledger, "GLM", 1, XIO_READ_ONLY), 0);
+    ASSERT_EQ(xio_open_prenamed_file(&ledger, false), 0);
+    const auto violations = arc::books_violations({activity, transactions, ledger.file});
+    EXPECT_TRUE(violations.empty()) << ::testing::PrintToString(violations);
+  }
 };
 
-TEST_F(SampleCompany, IsBuiltOnFirstUseWithConsistentOpenItems) {
-  ASSERT_EQ(ar_open_sample_company(folder_), "");
+TEST_F(Fixtures, TheSmallCompanyHoldsItsCustomersOpenItemsAndTheBatchesItDoesNotPost) {
+  BuildFrom(SMALL_COMPANY);
   const short master = open(AR_OPEN_MASTER_FILE);
   const short activity = open(AR_OPEN_ACTIVITY_FILE, 1);
   const short transactions = open(AR_OPEN_TRANSACTION_FILE, 2);
 
-  EXPECT_EQ(rows(master, 1).size(), 5u);
-  const auto statuses = rows(activity, 1);
-  ASSERT_EQ(statuses.size(), 4u);
-  for (const Row& s : statuses) {
-    if (s.text("SINV") == "1001") {
-      EXPECT_EQ(s.number("SBALAMT"), 1200000 + 120000 + 450000 + 45000 + 82500 - 1080000);
-      EXPECT_EQ(s.number("SSTAT"), AR_ITEM_UNPAID);
-    }
-    if (s.text("SINV") == "1003") {
-      EXPECT_EQ(s.number("SSTAT"), AR_ITEM_UNPOSTED);
-    }
-  }
-  // The posted batches are in the ledger, and the books hold with it.
-  xio_open_def ledger;
-  ASSERT_EQ(xio_open_prenamed_def(&ledger, "GLM", 1, XIO_READ_ONLY), 0);
-  ASSERT_EQ(xio_open_prenamed_file(&ledger, false), 0);
-  const auto violations = arc::books_violations({activity, transactions, ledger.file});
-  EXPECT_TRUE(violations.empty()) << ::testing::PrintToString(violations);
+  EXPECT_EQ(rows(master, 1).size(), 3u);
+  std::map<std::string, std::pair<double, double>> items;  // invoice: balance, status
+  for (const Row& s : rows(activity, 1)) items[s.text("SINV")] = {s.number("SBALAMT"), s.number("SSTAT")};
+  EXPECT_EQ(items, (std::map<std::string, std::pair<double, double>>{
+                       {"1001", {100000 + 10000 + 50000 - 60000, AR_ITEM_UNPAID}},
+                       {"1002", {0, AR_ITEM_PAID}},  // its payment waits, the invoice is posted
+                       {"1003", {20000, AR_ITEM_UNPOSTED}}}));
+  expect_books_hold(activity, transactions);
   // The posted batches are gone from the batch records, the others wait to be posted.
   std::vector<std::string> waiting;
   for (const Row& b : rows(transactions, 2, 1)) waiting.push_back(b.text("BATCH"));
-  EXPECT_EQ(waiting, (std::vector<std::string>{"DEP0311", "SAMPLE2"}));
+  EXPECT_EQ(waiting, (std::vector<std::string>{"DEP2", "INV2"}));
+}
+
+TEST_F(Fixtures, TheSampleCompanyIsBuiltOnFirstUseWithConsistentOpenItems) {
+  ASSERT_EQ(ar_open_sample_company(folder_), "");
+  EXPECT_FALSE(rows(open(AR_OPEN_MASTER_FILE), 1).empty());
+  const short activity = open(AR_OPEN_ACTIVITY_FILE, 1);
+  const size_t items = rows(activity, 1).size();
+  EXPECT_GT(items, 0u);
+  expect_books_hold(activity, open(AR_OPEN_TRANSACTION_FILE, 2));
 
   // The second use opens what is there.
   xio_close_all();
   db::Company::close();
   ASSERT_EQ(ar_open_sample_company(folder_), "");
-  EXPECT_EQ(rows(open(AR_OPEN_ACTIVITY_FILE, 1), 1).size(), 4u);
+  EXPECT_EQ(rows(open(AR_OPEN_ACTIVITY_FILE, 1), 1).size(), items);
 }
 
-TEST_F(SampleCompany, HoldsContractsDrawsAndBankAccountsOfTheSiblingModules) {
+TEST_F(Fixtures, TheSampleCompanyHoldsContractsDrawsAndBankAccountsOfTheSiblingModules) {
   ASSERT_EQ(ar_open_sample_company(folder_), "");
   const auto records = [](const char* code, short type) {
     xio_open_def def;
@@ -96,26 +89,21 @@ TEST_F(SampleCompany, HoldsContractsDrawsAndBankAccountsOfTheSiblingModules) {
   EXPECT_FALSE(records("CNC", 2).empty());
   EXPECT_FALSE(records("BLW", 1).empty());
   const auto banks = records("CMM", 1);
-  EXPECT_GE(banks.size(), 2u);
+  EXPECT_FALSE(banks.empty());
   for (const Row& b : banks) EXPECT_FALSE(b.text("KCASH").empty()) << b.text("KBANK");
 }
 
-TEST_F(SampleCompany, ABrokenFixtureSaysWhatIsWrong) {
-  const fs::path fixture = fs::path(::testing::TempDir()) / ("arc_bad_" + std::to_string(getpid()) + ".json");
-  {
-    std::ofstream out(fixture);
-    out << R"({"customers": [{"CUST": "X", "NOSUCH": 1}]})";
-  }
-  const std::string error = ar_build_company(folder_, fixture);
+TEST_F(Fixtures, ABrokenFixtureSaysWhatIsWrong) {
+  std::ofstream(fixture_) << R"({"customers": [{"CUST": "X", "NOSUCH": 1}]})";
+  const std::string error = ar_build_company(folder_, fixture_);
   EXPECT_NE(error.find("no field NOSUCH"), std::string::npos) << error;
-  fs::remove(fixture);
 }
 
 // A sample whose build fails part way is removed, so that the next start builds it again rather
 // than taking the half-built company for the sample.
-TEST_F(SampleCompany, AHalfBuiltSampleIsRemoved) {
+TEST_F(Fixtures, AHalfBuiltSampleIsRemoved) {
   const fs::path real = x_resource_dir();
-  const fs::path resources = fs::path(::testing::TempDir()) / ("arc_res_" + std::to_string(getpid()));
+  const fs::path resources = folder_.string() + "_resources";
   fs::remove_all(resources);
   fs::create_directories(resources / "fixtures");
   for (const auto& entry : fs::directory_iterator(real))

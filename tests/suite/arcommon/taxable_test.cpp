@@ -6,7 +6,7 @@
 #include "platform/modules/modules.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/interfaces/tx_exports.h"
-#include "tests/suite/support/module_company.h"
+#include "tests/support/company.h"
 
 namespace suitetest {
 namespace {
@@ -57,10 +57,10 @@ class Lines {
   std::vector<arTransactionNode> nodes_;
 };
 
-class Taxable : public ModuleCompany {
+class Taxable : public testsupport::CompanyTest {
  protected:
   void SetUp() override {
-    ModuleCompany::SetUp();
+    FixToday();
     Build(kTaxes);
     ASSERT_EQ(zd_load_dll("TX", "", "AR", "TX", &module_), ZD_LOADED);
     const auto open = reinterpret_cast<TX_OPEN_MASTER_FILE_fn*>(zd_function_address("TX", "TX_OPEN_MASTER_FILE"));
@@ -72,7 +72,7 @@ class Taxable : public ModuleCompany {
   void TearDown() override {
     xio_close_all();
     zd_release_dll("TX", 0x40, &module_);
-    ModuleCompany::TearDown();
+    CompanyTest::TearDown();
   }
 
   // The export's answer; *ids gets its out text.

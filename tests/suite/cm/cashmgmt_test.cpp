@@ -211,17 +211,17 @@ TEST_F(CashManagement, ANewDepositIsValidatedForItsBankAndSource) {
 
 TEST_F(CashManagement, PostedDepositsEnterTheRegisterAsOutstanding) {
   arCmDeposit deposits[2] = {};
-  put(deposits[0].bank, "FIRST");
+  put_text(deposits[0].bank, "FIRST");
   deposits[0].date = {2024, 3, 1};
-  put(deposits[0].deposit_id, "D1");
+  put_text(deposits[0].deposit_id, "D1");
   deposits[0].amount = 30000;
-  put(deposits[1].bank, "SECOND");
+  put_text(deposits[1].bank, "SECOND");
   deposits[1].date = {2024, 3, 5};
-  put(deposits[1].deposit_id, "D2");
+  put_text(deposits[1].deposit_id, "D2");
   deposits[1].amount = 4500;
   for (arCmDeposit& d : deposits) {
-    put(d.application, "AR");
-    put(d.batch_id, "D0005");
+    put_text(d.application, "AR");
+    put_text(d.batch_id, "D0005");
   }
   EXPECT_EQ(application_->PostDeposits(deposits, 2), XIO_NOT_OPEN);  // not started
   ASSERT_EQ(application_->Start(3203), 1);

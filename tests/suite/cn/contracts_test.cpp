@@ -215,22 +215,22 @@ TEST_F(ContractsServer, ABatchRecordsEntriesAgainstContractsUntilTheirBatchesAre
 
   arCnEntry entries[2] = {};
   for (arCnEntry& e : entries) {
-    put(e.contract, "C100");
-    put(e.customer, "ACME");
-    put(e.document, "1001");
-    put(e.application, "AR");
-    put(e.batch_id, "B0001");
+    put_text(e.contract, "C100");
+    put_text(e.customer, "ACME");
+    put_text(e.document, "1001");
+    put_text(e.application, "AR");
+    put_text(e.batch_id, "B0001");
     e.source = 2;
     e.date = {2024, 3, 1};
   }
-  put(entries[0].item, "1");
+  put_text(entries[0].item, "1");
   entries[0].billed = 100000;
   entries[0].retainage = 10000;
   entries[1].prepayment = 5000;  // for the contract as a whole
   ASSERT_EQ(batch->PostEntries(entries, 2), S_OK);
 
   arCnEntry unknown = entries[0];
-  put(unknown.item, "9");
+  put_text(unknown.item, "9");
   EXPECT_EQ(batch->PostEntries(&unknown, 1), CN_E_NOT_AVAILABLE);
 
   const auto contracts = Stored("CNC", 1);

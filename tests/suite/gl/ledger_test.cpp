@@ -7,7 +7,8 @@
 #include "platform/ui/window.h"
 #include "suite/gl/gl.h"
 #include "tests/platform/modules/slots.h"
-#include "tests/suite/support/module_company.h"
+#include "tests/support/company.h"
+#include "tests/support/text.h"
 
 namespace suitetest {
 namespace {
@@ -32,16 +33,13 @@ constexpr const char* kLedger = R"({
             {"FYEAR": 2024, "FPERIOD": 4, "FSTART": "2024-04-01", "FEND": "2024-04-30", "FSTATUS": 3},
             {"FYEAR": 2025, "FPERIOD": 1, "FSTART": "2025-01-01", "FEND": "2025-01-31", "FSTATUS": 3}]}}]})";
 
-template <size_t N>
-void put_text(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using testsupport::D;
+using testsupport::put_text;
 
-class Ledger : public ModuleCompany {
+class Ledger : public testsupport::CompanyTest {
  protected:
   void SetUp() override {
-    ModuleCompany::SetUp();
+    FixToday();
     Build(kLedger);
     ASSERT_EQ(zd_load_dll("GL", "", "AR", "GL", &module_), ZD_LOADED);
     arFileOpenRequest request{};
@@ -54,7 +52,7 @@ class Ledger : public ModuleCompany {
   void TearDown() override {
     xio_close_all();
     zd_release_dll("GL", 4, &module_);
-    ModuleCompany::TearDown();
+    CompanyTest::TearDown();
   }
 
   short Valid(const char* account, short kinds, short required = 0) {

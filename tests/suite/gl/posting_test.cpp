@@ -13,8 +13,9 @@
 #include "suite/arcommon/books.h"
 #include "suite/gl/gl.h"
 #include "suite/jc/jc.h"
-#include "tests/suite/support/module_company.h"
+#include "tests/support/company.h"
 #include "tests/support/faults.h"
+#include "tests/support/text.h"
 
 namespace suitetest {
 namespace {
@@ -50,19 +51,16 @@ constexpr const char* kCompany = R"({
       {"sequence": 1, "amount": 50000, "retainage": 5000, "debit": "1000-00", "credit": "1200-00"},
       {"sequence": 2, "amount": 5000, "debit": "1000-00", "credit": "1200-00"}]}]})";
 
-template <size_t N>
-void put_text(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using testsupport::put_text;
 
-class LedgerPosting : public ModuleCompany {
+class LedgerPosting : public testsupport::CompanyTest {
  protected:
+  void SetUp() override { FixToday(); }
   void TearDown() override {
     xio_close_all();
     zd_release_dll("JC", 8, &jc_module_);
     zd_release_dll("GL", 4, &gl_module_);
-    ModuleCompany::TearDown();
+    CompanyTest::TearDown();
   }
 
   // Opens the files as a posting task does, once the company is built.
@@ -160,10 +158,16 @@ class LedgerPosting : public ModuleCompany {
     for (short s = xio_rd_first(file, type, 0, 0); s == 0; s = xio_rd_next(file, type, 0, 0)) ++n;
     return n;
   }
-  // Whether the batch still waits to be posted (its batch record is there).
-  bool Waiting(const std::string& batch) {
+  // The batches that wait to be posted (their batch records are there) with their sources.
+  std::vector<std::pair<std::string, short>> WaitingBatches() {
+    std::vector<std::pair<std::string, short>> waiting;
     for (short s = xio_rd_first(transactions_, 2, 1, 0); s == 0; s = xio_rd_next(transactions_, 2, 1, 0))
-      if (Text(transactions_, 2, "BATCH") == batch) return true;
+      waiting.emplace_back(Text(transactions_, 2, "BATCH"), static_cast<short>(Number(transactions_, 2, "BSOURCE")));
+    return waiting;
+  }
+  bool Waiting(const std::string& batch) {
+    for (const auto& [waiting, source] : WaitingBatches())
+      if (waiting == batch) return true;
     return false;
   }
 
@@ -211,23 +215,44 @@ TEST_F(LedgerPosting, ABatchTheLedgerOrJobCostRefusesStaysUnpostedEverywhere) {
     EXPECT_EQ(Number(activity_, 2, "ASTAT"), AR_ACTIVITY_UNPOSTED) << Text(activity_, 2, "AINV");
 }
 
+TEST_F(LedgerPosting, TheBatchesABuildPostsAreInTheLedgerAndTheOthersPostLater) {
+  BuildFrom(SMALL_COMPANY);
+  OpenFiles();
+  EXPECT_EQ(Balances("INV1"), (std::map<std::string, double>{
+                                  {"120000", 100000 + 50000 + 30000}, {"125000", 10000}, {"400000", -190000}}));
+  EXPECT_EQ(Balances("DEP1"), (std::map<std::string, double>{{"100000", 60000}, {"120000", -60000}}));
+  EXPECT_EQ(WaitingBatches(), (std::vector<std::pair<std::string, short>>{{"DEP2", AR_SOURCE_CASH_RECEIPTS},
+                                                                          {"INV2", AR_SOURCE_INVOICES}}));
+  ASSERT_EQ(Post("INV2", AR_SOURCE_INVOICES), 1);
+  ASSERT_EQ(Post("DEP2", AR_SOURCE_CASH_RECEIPTS), 1);
+  EXPECT_EQ(Balances(), (std::map<std::string, double>{{"100000", 60000 + 30000},
+                                                       {"120000", 180000 - 60000 + 20000 - 30000},
+                                                       {"125000", 10000},
+                                                       {"400000", -210000}}));
+  ASSERT_EQ(xio_rd_first(jc_, 1, 0, 0), 0);
+  EXPECT_EQ(Number(jc_, 1, "JBILLED"), 100000 + 20000);
+  EXPECT_EQ(Number(jc_, 1, "JRETHLD"), 10000);
+}
+
+// Whatever the sample holds: the batches its build posts balance in the ledger, the others post
+// and balance, and so does the whole ledger.
 TEST_F(LedgerPosting, TheSampleCompanysTrialBalanceBalancesAfterPosting) {
   ASSERT_EQ(ar_open_sample_company(folder_), "");
   OpenFiles();
-  // The sample's posted batches are in the ledger already; the waiting ones go now.
-  for (const char* batch : {"SAMPLE1", "DEP0304"}) EXPECT_FALSE(Balances(batch).empty()) << batch;
-  ASSERT_EQ(Post("SAMPLE2", AR_SOURCE_INVOICES), 1);
-  ASSERT_EQ(Post("DEP0311", AR_SOURCE_CASH_RECEIPTS), 1);
-  for (const char* batch : {"SAMPLE2", "DEP0311"}) {
-    EXPECT_FALSE(Waiting(batch));
+  std::set<std::string> batches;
+  for (short s = xio_rd_first(transactions_, 1, 0, 0); s == 0; s = xio_rd_next(transactions_, 1, 0, 0))
+    batches.insert(Text(transactions_, 1, "TBATCH"));
+  const auto waiting = WaitingBatches();
+  for (const auto& [batch, source] : waiting) batches.erase(batch);
+  for (const std::string& batch : batches) EXPECT_EQ(Total(Balances(batch)), 0) << batch;
+  for (const auto& [batch, source] : waiting) {
+    ASSERT_EQ(Post(batch, source), 1) << batch;
     EXPECT_EQ(Total(Balances(batch)), 0) << batch;
   }
+  EXPECT_TRUE(WaitingBatches().empty());
   const auto trial = Balances();
+  EXPECT_FALSE(trial.empty());
   EXPECT_EQ(Total(trial), 0);
-  EXPECT_NE(trial.at("120000"), 0);
-  ASSERT_EQ(xio_rd_first(jc_, 1, 0, 0), 0);
-  EXPECT_EQ(Text(jc_, 1, "JOB"), "J100");
-  EXPECT_EQ(Number(jc_, 1, "JBILLED"), 1200000 + 450000);
 }
 
 TEST_F(LedgerPosting, APostingThatFailsAnywhereLeavesItsBatchWaitingAndTheBooksWhole) {

@@ -6,7 +6,8 @@
 #include "platform/ui/window.h"
 #include "suite/jc/jc.h"
 #include "tests/platform/modules/slots.h"
-#include "tests/suite/support/module_company.h"
+#include "tests/support/company.h"
+#include "tests/support/text.h"
 
 namespace suitetest {
 namespace {
@@ -29,16 +30,13 @@ constexpr const char* kJobCost = R"({
             {"PJOB": "J200", "PEXTRA": "", "PHASE": "0200-00", "PDESC": "Cabinets", "PSTATUS": 2, "PLEVEL": 2}],
       "4": [{"GJOB": "J100", "GEXTRA": "", "GPHASE": "0100-10", "CAT": "L", "GDESC": "Labor"}]}}]})";
 
-template <size_t N>
-void put_text(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using testsupport::D;
+using testsupport::put_text;
 
-class JobCost : public ModuleCompany {
+class JobCost : public testsupport::CompanyTest {
  protected:
   void SetUp() override {
-    ModuleCompany::SetUp();
+    FixToday();
     Build(kJobCost);
     ASSERT_EQ(zd_load_dll("JC", "", "AR", "JC", &module_), ZD_LOADED);
     arFileOpenRequest request{};
@@ -51,7 +49,7 @@ class JobCost : public ModuleCompany {
   void TearDown() override {
     xio_close_all();
     zd_release_dll("JC", 8, &module_);
-    ModuleCompany::TearDown();
+    CompanyTest::TearDown();
   }
 
   void Control(const char* name, double value) {

@@ -7,7 +7,7 @@
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
 #include "suite/tx/tx.h"
-#include "tests/suite/support/module_company.h"
+#include "tests/support/company.h"
 
 namespace suitetest {
 namespace {
@@ -21,10 +21,10 @@ constexpr const char* kTaxes = R"({
            "GTAX3": "GONE"},
           {"GROUP": "EXEMPT", "GDESC": "Exempt", "GTAXABL": 0}]}}]})";
 
-class Tax : public ModuleCompany {
+class Tax : public testsupport::CompanyTest {
  protected:
   void SetUp() override {
-    ModuleCompany::SetUp();
+    FixToday();
     Build(kTaxes);
     ASSERT_EQ(zd_load_dll("TX", "", "AR", "TX", &module_), ZD_LOADED);
     arFileOpenRequest open{};
@@ -36,7 +36,7 @@ class Tax : public ModuleCompany {
   void TearDown() override {
     xio_close_all();
     zd_release_dll("TX", 0x40, &module_);
-    ModuleCompany::TearDown();
+    CompanyTest::TearDown();
   }
   // The set-up windows start by their command ids.
   void HandleSetupCommands() {
