@@ -69,7 +69,8 @@ class BatchEntries {
 
   std::vector<arGlEntry> gl_entries() {
     std::vector<arGlEntry> entries;
-    for (auto& [key, lines] : gl_) {
+    for (auto& [part, lines] : gl_) {
+      const EntryKey& key = std::get<0>(part);
       arGlEntry entry{};
       entry.journal = std::get<0>(key);
       entry.date = {std::get<1>(key), std::get<2>(key), std::get<3>(key)};
@@ -104,6 +105,7 @@ class BatchEntries {
 
  private:
   using EntryKey = std::tuple<short, short, short, short, short>;  // journal, date, basis
+  using PartKey = std::tuple<EntryKey, int>;  // an entry and its part, when it has more lines than one can hold
 
   short default_journal() const {
     const char* name = "SINVJRN";
@@ -173,9 +175,16 @@ class BatchEntries {
     return d.read(kPrimaryKey) == XIO_OK ? retainage_account(d) : std::string();
   }
 
+  // Adds a transaction's lines, which balance, to its entry; they start another part of the entry
+  // when they would overfill it, so that each part balances.
   Refusal add_lines(short journal, const x_date_type& date, short basis, const arGlEntryLine& base,
                     const std::vector<std::pair<std::string, Cents>>& postings) {
-    auto& lines = gl_[{journal, date.year, date.month, date.day, basis}];
+    const EntryKey key{journal, date.year, date.month, date.day, basis};
+    int& part = last_part_[key];
+    const auto added = static_cast<size_t>(
+        std::count_if(postings.begin(), postings.end(), [](const auto& posting) { return posting.second != 0; }));
+    if (gl_[{key, part}].size() + added > static_cast<size_t>(AR_GL_MAX_ENTRY_LINES)) ++part;
+    auto& lines = gl_[{key, part}];
     for (const auto& [account, value] : postings) {
       if (value == 0) continue;
       if (account.empty())
@@ -240,12 +249,17 @@ class BatchEntries {
   short activity_;
   BatchKey batch_;
   short method_ = XC_BOTH;
-  std::map<EntryKey, std::vector<arGlEntryLine>> gl_;
+  std::map<PartKey, std::vector<arGlEntryLine>> gl_;
+  std::map<EntryKey, int> last_part_;
   std::vector<arJcEntry> jc_;
   std::vector<arCnEntry> cn_;
   std::map<DepositKey, Cents> deposits_;  // the receipts of each deposit
   std::set<std::tuple<StatusKey, short>> activities_;
 };
+
+// Tests kill a posting at the points named: "ledger" once the ledger took a batch's entries,
+// "commit" before the batch's transaction commits.
+void stop_point(std::string_view point) { sib::stop_point(point, "AR_POST_STOP_AT", "AR_POST_STOP_FD"); }
 
 // The batch record of a batch; 11 when the batch was posted (or never had entries).
 short read_batch(BatchRecord& record, const BatchKey& batch, short lock) {
@@ -296,6 +310,7 @@ bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdate
         const auto list = entries.gl_entries();
         if (const short answer = post(gl, list.data(), static_cast<int>(list.size())); answer != 0)
           throw IoFailure{answer};
+        stop_point("ledger");
       }
     }
     if (jc && jc->create_entries && !entries.jc_entries().empty()) {
@@ -324,6 +339,7 @@ bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdate
     record.remove();
     const short ledger = gl && gl->create_entries ? gl->master_file : short{0};
     check_books({context.activity_file, context.transaction_file, ledger});
+    stop_point("commit");
     sib::keep(writes);
     return true;
   } catch (const IoFailure& failure) {

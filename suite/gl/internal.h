@@ -44,6 +44,7 @@ enum : int {
   kMsgClosedPeriod = 116,
   kMsgBadAmount = 117,
   kMsgNotStarted = 118,
+  kMsgTooManyLines = 119,
   kMsgPeriodClosed = 120,
   kMsgPeriodRefused = 121,
   kMsgPeriodFuture = 122,

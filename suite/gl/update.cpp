@@ -25,6 +25,11 @@ bool whole_cents(double amount) {
 short refusal(short file, const arGlEntry& entry, const std::vector<Period>& periods, const Ledger& ledger) {
   const std::string batch = text_of(entry.batch_id);
   if (entry.line_count < 0 || (entry.line_count > 0 && !entry.lines)) return XIO_BAD_VALUE;
+  if (entry.line_count > AR_GL_MAX_ENTRY_LINES) {
+    sib::show(kModule, kStop, kMsgTooManyLines, batch, std::to_string(entry.line_count),
+              std::to_string(AR_GL_MAX_ENTRY_LINES));
+    return XIO_BAD_VALUE;
+  }
   double debits = 0, credits = 0;
   for (int i = 0; i < entry.line_count; ++i) {
     const arGlEntryLine& line = entry.lines[i];
@@ -134,13 +139,29 @@ extern "C" short GL_POST_AR_ENTRIES(arGlUpdateContext* context, const arGlEntry*
     // Every entry is checked before anything is written.
     for (int e = 0; e < count; ++e)
       if (const short refused = refusal(file, entries[e], periods, ledger)) return refused;
+    // The entries and their run's record go together: a run is never without its entries' totals.
+    db::Scope writes = sib::begin_writes();
     sib::write_entries(kRuns, file, count, [&](int number, int e) {
       write_entry(file, run, number, entries[e], *period_of(periods, entries[e].date));
     });
+    double debits = 0, credits = 0;
+    for (int e = 0; e < count; ++e)
+      for (int i = 0; i < entries[e].line_count; ++i) {
+        debits += entries[e].lines[i].debit;
+        credits += entries[e].lines[i].credit;
+      }
+    sib::change_run(kRuns, file, run, context->command_id, [&](sib::Record& record) {
+      record.put("UENTRIES", record.number("UENTRIES") + count);
+      record.put("UDEBITS", record.number("UDEBITS") + debits);
+      record.put("UCREDITS", record.number("UCREDITS") + credits);
+    });
+    sib::keep(writes);
     return XIO_OK;
   });
 }
 
+// The run's record was kept with its entries as they were posted; the update registers the run
+// once more from its entries, which changes nothing then, and registers a run without entries.
 extern "C" short GL_UPDATE(arGlUpdateContext* context) {
   if (!context) return 4;
   if (!context->ready) return 1;

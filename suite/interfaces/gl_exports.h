@@ -39,8 +39,9 @@ using GL_VALID_SECTION_fn = short(arGlUpdateContext* context, short kind, short 
 
 // Updates. Init: 1 ready (context->ready set when entries are to be created), 2 the ledger
 // cannot take entries now (the reason was shown), 4 the context is unusable. Entries arrive
-// through GL_POST_AR_ENTRIES (posting.h) inside the poster's transaction; Update records the
-// run (1); Term ends it.
+// through GL_POST_AR_ENTRIES (posting.h) inside the poster's transaction, which records the
+// run with them; Update registers the run again from its entries, as often as called, and a run
+// without entries (1); Term ends it.
 using GL_INIT_UPDATE_fn = short(arGlUpdateContext* context);
 using GL_UPDATE_fn = short(arGlUpdateContext* context);
 using GL_TERM_UPDATE_fn = void(arGlUpdateContext* context);

@@ -29,6 +29,10 @@ struct arGlEntryLine {
   double entry_line;               // TENTLIN
 };
 
+// The ledger numbers an entry's lines in a short: an entry has at most this many lines. A batch
+// that makes more on one journal, date and basis is posted as several entries, each balanced.
+inline constexpr int AR_GL_MAX_ENTRY_LINES = 32767;
+
 // One journal entry: its debits equal its credits.
 struct arGlEntry {
   short journal;  // general-ledger journal
@@ -42,8 +46,10 @@ struct arGlEntry {
 };
 
 // The general ledger's posting export: 0 written; otherwise a data-file status and nothing is
-// written (an entry that does not balance, an unknown or inactive account, a date in no period
-// or in a closed period the ledger does not take).
+// written (an entry of more than AR_GL_MAX_ENTRY_LINES lines, an entry that does not balance, an
+// unknown or inactive account, a date in no period or in a closed period the ledger does not
+// take). The entries are written with the totals of the update run the context started, in the
+// caller's transaction: a run's record is never without its entries.
 inline constexpr const char* AR_GL_POSTING_EXPORT = "GL_POST_AR_ENTRIES";
 using GL_POST_AR_ENTRIES_fn = short(arGlUpdateContext* context, const arGlEntry* entries, int count);
 

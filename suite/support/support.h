@@ -251,9 +251,34 @@ void write_entries(const UpdateRuns& runs, short file, int count, Write&& write)
   keep(writes);
 }
 
-// Registers a run: visit(entry) sees each entry of the run in turn; the register's record gets
-// the run, the command, today's date and the count of entries, and totals(record) puts in the
-// module's totals.
+// Keeps the register's record of a run: change(record) alters it, then it is written or
+// rewritten, in one transaction of the caller's. A run not yet registered starts with the run, the command, today's date and no
+// entries; the module's totals are 0 there.
+template <class Change>
+void change_run(const UpdateRuns& runs, short file, int run, short command_id, Change&& change) {
+  Record record(file, runs.run_type);
+  record.clear();
+  record.put("URUN", run);
+  const short found = record.read();
+  if (found != XIO_NO_RECORD && found != XIO_EMPTY) check(found);
+  if (found != XIO_OK) {
+    record.clear();
+    record.put("URUN", run);
+    record.put("UCMD", command_id);
+    x_date_type today{};
+    xd_get_date(&today);
+    record.put("UDATE", today);
+  }
+  change(record);
+  if (found == XIO_OK)
+    record.replace();
+  else
+    record.write();
+}
+
+// Registers a run from its entries, whether or not their posting registered it already:
+// visit(entry) sees each entry of the run in turn; the register's record gets the count of
+// entries, and totals(record) puts in the module's totals.
 template <class Visit, class Totals>
 void register_run(const UpdateRuns& runs, short file, int run, short command_id, Visit&& visit, Totals&& totals) {
   Record entry(file, runs.entry_type);
@@ -265,17 +290,18 @@ void register_run(const UpdateRuns& runs, short file, int run, short command_id,
     ++count;
     visit(entry);
   }
-  Record record(file, runs.run_type);
-  record.clear();
-  record.put("URUN", run);
-  record.put("UCMD", command_id);
-  x_date_type today{};
-  xd_get_date(&today);
-  record.put("UDATE", today);
-  record.put("UENTRIES", static_cast<double>(count));
-  totals(record);
-  record.write();
+  db::Scope writes = begin_writes();
+  change_run(runs, file, run, command_id, [&](Record& record) {
+    record.put("UENTRIES", static_cast<double>(count));
+    totals(record);
+  });
+  keep(writes);
 }
+
+// Tests kill a process at a named point: when the environment variable stop_at names point, the
+// process writes the name and a new line to the file descriptor the variable stop_fd holds and
+// waits for its end there.
+void stop_point(std::string_view point, const char* stop_at, const char* stop_fd);
 
 // Reads the record whose key ends in the field `name` holding code, trying the code as typed,
 // then in upper and in lower case (users type codes in any case); the key's leading fields

@@ -370,6 +370,14 @@ TEST_F(Ledger, EntriesTheLedgerCannotTakeAreRefusedWhole) {
     EXPECT_EQ(LastMessageId(), c.message);
     EXPECT_EQ(Count(8), 0) << c.message;
   }
+  // More lines than the ledger numbers.
+  Entry wide(D(2024, 3, 1), "01-1200", 0, "01-4000", 0);
+  const std::vector<arGlEntryLine> lines(AR_GL_MAX_ENTRY_LINES + 1, wide.lines[0]);
+  wide.entry.line_count = static_cast<int>(lines.size());
+  wide.entry.lines = lines.data();
+  EXPECT_EQ(GL_POST_AR_ENTRIES(&context_, &wide.entry, 1), XIO_BAD_VALUE);
+  EXPECT_EQ(LastMessageId(), 119);
+  EXPECT_EQ(Count(8), 0);
   GL_TERM_UPDATE(&context_);
   const arGlEntry entries[] = {good.entry};
   EXPECT_EQ(GL_POST_AR_ENTRIES(&context_, entries, 1), XIO_NOT_OPEN);  // no update started

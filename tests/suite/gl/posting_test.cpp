@@ -1,13 +1,20 @@
 // Posting through the real modules: the AR common library posts a batch, the general ledger takes
 // its journal entries and job cost its job lines, in one data-file transaction or not at all.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "platform/db/company.h"
 #include "platform/modules/modules.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/books.h"
@@ -20,7 +27,8 @@
 namespace suitetest {
 namespace {
 
-constexpr const char* kCompany = R"({
+// The company's ledger, job cost, settings and customer; the documents follow.
+constexpr const char* kBooks = R"(
   "control": {"accounting_method": 1, "formats": [{"code": 9, "mask": "9999-99", "prefix_sections": 0}]},
   "files": [
     {"module": "GL", "code": "GLM", "headers": {"2": {"GLCURYR": 2024, "GLCLSPST": 0, "GLPFXTYP": 1}},
@@ -34,7 +42,12 @@ constexpr const char* kCompany = R"({
              {"FYEAR": 2024, "FPERIOD": 2, "FSTART": "2024-03-01", "FEND": "2024-12-31", "FSTATUS": 1}]}},
     {"module": "JC", "code": "JCM", "records": {"1": [{"JOB": "J100", "JDESC": "Offices", "JSTATUS": 1}]}}],
   "settings": {"SINVJRN": 1},
-  "customers": [{"CUST": "ACME", "CNAME": "Acme", "CSTATUS": 1}],
+  "customers": [{"CUST": "ACME", "CNAME": "Acme", "CSTATUS": 1}])";
+
+// A company of these documents (invoices and payments, as the fixture writes them).
+std::string CompanyWith(const std::string& documents) { return std::string("{") + kBooks + "," + documents + "}"; }
+
+const std::string kCompany = CompanyWith(R"(
   "invoices": [
     {"customer": "ACME", "invoice": "1001", "date": "2024-03-01", "batch": "B1", "lines": [
       {"type": 1, "amount": 100000, "retainage": 10000, "debit": "1200-00", "credit": "4000-00",
@@ -49,7 +62,17 @@ constexpr const char* kCompany = R"({
   "payments": [
     {"customer": "ACME", "invoice": "1001", "date": "2024-03-10", "check": "77", "batch": "D1", "lines": [
       {"sequence": 1, "amount": 50000, "retainage": 5000, "debit": "1000-00", "credit": "1200-00"},
-      {"sequence": 2, "amount": 5000, "debit": "1000-00", "credit": "1200-00"}]}]})";
+      {"sequence": 2, "amount": 5000, "debit": "1000-00", "credit": "1200-00"}]}])");
+
+// An invoice of ACME on 1 March 2024 in a batch: lines of 1.00, each a debit of the receivables
+// and a credit of revenue.
+std::string Invoice(const std::string& number, const std::string& batch, int lines) {
+  std::string text = R"({"customer": "ACME", "invoice": ")" + number + R"(", "date": "2024-03-01", "batch": ")" +
+                     batch + R"(", "lines": [)";
+  for (int i = 0; i < lines; ++i)
+    text += std::string(i ? "," : "") + R"({"type": 1, "amount": 100, "debit": "1200-00", "credit": "4000-00"})";
+  return text + "]}";
+}
 
 using testsupport::put_text;
 
@@ -67,6 +90,10 @@ class LedgerPosting : public testsupport::CompanyTest {
   void OpenFiles() {
     ASSERT_EQ(zd_load_dll("GL", "", "AR", "GL", &gl_module_), ZD_LOADED);
     ASSERT_EQ(zd_load_dll("JC", "", "AR", "JC", &jc_module_), ZD_LOADED);
+    OpenCompanyFiles();
+  }
+  // Opens the company's files, the modules loaded.
+  void OpenCompanyFiles() {
     master_ = Open(AR_OPEN_MASTER_FILE, 0);
     activity_ = Open(AR_OPEN_ACTIVITY_FILE, 1);
     transactions_ = Open(AR_OPEN_TRANSACTION_FILE, 2);
@@ -158,6 +185,32 @@ class LedgerPosting : public testsupport::CompanyTest {
     for (short s = xio_rd_first(file, type, 0, 0); s == 0; s = xio_rd_next(file, type, 0, 0)) ++n;
     return n;
   }
+  // The ledger's runs as its entries make them, and as its register of runs records them (runs
+  // without entries left out): run, entries, debits, credits.
+  using Runs = std::map<double, std::tuple<double, double, double>>;
+  Runs RunsOfEntries() {
+    std::map<double, double> run_of_entry;
+    Runs runs;
+    for (short s = xio_rd_first(gl_, 8, 0, 0); s == 0; s = xio_rd_next(gl_, 8, 0, 0)) {
+      run_of_entry[Number(gl_, 8, "ENUM")] = Number(gl_, 8, "ERUN");
+      ++std::get<0>(runs[Number(gl_, 8, "ERUN")]);
+    }
+    for (short s = xio_rd_first(gl_, 9, 0, 0); s == 0; s = xio_rd_next(gl_, 9, 0, 0)) {
+      auto& [entries, debits, credits] = runs[run_of_entry.at(Number(gl_, 9, "LNUM"))];
+      debits += Number(gl_, 9, "LDEBIT");
+      credits += Number(gl_, 9, "LCREDIT");
+    }
+    return runs;
+  }
+  Runs RegisteredRuns() {
+    Runs runs;
+    for (short s = xio_rd_first(gl_, 10, 0, 0); s == 0; s = xio_rd_next(gl_, 10, 0, 0))
+      if (Number(gl_, 10, "UENTRIES") != 0)
+        runs[Number(gl_, 10, "URUN")] = {Number(gl_, 10, "UENTRIES"), Number(gl_, 10, "UDEBITS"),
+                                         Number(gl_, 10, "UCREDITS")};
+    return runs;
+  }
+
   // The batches that wait to be posted (their batch records are there) with their sources.
   std::vector<std::pair<std::string, short>> WaitingBatches() {
     std::vector<std::pair<std::string, short>> waiting;
@@ -272,6 +325,103 @@ TEST_F(LedgerPosting, APostingThatFailsAnywhereLeavesItsBatchWaitingAndTheBooksW
   // The receipt took 60,000 of the receivables of 115,000, 5,000 of it retainage.
   const auto balances = Balances();
   EXPECT_EQ(balances.at("120000") + balances.at("125000"), 115000 - 60000);
+}
+
+TEST_F(LedgerPosting, TheLedgerRecordsItsRunWithTheEntriesOfEachBatchItTakes) {
+  Build(kCompany);
+  OpenFiles();
+  // One run posts the invoices and their receipt.
+  Posting posting;
+  Start(posting, "B1", AR_SOURCE_INVOICES);
+  arBatchListEntry receipts{};
+  put_text(receipts.application, "AR");
+  put_text(receipts.batch_id, "D1");
+  receipts.source = AR_SOURCE_CASH_RECEIPTS;
+  posting.entry.next = &receipts;
+  ASSERT_EQ(posting.Run(), 1);
+  const Runs runs = RunsOfEntries();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(std::get<0>(runs.begin()->second), 2) << "the invoices' entry and the receipt's";
+  EXPECT_EQ(RegisteredRuns(), runs) << "recorded before the update";
+  // The update finds it recorded, as often as it is called.
+  EXPECT_EQ(GL_UPDATE(&posting.gl), 1);
+  EXPECT_EQ(GL_UPDATE(&posting.gl), 1);
+  EXPECT_EQ(RegisteredRuns(), runs);
+  EXPECT_EQ(Count(gl_, 10), 1);
+  Finish(posting, 0);
+}
+
+TEST_F(LedgerPosting, ABatchOfMoreLinesThanAnEntryHoldsIsPostedAsSeveralBalancedEntries) {
+  // 40,000 lines on one journal, date and basis.
+  Build(CompanyWith(R"("invoices": [)" + Invoice("2001", "BIG", 10000) + "," + Invoice("2002", "BIG", 10000) + "]"));
+  OpenFiles();
+  ASSERT_EQ(Post("BIG", AR_SOURCE_INVOICES), 1);
+  EXPECT_FALSE(Waiting("BIG"));
+  EXPECT_EQ(Count(gl_, 9), 40000);
+  EXPECT_EQ(Count(gl_, 8), 2);
+  EXPECT_EQ(Balances("BIG"), (std::map<std::string, double>{{"120000", 2000000}, {"400000", -2000000}}));
+  EXPECT_TRUE(Books().empty()) << ::testing::PrintToString(Books());  // each entry balances
+  EXPECT_EQ(RegisteredRuns(), RunsOfEntries());
+}
+
+// A posting in another process killed at a named point: in the batch's transaction once the
+// ledger took its entries ("ledger"), before its commit ("commit"), and between its commit and
+// the ledger's update ("posted"). The batch waits, or is posted whole with the ledger's run; the
+// posting run again completes it.
+TEST_F(LedgerPosting, APostingKilledAnywhereLeavesItsBatchWaitingOrPostedWhole) {
+  Build(CompanyWith(R"("invoices": [)" + Invoice("3001", "K1", 2) + "," + Invoice("3002", "K2", 2) + "," +
+                    Invoice("3003", "K3", 2) + "]"));
+  OpenFiles();
+  const struct {
+    std::string point;
+    const char* batch;
+    bool posted;
+  } cases[] = {{"ledger", "K1", false}, {"commit", "K2", false}, {"posted", "K3", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.point);
+    xio_close_all();
+    db::Company::close();
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(report[0]);
+      setenv("AR_POST_STOP_AT", c.point.c_str(), 1);
+      setenv("AR_POST_STOP_FD", std::to_string(report[1]).c_str(), 1);
+      db::Company::open(folder_);
+      OpenCompanyFiles();
+      Posting posting;
+      Start(posting, c.batch, AR_SOURCE_INVOICES);
+      if (posting.Run() == 1) {
+        const std::string line = "posted\n";
+        if (write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()))
+          for (;;) pause();
+      }
+      _exit(1);
+    }
+    close(report[1]);
+    char stopped[32] = {};
+    const ssize_t got = read(report[0], stopped, sizeof stopped - 1);
+    close(report[0]);
+    EXPECT_GT(got, 0) << "the posting never reached its stop";
+    EXPECT_EQ(std::string(stopped), c.point + "\n");
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    db::Company::open(folder_);
+    OpenCompanyFiles();
+    EXPECT_EQ(Waiting(c.batch), !c.posted);
+    EXPECT_EQ(Balances(c.batch).empty(), !c.posted);
+    EXPECT_TRUE(Books().empty()) << ::testing::PrintToString(Books());
+    EXPECT_EQ(RegisteredRuns(), RunsOfEntries()) << "no entries without their run";
+    ASSERT_EQ(Post(c.batch, AR_SOURCE_INVOICES), 1);
+    EXPECT_FALSE(Waiting(c.batch));
+    EXPECT_EQ(Balances(c.batch), (std::map<std::string, double>{{"120000", 200}, {"400000", -200}}));
+    EXPECT_TRUE(Books().empty()) << ::testing::PrintToString(Books());
+    EXPECT_EQ(RegisteredRuns(), RunsOfEntries());
+  }
 }
 
 // Records changed behind the library's back, inside a transaction that is then undone.
