@@ -41,7 +41,9 @@ inline constexpr short kStatusInvoiceKey = 10;       // SINV
 //   AMOUNT(field, member)    whole cents of ActivityAmounts, OpenAmounts or StatusTotals
 //   SEQUENCE(field, member)  a sequence of StatusTotals
 // The lists make the field enums below, the members of the structs of amounts (ledger.h,
-// status.h) and the binding of fields to members both ways (record_members.h).
+// status.h) and the binding of fields to members both ways (record_members.h). The formatter
+// leaves the lists alone: they keep several fields to a row.
+// clang-format off
 #define AR_STATUS_RECORD(OWN, FIRST, AMOUNT, SEQUENCE) \
   OWN(SCUST) OWN(STYPE) OWN(SDATE) OWN(SSEQ) OWN(SSTAT) \
   FIRST(SINV, AINV) FIRST(SDRAW, ADRAW) FIRST(SCNTRT, ACNTRT) FIRST(SCNTRTI, ACNTRTI) FIRST(SCJOB, AJOB) \
@@ -93,6 +95,7 @@ inline constexpr short kStatusInvoiceKey = 10;       // SINV
   OWN(BAPPL) OWN(BATCH) OWN(BSOURCE) OWN(BDPLOC) OWN(BTYPE) OWN(BSTATUS) OWN(BDATE) OWN(BDESC)
 #define AR_CUSTOMER_RECORD(OWN) OWN(CUST) OWN(CNAME) OWN(CSTATUS)
 #define AR_CONTACT_RECORD(OWN) OWN(COCONT) OWN(CONAME) OWN(COCUST)
+// clang-format on
 
 // For the lists: a field left out, and the member of a struct of amounts a field makes.
 #define AR_NO_FIELD(...)
