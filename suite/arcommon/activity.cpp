@@ -7,6 +7,7 @@
 #include "platform/base/memory.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/nodes.h"
+#include "suite/arcommon/record_members.h"
 #include "suite/arcommon/status.h"
 #include "suite/arcommon/transactions.h"
 
@@ -17,45 +18,10 @@ namespace {
 // Reads the activity record in the buffer into a node, amounts in the terms of the entry
 // windows (a payment's positive).
 void fill_node(arActivityNode& node, const ActivityRecord& a) {
-  using namespace activity;
-  set_text(node.ACUST, a.text(ACUST));
-  node.ASTYPE = a.whole(ASTYPE);
-  node.ADATE = a.date(ADATE);
-  node.ASSEQ = a.whole(ASSEQ);
-  node.ASEQ = a.whole(ASEQ);
-  node.ATYPE = a.whole(ATYPE);
-  node.ASTAT = a.whole(ASTAT);
-  set_text(node.AINV, a.text(AINV));
-  set_text(node.ADRAW, a.text(ADRAW));
-  node.AINVDAT = a.date(AINVDAT);
-  node.ADUEDAT = a.date(ADUEDAT);
-  node.ADISDAT = a.date(ADISDAT);
-  node.AACTDAT = a.date(AACTDAT);
-  node.APMTTYP = a.whole(APMTTYP);
-  set_text(node.APMT, a.text(APMT));
-  set_text(node.APMTBNK, a.text(APMTBNK));
-  node.APMTDDT = a.date(APMTDDT);
-  set_text(node.APMTDID, a.text(APMTDID));
-  node.APMTDIM = a.whole(APMTDIM);
-  node.AADJDAT = a.date(AADJDAT);
-  node.AADJTA = a.whole(AADJTA);
-  node.AADJTYN = a.whole(AADJTYN);
-  set_text(node.AADJTYA, a.text(AADJTYA));
-  set_text(node.AADJ, a.text(AADJ));
-  set_text(node.ACNTRT, a.text(ACNTRT));
-  set_text(node.ACNTRTI, a.text(ACNTRTI));
-  set_text(node.AJOB, a.text(AJOB));
-  set_text(node.AEXTRA, a.text(AEXTRA));
-  set_text(node.APHASE, a.text(APHASE));
-  set_text(node.AREF, a.text(AREF));
-  set_text(node.ADESC, a.text(ADESC));
-  const int sign = activity_sign(node.ATYPE);
-  node.AAMT = static_cast<double>(sign * a.amount(AAMT));
-  node.AFCAMT = static_cast<double>(sign * a.amount(AFCAMT));
-  node.ARETHLD = static_cast<double>(sign * a.amount(ARETHLD));
-  node.ARETBLD = static_cast<double>(sign * a.amount(ARETBLD));
-  node.APPAMT = static_cast<double>(sign * a.amount(APPAMT));
-  node.ADISAMT = static_cast<double>(sign * a.amount(ADISAMT));
+  get_members(a, node, kActivityNodeFields);
+  ActivityAmounts amounts;
+  get_members(a, amounts, kActivityAmountFields);
+  set_node_amounts(node, amounts, activity_sign(node.ATYPE));
   node.state = AR_NODE_UNCHANGED;
 }
 
@@ -82,9 +48,11 @@ std::map<short, SlotBalance> slot_balances(short file, const StatusKey& item, sh
     if (leave_out == 0 || d.whole(RASEQ) != leave_out) {
       SlotBalance& slot = slots[d.whole(RDSEQ)];
       const short type = d.whole(RTYPE);
-      slot.open += d.amount(RAMT) + d.amount(RPPAMT);
-      if (!released_retainage(type)) slot.retainage += d.amount(RRETAMT);
-      if (billed_retainage(type)) slot.billed += d.amount(RRETAMT);
+      OpenAmounts open;
+      get_members(d, open, kDistributionOpenFields);
+      slot.open += open.amount + open.prepayment;
+      if (!released_retainage(type)) slot.retainage += open.retainage;
+      if (billed_retainage(type)) slot.billed += open.retainage;
     }
     read = d.read_next(kPrimaryKey);
   }
@@ -188,7 +156,7 @@ extern "C" short AR_PROCESS_TRANSACTIONS(short transaction_file, arActivityInfo*
       for (arTransactionNode* line : lines) {
         stamp_line(*line, *context, batch, today);
         write_transaction(record, *line,
-                          {cents(line->TAMT), 0, cents(line->retainage), cents(line->RUNTBIL)}, batch.location);
+                          {.amount = cents(line->TAMT), .retainage = cents(line->retainage), .units = cents(line->RUNTBIL)}, batch.location);
       }
       sib::keep(writes);
       return XIO_OK;

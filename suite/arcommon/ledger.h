@@ -18,6 +18,7 @@
 
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/internal.h"
+#include "suite/arcommon/records.h"
 
 namespace arc {
 
@@ -38,14 +39,14 @@ inline bool billed_retainage(short amount_type) {
          amount_type == AR_AMOUNT_RETAINAGE_OVERBILLED || amount_type == AR_AMOUNT_TAX_RETAINAGE_OVERBILLED;
 }
 
-// The open amounts of one distribution record (or a line's share of them).
+// The open amounts of one distribution record (or a line's share of them): amount, prepayment,
+// retainage and units.
 struct OpenAmounts {
-  Cents amount = 0;      // RAMT
-  Cents prepayment = 0;  // RPPAMT
-  Cents retainage = 0;   // RRETAMT
-  Cents units = 0;       // RUNTBIL
+  AR_DISTRIBUTION_RECORD(AR_NO_FIELD, AR_NO_FIELD, AR_CENTS_MEMBER)
 
-  OpenAmounts operator-() const { return {-amount, -prepayment, -retainage, -units}; }
+  OpenAmounts operator-() const {
+    return {.amount = -amount, .prepayment = -prepayment, .retainage = -retainage, .units = -units};
+  }
   OpenAmounts& operator+=(const OpenAmounts& o) {
     amount += o.amount;
     prepayment += o.prepayment;
@@ -75,15 +76,30 @@ inline OpenAmounts line_amounts(const arTransactionNode& line, short activity_ty
   return open;
 }
 
-// The totals of an activity as the activity record holds them.
+// The totals of an activity as the activity record holds them: amount, finance charge,
+// retainage held and billed, prepayment and discount.
 struct ActivityAmounts {
-  Cents amount = 0, finance_charge = 0, retainage_held = 0, retainage_billed = 0, prepayment = 0, discount = 0;
+  AR_ACTIVITY_RECORD(AR_NO_FIELD, AR_CENTS_MEMBER)
 };
 
-// sign: activity_sign of the activity, or its negation for a reversing activity.
+// The record amounts of a node; sign: activity_sign of the activity, or its negation for a
+// reversing activity.
 inline ActivityAmounts activity_amounts(const arActivityNode& node, int sign) {
-  return {sign * cents(node.AAMT),    sign * cents(node.AFCAMT),  sign * cents(node.ARETHLD),
-          sign * cents(node.ARETBLD), sign * cents(node.APPAMT), sign * cents(node.ADISAMT)};
+  return {.amount = sign * cents(node.AAMT),
+          .finance_charge = sign * cents(node.AFCAMT),
+          .retainage_held = sign * cents(node.ARETHLD),
+          .retainage_billed = sign * cents(node.ARETBLD),
+          .prepayment = sign * cents(node.APPAMT),
+          .discount = sign * cents(node.ADISAMT)};
+}
+// The node's amounts from the record amounts: the other way.
+inline void set_node_amounts(arActivityNode& node, const ActivityAmounts& a, int sign) {
+  node.AAMT = static_cast<double>(sign * a.amount);
+  node.AFCAMT = static_cast<double>(sign * a.finance_charge);
+  node.ARETHLD = static_cast<double>(sign * a.retainage_held);
+  node.ARETBLD = static_cast<double>(sign * a.retainage_billed);
+  node.APPAMT = static_cast<double>(sign * a.prepayment);
+  node.ADISAMT = static_cast<double>(sign * a.discount);
 }
 
 }  // namespace arc

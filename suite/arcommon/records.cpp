@@ -10,43 +10,15 @@ namespace arc {
 
 namespace {
 
-constexpr const char* kStatusNames[] = {
-    "SCUST", "STYPE", "SDATE", "SSEQ", "SSTAT", "SINV", "SDRAW", "SCNTRT", "SCNTRTI", "SCJOB", "SCEXTRA",
-    "SCPHASE", "SDUEDAT", "SINVAMT", "SPMTAMT", "SADJAMT", "SRETHLD", "SRETBLD", "SDISAMT", "SFCAMT",
-    "SPPAMT", "SBALAMT", "SBALFC", "SACTSEQ", "SNDID"};
-static_assert(std::size(kStatusNames) == status::kCount);
-
-constexpr const char* kActivityNames[] = {
-    "ACUST", "ASTYPE", "ADATE", "ASSEQ", "ASEQ", "ATYPE", "ASTAT", "AINV", "ADRAW", "AINVDAT", "ADUEDAT",
-    "ADISDAT", "AACTDAT", "APMTTYP", "APMT", "APMTBNK", "APMTDDT", "APMTDID", "APMTDIM", "AADJDAT",
-    "AADJTA", "AADJTYN", "AADJTYA", "AADJ", "ACNTRT", "ACNTRTI", "AJOB", "AEXTRA", "APHASE", "AREF",
-    "ADESC", "AAMT", "AFCAMT", "ARETHLD", "ARETBLD", "APPAMT", "ADISAMT"};
-static_assert(std::size(kActivityNames) == activity::kCount);
-
-constexpr const char* kDistributionNames[] = {
-    "RCUST", "RSTYPE", "RDATE", "RSSEQ", "RASEQ", "RDSEQ", "RTYPE", "RAMT", "RPPAMT", "RRETAMT", "RUNTBIL",
-    "RCNTRT", "RCNTRTI", "RJOB", "REXTRA", "RPHASE", "RTAXGP", "RTAXID", "RTAXST", "RTAXEX", "RTAXRAT",
-    "RTAXABL", "RVENDOR", "RAPINV", "RAPINVD", "RADATE", "RADA", "RACA", "RRETA", "RTXRTA", "RCDA", "RCCA",
-    "RICP", "RICR", "RWRKORD", "RWOITEM", "RSLNAME", "RORTYPE", "RORDATE", "RORSSEQ", "RORASEQ", "RORDSEQ"};
-static_assert(std::size(kDistributionNames) == distribution::kCount);
-
-constexpr const char* kTransactionNames[] = {
-    "TCUST", "TDATE", "TRUN", "TSEQ", "TYPE", "TATYPE", "TINV", "TDRAW", "TREFDAT", "TDUEDAT", "TDISDAT",
-    "TDEPTYN", "TDEPTYA", "TPMTTYP", "TPMT", "TBANK", "TDEPDAT", "TDEPID", "TDEPSEQ", "TADJTA", "TADJTYN",
-    "TADJTYA", "TADJ", "TCNTRT", "TCNTRTI", "TJOB", "TEXTRA", "TPHASE", "TCAT", "TTAXGP", "TTAXID",
-    "TTAXEX", "TTAXABL", "TVEND", "TAPINV", "TAPID", "TREF", "TDESC", "TDA", "TCA", "TDA2", "TCA2",
-    "TADATE", "TGLJRN", "TUNTBIL", "TAMT", "TRETAMT", "TENTLIN", "TSTATYP", "TACTDAT", "TSTASEQ",
-    "TACTSEQ", "TDSTSEQ", "TWRKORD", "TWOITEM", "TSLNAME", "TAPPL", "TBATCH", "TSOURCE", "TRDPLOC"};
-static_assert(std::size(kTransactionNames) == transaction::kCount);
-
-constexpr const char* kBatchNames[] = {"BAPPL", "BATCH", "BSOURCE", "BDPLOC", "BTYPE", "BSTATUS", "BDATE", "BDESC"};
-static_assert(std::size(kBatchNames) == batch::kCount);
-
-constexpr const char* kCustomerNames[] = {"CUST", "CNAME", "CSTATUS"};
-static_assert(std::size(kCustomerNames) == customer::kCount);
-
-constexpr const char* kContactNames[] = {"COCONT", "CONAME", "COCUST"};
-static_assert(std::size(kContactNames) == contact::kCount);
+#define AR_FIELD_NAME(field, ...) #field,
+constexpr const char* kStatusNames[] = {AR_STATUS_RECORD(AR_FIELD_NAME, AR_FIELD_NAME, AR_FIELD_NAME, AR_FIELD_NAME)};
+constexpr const char* kActivityNames[] = {AR_ACTIVITY_RECORD(AR_FIELD_NAME, AR_FIELD_NAME)};
+constexpr const char* kDistributionNames[] = {AR_DISTRIBUTION_RECORD(AR_FIELD_NAME, AR_FIELD_NAME, AR_FIELD_NAME)};
+constexpr const char* kTransactionNames[] = {AR_TRANSACTION_RECORD(AR_FIELD_NAME, AR_FIELD_NAME, AR_FIELD_NAME)};
+constexpr const char* kBatchNames[] = {AR_BATCH_RECORD(AR_FIELD_NAME)};
+constexpr const char* kCustomerNames[] = {AR_CUSTOMER_RECORD(AR_FIELD_NAME)};
+constexpr const char* kContactNames[] = {AR_CONTACT_RECORD(AR_FIELD_NAME)};
+#undef AR_FIELD_NAME
 
 // Field numbers depend only on the dictionary a file was made from, so they are looked up once
 // per layout: the name list, and the record type's name, first field, field count and the

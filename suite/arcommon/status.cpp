@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "platform/base/date.h"
+#include "suite/arcommon/record_members.h"
 
 namespace arc {
 
@@ -10,33 +11,11 @@ namespace {
 
 auto tie_key(const StatusKey& k) { return std::tie(k.customer, k.type, k.date.year, k.date.month, k.date.day, k.sequence); }
 
-void put_totals(StatusRecord& status, const StatusTotals& t) {
-  using namespace status;
-  status.put(SINVAMT, static_cast<double>(t.invoices));
-  status.put(SPMTAMT, static_cast<double>(t.payments));
-  status.put(SADJAMT, static_cast<double>(t.adjustments));
-  status.put(SRETHLD, static_cast<double>(t.retainage_held));
-  status.put(SRETBLD, static_cast<double>(t.retainage_billed));
-  status.put(SDISAMT, static_cast<double>(t.discounts));
-  status.put(SFCAMT, static_cast<double>(t.finance_charges));
-  status.put(SPPAMT, static_cast<double>(t.prepayments));
-  status.put(SBALAMT, static_cast<double>(t.balance));
-  status.put(SBALFC, static_cast<double>(t.finance_balance));
-  status.put(SACTSEQ, t.last_activity);
-  status.put(SNDID, t.last_distribution);
-}
-
-// The descriptive fields of an item come from its first activity.
+// The descriptive fields of an item come from its first activity, here in the activity buffer.
 void put_description(StatusRecord& status, const ActivityRecord& first) {
-  using namespace status;
-  status.put(SINV, first.text(activity::AINV));
-  status.put(SDRAW, first.text(activity::ADRAW));
-  status.put(SCNTRT, first.text(activity::ACNTRT));
-  status.put(SCNTRTI, first.text(activity::ACNTRTI));
-  status.put(SCJOB, first.text(activity::AJOB));
-  status.put(SCEXTRA, first.text(activity::AEXTRA));
-  status.put(SCPHASE, first.text(activity::APHASE));
-  status.put(SDUEDAT, first.date(activity::ADUEDAT));
+  arActivityNode node{};
+  get_members(first, node, kActivityNodeFields);
+  put_members(status, node, kStatusFirstActivityFields);
 }
 
 }  // namespace
@@ -86,15 +65,8 @@ void write_new_status(short file, const StatusKey& key, const arActivityNode& fi
   StatusRecord status(file);
   status.clear();
   put_status_key(status, key);
-  status.put_field(SINV, first.AINV);
-  status.put_field(SDRAW, first.ADRAW);
-  status.put_field(SCNTRT, first.ACNTRT);
-  status.put_field(SCNTRTI, first.ACNTRTI);
-  status.put_field(SCJOB, first.AJOB);
-  status.put_field(SCEXTRA, first.AEXTRA);
-  status.put_field(SCPHASE, first.APHASE);
-  status.put(SDUEDAT, first.ADUEDAT);
-  put_totals(status, totals);
+  put_members(status, first, kStatusFirstActivityFields);
+  put_members(status, totals, kStatusTotalFields);
   status.put(SSTAT, item_status(AR_ITEM_UNPOSTED, first.ASTAT != AR_ACTIVITY_POSTED, totals.balance));
   status.write();
 }
@@ -113,10 +85,9 @@ ItemRecords read_item(short file, const StatusKey& key) {
       item.first_activity = sequence;
       item.first_unposted = activity.whole(activity::ASTAT) == AR_ACTIVITY_UNPOSTED;
     }
-    totals.add_activity(activity.whole(activity::ATYPE),
-                        {activity.amount(activity::AAMT), activity.amount(activity::AFCAMT),
-                         activity.amount(activity::ARETHLD), activity.amount(activity::ARETBLD),
-                         activity.amount(activity::APPAMT), activity.amount(activity::ADISAMT)});
+    ActivityAmounts amounts;
+    get_members(activity, amounts, kActivityAmountFields);
+    totals.add_activity(activity.whole(activity::ATYPE), amounts);
     if (sequence > totals.last_activity) totals.last_activity = sequence;
     read = activity.read_next(kPrimaryKey);
   }
@@ -127,11 +98,11 @@ ItemRecords read_item(short file, const StatusKey& key) {
   put_status_key(distribution, key);
   read = distribution.read_ge(kPrimaryKey);
   while (read == XIO_OK && status_key_of(distribution) == key) {
-    using namespace distribution;
     ++item.distributions;
-    totals.add_distribution(distribution.whole(RTYPE), {distribution.amount(RAMT), distribution.amount(RPPAMT),
-                                                        distribution.amount(RRETAMT), distribution.amount(RUNTBIL)});
-    const short sequence = distribution.whole(RDSEQ);
+    OpenAmounts open;
+    get_members(distribution, open, kDistributionOpenFields);
+    totals.add_distribution(distribution.whole(distribution::RTYPE), open);
+    const short sequence = distribution.whole(distribution::RDSEQ);
     if (sequence > totals.last_distribution) totals.last_distribution = sequence;
     read = distribution.read_next(kPrimaryKey);
   }
@@ -162,7 +133,7 @@ void recompute_status(short file, const StatusKey& key) {
   activity.put(activity::ASEQ, item.first_activity);
   check(activity.read(kPrimaryKey));
   put_description(status, activity);
-  put_totals(status, totals);
+  put_members(status, totals, kStatusTotalFields);
   status.put(status::SSTAT, item_status(status.whole(status::SSTAT), item.first_unposted, totals.balance));
   status.replace();
 }

@@ -27,20 +27,10 @@ void put_status_key(Record& record, const StatusKey& key);
 // The key in the leading fields of a status, activity or distribution buffer.
 StatusKey status_key_of(const Record& record);
 
-// The totals of an open item.
+// The totals of an open item as its status record holds them, and the last activity and
+// distribution sequences given out in it.
 struct StatusTotals {
-  Cents invoices = 0;          // SINVAMT
-  Cents payments = 0;          // SPMTAMT
-  Cents adjustments = 0;       // SADJAMT
-  Cents retainage_held = 0;    // SRETHLD
-  Cents retainage_billed = 0;  // SRETBLD
-  Cents discounts = 0;         // SDISAMT
-  Cents finance_charges = 0;   // SFCAMT
-  Cents prepayments = 0;       // SPPAMT
-  Cents balance = 0;           // SBALAMT
-  Cents finance_balance = 0;   // SBALFC
-  short last_activity = 0;     // SACTSEQ
-  short last_distribution = 0;  // SNDID
+  AR_STATUS_RECORD(AR_NO_FIELD, AR_NO_FIELD, AR_CENTS_MEMBER, AR_SHORT_MEMBER)
 
   // An activity's share: invoices, payments and adjustments into their own total; retainage
   // held is counted against the balance (an invoice holding 100.00 gives -100.00); a release of

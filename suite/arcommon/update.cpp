@@ -13,6 +13,7 @@
 #include "suite/arcommon/books.h"
 #include "suite/arcommon/messages.h"
 #include "suite/arcommon/nodes.h"
+#include "suite/arcommon/record_members.h"
 #include "suite/arcommon/status.h"
 #include "suite/arcommon/transactions.h"
 
@@ -250,13 +251,15 @@ class Store {
     Item& state = items_[item];
     const short sequence = ++state.totals.last_activity;
     const ActivityKey key{item, sequence};
+    node.ASSEQ = item.sequence;
+    node.ASEQ = sequence;
     const ActivityAmounts amounts = activity_amounts(node, sign);
-    write_activity(node, key, amounts, node.ASTAT ? node.ASTAT : AR_ACTIVITY_UNPOSTED);
+    activity_.clear();
+    write_activity_fields(node, amounts, node.ASTAT ? node.ASTAT : AR_ACTIVITY_UNPOSTED);
+    activity_.write();
     state.totals.add_activity(node.ATYPE, amounts);
     if (state.fresh && !state.first) state.first = &node;
 
-    node.ASSEQ = item.sequence;
-    node.ASEQ = sequence;
     std::set<short> used;
     for (arTransactionNode* line : line_list(node.lines)) {
       // A line keeps the distribution sequence it names in its item (a payment of one line of an
@@ -278,13 +281,12 @@ class Store {
     read_activity(key);
     const ActivityAmounts amounts = activity_amounts(node, activity_sign(node.ATYPE));
     if (node.state == AR_NODE_ADJUSTED) {
-      put_amounts(amounts);
-      activity_.replace();
+      put_members(activity_, amounts, kActivityAmountFields);
     } else {
       const short posted = activity_.whole(activity::ASTAT);
-      write_activity_fields(node, key, amounts, node.ASTAT ? node.ASTAT : posted);
-      activity_.replace();
+      write_activity_fields(node, amounts, node.ASTAT ? node.ASTAT : posted);
     }
+    activity_.replace();
     for (arTransactionNode* line : line_list(node.second_lines))
       if (line->RDSEQ > 0) remove_line(DistributionKey{key, line->RDSEQ});
     for (arTransactionNode* line : line_list(node.lines)) {
@@ -342,119 +344,34 @@ class Store {
     check(activity_.read(kPrimaryKey));
   }
 
-  void write_activity(const arActivityNode& node, const ActivityKey& key, const ActivityAmounts& amounts,
-                      short posted) {
-    activity_.clear();
-    write_activity_fields(node, key, amounts, posted);
-    activity_.write();
+  // The node's fields with its amounts in record terms and the activity status given, into the
+  // activity buffer; the node carries the activity's key.
+  void write_activity_fields(const arActivityNode& node, const ActivityAmounts& amounts, short posted) {
+    put_members(activity_, node, kActivityNodeFields);
+    activity_.put(activity::ASTAT, posted);
+    put_members(activity_, amounts, kActivityAmountFields);
   }
 
-  void write_activity_fields(const arActivityNode& node, const ActivityKey& key, const ActivityAmounts& amounts,
-                             short posted) {
-    using namespace activity;
-    put_status_key(activity_, key.status);
-    activity_.put(ASEQ, key.sequence);
-    activity_.put(ATYPE, node.ATYPE);
-    activity_.put(ASTAT, posted);
-    activity_.put_field(AINV, node.AINV);
-    activity_.put_field(ADRAW, node.ADRAW);
-    activity_.put(AINVDAT, node.AINVDAT);
-    activity_.put(ADUEDAT, node.ADUEDAT);
-    activity_.put(ADISDAT, node.ADISDAT);
-    activity_.put(AACTDAT, node.AACTDAT);
-    activity_.put(APMTTYP, node.APMTTYP);
-    activity_.put_field(APMT, node.APMT);
-    activity_.put_field(APMTBNK, node.APMTBNK);
-    activity_.put(APMTDDT, node.APMTDDT);
-    activity_.put_field(APMTDID, node.APMTDID);
-    activity_.put(APMTDIM, node.APMTDIM);
-    activity_.put(AADJDAT, node.AADJDAT);
-    activity_.put(AADJTA, node.AADJTA);
-    activity_.put(AADJTYN, node.AADJTYN);
-    activity_.put_field(AADJTYA, node.AADJTYA);
-    activity_.put_field(AADJ, node.AADJ);
-    activity_.put_field(ACNTRT, node.ACNTRT);
-    activity_.put_field(ACNTRTI, node.ACNTRTI);
-    activity_.put_field(AJOB, node.AJOB);
-    activity_.put_field(AEXTRA, node.AEXTRA);
-    activity_.put_field(APHASE, node.APHASE);
-    activity_.put_field(AREF, node.AREF);
-    activity_.put_field(ADESC, node.ADESC);
-    put_amounts(amounts);
-  }
-
-  void put_amounts(const ActivityAmounts& a) {
-    using namespace activity;
-    activity_.put(AAMT, static_cast<double>(a.amount));
-    activity_.put(AFCAMT, static_cast<double>(a.finance_charge));
-    activity_.put(ARETHLD, static_cast<double>(a.retainage_held));
-    activity_.put(ARETBLD, static_cast<double>(a.retainage_billed));
-    activity_.put(APPAMT, static_cast<double>(a.prepayment));
-    activity_.put(ADISAMT, static_cast<double>(a.discount));
-  }
-
-  // Writes a line's distribution and transaction and fills the keys into the line.
+  // Gives a line its distribution key and writes its distribution and transaction.
   void add_line(const arActivityNode& node, arTransactionNode& line, const DistributionKey& key, Item& state) {
     const OpenAmounts open = line_amounts(line, node.ATYPE);
-    write_distribution(line, key, open);
-    state.totals.add_distribution(line.TATYPE, open);
-    if (const auto target = applied_to(line); target && !(target->activity.status == key.activity.status))
-      move_open(*target, -open);
-
-    stamp_line(line, context_, batch_, today_);
+    // The distribution a line applies to is in an item of the customer the line names.
+    const auto target = applied_to(line);
     set_text(line.TCUST, key.activity.status.customer);
     line.RSTYPE = key.activity.status.type;
     line.RDATE = key.activity.status.date;
     line.RSSEQ = key.activity.status.sequence;
     line.RASEQ = key.activity.sequence;
     line.RDSEQ = key.sequence;
-    write_transaction(transaction_, line, open, batch_.location);
-  }
+    distribution_.clear();
+    put_members(distribution_, line, kDistributionLineFields);
+    put_members(distribution_, open, kDistributionOpenFields);
+    distribution_.write();
+    state.totals.add_distribution(line.TATYPE, open);
+    if (target && !(target->activity.status == key.activity.status)) move_open(*target, -open);
 
-  void write_distribution(const arTransactionNode& line, const DistributionKey& key, const OpenAmounts& open) {
-    using namespace distribution;
-    DistributionRecord& d = distribution_;
-    d.clear();
-    put_status_key(d, key.activity.status);
-    d.put(RASEQ, key.activity.sequence);
-    d.put(RDSEQ, key.sequence);
-    d.put(RTYPE, line.TATYPE);
-    d.put(RAMT, static_cast<double>(open.amount));
-    d.put(RPPAMT, static_cast<double>(open.prepayment));
-    d.put(RRETAMT, static_cast<double>(open.retainage));
-    d.put(RUNTBIL, static_cast<double>(open.units));
-    d.put_field(RCNTRT, line.TCNTRT);
-    d.put_field(RCNTRTI, line.TCNTRTI);
-    d.put_field(RJOB, line.TJOB);
-    d.put_field(REXTRA, line.TEXTRA);
-    d.put_field(RPHASE, line.TPHASE);
-    d.put_field(RTAXGP, line.TTAXGP);
-    d.put_field(RTAXID, line.TTAXID);
-    d.put_field(RTAXST, line.RTAXST);
-    d.put_field(RTAXEX, line.TTAXEX);
-    d.put(RTAXRAT, line.RTAXRAT);
-    d.put(RTAXABL, static_cast<double>(cents(line.TTAXABL)));
-    d.put_field(RVENDOR, line.TVEND);
-    d.put_field(RAPINV, line.TAPINV);
-    d.put(RAPINVD, line.TAPID);
-    d.put(RADATE, line.TADATE);
-    d.put_field(RADA, line.TDA);
-    d.put_field(RACA, line.TCA);
-    d.put_field(RRETA, line.RRETA);
-    d.put_field(RTXRTA, line.RTXRTA);
-    d.put_field(RCDA, line.TDA2);
-    d.put_field(RCCA, line.TCA2);
-    d.put_field(RICP, line.RICP);
-    d.put_field(RICR, line.RICR);
-    d.put(RWRKORD, line.RWRKORD);
-    d.put(RWOITEM, line.RWOITEM);
-    d.put_field(RSLNAME, line.RSLNAME);
-    d.put(RORTYPE, line.RORTYPE);
-    d.put(RORDATE, line.RORDATE);
-    d.put(RORSSEQ, line.RORSSEQ);
-    d.put(RORASEQ, line.RORASEQ);
-    d.put(RORDSEQ, line.RORDSEQ);
-    d.write();
+    stamp_line(line, context_, batch_, today_);
+    write_transaction(transaction_, line, open, batch_.location);
   }
 
   bool distribution_exists(const DistributionKey& key) {
@@ -493,7 +410,8 @@ class Store {
     if (type <= 0 || sseq <= 0 || aseq <= 0 || dseq <= 0 || !xd_valid_date(date)) return;
     const DistributionKey target{{{own.customer, type, date, sseq}, aseq}, dseq};
     if (target.activity.status == own) return;
-    const OpenAmounts open{d.amount(RAMT), d.amount(RPPAMT), d.amount(RRETAMT), d.amount(RUNTBIL)};
+    OpenAmounts open;
+    get_members(d, open, kDistributionOpenFields);
     move_open(target, open);
   }
 
@@ -506,10 +424,10 @@ class Store {
     d.put(RASEQ, target.activity.sequence);
     d.put(RDSEQ, target.sequence);
     check(d.read(kPrimaryKey));
-    d.put(RAMT, static_cast<double>(d.amount(RAMT) + change.amount));
-    d.put(RPPAMT, static_cast<double>(d.amount(RPPAMT) + change.prepayment));
-    d.put(RRETAMT, static_cast<double>(d.amount(RRETAMT) + change.retainage));
-    d.put(RUNTBIL, static_cast<double>(d.amount(RUNTBIL) + change.units));
+    OpenAmounts open;
+    get_members(d, open, kDistributionOpenFields);
+    open += change;
+    put_members(d, open, kDistributionOpenFields);
     d.replace();
     read_status(target.activity.status);
     items_[target.activity.status].rescan = true;

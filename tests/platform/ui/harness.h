@@ -12,6 +12,7 @@
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
+#include "tests/support/temp_company.h"
 
 namespace uitest {
 
@@ -49,7 +50,8 @@ inline short Recorder(short window, short message, short field, short type, shor
   return behave ? behave(window, message, field, type, id, a5, a6) : 1;
 }
 
-class UiTest : public ::testing::Test {
+// The window model on the test panels; a test that needs a company opens its own.
+class UiTest : public testsupport::TempCompany {
  public:
   void SetUp() override {
     ui::Reset();
@@ -60,6 +62,7 @@ class UiTest : public ::testing::Test {
   void TearDown() override {
     ui::Reset();
     behave = nullptr;
+    TempCompany::TearDown();
   }
   // Opens a test panel with the recording procedure and lets the focus settle.
   short Open(const char* panel) {

@@ -1,10 +1,5 @@
 // Record lists and record conditions over a data file of a fresh company.
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "harness.h"
-#include "platform/db/company.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"
 #include "platform/ui/record_list.h"
@@ -12,7 +7,6 @@
 namespace uitest {
 namespace {
 
-namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -22,10 +16,7 @@ class RecordTest : public UiTest {
  public:
   void SetUp() override {
     UiTest::SetUp();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(::testing::TempDir()) / ("ui_" + std::to_string(getpid()) + "_" + info->name());
-    fs::remove_all(folder_);
-    db::Company::open(folder_, db::FolderMissing::Create);
+    OpenCompany();
     xio_set_dictionary_dir(UI_TEST_DICTIONARIES);
     xio_open_def def;
     ASSERT_EQ(xio_init_open_def(&def, (folder_ / "CUST.TST").string(), XIO_UPDATE, 1, "ui_records"), 0);
@@ -37,8 +28,6 @@ class RecordTest : public UiTest {
   }
   void TearDown() override {
     xio_close_all();
-    db::Company::close();
-    fs::remove_all(folder_);
     UiTest::TearDown();
   }
 
@@ -80,7 +69,6 @@ class RecordTest : public UiTest {
     return ids;
   }
 
-  fs::path folder_;
   short file_ = 0;
   short answer_ = -1;
 };
