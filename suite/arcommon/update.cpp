@@ -573,11 +573,11 @@ extern "C" short AR_UPDATE_ARA_INFORMATION(arActivityInfo* context, short, void*
       Store store(*context);
       try {
         store.run();
+        sib::keep(writes);  // a commit that fails names the customer as a failed write does
       } catch (...) {
         customer = store.customer();
         throw;
       }
-      sib::keep(writes);
       return XIO_OK;
     } catch (const Refusal& refusal) {
       if (snapshot) snapshot->restore();

@@ -239,8 +239,15 @@ TEST_F(FailingStore, TakesBackAllItWroteAndPutsTheNodesBack) {
   for (const auto& [name, prepare] : cases) {
     SCOPED_TRACE(name);
     arActivityInfo* context = prepare();
-    testsupport::for_each_fault({[=, this] { return store(context) == XIO_OK; }, [=] { return image(context); },
-                                 [this] { return books(); }});
+    const std::string customer = (context->current ? context->current : context->previous)->ACUST;
+    const auto stored = [=, this] {
+      if (store(context) == XIO_OK) return true;
+      const auto* shown = ui::LastMessage();
+      EXPECT_TRUE(shown && shown->id == 10080 && shown->text.find(customer) != std::string::npos)
+          << "the failure names the customer " << customer << ": " << (shown ? shown->text : "no message");
+      return false;
+    };
+    testsupport::for_each_fault({stored, [=] { return image(context); }, [this] { return books(); }});
   }
 }
 
