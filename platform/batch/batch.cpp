@@ -5,14 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include <fmt/format.h>
 
 #include "platform/app/application.h"
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
-#include "platform/db/sqlite.h"
 #include "platform/io/io.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -476,15 +474,8 @@ short zu_ask_update(unsigned short task, const zzBatchInfo* /*info*/, const char
 double zc_increment_lastrun(unsigned short task, short transaction_file, short increment) {
   const short field = xio_num(transaction_file, 1, 1, "LASTRUN");
   short status = XIO_NO_SUCH_FIELD;
-  if (field) {
-    // Another user takes a run number at the same moment: wait a little for the header.
-    const db::Waits& waits = db::waits();
-    for (int attempt = 0; attempt < waits.lock_tries; ++attempt) {
-      status = xio_rd_header(transaction_file, 1, 1);
-      if (status != XIO_LOCKED) break;
-      std::this_thread::sleep_for(waits.lock_pause);
-    }
-  }
+  // Another user may take a run number at the same moment.
+  if (field) status = xio_rd_header_waiting(transaction_file, 1);
   x_value_def run;
   x_clear_value(run);
   if (status == XIO_OK) status = xio_get_field(transaction_file, 0, field, &run);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <thread>
 
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
@@ -617,6 +618,16 @@ short xio_rd_header(short file, short header, short lock) {
     std::swap(h->cells, h->scratch);
     return XIO_OK;
   });
+}
+
+short xio_rd_header_waiting(short file, short header) {
+  const db::Waits& waits = db::waits();
+  short status = xio_rd_header(file, header, 1);
+  for (int tries = 1; status == XIO_LOCKED && tries < waits.lock_tries; ++tries) {
+    std::this_thread::sleep_for(waits.lock_pause);
+    status = xio_rd_header(file, header, 1);
+  }
+  return status;
 }
 
 short xio_wr_header(short file, short header) {

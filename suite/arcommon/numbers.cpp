@@ -5,9 +5,7 @@
 #include <cstring>
 #include <cstdio>
 #include <string>
-#include <thread>
 
-#include "platform/db/sqlite.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/messages.h"
 #include "suite/arcommon/records.h"
@@ -70,13 +68,7 @@ class CurrentActivity {
 class LockedSettings {
  public:
   explicit LockedSettings(short master) : master_(master), field_(header_field(master, kSettingsHeader, "SLSTINV")) {
-    const db::Waits& waits = db::waits();
-    short read = xio_rd_header(master, kSettingsHeader, 1);
-    for (int tries = 1; read == XIO_LOCKED && tries < waits.lock_tries; ++tries) {
-      std::this_thread::sleep_for(waits.lock_pause);
-      read = xio_rd_header(master, kSettingsHeader, 1);
-    }
-    check(read);
+    check(xio_rd_header_waiting(master, kSettingsHeader));
     locked_ = true;
   }
   ~LockedSettings() {
