@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/read_file.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -33,10 +35,7 @@ inline int RunProgram(const std::vector<std::string>& args, std::string* log = n
   int status = 0;
   const bool exited = spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
   if (log) {
-    std::ifstream in(log_file);
-    std::stringstream text;
-    text << in.rdbuf();
-    *log = text.str();
+    *log = ReadFile(log_file);
   }
   std::filesystem::remove(log_file);
   return exited ? WEXITSTATUS(status) : -1;

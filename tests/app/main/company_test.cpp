@@ -20,9 +20,10 @@
 #include "platform/app/application.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
-#include "tests/support/temp_company.h"
 #include "suite/arcommon/fixture/fixture.h"
 #include "suite/interfaces/prenamed.h"
+#include "tests/support/read_file.h"
+#include "tests/support/temp_company.h"
 
 extern char** environ;
 
@@ -30,18 +31,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Every file of a folder with its bytes; empty when the folder does not exist.
 std::map<std::string, std::string> contents(const fs::path& folder) {
   std::map<std::string, std::string> files;
   if (!fs::exists(folder)) return files;
-  for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename()] = read_file(entry.path());
+  for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename()] = testsupport::ReadFile(entry.path());
   return files;
 }
 
@@ -165,14 +159,14 @@ TEST_F(Folders, ACompanyFolderOpensOnlyWhenItHoldsACompanyOrNothing) {
     const auto before = contents(folder);
     const fs::path errors = folder_ / "errors.txt";
     const int status = start({AR_PROGRAM, "--company", folder.string(), "--macro", macro.string()}, {}, errors).wait();
-    EXPECT_EQ(status, c.status) << read_file(errors);
+    EXPECT_EQ(status, c.status) << testsupport::ReadFile(errors);
     if (c.status == QV_EXIT_OK) {
       EXPECT_EQ(pragma(database, "application_id"), db::kCompanyApplicationId) << "marked as ours";
       EXPECT_EQ(pragma(database, "user_version"), db::kCompanyFormatVersion);
       continue;
     }
     const std::string named = c.make ? database.string() : "there is no folder " + folder.string();
-    EXPECT_NE(read_file(errors).find(named + c.reason), std::string::npos) << read_file(errors);
+    EXPECT_NE(testsupport::ReadFile(errors).find(named + c.reason), std::string::npos) << testsupport::ReadFile(errors);
     EXPECT_TRUE(contents(folder) == before) << "nothing is written";
     EXPECT_EQ(fs::exists(folder), c.make != nullptr);
   }

@@ -14,6 +14,7 @@
 #include "suite/arcommon/fixture/fixture.h"
 #include "suite/interfaces/prenamed.h"
 #include "tests/support/program.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_company.h"
 
 namespace {
@@ -42,13 +43,6 @@ class ArProgram : public testsupport::TempCompany {
     return testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), mode, file.string()}, log);
   }
   int run_macro(const fs::path& macro) { return run("--macro", macro); }
-
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
 };
 
 TEST_F(ArProgram, AMacroReplayFindsEveryTaskRegisteredAndNoReminder) {
@@ -82,7 +76,7 @@ TEST_F(ArProgram, ABackgroundJobThatCannotRunSaysWhyChangesNothingAndIsKept) {
   db::Company::open(company);
   db::Company::database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
   db::Company::close();
-  const std::string data = read(company / "company.db");
+  const std::string data = testsupport::ReadFile(company / "company.db");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path job = company / "background" / (std::string(c.name) + ".job");
@@ -96,9 +90,9 @@ TEST_F(ArProgram, ABackgroundJobThatCannotRunSaysWhyChangesNothingAndIsKept) {
     EXPECT_EQ(run("--background", job, &log), c.exit_status);
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     EXPECT_EQ(log.find("The data file was not found"), std::string::npos) << log;
-    EXPECT_EQ(read(job), text) << "the job is kept as it came";
+    EXPECT_EQ(testsupport::ReadFile(job), text) << "the job is kept as it came";
   }
-  EXPECT_TRUE(read(company / "company.db") == data) << "nothing was written";
+  EXPECT_TRUE(testsupport::ReadFile(company / "company.db") == data) << "nothing was written";
 }
 
 }  // namespace

@@ -21,16 +21,10 @@
 #include "platform/ui/script.h"
 #include "tests/platform/app/background_task.h"
 #include "tests/support/program.h"
+#include "tests/support/read_file.h"
 #include "tests/support/temp_company.h"
 
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(CommandLine, NamesTheCompanyAndOneRunMode) {
   struct Case { std::vector<const char*> args; std::optional<qvRunMode> mode; const char* file; };
@@ -75,7 +69,7 @@ TEST(MessageService, DeliversToTheChannelsSubscribersAndLogsEveryMessage) {
 
   EXPECT_EQ(events, std::vector<std::string>{written});
   EXPECT_TRUE(others.empty());
-  const std::string logged = read_file(log);
+  const std::string logged = testsupport::ReadFile(log);
   EXPECT_NE(logged.find(std::string("MESSAGE: Event: ") + written), std::string::npos) << logged;
   EXPECT_NE(logged.find("TaskInfo.Changed.AR.PVIEW"), std::string::npos) << "logged without subscribers";
   qvMessageService::Unsubscribe(on_others);
@@ -184,14 +178,14 @@ TEST_F(BackgroundRuns, ABadJobIsRefusedWithItsReasonChangesNothingAndIsKept) {
     SCOPED_TRACE(c.name);
     const auto job = folder / (std::string(c.name) + ".job");
     job_for(RecordWritingTask::kId).Write(job);
-    auto document = nlohmann::json::parse(read_file(job));
+    auto document = nlohmann::json::parse(testsupport::ReadFile(job));
     c.change(document);
     std::ofstream(job) << document.dump();
     std::string log;
     EXPECT_EQ(run_job(job, "--background", &log), c.exit_status);
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     EXPECT_TRUE(std::filesystem::exists(job)) << "the job is kept";
-    EXPECT_EQ(read_file(job), document.dump()) << "as it came";
+    EXPECT_EQ(testsupport::ReadFile(job), document.dump()) << "as it came";
   }
   std::ofstream(folder / "damaged.job") << "{ \"format\": \"qv-background-job\", ";
   EXPECT_EQ(run_job(folder / "damaged.job"), QV_EXIT_JOB_REFUSED);

@@ -8,15 +8,9 @@
 
 #include "platform/base/fatal.h"
 #include "platform/modules/modules.h"
+#include "tests/support/read_file.h"
 
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Loads modules from the test doubles' folder and logs into a file of its own.
 class ModuleLoading : public ::testing::Test {
@@ -32,7 +26,7 @@ class ModuleLoading : public ::testing::Test {
     unsetenv("AR_MODULE_DIR");
     std::filesystem::remove(log_);
   }
-  std::string log() const { return read_file(log_); }
+  std::string log() const { return testsupport::ReadFile(log_); }
 
   std::filesystem::path log_;
 };
