@@ -10,8 +10,7 @@
 class arFieldNumberCache {
  public:
   // kind 1 for header n, 2 for record type n, as xio_num takes them.
-  arFieldNumberCache(short file, short kind, short record_type)
-      : file_(file), kind_(kind), record_type_(record_type) {}
+  arFieldNumberCache(short file, short kind, short record_type) : file_(file), kind_(kind), record_type_(record_type) {}
 
   // The number of the field name in header or record type n of the file. A number is kept under
   // its kind, n and name, so the same name elsewhere is asked for itself; a name the engine

@@ -16,9 +16,9 @@ inline constexpr short AR_OFF_RETAINAGE_BILLED = 8;
 inline constexpr short AR_OFF_PREPAYMENT = 16;
 
 // Answers of ShowMessage.
-inline constexpr short AR_BALANCE_ACCEPTED = 0;       // choice 3: the distributed amounts taken
+inline constexpr short AR_BALANCE_ACCEPTED = 0;        // choice 3: the distributed amounts taken
 inline constexpr short AR_BALANCE_ACCEPTED_OTHER = 1;  // another accepting choice: taken as well
-inline constexpr short AR_BALANCE_BACK = 2;           // escape or choice 1: nothing changed
+inline constexpr short AR_BALANCE_BACK = 2;            // escape or choice 1: nothing changed
 
 class arDistributionBalance {
  public:

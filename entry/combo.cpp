@@ -22,8 +22,8 @@ void ComboFld::Init(short file, short field, short window, short screen_field, a
   bound_ = true;
 }
 
-void ComboFld::Init(short file, std::string_view field_name, short window, short screen_field,
-                    arComboItemFilter filter, long user_value) {
+void ComboFld::Init(short file, std::string_view field_name, short window, short screen_field, arComboItemFilter filter,
+                    long user_value) {
   field_name_ = field_name;
   Init(file, xio_num(file, 0, 0, field_name), window, screen_field, filter, user_value);
 }
@@ -63,9 +63,8 @@ short ComboFld::Walk(Add add) {
 }
 
 short ComboFld::Fill() {
-  const short status = Walk([&](short position, const std::string& text) {
-    xw_ins_combo(window_, screen_field_, position, text.c_str());
-  });
+  const short status = Walk(
+      [&](short position, const std::string& text) { xw_ins_combo(window_, screen_field_, position, text.c_str()); });
   if (status == XIO_OK) filled_ = true;
   return status;
 }

@@ -9,8 +9,7 @@
 
 class StatusCursor : public qvioCursor {
  public:
-  StatusCursor(const qvioDataFileReference& file, short record_type, short key)
-      : qvioCursor(file, record_type, key) {}
+  StatusCursor(const qvioDataFileReference& file, short record_type, short key) : qvioCursor(file, record_type, key) {}
   // SCUST, STYPE, SDATE, SSEQ, SSTAT and the ten amounts of the status record.
   void Initialize() override;
 

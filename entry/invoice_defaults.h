@@ -7,16 +7,16 @@
 #include "platform/base/value.h"
 
 struct arInvoiceDefaults {
-  char invoice_term[26]{};          // the company's word for term <306>
-  short accounting_method{};        // 1 accrual only, 2 cash only, any other value both
-  short taxes_used{};               // STAXES
-  short tax_retainage_tracked{};    // STAXRET
-  bool duplicate_invoices{};        // SDUPINV is 1
-  bool search_history{};            // SCHKHIS is 1
-  bool finance_charges{};           // SFCS is 1
-  x_date_type invoice_date{};       // of the current invoice
+  char invoice_term[26]{};        // the company's word for term <306>
+  short accounting_method{};      // 1 accrual only, 2 cash only, any other value both
+  short taxes_used{};             // STAXES
+  short tax_retainage_tracked{};  // STAXRET
+  bool duplicate_invoices{};      // SDUPINV is 1
+  bool search_history{};          // SCHKHIS is 1
+  bool finance_charges{};         // SFCS is 1
+  x_date_type invoice_date{};     // of the current invoice
   // The customer's defaults and balances.
-  double CRETG{};                   // retainage percent times 1,000
+  double CRETG{};  // retainage percent times 1,000
   double CCRDLMT{};
   short CDAYDUE{};
   char CGLPREF[23]{};
@@ -25,7 +25,7 @@ struct arInvoiceDefaults {
   double customer_prepayment_balance{};  // CTCUPPB less CTCNPPB
   double customer_retainage_balance{};   // CTCRETB
   // The current contract's.
-  char contract_gl_prefix[23]{};         // CCPREFX
+  char contract_gl_prefix[23]{};  // CCPREFX
   double contract_prepayment_balance{};
   double contract_retainage_balance{};
   // Copies of the current invoice.
@@ -39,13 +39,13 @@ struct arInvoiceDefaults {
   double retainage_held{};
   double retainage_billed{};
   double prepayment_applied{};
-  short job_cost_flag{};            // field 6 of the job-cost control header; 1 without the file
-  bool draw_number_issued{};        // the draw cell holds the number issued last
+  short job_cost_flag{};      // field 6 of the job-cost control header; 1 without the file
+  bool draw_number_issued{};  // the draw cell holds the number issued last
   arDistributionBalance balance{nullptr};
   short unsaved_distribution_row{};  // 0 when none
   bool distribution_grid_left{};
   short saved_invoice_row{};
-  short draw_numbering = 3;           // SDRWNUM: 1 automatic, 2 from billing, 3 manual
+  short draw_numbering = 3;  // SDRWNUM: 1 automatic, 2 from billing, 3 manual
 
   // Prepares the record: a balance without an activity transaction, the term and the settings
   // part cleared, the customer part cleared (ClearCustomer). The finance-charges flag and the

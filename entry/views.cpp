@@ -42,6 +42,7 @@ struct CatalogueEntry {
   short grid_mask;
 };
 
+// clang-format off
 // The caption of each field a view may offer, the same in every kind.
 const std::pair<const char*, const char*> kCaptions[] = {
     {"AINV", "<306I>"},
@@ -167,6 +168,7 @@ const CatalogueEntry kAdjustPaymentCatalogue[] = {
     {"TCA2", Required::No, 4},
     {"PAMT", Required::Yes, 4},
 };
+// clang-format on
 
 template <size_t N>
 void fill_catalogue(VIEW_RECORD& view, const CatalogueEntry (&catalogue)[N], short taxes) {
@@ -189,8 +191,7 @@ bool field_available(const arViewSettings& s, short record_type, std::string_vie
   if (name == "TDA" || name == "TCA") return ledger_accrual;
   if (name == "TCA2") return ledger_cash;
   if (name == "TTAXID") return s.taxes;
-  if (name == "TTAXGP" || name == "TTAXEX")
-    return s.taxes && (record_type != AR_PAYMENT_VIEW || s.tax_retainage);
+  if (name == "TTAXGP" || name == "TTAXEX") return s.taxes && (record_type != AR_PAYMENT_VIEW || s.tax_retainage);
   if (name == "TTAXABL") return record_type != AR_ADJUST_INV_VIEW || s.taxes;
   return true;
 }
@@ -216,8 +217,8 @@ std::string arViewRecordCursor::FieldName(short record_type, std::string_view na
 short arViewRecordCursor::Bind() {
   if (bound_ == XIO_OK && attached_) return XIO_OK;
   bound_ = XIO_OK;
-#define AR_VIEW_ATTACH(type, name, count)                                                     \
-  for (int i = 0; i < (count) && bound_ == XIO_OK; ++i)                                       \
+#define AR_VIEW_ATTACH(type, name, count) \
+  for (int i = 0; i < (count) && bound_ == XIO_OK; ++i) \
     bound_ = AttachColumn(FieldName(Number(), #name, (count), i).c_str(), name[i]);
   AR_VIEW_RECORD_FIELDS(AR_VIEW_ATTACH)
 #undef AR_VIEW_ATTACH
@@ -363,7 +364,9 @@ short VIEW_RECORD::ReadPrevious(short window, short field) {
   return StepTo(&qvioCursor::FetchPrevious, window, field, "First view");
 }
 
-short VIEW_RECORD::ReadNext(short window, short field) { return StepTo(&qvioCursor::FetchGT, window, field, "Last view"); }
+short VIEW_RECORD::ReadNext(short window, short field) {
+  return StepTo(&qvioCursor::FetchGT, window, field, "Last view");
+}
 
 short VIEW_RECORD::ChooseFromList(short task_id, short window, short field, bool lock) {
   Unlock();
@@ -424,8 +427,7 @@ short VIEW_RECORD::FindColumnIndex(std::string_view name) const {
 
 short VIEW_RECORD::FindColumn(std::string_view name) const {
   for (short i = 0; i < AR_VIEW_COLUMNS && !columns_[i].name.empty(); ++i)
-    if (columns_[i].name.size() == name.size() &&
-        strncasecmp(columns_[i].name.c_str(), name.data(), name.size()) == 0)
+    if (columns_[i].name.size() == name.size() && strncasecmp(columns_[i].name.c_str(), name.data(), name.size()) == 0)
       return static_cast<short>(i + 1);
   return 0;
 }
@@ -554,8 +556,8 @@ std::vector<arEntryView> ar_read_entry_views(short view_file, short record_type,
   const short saved = xio_save_record(view_file, record_type);
   for (short status = record.FetchFirst(); status == XIO_OK; status = record.FetchNext()) {
     if (views.size() == most) {
-      x_log("AR", fmt::format("The view file holds more than {} views of record type {}; the others get no task.",
-                              most, record_type));
+      x_log("AR", fmt::format("The view file holds more than {} views of record type {}; the others get no task.", most,
+                              record_type));
       break;
     }
     views.push_back({cut(record.VIEW[0].Get(), AR_VIEW_NAME_LEN), record.VHOTKP[0].Value()});

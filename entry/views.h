@@ -43,10 +43,10 @@ inline constexpr short AR_VIEW_GRID_3 = 4;
 
 // The fields of a view record in record order: (value type, name after the record type's letter
 // P, M, A or D, how many). VCOL stands for the column fields VCOL1 to VCOL30.
-#define AR_VIEW_RECORD_FIELDS(X)    \
-  X(qvAlpha, VIEW, 1)               \
+#define AR_VIEW_RECORD_FIELDS(X) \
+  X(qvAlpha, VIEW, 1) \
   X(qvAlpha, VCOL, AR_VIEW_COLUMNS) \
-  X(qvNum<short int>, VHOTKP, 1)    \
+  X(qvNum<short int>, VHOTKP, 1) \
   X(qvText, VJDSGN, 1)
 
 // A view record of one record type of the view file, its fields bound by name to the members;
@@ -117,8 +117,8 @@ class VIEW_RECORD {
   void Clear();
 
   // --- the catalogue (indexes 1 to AR_VIEW_CATALOGUE) ---
-  void AddAvailableField(short index, std::string_view name, std::string_view caption, short required,
-                         short grid_mask, int kind = 1);
+  void AddAvailableField(short index, std::string_view name, std::string_view caption, short required, short grid_mask,
+                         int kind = 1);
   // Exactly the name; 0 when none.
   short FindAvailableIndex(std::string_view name) const;
   const arViewField& GetAvailable(short index) const;

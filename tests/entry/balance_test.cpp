@@ -62,6 +62,7 @@ struct Case {
 };
 
 TEST(DistributionBalance, EachAmountTypeCountsTowardItsOwnDifference) {
+  // clang-format off
   const std::vector<Case> cases = {
       {"lines that make up the amount", 10000, 0, 0, 0, {{1, 6000, 0}, {1, 4000, 0}}, {0, 0, 0, 0}, 0},
       {"a credit line adds back to the amount", 10000, 0, 0, 0, {{1, 6000, 0}, {1, 4000, 0}, {10, 500, 0}},
@@ -76,6 +77,7 @@ TEST(DistributionBalance, EachAmountTypeCountsTowardItsOwnDifference) {
       {"every difference at once", 100, 100, 100, 100, {}, {100, 100, 100, 100},
        AR_OFF_AMOUNT | AR_OFF_RETAINAGE_HELD | AR_OFF_RETAINAGE_BILLED | AR_OFF_PREPAYMENT},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Entry entry(c.amount, c.held, c.billed, c.prepayment, c.lines);
@@ -148,8 +150,9 @@ TEST_F(BalancePanel, DistributedAmountsBeyondNineDigitsAreRefusedUntilTheUserGoe
   for (const Over& over : overs) {
     SCOPED_TRACE(over.what);
     Entry entry(10000, 0, 0, 0, over.lines);
-    EXPECT_EQ(Check(entry, "button 3\nexpect message 10332\nanswer OK\nexpect window CB/MESSAGE\nkey Escape\n"
-                           "expect window none\n"),
+    EXPECT_EQ(Check(entry,
+                    "button 3\nexpect message 10332\nanswer OK\nexpect window CB/MESSAGE\nkey Escape\n"
+                    "expect window none\n"),
               AR_BALANCE_BACK);
     EXPECT_EQ(entry.Node().AAMT, 10000);
     EXPECT_EQ(entry.Node().ARETHLD, 0);

@@ -169,11 +169,25 @@ struct Offer {
 
 TEST_F(Views, EachKindOffersTheFieldsItsCompanysSettingsAndInterfacesAllow) {
   const std::vector<Offer> offers = {
-      {"everything, accrual", 1, 1, 1, true, true, true,
-       {"TCA2"}, {"TCAT", "TCA2"}, {"TCA2"}, {"TCAT", "TCA2"}},
-      {"cash, taxes without tax retainage", 2, 1, 0, true, true, true,
-       {"TDA", "TCA"}, {"TCAT", "TTAXGP", "TTAXEX", "TCA"}, {"TDA", "TCA"}, {"TCAT", "TCA"}},
-      {"both methods, no taxes, no interfaces", 3, 0, 0, false, false, false,
+      {"everything, accrual", 1, 1, 1, true, true, true, {"TCA2"}, {"TCAT", "TCA2"}, {"TCA2"}, {"TCAT", "TCA2"}},
+      {"cash, taxes without tax retainage",
+       2,
+       1,
+       0,
+       true,
+       true,
+       true,
+       {"TDA", "TCA"},
+       {"TCAT", "TTAXGP", "TTAXEX", "TCA"},
+       {"TDA", "TCA"},
+       {"TCAT", "TCA"}},
+      {"both methods, no taxes, no interfaces",
+       3,
+       0,
+       0,
+       false,
+       false,
+       false,
        {"TCNTRT", "TCNTRTI", "TJOB", "TEXTRA", "TPHASE", "TTAXGP", "TTAXID", "TTAXEX", "TDA", "TCA", "TCA2"},
        {"TCNTRT", "TCNTRTI", "TJOB", "TEXTRA", "TPHASE", "TCAT", "TTAXGP", "TTAXID", "TTAXEX", "TCA", "TCA2"},
        {"TCNTRTI", "TJOB", "TEXTRA", "TPHASE", "TTAXGP", "TTAXID", "TTAXEX", "TTAXABL", "TDA", "TCA", "TCA2"},
@@ -276,9 +290,10 @@ TEST_F(Views, AViewPickedFromTheListIsReadWithItsLockUnlessAnotherHoldsIt) {
   EXPECT_EQ(record.Fetch(true), XIO_LOCKED);
   view->Clear();
   ASSERT_EQ(record.Fetch(true), XIO_OK);
-  Play("command 1\nselect 1 2\nbutton OK\nexpect message \"The record is currently locked by another process\"\n"
-       "answer OK\n",
-       [&] { chosen = view->ChooseFromList(7030, window, 1, true); });
+  Play(
+      "command 1\nselect 1 2\nbutton OK\nexpect message \"The record is currently locked by another process\"\n"
+      "answer OK\n",
+      [&] { chosen = view->ChooseFromList(7030, window, 1, true); });
   EXPECT_EQ(chosen, 0);
 }
 
