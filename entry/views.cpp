@@ -215,14 +215,13 @@ std::string arViewRecordCursor::FieldName(short record_type, std::string_view na
 }
 
 short arViewRecordCursor::Bind() {
-  if (bound_ == XIO_OK && attached_) return XIO_OK;
-  bound_ = XIO_OK;
+  if (tried_) return bound_;
+  tried_ = true;
 #define AR_VIEW_ATTACH(type, name, count) \
   for (int i = 0; i < (count) && bound_ == XIO_OK; ++i) \
     bound_ = AttachColumn(FieldName(Number(), #name, (count), i).c_str(), name[i]);
   AR_VIEW_RECORD_FIELDS(AR_VIEW_ATTACH)
 #undef AR_VIEW_ATTACH
-  attached_ = bound_ == XIO_OK;
   return bound_;
 }
 
@@ -326,7 +325,7 @@ short VIEW_RECORD::Delete() {
   return record_.Delete();
 }
 
-short VIEW_RECORD::StepTo(short (qvioCursor::*read)(bool), short window, short field, const char* none) {
+short VIEW_RECORD::Step(bool backward, short window, short field) {
   Unlock();
   std::string from = name_;
   if (window) {
@@ -337,17 +336,17 @@ short VIEW_RECORD::StepTo(short (qvioCursor::*read)(bool), short window, short f
   }
   if (record_.Bind() != XIO_OK) return 0;
   record_.VIEW[0].Set(from);
-  short status = XIO_END;
-  if (read == &qvioCursor::FetchPrevious) {
+  short status = XIO_OK;
+  if (backward) {
     // The first name not below it, then the one before (the last when none is).
     status = record_.FetchGE(false);
-    if (status == XIO_OK || status == XIO_END) status = Read(read, false);
+    if (status == XIO_OK || status == XIO_END) status = Read(&qvioCursor::FetchPrevious, false);
   } else {
-    status = Read(read, false);
+    status = Read(&qvioCursor::FetchGT, false);
   }
   if (status != XIO_OK) {
     xw_beep();
-    xw_wr_message(0, XW_MSG_STATUS, none, 0);
+    xw_wr_message(0, XW_MSG_STATUS, backward ? "First view" : "Last view", 0);
     return 0;
   }
   if (window) {
@@ -360,13 +359,9 @@ short VIEW_RECORD::StepTo(short (qvioCursor::*read)(bool), short window, short f
   return 1;
 }
 
-short VIEW_RECORD::ReadPrevious(short window, short field) {
-  return StepTo(&qvioCursor::FetchPrevious, window, field, "First view");
-}
+short VIEW_RECORD::ReadPrevious(short window, short field) { return Step(true, window, field); }
 
-short VIEW_RECORD::ReadNext(short window, short field) {
-  return StepTo(&qvioCursor::FetchGT, window, field, "Last view");
-}
+short VIEW_RECORD::ReadNext(short window, short field) { return Step(false, window, field); }
 
 short VIEW_RECORD::ChooseFromList(short task_id, short window, short field, bool lock) {
   Unlock();

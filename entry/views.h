@@ -55,8 +55,8 @@ class arViewRecordCursor : public qvioCursor {
  public:
   arViewRecordCursor(short view_file, short record_type);
   void Initialize() override { Bind(); }
-  // Binds the members to the fields once: 0, or the engine's status (the file is not open, a
-  // field is missing from its dictionary).
+  // Binds the members to the fields, once: 0, or the engine's status (the file is not open, a
+  // field is missing from its dictionary), which every later call answers as well.
   short Bind();
   // The key member into the record buffer, and the record buffer into the members.
   short PutKey() { return StoreColumns(true); }
@@ -70,8 +70,8 @@ class arViewRecordCursor : public qvioCursor {
 #undef AR_VIEW_MEMBER
 
  private:
+  bool tried_ = false;
   short bound_ = XIO_OK;
-  bool attached_ = false;
 };
 
 // A field a view may offer (an entry of the catalogue), and a column of a view (a copy of the
@@ -172,7 +172,8 @@ class VIEW_RECORD {
   void Unlock();
   // Reads by a cursor call, taking what it finds into the view.
   short Read(short (qvioCursor::*read)(bool), bool lock);
-  short StepTo(short (qvioCursor::*read)(bool), short window, short field, const char* none);
+  // ReadPrevious (backward) and ReadNext.
+  short Step(bool backward, short window, short field);
 
   short view_file_;
   short record_type_;
