@@ -297,6 +297,18 @@ TEST_F(Views, AViewPickedFromTheListIsReadWithItsLockUnlessAnotherHoldsIt) {
   EXPECT_EQ(chosen, 0);
 }
 
+TEST_F(Views, TheMenusReadAsManyViewsAsHaveTasksAndLeaveTheFilesPositionAsItWas) {
+  BuildCompany();
+  for (const char* name : {"Alpha", "Beta", "Gamma"}) Store(AR_PAYMENT_VIEW, name, {"PTYPE", "PAMT"});
+  ASSERT_EQ(xio_rd_first(view_file_, AR_PAYMENT_VIEW, 0, 0), XIO_OK);
+  const std::vector<arEntryView> views = ar_read_entry_views(view_file_, AR_PAYMENT_VIEW, 2);
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(views[1].name, "Beta");
+  EXPECT_EQ(views[1].access_key_position, 1);
+  ASSERT_EQ(xio_rd_next(view_file_, AR_PAYMENT_VIEW, 0, 0), XIO_OK);
+  EXPECT_EQ(Text(view_file_, AR_PAYMENT_VIEW, "PVIEW"), "Beta");
+}
+
 TEST_F(Views, PreviousAndNextStopAtTheEndsWithTheirStatusText) {
   BuildCompany();
   for (const char* name : {"Alpha", "Beta", "Gamma"}) Store(AR_PAYMENT_VIEW, name, {"PTYPE", "PAMT"});
