@@ -6,8 +6,9 @@
 // - a product that lies within the noise band below a half (ZC_NOISE_ULPS plus the rounding
 //   steps that made it, in units in the last place): its double no longer tells it from the
 //   half. That happens only where the band is as wide as the product's last digit: a millionth
-//   of a cent for taxes from about 2^30 cents, a hundredth of a cent for four-decimal amounts
-//   from about 2^45 cents. The checks below assert this of every case they leave out.
+//   of a cent for taxes from 2^31 cents (21 million in units), a hundred-thousandth for
+//   retainage from 2^34 cents, a hundredth of a cent for four-decimal amounts from 2^44 cents.
+//   The checks below assert this of every case they leave out.
 #include <gtest/gtest.h>
 
 #include <cmath>
