@@ -346,6 +346,8 @@ short put_value(const Field& field, const x_value_def& value, Cell& cell) {
                           ? 1.0
                           : zc_round(value.number);  // whole cents, whole numbers
       if (!fits_integer(field.type, number)) return XIO_BAD_VALUE;
+      // An amount beyond the range is not written; one read back from an older file still is.
+      if (field.type == FieldType::Currency && !zc_in_range(number)) return XIO_BAD_VALUE;
       cell.number = number;
       return XIO_OK;
     }

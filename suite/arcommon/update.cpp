@@ -149,7 +149,7 @@ class Store {
   // it could overflow.
   static Cents checked_sum(Cents a, Cents b) {
     const Cents sum = a + b;
-    if (std::fabs(static_cast<double>(sum)) > kMaxCents) throw Refusal{kMsgAmountOutOfRange};
+    if (!zc_in_range(static_cast<double>(sum))) throw Refusal{kMsgAmountOutOfRange};
     return sum;
   }
 

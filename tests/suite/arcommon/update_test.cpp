@@ -1,4 +1,5 @@
 // Storing activity transactions through AR_UPDATE_ARA_INFORMATION and reading them back.
+#include <cmath>
 #include <functional>
 
 #include "platform/base/fatal.h"
@@ -395,6 +396,12 @@ TEST_F(Update, EntriesThatCannotBeTrustedAreRefusedWithTheReasonAndNothingWritte
            n.AAMT = 1e15;
          });
        }},
+      {"a line of no number", 10100,
+       [&] { return new_invoice({{1, std::nan(""), 0}}, [](arActivityNode& n) { n.AAMT = 0; }); }},
+      {"retainage of infinity", 10100,
+       [&] { return new_invoice({{1, 100, HUGE_VAL}}, [](arActivityNode& n) { n.ARETHLD = 0; }); }},
+      {"an amount beyond the range of amounts", 10100,
+       [&] { return new_invoice({{1, 1e15 + 1, 0}}, [](arActivityNode& n) { n.AAMT = 1e15 + 1; }); }},
       {"retainage whose sum is beyond what the files hold", 10100,
        [&] {
          return new_invoice({{1, 100, 6e14}, {2, 100, 6e14}},
@@ -410,6 +417,10 @@ TEST_F(Update, EntriesThatCannotBeTrustedAreRefusedWithTheReasonAndNothingWritte
     ASSERT_NE(ui::LastMessage(), nullptr);
     EXPECT_EQ(ui::LastMessage()->id, c.reason);
     EXPECT_NE(ui::LastMessage()->text.find(context->current->ACUST), std::string::npos);
+    if (c.reason == 10100) {
+      EXPECT_NE(ui::LastMessage()->text.find("out of range (the largest amount is 10,000,000,000,000.00)"),
+                std::string::npos);
+    }
     EXPECT_EQ(testsupport::company_rows(), rows);
     EXPECT_EQ(image(context), nodes);  // no keys written back
   }
