@@ -444,7 +444,13 @@ void restore_locks(Engine& engine) {
       holding = true;
     }
   }
-  engine.lease_until = 0;  // the rollback may have taken back its last renewal
+  // The rollback may have taken back the last renewal: the lease is as the table holds it, and
+  // renewed only when that is due, so that undoing work writes no more than it must.
+  db::Statement& lease =
+      engine.statement("SELECT lease_until FROM xio_owners WHERE host = ?1 AND boot = ?2 AND pid = ?3 AND start = ?4");
+  bind_owner(lease, 1);
+  engine.lease_until = lease.step() ? lease.column_int(0) : 0;
+  lease.reset();
   if (holding) renew_lease(engine);
 }
 
