@@ -48,6 +48,35 @@ WaitObserver* set_wait_observer(WaitObserver* observer) {
   return before;
 }
 
+WaitEnd wait_for_others(const std::function<bool(std::chrono::milliseconds slice)>& attempt) {
+  using std::chrono::milliseconds;
+  const Waits w = waits();
+  const auto start = std::chrono::steady_clock::now();
+  // However the wait ends (an attempt that throws, too), an observer told of it learns its end.
+  struct Told {
+    bool told = false;
+    bool done = false;
+    milliseconds waited{0};
+    ~Told() {
+      if (told) wait_observer->Ended(waited, done);
+    }
+  } wait;
+  milliseconds slice{5};
+  for (;;) {
+    if (attempt(std::max(milliseconds{0}, std::min(slice, w.transaction - wait.waited)))) {
+      wait.done = true;
+      return WaitEnd::Done;
+    }
+    wait.waited = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+    if (wait.waited >= w.transaction) return WaitEnd::RanOut;
+    if (wait.waited >= w.wait_shown) {
+      wait.told = true;
+      if (wait_observer->Waiting(wait.waited)) return WaitEnd::Cancelled;
+    }
+    slice = std::min(slice * 2, std::max(w.transaction_pause, milliseconds{1}));
+  }
+}
+
 Database Database::open(const std::filesystem::path& path, bool create,
                         const std::function<void(Database&)>& before_writing) {
   sqlite3* handle = nullptr;
@@ -199,46 +228,25 @@ void exec_quietly(sqlite3* handle, const std::string& sql) {
   sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
-// Begins the transaction, waiting for another user's (waits().transaction). Each try waits in
-// SQLite's busy handler for a slice that doubles up to transaction_pause, so that a wait that
-// goes on is told to the observer between tries and may be cancelled there.
+// Begins the transaction, waiting for another user's: each attempt waits its slice in SQLite's
+// busy handler.
 void begin_waiting(sqlite3* handle, int busy_ms) {
-  using std::chrono::milliseconds;
-  const Waits& w = waits();
-  const auto start = std::chrono::steady_clock::now();
-  // However the wait ends (a failure, or an observer that throws): the busy wait is the
-  // statements' again, and an observer told of the wait learns of its end.
-  struct Wait {
+  struct RestoreBusyWait {
     sqlite3* handle;
     int busy_ms;
-    bool told = false;
-    bool began = false;
-    milliseconds waited{0};
-    ~Wait() {
-      sqlite3_busy_timeout(handle, busy_ms);
-      if (told) wait_observer->Ended(waited, began);
-    }
-  } wait{handle, busy_ms};
-  milliseconds slice{5};
-  for (;;) {
-    const milliseconds left = w.transaction - wait.waited;
-    sqlite3_busy_timeout(handle, static_cast<int>(std::max(milliseconds{0}, std::min(slice, left)).count()));
-    const int rc = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    wait.waited = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
-    if (rc == SQLITE_OK) {
-      wait.began = true;
-      return;
-    }
-    if ((rc & 0xff) != SQLITE_BUSY) fail(handle, rc);
-    if (wait.waited >= w.transaction)
-      throw Error(rc, "another user's work went on longer than the wait of " + std::to_string(w.transaction.count()) +
-                          " ms for it");
-    if (wait.waited >= w.wait_shown) {
-      wait.told = true;
-      if (wait_observer->Waiting(wait.waited)) throw Error(SQLITE_BUSY, "the wait for another user's work was cancelled");
-    }
-    slice = std::min(slice * 2, std::max(w.transaction_pause, milliseconds{1}));
-  }
+    ~RestoreBusyWait() { sqlite3_busy_timeout(handle, busy_ms); }
+  } restore{handle, busy_ms};
+  int rc = SQLITE_OK;
+  const WaitEnd end = wait_for_others([&](std::chrono::milliseconds slice) {
+    sqlite3_busy_timeout(handle, static_cast<int>(slice.count()));
+    rc = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) fail(handle, rc);
+    return rc == SQLITE_OK;
+  });
+  if (end == WaitEnd::RanOut)
+    throw Error(rc, "another user's work went on longer than the wait of " +
+                        std::to_string(waits().transaction.count()) + " ms for it");
+  if (end == WaitEnd::Cancelled) throw Error(SQLITE_BUSY, "the wait for another user's work was cancelled");
 }
 
 }  // namespace

@@ -37,14 +37,12 @@ namespace db {
 // sits through one. A database takes the busy wait when it is opened.
 struct Waits {
   std::chrono::milliseconds busy{5000};  // a statement waits this long for another connection's write
-  // A transaction waits this long for another user's work (as long as a posting may take), trying
-  // again with pauses that grow up to transaction_pause. Once it has waited longer than
-  // wait_shown, the wait observer is told between its tries.
+  // A wait for another user's work (wait_for_others: a transaction, a counter's lock) goes on this
+  // long, as long as a posting may take, trying again with pauses that grow up to
+  // transaction_pause. Once it has gone on longer than wait_shown, the wait observer is told.
   std::chrono::milliseconds transaction{60000};
   std::chrono::milliseconds transaction_pause{100};
   std::chrono::milliseconds wait_shown{500};
-  std::chrono::milliseconds lock_pause{25};  // between tries of a lock another user holds
-  int lock_tries = 20;
   // A process holding data-file locks renews its lease on them while it works on the lock table;
   // once the lease ran out its locks may be taken from another machine, where it cannot be told
   // whether it still runs. Long, since a process renews only when it uses its locks.
@@ -68,6 +66,14 @@ class WaitObserver {
 };
 // Installs the observer (null: the default one); answers the one installed before.
 WaitObserver* set_wait_observer(WaitObserver* observer);
+
+// Waits for another user's work: calls attempt until it answers true, for at most
+// waits().transaction. Attempt waits the slice it is given before it answers false (SQLite's busy
+// handler, or a pause); slices double from 5 ms up to waits().transaction_pause. Once the wait has
+// gone on longer than waits().wait_shown, the wait observer is told between attempts and may
+// cancel it. An exception of attempt ends the wait.
+enum class WaitEnd { Done, RanOut, Cancelled };
+WaitEnd wait_for_others(const std::function<bool(std::chrono::milliseconds slice)>& attempt);
 
 // An SQLite failure: the result code and SQLite's message.
 class Error : public std::runtime_error {
@@ -171,8 +177,8 @@ class Statement {
 // unless committed. Throws db::Error when the level cannot begin.
 class Scope {
  public:
-  // The outermost level waits for another user's transaction as waits().transaction says,
-  // telling the wait observer; throws SQLITE_BUSY when the wait ran out or was cancelled.
+  // The outermost level waits for another user's transaction (wait_for_others); throws
+  // SQLITE_BUSY when the wait ran out or was cancelled.
   explicit Scope(Database& database);
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;

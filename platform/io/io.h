@@ -175,8 +175,9 @@ short xio_unlock_record(short file, short record_type);  // releases it
 // --- Headers ------------------------------------------------------------------------------
 
 short xio_rd_header(short file, short header, short lock);
-// Reads a header with its lock, waiting a little (db::waits(): lock_tries, lock_pause) while
-// another user holds it: counters are locked only while they move. Still 7 when the wait ran out.
+// Reads a header with its lock, waiting while another user holds it (db::wait_for_others): a
+// counter is locked only while it moves, which may wait for another user's work in turn. Still 7
+// when the wait ran out or the user cancelled it.
 short xio_rd_header_waiting(short file, short header);
 short xio_wr_header(short file, short header);    // writes the header buffer and releases the lock
 short xio_free_header(short file, short header);  // releases the lock without writing

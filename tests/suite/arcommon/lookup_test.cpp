@@ -65,7 +65,7 @@ class SettingsLockedElsewhere : public AnotherUser {
 };
 
 TEST_F(Lookups, SettingsLockedByAnotherUserIssueNoNumberAndLoseNone) {
-  db::set_waits({.lock_pause = std::chrono::milliseconds(0)});  // its tries end at once
+  db::set_waits({.transaction = std::chrono::milliseconds(0)});  // its wait ends at once
   EXPECT_EQ(next(), "1");
   SettingsLockedElsewhere other(folder_);
   ASSERT_EQ(other.locked(), 0);
@@ -95,7 +95,6 @@ bool pausing(pid_t thread) {
 }
 
 TEST_F(Lookups, SettingsHeldBrieflyByAnotherUserAreWaitedFor) {
-  db::set_waits({.lock_tries = 1000});  // ample for a loaded machine; the wait ends when the lock is freed
   EXPECT_EQ(next(), "1");
   SettingsLockedElsewhere other(folder_);
   ASSERT_EQ(other.locked(), 0);
@@ -110,7 +109,6 @@ TEST_F(Lookups, SettingsHeldBrieflyByAnotherUserAreWaitedFor) {
   answered = true;
   watcher.join();
   EXPECT_EQ(number, "2");
-  db::set_waits({});
 }
 
 TEST_F(Lookups, NoInvoiceNumberIsIssuedWithoutTheReason) {
