@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -27,6 +28,7 @@
 namespace suitetest {
 namespace {
 
+namespace fs = std::filesystem;
 // The company's ledger, job cost, settings and customer; the documents follow.
 constexpr const char* kBooks = R"(
   "control": {"accounting_method": 1, "formats": [{"code": 9, "mask": "9999-99", "prefix_sections": 0}]},
@@ -422,6 +424,92 @@ TEST_F(LedgerPosting, APostingKilledAnywhereLeavesItsBatchWaitingOrPostedWhole) 
     EXPECT_TRUE(Books().empty()) << ::testing::PrintToString(Books());
     EXPECT_EQ(RegisteredRuns(), RunsOfEntries());
   }
+}
+
+// Clerks in processes of their own store invoices, each into a batch of its own and numbered by
+// the library, while another process posts a large batch: every store waits for the posting
+// instead of failing, every number is issued once, nothing is lost or doubled, and the books and
+// the ledger balance.
+TEST_F(LedgerPosting, ClerksStoringWhileALargeBatchPostsAllStoreWithNumbersIssuedOnce) {
+  constexpr int kClerks = 8, kInvoices = 4, kBigInvoices = 2, kBigLines = 250;
+  std::string big;
+  for (int i = 0; i < kBigInvoices; ++i) big += (i ? "," : "") + Invoice(std::to_string(9001 + i), "BIG", kBigLines);
+  Build(CompanyWith(R"("invoices": [)" + big + "]"));
+  std::vector<fs::path> clerk_fixtures;
+  for (int clerk = 1; clerk <= kClerks; ++clerk) {
+    std::string invoices;
+    for (int i = 0; i < kInvoices; ++i)  // no number: the library issues it
+      invoices += std::string(i ? "," : "") + R"({"customer": "ACME", "date": "2024-03-01", "batch": "W)" +
+                  std::to_string(clerk) + R"(", "lines": [{"type": 1, "amount": 100, "debit": "1200-00",)" +
+                  R"( "credit": "4000-00"}]})";
+    clerk_fixtures.push_back(folder_.string() + "_clerk" + std::to_string(clerk) + ".json");
+    std::ofstream(clerk_fixtures.back()) << R"({"invoices": [)" << invoices << "]}";
+  }
+  xio_close_all();
+  db::Company::close();
+
+  // Each process waits until all are there, does its work and reports how it went.
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<std::pair<pid_t, int>> processes;
+  auto spawn = [&](const std::function<std::string()>& work) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(report[0]);
+      close(start[1]);
+      char c = 0;
+      while (read(start[0], &c, 1) > 0) {
+      }
+      std::string outcome;
+      try {
+        outcome = work();
+      } catch (const std::exception& e) {
+        outcome = e.what();
+      }
+      if (write(report[1], outcome.data(), outcome.size()) < 0) _exit(1);
+      _exit(0);
+    }
+    close(report[1]);
+    processes.emplace_back(child, report[0]);
+  };
+  spawn([&] {
+    db::Company::open(folder_);
+    OpenFiles();
+    return Post("BIG", AR_SOURCE_INVOICES) == 1 ? std::string("posted") : std::string("not posted");
+  });
+  for (const fs::path& fixture : clerk_fixtures) spawn([&] { return ar_build_company(folder_, fixture); });
+  close(start[0]);
+  close(start[1]);  // all start at once
+  std::vector<std::string> outcomes;
+  for (const auto& [child, report] : processes) {
+    std::string outcome;
+    char buffer[256];
+    for (ssize_t n; (n = read(report, buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<size_t>(n));
+    close(report);
+    waitpid(child, nullptr, 0);
+    outcomes.push_back(outcome);
+  }
+  for (const fs::path& fixture : clerk_fixtures) fs::remove(fixture);
+  std::vector<std::string> expected(kClerks + 1, "");  // every store of every clerk succeeded
+  expected[0] = "posted";
+  EXPECT_EQ(outcomes, expected);
+
+  db::Company::open(folder_);
+  OpenFiles();
+  std::multiset<std::string> numbers;
+  for (short s = xio_rd_first(activity_, 2, 0, 0); s == 0; s = xio_rd_next(activity_, 2, 0, 0))
+    numbers.insert(Text(activity_, 2, "AINV"));
+  std::multiset<std::string> issued;
+  for (int n = 9001; n < 9001 + kBigInvoices + kClerks * kInvoices; ++n) issued.insert(std::to_string(n));
+  EXPECT_EQ(numbers, issued);  // each once, none lost
+  EXPECT_FALSE(Waiting("BIG"));
+  EXPECT_EQ(WaitingBatches().size(), static_cast<size_t>(kClerks));
+  const double big_total = kBigInvoices * kBigLines * 100;
+  EXPECT_EQ(Balances("BIG"), (std::map<std::string, double>{{"120000", big_total}, {"400000", -big_total}}));
+  EXPECT_TRUE(Books().empty()) << ::testing::PrintToString(Books());
+  EXPECT_EQ(RegisteredRuns(), RunsOfEntries());
 }
 
 // Records changed behind the library's back, inside a transaction that is then undone.
