@@ -21,6 +21,7 @@
 #include "suite/arcommon/books.h"
 #include "suite/gl/gl.h"
 #include "suite/jc/jc.h"
+#include "tests/support/clerks.h"
 #include "tests/support/company.h"
 #include "tests/support/faults.h"
 #include "tests/support/text.h"
@@ -435,62 +436,20 @@ TEST_F(LedgerPosting, ClerksStoringWhileALargeBatchPostsAllStoreWithNumbersIssue
   std::string big;
   for (int i = 0; i < kBigInvoices; ++i) big += (i ? "," : "") + Invoice(std::to_string(9001 + i), "BIG", kBigLines);
   Build(CompanyWith(R"("invoices": [)" + big + "]"));
-  std::vector<fs::path> clerk_fixtures;
-  for (int clerk = 1; clerk <= kClerks; ++clerk) {
-    std::string invoices;
-    for (int i = 0; i < kInvoices; ++i)  // no number: the library issues it
-      invoices += std::string(i ? "," : "") + R"({"customer": "ACME", "date": "2024-03-01", "batch": "W)" +
-                  std::to_string(clerk) + R"(", "lines": [{"type": 1, "amount": 100, "debit": "1200-00",)" +
-                  R"( "credit": "4000-00"}]})";
-    clerk_fixtures.push_back(folder_.string() + "_clerk" + std::to_string(clerk) + ".json");
-    std::ofstream(clerk_fixtures.back()) << R"({"invoices": [)" << invoices << "]}";
-  }
-  xio_close_all();
-  db::Company::close();
-
-  // Each process waits until all are there, does its work and reports how it went.
-  int start[2];
-  ASSERT_EQ(pipe(start), 0);
-  std::vector<std::pair<pid_t, int>> processes;
-  auto spawn = [&](const std::function<std::string()>& work) {
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(report[0]);
-      close(start[1]);
-      char c = 0;
-      while (read(start[0], &c, 1) > 0) {
-      }
-      std::string outcome;
-      try {
-        outcome = work();
-      } catch (const std::exception& e) {
-        outcome = e.what();
-      }
-      if (write(report[1], outcome.data(), outcome.size()) < 0) _exit(1);
-      _exit(0);
-    }
-    close(report[1]);
-    processes.emplace_back(child, report[0]);
-  };
-  spawn([&] {
+  std::vector<std::function<std::string()>> works = {[&] {
     db::Company::open(folder_);
     OpenFiles();
     return Post("BIG", AR_SOURCE_INVOICES) == 1 ? std::string("posted") : std::string("not posted");
-  });
-  for (const fs::path& fixture : clerk_fixtures) spawn([&] { return ar_build_company(folder_, fixture); });
-  close(start[0]);
-  close(start[1]);  // all start at once
-  std::vector<std::string> outcomes;
-  for (const auto& [child, report] : processes) {
-    std::string outcome;
-    char buffer[256];
-    for (ssize_t n; (n = read(report, buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<size_t>(n));
-    close(report);
-    waitpid(child, nullptr, 0);
-    outcomes.push_back(outcome);
+  }};
+  std::vector<fs::path> clerk_fixtures;
+  for (int clerk = 1; clerk <= kClerks; ++clerk) {
+    clerk_fixtures.push_back(folder_.string() + "_clerk" + std::to_string(clerk) + ".json");
+    std::ofstream(clerk_fixtures.back()) << testsupport::ClerkInvoices("W" + std::to_string(clerk), kInvoices);
+    works.push_back([&, fixture = clerk_fixtures.back()] { return ar_build_company(folder_, fixture); });
   }
+  xio_close_all();
+  db::Company::close();
+  const std::vector<std::string> outcomes = testsupport::RunTogether(works);
   for (const fs::path& fixture : clerk_fixtures) fs::remove(fixture);
   std::vector<std::string> expected(kClerks + 1, "");  // every store of every clerk succeeded
   expected[0] = "posted";
