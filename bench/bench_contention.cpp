@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kClerks = 8;
-constexpr int kInvoicesPerClerk = 250;
+constexpr int kInvoicesPerClerk = 100;
 constexpr int kBigBatch = 3000;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
