@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,10 +24,12 @@
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/fixture/fixture.h"
 #include "tests/support/clerks.h"
+#include "tests/support/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::put_text;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kClerks = 8;
@@ -36,12 +37,6 @@ constexpr int kInvoicesPerClerk = 100;
 constexpr int kBigBatch = 3000;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-template <size_t N>
-void put_text(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
 
 // Posts the batch BIG of the open company as a posting task does, without a general ledger;
 // answers AR_POST's answer.
