@@ -623,12 +623,13 @@ short xio_rd_header(short file, short header, short lock) {
 }
 
 short xio_rd_header_waiting(short file, short header) {
-  const db::Waits& waits = db::waits();
-  short status = xio_rd_header(file, header, 1);
-  for (int tries = 1; status == XIO_LOCKED && tries < waits.lock_tries; ++tries) {
-    std::this_thread::sleep_for(waits.lock_pause);
+  short status = XIO_OK;
+  db::wait_for_others([&](std::chrono::milliseconds slice) {
     status = xio_rd_header(file, header, 1);
-  }
+    if (status != XIO_LOCKED) return true;
+    std::this_thread::sleep_for(slice);
+    return false;
+  });
   return status;
 }
 
