@@ -260,7 +260,14 @@ short xg_put_field(short grid, short column, const x_value_def* value) {
   if (!g) return XW_NO_ITEM;
   if (column == 0) column = g->def.current_column;
   if (!ValidColumn(*g, column)) return XW_NO_FIELD;
-  return xw_put_field(WindowOf(*g, column), FieldNum(g->def.current_row, column), value);
+  // The program's value is no change of the user's.
+  const short window = WindowOf(*g, column), field = FieldNum(g->def.current_row, column);
+  xw_field_def f{};
+  if (xw_get_field_def(window, field, &f) == XW_OK && f.changed) {
+    f.changed = 0;
+    xw_chg_field(window, field, &f);
+  }
+  return xw_put_field(window, field, value);
 }
 
 short xg_wr_part(short grid, short from, short to) {
@@ -381,9 +388,10 @@ short xg_process_message(short grid, short window, short message, short field, s
       if (row == g->def.edit_row) g->def.edit_column = column;
       break;
     case XW_MSG_FIELD_EVENT:
-      if (type == XW_EVENT_EXIT)
-        return xg_cell_of_field(grid, static_cast<short>(a6), static_cast<short>(a5), &row, &column) ? column : 0;
-      return xg_cell_of_field(grid, window, field, &row, &column) ? column : 0;
+      if (type != XW_EVENT_EXIT) return xg_cell_of_field(grid, window, field, &row, &column) ? column : 0;
+      // The cursor goes to the cell (another line: the grid manager moves there).
+      if (!xg_cell_of_field(grid, static_cast<short>(a6), static_cast<short>(a5), &row, &column)) return 0;
+      break;
     default:
       return xg_cell_of_field(grid, window, field, &row, &column) ? column : 0;
   }

@@ -135,7 +135,9 @@ void LoadStored(zg_control_block* cb) {
 void LeaveEntryLine(zg_control_block* cb) {
   if (!cb->new_line) return;
   Call(cb, ZG_LEAVE_LINE);
+  // The program keeps the line-in-edit flag with the line and gives it back with AppendRow.
   cb->new_line = 0;
+  cb->line_in_edit = 0;
   X_DEBUG_CHECK(cb->line_state != State::Leaving, "the entry line is kept, not committed, when left upward");
   cb->line_state = State::Stored;
 }
@@ -225,12 +227,14 @@ bool StepUp(short grid, zg_control_block* cb) {
 }
 
 // Shows a screenful around the row the program is on, that row on line `line` when rows above
-// allow, and loads it again. Answers the line it is on.
+// allow, and loads it again; a screenful that runs out of rows below takes more rows above.
+// Answers the line the row is on.
 short Paint(short grid, zg_control_block* cb, short line) {
   const short visible = Def(grid).visible_rows;
-  const short slot = Call(cb, ZG_SAVE_POSITION);
-  short back = 0;
-  while (back < line - 1 && Call(cb, ZG_PREVIOUS_ROW)) ++back;
+  const short cursor = Call(cb, ZG_SAVE_POSITION);
+  short at = 1;
+  while (at < line && Call(cb, ZG_PREVIOUS_ROW)) ++at;
+  const short top = Call(cb, ZG_SAVE_POSITION);
   xg_init_grid(grid);
   short lines = 0;
   for (;;) {
@@ -244,13 +248,23 @@ short Paint(short grid, zg_control_block* cb, short line) {
         ArriveEntryLine(cb);
         Call(cb, ZG_DISPLAY_ROW);
         LeaveEntryLine(cb);
+        ++lines;
       }
       break;
     }
   }
-  Call(cb, ZG_RESTORE_POSITION, slot);
+  if (lines < visible) {
+    Call(cb, ZG_RESTORE_POSITION, top);
+    for (; lines < visible && Call(cb, ZG_PREVIOUS_ROW); ++lines, ++at) {
+      xg_ins_row(grid);
+      LoadStored(cb);
+      Call(cb, ZG_DISPLAY_ROW);
+    }
+  } else {
+    Call(cb, ZG_DISCARD_POSITION, top);
+  }
+  Call(cb, ZG_RESTORE_POSITION, cursor);
   LoadStored(cb);
-  const short at = static_cast<short>(back + 1);
   SetLine(grid, at);
   return at;
 }
@@ -261,6 +275,8 @@ bool PageDown(short grid, zg_control_block* cb) {
   short moved = 0;
   while (moved < d.visible_rows && Call(cb, ZG_NEXT_ROW)) ++moved;
   if (moved == 0) return StepDown(grid, cb);
+  // A step past the last row may leave the position past it.
+  if (moved < d.visible_rows) Call(cb, ZG_LAST_ROW);
   // Rows above the screen's new top keep their count for the slider.
   const short line = Paint(grid, cb, d.edit_row);
   SetAnchor(grid, static_cast<short>(d.anchor + moved + d.edit_row - line));
@@ -371,6 +387,7 @@ short zg_terminate_grid(zg_control_block** cb) {
 short zg_preprocess_message(zg_control_block* cb, short window, short message, short field, short* type,
                             short* /*id*/, long /*a5*/, long /*a6*/) {
   if (!cb || cb->grid == 0) return 1;
+  if (message == XW_MSG_VALUE_CHANGING && cb->new_line) cb->new_line_filled = 1;
   // Keys reach a grid only between its moves.
   if (message == XW_MSG_FIELD_EVENT && *type == XW_EVENT_KEY && Def(cb->grid).busy) return 0;
   // A line that shows no row cannot be entered: the cursor goes back to the loaded line.
@@ -391,28 +408,33 @@ short zg_edit_fields(short grid, zg_control_block* cb, short type, short id, sho
     if (cb->line_state == State::Leaving) Enter(cb, State::InEdit);
   }
   Observe(cb);
-  if (type == XW_EVENT_BUTTON) {
-    if (id == 3 && (cb->line_in_edit || (cb->new_line && cb->new_line_filled))) {
-      cb->leaving_line = 1;
-      Enter(cb, State::Leaving);
-    }
-    return 1;
-  }
-  if (answer == 0 || (type != XW_EVENT_KEY && type != XW_EVENT_EXIT)) return 1;
-  // The cell being left goes through the program's field exit.
+  const bool save_line = type == XW_EVENT_BUTTON && id == 3;
+  // A key on a field of the window that is no cell of the grid is not the grid's.
+  if (!save_line && type != XW_EVENT_EXIT && (type != XW_EVENT_KEY || answer == 0)) return 1;
+  // The cell being left (also by Save Line) goes through the program's field exit.
   const xg_grid_def d = Def(grid);
   const short window = xg_column_window(grid, d.edit_column);
   const short field = xg_field_num(grid, d.edit_row, d.edit_column);
   xw_field_def f{};
   const bool changed = xw_get_field_def(window, field, &f) == XW_OK && f.changed;
-  if (!Call(cb, ZG_FIELD_EXIT, d.edit_column, changed ? ZG_EXIT_CHANGED : ZG_EXIT_UNCHANGED)) return 0;
+  // The program reads the cell left on the current line; a click's target line waits meanwhile.
+  xg_grid_def at_exit = d;
+  at_exit.current_row = d.edit_row;
+  at_exit.current_column = d.edit_column;
+  xg_put_def(grid, &at_exit);
+  const short exit = Call(cb, ZG_FIELD_EXIT, d.edit_column, changed ? ZG_EXIT_CHANGED : ZG_EXIT_UNCHANGED);
+  xg_grid_def after = Def(grid);
+  after.current_row = d.current_row;
+  after.current_column = d.current_column;
+  xg_put_def(grid, &after);
+  if (!exit) return 0;
   if (changed) {
     f.changed = 0;
     xw_chg_field(window, field, &f);
     if (cb->new_line) cb->new_line_filled = 1;
   }
   Observe(cb);
-  const int step = LineStep(grid, cb, type, id);
+  const int step = save_line ? 1 : LineStep(grid, cb, type, id);
   const bool dirty = cb->line_in_edit || (cb->new_line && cb->new_line_filled);
   // The entry line left upward is kept, not committed.
   if (step != 0 && dirty && !(cb->new_line && step < 0)) {

@@ -171,6 +171,9 @@ short TestGrid::Callback(short slot, short a, short b) {
       calls.push_back(SlotName(slot));
       if (refuse_commit) return 0;
       rows.erase(rows.begin() + position_);
+      // Saved positions stay on their rows, as a data file's do.
+      for (int& saved : saved_)
+        if (saved > position_) --saved;
       return 1;
     case ZG_DISPLAY_ROW:
       calls.push_back(SlotName(slot));
@@ -207,10 +210,12 @@ short TestGrid::Callback(short slot, short a, short b) {
       position_ = size;
       work_ = *pending_;
       pending_.reset();
+      cb->line_in_edit = pending_in_edit_;
       return 1;
     case ZG_LEAVE_LINE:
       calls.push_back(SlotName(slot));
       pending_ = work_;
+      pending_in_edit_ = cb->line_in_edit;
       return 1;
     case ZG_SAVE_POSITION:
       calls.push_back(SlotName(slot));

@@ -57,7 +57,8 @@ class TestGrid {
 
   int position_ = -1;  // rows[position_]; rows.size(): past the last row
   Row work_{};         // the row loaded
-  std::optional<Row> pending_;
+  std::optional<Row> pending_;  // the entry line left upward, with its line-in-edit flag
+  short pending_in_edit_ = 0;
   std::vector<int> saved_;  // by slot - 1; -2 free
   friend struct Access;
 };
