@@ -387,6 +387,7 @@ short zg_terminate_grid(zg_control_block** cb) {
 short zg_preprocess_message(zg_control_block* cb, short window, short message, short field, short* type,
                             short* /*id*/, long /*a5*/, long /*a6*/) {
   if (!cb || cb->grid == 0) return 1;
+  Link(cb->grid, cb);
   if (message == XW_MSG_VALUE_CHANGING && cb->new_line) cb->new_line_filled = 1;
   // Keys reach a grid only between its moves.
   if (message == XW_MSG_FIELD_EVENT && *type == XW_EVENT_KEY && Def(cb->grid).busy) return 0;
@@ -569,6 +570,11 @@ short zg_set_slider(short window) {
   xw_get_window_def(window, &w);
   w.origin_row = Def(grid).anchor;
   return xw_chg_window(window, &w);
+}
+
+bool zg_line_in_edit(short grid) {
+  const zg_control_block* cb = BlockOf(grid);
+  return cb && cb->line_in_edit;
 }
 
 short zg_same_window_group(short window, short other) {

@@ -190,6 +190,8 @@ short zg_full_edit_range(short grid, zg_control_block* cb, short from, short to)
 short zg_set_output(zg_control_block* cb, short first, short last, short output);
 // Shows the top line's place on the grid window's slider.
 short zg_set_slider(short window);
+// Whether the grid's loaded line is in edit (a front end marks it).
+bool zg_line_in_edit(short grid);
 // Whether two windows belong to the same grid (button, header or grid window).
 short zg_same_window_group(short window, short other);
 
