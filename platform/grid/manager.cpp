@@ -161,8 +161,6 @@ void NextEntryLine(short grid, zg_control_block* cb) {
   cb->new_line = 1;
   cb->new_line_filled = 0;
   Call(cb, ZG_DISPLAY_ROW);
-  const xg_grid_def d = Def(grid);
-  SetAnchor(grid, d.anchor);
 }
 
 // One line down from the entry line: a fresh one when this one was committed.
@@ -625,9 +623,7 @@ short zg_set_column(short grid, short column) {
   return XW_OK;
 }
 
-short zg_set_notes(short /*grid*/, zg_control_block* cb, short /*a*/, short /*b*/) {
-  return cb->notes.button_window != 0 && cb->notes.attachments != nullptr;
-}
+short zg_set_notes(short /*grid*/, zg_control_block* /*cb*/, short /*a*/, short /*b*/) { return 0; }
 
 short zg_process_notes(short /*grid*/, zg_control_block* /*cb*/, short /*entry*/) { return 0; }
 

@@ -205,7 +205,9 @@ short zg_toggle_autoset(short grid);
 // Makes the column current (and the cursor's column on the current line).
 short zg_set_column(short grid, short column);
 
-// Notes of the rows.
+// Notes of the rows. They need the data files' notes and attachments (qvioAttachments), which
+// the data-file engine does not keep yet (xio_rec_def notes is always 0): until it does, the
+// calls answer 0 (the row has no notes) and change nothing.
 short zg_set_notes(short grid, zg_control_block* cb, short a, short b);
 short zg_process_notes(short grid, zg_control_block* cb, short entry);
 short zg_process_notes_menu(short grid, zg_control_block* cb);

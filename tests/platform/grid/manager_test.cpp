@@ -348,3 +348,38 @@ TEST_F(GridTest, LeavingAnEditedLineWithoutItsCommitStopsADebugBuild) {
 #endif
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridTest, AutosetFillsTheMarkedColumnsOfAnEntryLineFromTheLineAbove) {
+  Open();
+  EXPECT_EQ(zg_toggle_autoset(grid->grid), 1);  // the cursor's column; a second toggle turns it off
+  EXPECT_EQ(zg_toggle_autoset(grid->grid), 0);
+  Play("key Tab\n");
+  EXPECT_EQ(zg_toggle_autoset(grid->grid), 1);
+  Play("key BackTab\ntype 501 \"N1\"\n");
+  grid->Take();
+  EXPECT_EQ(zg_autoset_column(grid->grid, kCode), 1);
+  EXPECT_EQ(grid->Cell(5, kDescription), "Row 20");
+  EXPECT_EQ(grid->Cell(5, kAmount), "0");  // no autoset column: stays empty
+  EXPECT_EQ(grid->cb->edit_states[kDescription], ZG_EDIT_PROGRAM);
+  EXPECT_THAT(grid->Take(), ElementsAre("change"));  // the filled cell goes through 108 as a change
+  // On a stored line autoset fills nothing.
+  Play("key Up\n");
+  EXPECT_EQ(zg_autoset_column(grid->grid, kCode), 0);
+}
+
+TEST_F(GridTest, OutputColumnsAreShownButNotEntered) {
+  Open();
+  zg_set_output(grid->cb, kDescription, kAmount, 1);
+  EXPECT_FALSE(xg_column_enterable(grid->grid, kDescription));
+  EXPECT_EQ(zg_first_column(grid->grid), kCode);
+  EXPECT_THAT(Failure("focus 502\n"), ::testing::HasSubstr("cannot be entered"));
+  Play("key End\n");
+  EXPECT_EQ(ActiveField(), xg_field_num(grid->grid, 5, kCode));
+  zg_set_output(grid->cb, kDescription, kAmount, 0);
+  Play("key End\n");
+  EXPECT_EQ(ActiveField(), xg_field_num(grid->grid, 5, kAmount));
+}
+
+}  // namespace
