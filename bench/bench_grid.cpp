@@ -54,7 +54,7 @@ class Grid {
   OneAction input_;
 };
 
-// Moves with `forward` from the last row towards the first and back with `back`, turning at
+// Moves from the last row towards the first with one key and back with the other, turning at
 // either end; each iteration is one key.
 void Move(benchmark::State& state, short toward_first, short toward_last) {
   Grid grid;
@@ -73,7 +73,7 @@ void BM_GridLineKeys(benchmark::State& state) { Move(state, XW_KEY_UP, XW_KEY_DO
 void BM_GridPageKeys(benchmark::State& state) { Move(state, XW_KEY_PAGE_UP, XW_KEY_PAGE_DOWN); }
 
 // Each iteration types a new description into the row under the cursor and leaves it upward,
-// which commits it: two keys per iteration.
+// which commits it: two actions per iteration.
 void BM_GridEditAndCommit(benchmark::State& state) {
   Grid grid;
   grid.Key(XW_KEY_UP);
@@ -85,7 +85,9 @@ void BM_GridEditAndCommit(benchmark::State& state) {
     grid.Key((*grid).LoadedCode() == "R1" ? XW_KEY_PAGE_DOWN : XW_KEY_UP);
   }
   state.counters["rows"] = static_cast<double>((*grid).rows.size());
-  state.counters["keys"] = benchmark::Counter(static_cast<double>(2 * state.iterations()));
+  // Two actions an iteration: the time of one.
+  state.counters["per_key"] =
+      benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   if (!grid.Refused().empty()) state.SkipWithError(grid.Refused().c_str());
 }
 
