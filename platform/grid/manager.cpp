@@ -170,31 +170,31 @@ bool EntryLineDown(short grid, zg_control_block* cb) {
   return true;
 }
 
+// The cursor's line moves down one: onto the next line shown, or a line added at the bottom (the
+// lines scroll up when every line is in use). Answers whether it was added: its row is to be shown.
+bool LineBelow(short grid) {
+  const xg_grid_def d = Def(grid);
+  if (d.edit_row < d.rows_used) {
+    SetLine(grid, static_cast<short>(d.edit_row + 1));
+    return false;
+  }
+  xg_add_row(grid);
+  return true;
+}
+
 // One line down. Answers false when there is none (the cursor stays).
 bool StepDown(short grid, zg_control_block* cb) {
   if (cb->new_line) return false;
-  const xg_grid_def d = Def(grid);
-  const short r = d.edit_row;
   if (Call(cb, ZG_NEXT_ROW)) {
-    if (r < d.rows_used) {
-      SetLine(grid, static_cast<short>(r + 1));
-      LoadStored(cb);
-    } else {
-      xg_add_row(grid);
-      LoadStored(cb);
-      Call(cb, ZG_DISPLAY_ROW);
-    }
+    const bool added = LineBelow(grid);
+    LoadStored(cb);
+    if (added) Call(cb, ZG_DISPLAY_ROW);
     return true;
   }
   if (!cb->append_line) return false;
-  if (r < d.rows_used) {
-    SetLine(grid, static_cast<short>(r + 1));
-    ArriveEntryLine(cb);
-  } else {
-    xg_add_row(grid);
-    ArriveEntryLine(cb);
-    Call(cb, ZG_DISPLAY_ROW);
-  }
+  const bool added = LineBelow(grid);
+  ArriveEntryLine(cb);
+  if (added) Call(cb, ZG_DISPLAY_ROW);
   return true;
 }
 
@@ -382,8 +382,8 @@ short zg_terminate_grid(zg_control_block** cb) {
   return 0;
 }
 
-short zg_preprocess_message(zg_control_block* cb, short window, short message, short field, short* type,
-                            short* /*id*/, long /*a5*/, long /*a6*/) {
+short zg_preprocess_message(zg_control_block* cb, short window, short message, short field, short* type, short* /*id*/,
+                            long /*a5*/, long /*a6*/) {
   if (!cb || cb->grid == 0) return 1;
   Link(cb->grid, cb);
   if (message == XW_MSG_VALUE_CHANGING && cb->new_line) cb->new_line_filled = 1;

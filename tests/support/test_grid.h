@@ -55,8 +55,8 @@ class TestGrid {
   bool Commit();
   void Fill();
 
-  int position_ = -1;  // rows[position_]; rows.size(): past the last row
-  Row work_{};         // the row loaded
+  int position_ = -1;           // rows[position_]; rows.size(): past the last row
+  Row work_{};                  // the row loaded
   std::optional<Row> pending_;  // the entry line left upward, with its line-in-edit flag
   short pending_in_edit_ = 0;
   std::vector<int> saved_;  // by slot - 1; -2 free

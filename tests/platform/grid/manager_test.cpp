@@ -8,47 +8,29 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/model.h"
-#include "platform/ui/script.h"
 #include "platform/ui/window.h"
+#include "tests/platform/ui/harness.h"
 #include "tests/support/test_grid.h"
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using testgrid::kAmount;
 using testgrid::kCode;
 using testgrid::kDescription;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
-class GridTest : public ::testing::Test {
+class GridTest : public uitest::UiTest {
  protected:
-  void SetUp() override { ui::Reset(); }
   void TearDown() override {
     grid.reset();
-    ui::Reset();
+    UiTest::TearDown();
   }
   // 20 rows by default: lines 1 to 4 show rows 17 to 20, line 5 the entry line with the cursor.
   void Open(int rows = 20, short visible = 5) {
     grid = std::make_unique<testgrid::TestGrid>(rows, visible);
     ui::Idle();
     grid->Take();
-  }
-  void Play(std::string_view text) {
-    ui::Script script("test", text);
-    ui::SetInput(&script);
-    struct Detach {
-      ~Detach() { ui::SetInput(nullptr); }
-    } detach;
-    ui::Run();
-  }
-  std::string Failure(std::string_view text) {
-    try {
-      Play(text);
-    } catch (const ui::input_error& e) {
-      return e.what();
-    }
-    return "(no failure)";
   }
   xg_grid_def Def() const {
     xg_grid_def d{};
@@ -103,7 +85,8 @@ const Move kMoves[] = {
     // Back down to the entry line: the kept line returns.
     {"UpAndBack", "key Up Down\n", {"exit 1", "leave", "last", "load", "exit 1", "next", "pending?", "append"}, "", 5},
     // Past the top line the lines scroll down and the new top row is shown.
-    {"PastTheTop", "key Up Up Up Up Up\n",
+    {"PastTheTop",
+     "key Up Up Up Up Up\n",
      {"exit 1", "leave", "last", "load", "exit 1", "previous", "load", "exit 1", "previous", "load", "exit 1",
       "previous", "load", "exit 1", "previous", "load", "display"},
      "R16",
@@ -301,7 +284,8 @@ TEST_F(GridTest, FocusLeavingTheWindowGroupKeepsTheLineUntilFocusReturnsOnAnothe
   EXPECT_THAT(grid->Take(), ElementsAre("exit 2 changed"));
   EXPECT_EQ(grid->cb->line_in_edit, 1);
   Play("focus \"Grid Test\" 101\n");
-  EXPECT_THAT(grid->Take(), ElementsAre("exit 2", "commit", "previous", "load", "previous", "load", "previous", "load"));
+  EXPECT_THAT(grid->Take(),
+              ElementsAre("exit 2", "commit", "previous", "load", "previous", "load", "previous", "load"));
   EXPECT_EQ(grid->LoadedCode(), "R17");
   EXPECT_EQ(ActiveField(), xg_field_num(grid->grid, 1, kCode));
   EXPECT_STREQ(grid->rows[19][kDescription].alpha, "Away");
@@ -341,8 +325,8 @@ TEST_F(GridTest, LeavingAnEditedLineWithoutItsCommitStopsADebugBuild) {
   Play("key Up\ntype 402 \"Lost\"\n");
   const xg_grid_def d = Def();
   // A program that skips zg_edit_fields would leave the edited line uncommitted.
-  EXPECT_DEATH(zg_process_key(grid->grid, grid->cb, xg_field_num(grid->grid, d.edit_row, kDescription),
-                              XW_EVENT_KEY, XW_KEY_UP, 0, grid->window, kDescription),
+  EXPECT_DEATH(zg_process_key(grid->grid, grid->cb, xg_field_num(grid->grid, d.edit_row, kDescription), XW_EVENT_KEY,
+                              XW_KEY_UP, 0, grid->window, kDescription),
                "a grid line changes its state only as manager.h allows");
 }
 #endif

@@ -87,6 +87,13 @@ class QtFrontEndTest : public ::testing::Test {
     EXPECT_EQ(next, steps.size());
   }
 
+  // Runs the model on a macro, without the front end.
+  static void Replay(ui::Script& script) {
+    ui::SetInput(&script);
+    ui::Run();
+    ui::SetInput(nullptr);
+  }
+
   QWidget* Field(short field) const { return front_->FieldWidget(ui::InputWindow(), field); }
   QLineEdit* Edit(short field) const { return qobject_cast<QLineEdit*>(Field(field)); }
   QWidget* Focused() const {
@@ -209,9 +216,7 @@ TEST_F(QtFrontEndTest, EntryByKeyboardIsTheMacroOfTheSameActions) {
       answer Yes
       answer OK
     )");
-    ui::SetInput(&script);
-    ui::Run();
-    ui::SetInput(nullptr);
+    Replay(script);
   }
   EXPECT_EQ(by_hand.str(), by_macro.str());
   EXPECT_NE(by_hand.str().find("> button 1 3"), std::string::npos) << by_hand.str();
@@ -550,9 +555,7 @@ TEST_F(QtFrontEndTest, GridByKeyboardIsTheMacroOfTheSameKeys) {
       key Tab
       key Up
     )");
-    ui::SetInput(&script);
-    ui::Run();
-    ui::SetInput(nullptr);
+    Replay(script);
     grid.reset();
   }
   EXPECT_EQ(by_hand.str(), by_macro.str());
