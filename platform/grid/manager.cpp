@@ -506,11 +506,10 @@ short zg_delete_row(short grid, zg_control_block* cb) {
   if (Call(cb, ZG_NEXT_ROW)) {
     below = Call(cb, ZG_SAVE_POSITION);
     Call(cb, ZG_PREVIOUS_ROW);
-    Call(cb, ZG_LOAD_ROW);
-  } else if (cb->append_line) {
-    Call(cb, ZG_PREVIOUS_ROW);
-    Call(cb, ZG_LOAD_ROW);
+  } else {
+    Call(cb, ZG_LAST_ROW);  // the row itself, wherever the failed step left the position
   }
+  Call(cb, ZG_LOAD_ROW);
   const short deleted = Call(cb, ZG_DELETE_ROW);
   if (!deleted) {
     if (below != 0) Call(cb, ZG_DISCARD_POSITION, below);

@@ -199,7 +199,7 @@ short TestGrid::Callback(short slot, short a, short b) {
         ++position_;
         return 1;
       }
-      position_ = cb->append_line ? size : size - 1;  // past the end only with an entry line
+      if (!memory_positions) position_ = cb->append_line ? size : size - 1;
       return 0;
     case ZG_PREVIOUS_ROW:
       calls.push_back(SlotName(slot));

@@ -119,8 +119,17 @@ TEST_F(GridTest, ScrollingDownPastTheBottomShowsTheNextRowOnTheLastLine) {
 
 namespace {
 
-TEST_F(GridTest, PageKeysMoveAScreenfulAndShowItFromItsTop) {
+// In both kinds of position: a failed step past the last row must not lead to another row.
+class GridPositionsTest : public GridTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Positions, GridPositionsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& memory) {
+                           return memory.param ? "InMemory" : "InAFile";
+                         });
+
+TEST_P(GridPositionsTest, PageKeysMoveAScreenfulAndShowItFromItsTop) {
   Open(40);
+  grid->memory_positions = GetParam();
   Play("key PageUp\n");  // from the entry line: five lines up is the row four above the last
   EXPECT_EQ(grid->LoadedCode(), "R36");
   EXPECT_EQ(Def().edit_row, 5);
@@ -292,8 +301,9 @@ TEST_F(GridTest, FocusLeavingTheWindowGroupKeepsTheLineUntilFocusReturnsOnAnothe
   EXPECT_EQ(grid->cb->line_in_edit, 0);
 }
 
-TEST_F(GridTest, DeletingARowClosesTheGapWithTheRowsBelow) {
+TEST_P(GridPositionsTest, DeletingARowClosesTheGapWithTheRowsBelow) {
   Open();
+  grid->memory_positions = GetParam();
   Play("key Up Up\n");  // R19 on line 3
   grid->Take();
   EXPECT_EQ(zg_delete_row(grid->grid, grid->cb), 1);
@@ -304,6 +314,8 @@ TEST_F(GridTest, DeletingARowClosesTheGapWithTheRowsBelow) {
   EXPECT_THAT(Codes(), ElementsAre("R16", "R17", "R18", "R20", ""));
   // The last row: the entry line moves up into its place.
   EXPECT_EQ(zg_delete_row(grid->grid, grid->cb), 1);
+  ASSERT_EQ(grid->rows.size(), 18u);
+  EXPECT_STREQ(grid->rows.back()[kCode].alpha, "R18");
   EXPECT_THAT(Codes(), ElementsAre("R16", "R17", "R18", ""));
   EXPECT_EQ(grid->cb->new_line, 1);
   EXPECT_EQ(zg_delete_row(grid->grid, grid->cb), 0);  // no stored row on the entry line
