@@ -550,9 +550,10 @@ std::string Desktop::MoveCursor(short window, short field) {
   const short from = current && !current->closing ? current->active_field : 0;
   if (from_window == window && from == field) return "";
   if (from != 0) {
+    current->cursor_placed = false;
     const short answer = Send(from_window, XW_MSG_FIELD_EVENT, from, XW_EVENT_EXIT, 0, field, window);
     current = Find(from_window);
-    if (current && answer == 0)
+    if (current && (answer == 0 || (current->cursor_placed && current->active_field == from)))
       return "field " + std::to_string(from) + " kept the cursor";
   }
   auto target = Find(window);
@@ -616,10 +617,11 @@ std::string Desktop::DeliverKey(WindowRecord& win, short key) {
     target = NextEnterable(win, field, 1);
   else if (key == XW_KEY_BACKTAB || key == XW_KEY_UP)
     target = NextEnterable(win, field, -1);
+  win.cursor_placed = false;
   const short answer = Send(h, XW_MSG_FIELD_EVENT, field, XW_EVENT_KEY, key, target, h);
   auto w = Find(h);
   if (!w || w->closing) return "";
-  if (w->active_field != field) {
+  if (w->active_field != field || w->cursor_placed) {
     // The procedure moved the cursor itself.
     w->enter_type = XW_EVENT_KEY;
     return "";

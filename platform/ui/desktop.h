@@ -42,6 +42,7 @@ struct WindowRecord : Window {
   short entered_field = 0;  // the field last told 106 while the window had the focus
   short enter_type = 0;     // how the cursor moves into the next field entered (106's type)
   short previous_field = 0; // the field the cursor came from (106's a5)
+  bool cursor_placed = false;  // the procedure put the cursor (xw_set_active_field) during 107
   short next_icon = 1;
   long serial = 0;          // order of opening: a panel read admits the windows opened after it
   bool primed = false;      // xw_refresh rewrites its fields

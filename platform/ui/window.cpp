@@ -251,6 +251,15 @@ short xw_set_active_field(short window, short field) {
     w->enter_type = 0;
   }
   w->active_field = field;
+  w->cursor_placed = true;
+  return XW_OK;
+}
+
+short xw_reenter_field(short window) {
+  WindowRecord* w = Win(window);
+  if (!w) return XW_NO_WINDOW;
+  w->previous_field = w->active_field;  // 106 tells it came from the field itself
+  w->entered_field = 0;
   return XW_OK;
 }
 

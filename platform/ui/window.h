@@ -193,7 +193,12 @@ short xw_edit_panel(short window);
 // Combos: the text of the chosen item, and inserting an item at a position (1 first).
 short xw_get_combo_alpha(short window, short field, char* text, short size);
 short xw_ins_combo(short window, short field, short position, const char* text);
+// Puts the cursor into the field. Called during a key or exit event (107), the cursor stays
+// where the procedure put it, also when that is the field it was in.
 short xw_set_active_field(short window, short field);
+// The field under the cursor shows something else now (a grid's lines scrolled): the cursor
+// enters it again (106) once the focus settles.
+short xw_reenter_field(short window);
 short xw_active_field(short window);
 short xw_active_window();
 short xw_set_active_window(short window);
