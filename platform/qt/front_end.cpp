@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "platform/qt/main_window.h"
+#include "platform/qt/painted.h"
 #include "platform/qt/panel_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -277,6 +278,7 @@ void FrontEnd::End() {
 std::optional<ui::InputEvent> FrontEnd::Next() {
   if (ended_) return std::nullopt;
   Present();
+  ExitWhenPaintedIfAsked();
   if (const QString path = qEnvironmentVariable("AR_SCREENSHOT"); !path.isEmpty()) {
     // A picture is all such a run is for: it ends at once, whatever window waits.
     TakeScreenshot(path);
