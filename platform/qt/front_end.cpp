@@ -160,7 +160,7 @@ void FrontEnd::MessageShown(const ui::Message& message) {
   if (message.type == XW_MSG_STATUS && !message.background && !View(message.window)) main_->Note(Q(message.text));
 }
 
-void FrontEnd::MenusChanged() { main_->BuildMenus(); }
+void FrontEnd::MenusChanged() { main_->MenusChanged(); }
 
 void FrontEnd::FrameChanged(const ui::MainFrame& frame) { main_->ShowFrame(frame); }
 
