@@ -1,7 +1,6 @@
 #include "platform/qt/front_end.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
@@ -435,10 +434,7 @@ QPixmap Decorated(QWidget* window) {
 }  // namespace
 
 void FrontEnd::TakeScreenshot(const QString& path) {
-  // Let the windows draw themselves first.
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  WaitUntilPainted();
   std::vector<QWidget*> windows;
   if (main_->isVisible()) windows.push_back(main_.get());
   if (SplashScreen* splash = main_->Splash(); splash && splash->isVisible()) windows.push_back(splash);
