@@ -6,13 +6,13 @@
 # an empty macro with every module loaded. Prints the medians of wall and CPU time and the ratio
 # of the painted starts.
 #
-#   bash bench/startup.sh [BIN_DIR] [RUNS]      (default build/release/bin, 9 runs)
+#   bash bench/startup.sh [BIN_DIR] [RUNS]      (default build/release/bin, 15 runs)
 #
 # It always runs on a virtual display of its own (xvfb-run), as the times are for.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$(realpath "${1:-build/release/bin}")
-runs=${2:-9}
+runs=${2:-15}
 if [ -z "${AR_BENCH_ON_XVFB:-}" ]; then
   command -v xvfb-run >/dev/null || bash scripts/deps.sh
   AR_BENCH_ON_XVFB=1 QT_QPA_PLATFORM=xcb exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$bin" "$runs"
@@ -48,12 +48,21 @@ for round in $(seq 0 "$runs"); do
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-wall() { cut -d' ' -f1 "$work/$1" | median; }
-cpu() { cut -d' ' -f2 "$work/$1" | median; }
+column() { cut -d' ' -f"$2" "$work/$1"; }
+wall() { column "$1" 1 | median; }
+cpu() { column "$1" 2 | median; }
+fastest() { column "$1" 1 | sort -n | head -1; }
 
-echo "Start-up, median of $runs runs (seconds, wall and CPU):"
-printf '  %-44s %6.3f  %6.3f\n' "bare Qt main window, menu bar, message box" "$(wall bare)" "$(cpu bare)"
-printf '  %-44s %6.3f  %6.3f\n' "ar --company (sample), painted" "$(wall painted)" "$(cpu painted)"
-printf '  %-44s %6.3f  %6.3f\n' "ar --company (sample) --macro (empty)" "$(wall headless)" "$(cpu headless)"
+# The machine's load weighs on every figure: it is printed with them.
+echo "Start-up, $runs runs each, load average $(cut -d' ' -f1-3 /proc/loadavg) (seconds):"
+printf '  %-44s %8s %8s %8s\n' "" "wall" "CPU" "fastest"
+for name in bare painted headless; do
+  case $name in
+    bare) label="bare Qt main window, menu bar, message box" ;;
+    painted) label="ar --company (sample), painted" ;;
+    headless) label="ar --company (sample) --macro (empty)" ;;
+  esac
+  printf '  %-44s %8.3f %8.3f %8.3f\n' "$label" "$(wall $name)" "$(cpu $name)" "$(fastest $name)"
+done
 awk -v p="$(wall painted)" -v b="$(wall bare)" -v pc="$(cpu painted)" -v bc="$(cpu bare)" \
-  'BEGIN { printf "  painted start / bare Qt window: %.2f (wall), %.2f (CPU)\n", p / b, pc / bc }'
+  'BEGIN { printf "  painted start / bare Qt window (medians): %.2f wall, %.2f CPU\n", p / b, pc / bc }'
