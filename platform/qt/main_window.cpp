@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "platform/qt/painted.h"
 #include "platform/ui/menu.h"
 
 namespace qtui {
@@ -197,7 +198,7 @@ void MainWindow::ShowWithMenus() {
 void MainWindow::SplashGivesWay() {
   if (splash_giving_way_) return;
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window != splash_.get() && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed()) {
+    if (window != splash_.get() && OnScreen(*window)) {
       splash_.reset();
       return;
     }

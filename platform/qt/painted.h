@@ -13,11 +13,16 @@
 
 namespace qtui {
 
-// Runs Qt's events until every shown window is exposed and no event is left to handle.
+// True when a window is shown and the window system has put it on the screen (exposed).
+inline bool OnScreen(const QWidget& window) {
+  return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed();
+}
+
+// Runs Qt's events until every shown window is on the screen and no event is left to handle.
 inline void WaitUntilPainted() {
   const auto exposed = [] {
     for (QWidget* widget : QApplication::topLevelWidgets())
-      if (widget->isVisible() && !(widget->windowHandle() && widget->windowHandle()->isExposed())) return false;
+      if (widget->isVisible() && !OnScreen(*widget)) return false;
     return true;
   };
   QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
