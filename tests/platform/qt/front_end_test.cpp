@@ -335,6 +335,55 @@ TEST_F(QtFrontEndTest, MessageBoxesOfEveryType) {
   }
 }
 
+// While the program starts, the splash screen stands until another of its windows is on the
+// screen, and the main window shows the menus the model has by then. A box shown before the
+// main window (a reminder) brings the main window up behind it; without one the splash screen
+// stays after the start-up until the main window shows.
+TEST_F(QtFrontEndTest, TheSplashScreenGivesWayToTheFirstWindowShown) {
+  const std::string title = "Accounts Receivable - Test Company";
+  const auto start = [&] {
+    ui::SetFrame({false, title, "", "Accounts Receivable\nVersion 9.8.45"});
+    front_ = std::make_unique<qtui::FrontEnd>();
+    ASSERT_NE(front_->Main().Splash(), nullptr);
+    EXPECT_TRUE(front_->Main().Splash()->isVisible());
+    EXPECT_FALSE(front_->Main().isVisible());
+  };
+  {
+    SCOPED_TRACE("without a reminder");
+    start();
+    xw_main_menu().EnableCommand(9, true);
+    xw_draw_menu_bar();
+    ui::SetFrame({false, title, "", ""});
+    QCoreApplication::processEvents();
+    EXPECT_NE(front_->Main().Splash(), nullptr) << "no window to give way to yet";
+    ui::SetFrame({true, title, "", ""});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(front_->Main().Splash(), nullptr);
+    ASSERT_NE(front_->Main().MenuAction(9), nullptr);
+    EXPECT_TRUE(front_->Main().MenuAction(9)->isEnabled());
+  }
+  {
+    SCOPED_TRACE("a reminder first");
+    start();
+    bool answered = false;
+    front_->OnIdle([&] {
+      ASSERT_FALSE(answered);
+      answered = true;
+      EXPECT_EQ(front_->Main().Splash(), nullptr);
+      EXPECT_TRUE(front_->Main().isVisible());
+      ASSERT_NE(Box(), nullptr);
+      EXPECT_TRUE(front_->Frame(ui::InputWindow())->isVisible());
+      EXPECT_NE(front_->Main().MenuAction(9), nullptr);
+      QTest::keyClick(Box(), Qt::Key_Return);
+    });
+    ui::SetInput(front_.get());
+    xw_wr_message(0, XW_MSG_INFORMATION, "Remember the released retainage.", 0);
+    ui::SetInput(nullptr);
+    front_->OnIdle(nullptr);
+    EXPECT_TRUE(answered);
+  }
+}
+
 // The list editor's groups show as bold headings with their items indented under them; a
 // disabled item is dimmed, and checked lines carry check boxes.
 TEST_F(QtFrontEndTest, ListEditorAndCheckedLines) {
