@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -174,10 +175,12 @@ void MainWindow::BindAccelerators() {
 }
 
 void MainWindow::ShowDropDown(short command) {
-  QToolButton* button = ToolButton(command);
-  if (!button || !button->menu()) return;
-  // Shown without a nested loop: the choice reaches the model as the next input.
-  button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+  // Once the model has finished the command, which may have the bars drawn again; shown without
+  // a nested loop, so that the choice reaches the model as the next input.
+  QTimer::singleShot(0, this, [this, command] {
+    QToolButton* button = ToolButton(command);
+    if (button && button->menu()) button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+  });
 }
 
 void MainWindow::ShowFrame(const ui::MainFrame& frame) {
