@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/task.h"
+#include "platform/app/message_service.h"
 #include "platform/control/control.h"
 #include "platform/base/paths.h"
 #include "platform/db/company.h"
@@ -80,7 +81,13 @@ TEST_F(Menus, TheTasksMenuAndTheSplitButtonsFollowNoneOneOrThreeViewsOfEachKind)
   add_views(1, {{"Counter", 4}});
   add_views(2, {{"Progress", 3}});
   const short view_file = open(AR_OPEN_VIEW_FILE);
+  std::vector<std::string> broadcasts;
+  const int token = qvMessageService::Subscribe(qvMessageService::EVENT_CHANNEL,
+                                                [&](const std::string& d) { broadcasts.push_back(d); });
   app_.NotifyEntryViewsChanged(view_file);
+  qvMessageService::Unsubscribe(token);
+  EXPECT_EQ(broadcasts, (std::vector<std::string>{"<MessageTypeDescriptor MessageId='TaskInfo.Changed.AR.PVIEW' />",
+                                                  "<MessageTypeDescriptor MessageId='TaskInfo.Changed.AR.MVIEW' />"}));
   EXPECT_EQ(item(3002)->text, "&Enter Payments: Counter...");
   EXPECT_EQ(item(3102)->text, "E&nter Invoices: Progress...");
   EXPECT_EQ(texts(*bar.DropDown(AR_ID_PAYMENT_MENU)), std::vector<std::string>{"&Counter..."});
