@@ -19,19 +19,14 @@
 #include "shell/app.h"
 #include "shell/mainframe.h"
 #include "tests/app/module_company.h"
+#include "tests/support/offscreen_qt.h"
 
 namespace apptest {
 namespace {
 
 class MainWindowTest : public ModuleCompany<CARApp> {
  public:
-  static void SetUpTestSuite() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_shell_qt";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { testsupport::StartOffscreenQt(); }
 
  protected:
   void TearDown() override {
