@@ -160,6 +160,7 @@ void FrontEnd::MessageShown(const ui::Message& message) {
 }
 
 void FrontEnd::MenusChanged() { main_->MenusChanged(); }
+void FrontEnd::DropDownShown(short command) { main_->ShowDropDown(command); }
 
 void FrontEnd::FrameChanged(const ui::MainFrame& frame) { main_->ShowFrame(frame); }
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
@@ -166,6 +167,29 @@ void MainWindow::BuildMenus() {
     tool_buttons_[item.id] = button;
   }
   tools_->setVisible(tool_bar.Count() > 0);
+  BindAccelerators();
+}
+
+void MainWindow::BindAccelerators() {
+  for (QAction* action : accelerators_) delete action;
+  accelerators_.clear();
+  for (const qvAccelerator& accelerator : xw_accelerators()) {
+    const QKeySequence key(Q(accelerator.key), QKeySequence::PortableText);
+    if (const QAction* shown = MenuAction(accelerator.id); shown && shown->shortcut() == key) continue;
+    QAction* action = CommandAction(this, accelerator.id, accelerator.key, true);
+    action->setShortcut(key);
+    addAction(action);
+    accelerators_.push_back(action);
+  }
+}
+
+void MainWindow::ShowDropDown(short command) {
+  // Once the model has finished the command, which may have the bars drawn again; shown without
+  // a nested loop, so that the choice reaches the model as the next input.
+  QTimer::singleShot(0, this, [this, command] {
+    QToolButton* button = ToolButton(command);
+    if (button && button->menu()) button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+  });
 }
 
 void MainWindow::ShowFrame(const ui::MainFrame& frame) {

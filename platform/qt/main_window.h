@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/qt/front_end.h"
 
@@ -51,6 +52,8 @@ class MainWindow : public QMainWindow {
   // The menu item or tool-bar button of a command (null when absent).
   QAction* MenuAction(short command) const;
   QToolButton* ToolButton(short command) const;
+  // Drops the split button's menu down (the command of a split button asks for it).
+  void ShowDropDown(short command);
   SplashScreen* Splash() const { return splash_.get(); }
 
  protected:
@@ -65,6 +68,8 @@ class MainWindow : public QMainWindow {
   // Shows the window, its menus drawn first.
   void ShowWithMenus();
   void AddItems(QMenu* menu, const qvMenu& model);
+  // The keys of the model's accelerator table that no menu item carries already.
+  void BindAccelerators();
   void ArrangeMinimized();
   QAction* CommandAction(QObject* parent, short id, const std::string& text, bool enabled);
 
@@ -79,6 +84,7 @@ class MainWindow : public QMainWindow {
   bool menus_stale_ = true;
   std::map<short, QAction*> menu_actions_;
   std::map<short, QToolButton*> tool_buttons_;
+  std::vector<QAction*> accelerators_;
 };
 
 }  // namespace qtui

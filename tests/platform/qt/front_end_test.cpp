@@ -33,6 +33,7 @@
 #include "platform/ui/transcript.h"
 #include "platform/ui/window.h"
 #include "tests/support/forms.h"
+#include "tests/support/offscreen_qt.h"
 #include "tests/support/test_grid.h"
 
 namespace {
@@ -45,13 +46,7 @@ using testforms::kName;
 
 class QtFrontEndTest : public ::testing::Test {
  public:
-  static void SetUpTestSuite() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_platform_qt";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { testsupport::StartOffscreenQt(); }
 
   void SetUp() override {
     StartModel();
