@@ -36,18 +36,6 @@ class LoggedWait : public WaitObserver {
 
 LoggedWait logged_wait;
 WaitObserver* wait_observer = &logged_wait;
-
-// Every transaction holds a savepoint from its start (see Scope), so the statement journal takes
-// each page the transaction changes. Up to this size it stays in memory, where storing an entry
-// opens no temporary file; a larger one (a batch posting) goes on to disk.
-constexpr int kStatementJournalInMemory = 4 << 20;
-
-// Before SQLite's first use in the process; later it keeps its own setting, costing only time.
-void configure_sqlite() {
-  static const bool configured =
-      sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory) == SQLITE_OK;
-  (void)configured;
-}
 }  // namespace
 
 const Waits& waits() { return current_waits; }
@@ -91,7 +79,6 @@ WaitEnd wait_for_others(const std::function<bool(std::chrono::milliseconds slice
 
 Database Database::open(const std::filesystem::path& path, bool create,
                         const std::function<void(Database&)>& before_writing) {
-  configure_sqlite();
   sqlite3* handle = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
