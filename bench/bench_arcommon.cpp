@@ -2,12 +2,16 @@
 // SQLite inserting the same rows into tables of the same columns and indexes, in one run.
 // 10,000 invoices of five lines: per invoice a status, an activity, five distributions and five
 // transactions. The library stores each invoice in a data-file transaction of its own, as an
-// entry task does; the plain side inserts all rows in one transaction. Reported: both rates and
-// their ratio (plain time / library time; 1 is as fast as plain SQLite).
+// entry task does, or all in one transaction of the caller; the plain side inserts the same rows
+// in as many transactions, on the same connection (WAL, synchronous=FULL). Reported: both rates
+// and their ratio (plain time / library time; 1 is as fast as plain SQLite).
+// A second benchmark stores 1,000 invoices, each in a transaction of its own, after many are
+// stored already: the time per store stays flat while the files grow (keys found by index).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -56,14 +60,14 @@ class Company {
   Company(const Company&) = delete;
   Company& operator=(const Company&) = delete;
 
-  // Stores the invoices one by one, each in a data-file transaction of its own, or all inside
-  // one transaction of the caller; answers the seconds taken.
-  double store_invoices(bool one_transaction) {
+  // Stores invoices first to first + count - 1 one by one, each in a data-file transaction of
+  // its own, or all inside one transaction of the caller; answers the seconds taken.
+  double store_invoices(int first, int count, bool one_transaction) {
     std::vector<arTransactionNode> lines(kLines);
     arActivityNode node{};
     const auto start = Clock::now();
     if (one_transaction && xio_start_transaction() != 0) std::abort();
-    for (int i = 0; i < kInvoices; ++i) {
+    for (int i = first; i < first + count; ++i) {
       fill_invoice(i, node, lines);
       context_->current = &node;
       if (AR_UPDATE_ARA_INFORMATION(context_, 0, nullptr, 0, 0) != 0) std::abort();
@@ -147,9 +151,10 @@ std::vector<std::string> strings(sqlite3* db, const std::string& sql) {
 }
 
 // The plain side: copies of the tables the library wrote (their own statements with another
-// name, indexes too), then the same rows inserted again with prepared statements in one
-// transaction. Answers the seconds taken and the number of rows.
-std::pair<double, long> insert_plainly(sqlite3* db) {
+// name, indexes too), then the same rows inserted again with prepared statements, in one
+// transaction or in one per invoice (each takes its share of every table's rows, in the order
+// the library wrote them). Answers the seconds taken and the number of rows.
+std::pair<double, long> insert_plainly(sqlite3* db, bool one_transaction) {
   struct Table {
     std::string name, copy;
     std::vector<std::vector<sqlite3_value*>> rows;
@@ -191,14 +196,20 @@ std::pair<double, long> insert_plainly(sqlite3* db) {
     total += static_cast<long>(t.rows.size());
   }
   const auto start = Clock::now();
-  exec(db, "BEGIN");
-  for (size_t i = 0; i < tables.size(); ++i)
-    for (const auto& row : tables[i].rows) {
-      for (size_t c = 0; c < row.size(); ++c) sqlite3_bind_value(inserts[i], static_cast<int>(c + 1), row[c]);
-      if (sqlite3_step(inserts[i]) != SQLITE_DONE) fail(db, tables[i].copy);
-      sqlite3_reset(inserts[i]);
+  const int transactions = one_transaction ? 1 : kInvoices;
+  for (int n = 0; n < transactions; ++n) {
+    exec(db, "BEGIN");
+    for (size_t i = 0; i < tables.size(); ++i) {
+      const auto& rows = tables[i].rows;
+      for (size_t r = rows.size() * n / transactions; r < rows.size() * (n + 1) / transactions; ++r) {
+        for (size_t c = 0; c < rows[r].size(); ++c)
+          sqlite3_bind_value(inserts[i], static_cast<int>(c + 1), rows[r][c]);
+        if (sqlite3_step(inserts[i]) != SQLITE_DONE) fail(db, tables[i].copy);
+        sqlite3_reset(inserts[i]);
+      }
     }
-  exec(db, "COMMIT");
+    exec(db, "COMMIT");
+  }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   for (sqlite3_stmt* s : inserts) sqlite3_finalize(s);
   for (Table& t : tables)
@@ -210,8 +221,9 @@ std::pair<double, long> insert_plainly(sqlite3* db) {
 void BM_StoreInvoices(benchmark::State& state) {
   for (auto _ : state) {
     Company company;
-    const double library = company.store_invoices(state.range(0) == 1);
-    const auto [plain, rows] = insert_plainly(company.handle());
+    const bool one_transaction = state.range(0) == 1;
+    const double library = company.store_invoices(0, kInvoices, one_transaction);
+    const auto [plain, rows] = insert_plainly(company.handle(), one_transaction);
     state.SetIterationTime(library + plain);
     state.counters["invoices"] = kInvoices;
     state.counters["rows"] = static_cast<double>(rows);
@@ -221,9 +233,30 @@ void BM_StoreInvoices(benchmark::State& state) {
   }
 }
 
+// Argument: the invoices stored before (in transactions of 10,000, untimed). Reported: the time
+// of one store in a transaction of its own, and of one among 1,000 in a single transaction
+// (without the commit's wait for the disk, where a growing search would show first).
+void BM_StoreAmongStored(benchmark::State& state) {
+  constexpr int kTimed = 1000;
+  constexpr int kFillTransaction = 10000;
+  const int stored = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    Company company;
+    for (int first = 0; first < stored; first += kFillTransaction)
+      company.store_invoices(first, std::min(kFillTransaction, stored - first), true);
+    const double own = company.store_invoices(stored, kTimed, false);
+    const double shared = company.store_invoices(stored + kTimed, kTimed, true);
+    state.SetIterationTime(own);
+    state.counters["stored"] = stored;
+    state.counters["ms_per_store"] = own * 1000 / kTimed;
+    state.counters["ms_per_store_one_transaction"] = shared * 1000 / kTimed;
+  }
+}
+
 }  // namespace
 
 // Argument 0: each invoice in its own data-file transaction (as an entry task stores them);
-// 1: all invoices inside one transaction of the caller, as the plain side.
+// 1: all invoices inside one transaction of the caller. The plain side does as many.
 BENCHMARK(BM_StoreInvoices)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StoreAmongStored)->Arg(0)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
