@@ -1,9 +1,48 @@
-// The module's connection to the suite manager and its check that the company's files may be
-// used. The suite manager serves no access information yet, so the check looks at the company
-// itself; the connection functions have nothing to open or close until it does.
+// The module's connection to the suite manager (suite/interfaces/suite_manager.h) and its check
+// that the company's files may be used. The connection is one per process, opened on first use
+// with the module's application id, the company folder as the suite's data folder and the
+// module code "AR"; without a suite manager there is none, and the access check fails.
 #pragma once
 
+#include "platform/modules/com.h"
+
 class qvAppFrame;
+struct ISuiteManager;
+struct ISuiteConnection;
+
+// The module's application id with the suite.
+inline constexpr const char* AR_SUITE_APPLICATION_ID = "807568A0-5E88-4bfe-B856-C0240513767A";
+
+class arSuiteSession {
+ public:
+  arSuiteSession() = default;
+  arSuiteSession(const arSuiteSession&) = delete;
+  arSuiteSession& operator=(const arSuiteSession&) = delete;
+  ~arSuiteSession() { ReleaseAll(); }
+
+  // Creates the manager, initialises the connection and selects the data folder; the module is
+  // registered as the address book's component whatever that answered (failures there are not
+  // reported). The result of the initialisation and the selection.
+  HRESULT Open();
+  // Selects the company folder again: the manager's folder (closed first when open), or a new one.
+  HRESULT SelectDataFolder();
+  // An object of the suite through the connection's factory.
+  HRESULT GetObject(REFCLSID clsid, REFIID iid, void** object);
+  // Removes the address book's component and closes the data folder; releases both interfaces.
+  void Close();
+  void ReleaseAll();
+
+ private:
+  ISuiteManager* manager_ = nullptr;
+  ISuiteConnection* connection_ = nullptr;
+};
+
+// The connection, opened on first use; null when it cannot be opened (the next call tries again).
+arSuiteSession* ar_suite_session_get();
+// Selects the data folder again (the data folder changed), opening the connection when there is
+// none; any failure closes it. The connection or null.
+arSuiteSession* ar_suite_session_refresh();
+void ar_suite_session_close();
 
 // Check modes.
 enum : short {
@@ -12,7 +51,7 @@ enum : short {
   AR_ACCESS_OPEN_COMPANY = 2,
 };
 
-// 1 when the company's files may be used; otherwise the user is told why and the answer is 0.
+// 1 when the suite's access checker found every file of the module accessible; otherwise the
+// user is told which files cannot be used (or that the check could not be made) and the answer
+// is 0. Mode 1 uses the common library's messages.
 short ar_check_file_access(qvAppFrame* main_window, short mode);
-void ar_suite_session_refresh();
-void ar_suite_session_close();

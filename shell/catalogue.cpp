@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "entry/customize_entry.h"
 #include "platform/base/fatal.h"
 #include "platform/ui/message_box.h"
 #include "setup/tasks.h"
@@ -42,10 +43,10 @@ constexpr arCatalogueRow kCatalogue[] = {
     {{AR_ID_QUICK_ADD_CONTACTS, 10024, 10124, QV_FLAG_BACKGROUND, 0}, setting},
     {{AR_ID_TAX_RATES, 10028, 10128, QV_FLAG_BACKGROUND, 4009}, ar_construct<arSetupTaxRatesTask>},
     {{AR_ID_TAX_GROUPS, 10029, 10129, QV_FLAG_BACKGROUND, 4010}, ar_construct<arSetupTaxGroupsTask>},
-    // CustomizePaymentEntryTask
-    {{AR_ID_CUSTOMIZE_PAYMENT_ENTRY, 10038, 10136, QV_FLAG_BACKGROUND, 7025, kWhileNoTaskRuns}, unavailable},
-    // CustomizeInvoiceEntryTask
-    {{AR_ID_CUSTOMIZE_INVOICE_ENTRY, 10039, 10137, QV_FLAG_BACKGROUND, 7030, kWhileNoTaskRuns}, unavailable},
+    {{AR_ID_CUSTOMIZE_PAYMENT_ENTRY, 10038, 10136, QV_FLAG_BACKGROUND, 7025, kWhileNoTaskRuns},
+     ar_construct<CustomizePaymentEntryTask>},
+    {{AR_ID_CUSTOMIZE_INVOICE_ENTRY, 10039, 10137, QV_FLAG_BACKGROUND, 7030, kWhileNoTaskRuns},
+     ar_construct<CustomizeInvoiceEntryTask>},
     // MoveInvCurrentHistoryTask
     {{AR_ID_CURRENT_TO_HISTORY, 10140, 10142, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 7041,
       kWhileNoTaskRuns},

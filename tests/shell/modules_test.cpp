@@ -19,7 +19,8 @@ class Modules : public ModuleCompany<CARApp> {
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     const fs::path dir = folder_ / ("modules_without_" + missing);
     fs::create_directories(dir);
-    for (const char* code : {"ar", "cm", "tx", "jc", "cn", "gl"}) {
+    // The suite manager is installed with the suite: the start-up access check asks it.
+    for (const char* code : {"ar", "cm", "tx", "jc", "cn", "gl", "suitemgr"}) {
       const std::string file = std::string("libsuite_") + code + ".so";
       if (code != missing) fs::create_symlink(bin / file, dir / file);
     }

@@ -1,0 +1,144 @@
+// Customize Entry driven by a user's script in the running application: a saved view is a task
+// and a menu item at once, and a view loaded for editing is locked only while it is edited.
+#include <string>
+#include <vector>
+
+#include "app/task.h"
+#include "entry/views.h"
+#include "platform/app/message_service.h"
+#include "platform/io/io.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/script.h"
+#include "shell/app.h"
+#include "tests/app/module_company.h"
+
+namespace apptest {
+namespace {
+
+using CustomizeEntry = ModuleCompany<CARApp>;
+
+TEST_F(CustomizeEntry, AViewSavedIsInTheMenuAtOnceAndTheSuiteIsTold) {
+  make_master(0, 0, 1);
+  add_views(AR_INVOICE_VIEW, {});
+  // The invoice catalogue from line 2 (line 1 is the group's heading): the invoice, draw and
+  // invoice date are the first three fields; the amount is required too.
+  ui::Script user("user",
+                  "command 7030\n"
+                  "expect window VIEW/KEY\n"
+                  "type 1 \"Counter\"\n"
+                  "key Enter\n"
+                  "expect window VIEW/INVCOLS\n"
+                  "select 1 2\n"
+                  "key Enter Enter Enter\n"
+                  "button 3\n"
+                  "expect message \"Selection of Amount is required.\"\n"
+                  "answer OK\n"
+                  "select 1 \"Amount\"\n"
+                  "key Enter\n"
+                  "expect lines 3 1\n"
+                  "button 3\n"
+                  "expect window VIEW/KEY\n"
+                  "close\n"
+                  "expect window none\n");
+  ASSERT_EQ(start_interactive(user), TRUE);
+  EXPECT_EQ(xw_main_menu().FindCommand(3102), nullptr);
+  std::vector<std::string> broadcasts;
+  const int token = qvMessageService::Subscribe(qvMessageService::EVENT_CHANNEL,
+                                                [&](const std::string& d) { broadcasts.push_back(d); });
+  app_.SetInput(&user);
+  app_.Run();
+  qvMessageService::Unsubscribe(token);
+  EXPECT_TRUE(user.Finished());
+  EXPECT_EQ(broadcasts, (std::vector<std::string>{"<MessageTypeDescriptor MessageId='TaskInfo.Changed.AR.PVIEW' />",
+                                                  "<MessageTypeDescriptor MessageId='TaskInfo.Changed.AR.MVIEW' />"}));
+  ASSERT_NE(xw_main_menu().FindCommand(3102), nullptr);
+  EXPECT_EQ(xw_main_menu().FindCommand(3102)->text, "E&nter Invoices: Counter...");
+
+  const short view_file = open(AR_OPEN_VIEW_FILE);
+  INVOICE_VIEW view(view_file, 0, 0);
+  ASSERT_EQ(view.Load("Counter", false), XIO_OK);
+  EXPECT_EQ(view.GetColumnName(4), "TAMT");
+  EXPECT_EQ(view.GetColumnName(5), "");
+  xio_cls_file(view_file);
+}
+
+// The held retainage brings the amount along into both grids; erasing the last column takes the
+// held retainage only. The entry-field list keeps its order.
+TEST_F(CustomizeEntry, AFieldBringsTheColumnsItNeedsAndErasingTakesTheLastOnly) {
+  make_master(0, 0, 1);
+  ui::Script user("user",
+                  "command 7030\n"
+                  "type 1 \"Counter\"\n"
+                  "key Enter\n"
+                  "button \"Erase last\"\n"
+                  "expect message \"No items selected to erase.\" type 102\n"
+                  "answer OK\n"
+                  "select 1 \"Retainage Held\"\n"
+                  "key Enter\n"
+                  "expect lines 2 2\nexpect lines 3 2\n"
+                  "expect line 2 1 \"Amount                   \"\n"
+                  "expect line 3 2 \"Retainage Held           \"\n"
+                  "select 1 \"Amount\"\n"
+                  "expect line 1 14 \"Amount\" disabled\n"
+                  "button \"Erase last\"\n"
+                  "expect lines 2 1\nexpect lines 3 1\n"
+                  "expect line 1 15 \"Retainage Held\" enabled\n"
+                  "move 1 up\n"
+                  "expect message \"Cannot change the order for Entry Field lists.\" type 102\n"
+                  "answer OK\n"
+                  "close\n"
+                  "expect message \"Do you want to save changes to Invoice View?\"\n"
+                  "answer No\n"
+                  "expect window none\n");
+  ASSERT_EQ(start_interactive(user), TRUE);
+  app_.SetInput(&user);
+  app_.Run();
+  EXPECT_TRUE(user.Finished());
+}
+
+// "expect lock held" or "expect lock free": whether another open of the view file is refused
+// the lock of the view "Alpha".
+TEST_F(CustomizeEntry, AViewIsLockedOnlyWhileItIsEdited) {
+  make_master(0, 0, 1);
+  add_views(AR_INVOICE_VIEW, {{"Alpha", 1}, {"Beta", 1}});
+  ui::Script user("user",
+                  "command 7030\n"
+                  "type 1 \"Alpha\"\n"
+                  "key Enter\n"
+                  "expect lock held\n"
+                  "button Cancel\n"
+                  "expect lock free\n"
+                  "type 1 \"Alpha\"\n"
+                  "key Enter\n"
+                  "expect lock held\n"
+                  "close\n"
+                  "expect window none\n"
+                  "expect lock free\n"
+                  "command 7030\n"
+                  "type 1 \"Alpha\"\n"
+                  "key Enter\n"
+                  "expect lock held\n"
+                  "close VIEW/KEY\n"
+                  "expect window none\n"
+                  "expect lock free\n");
+  short other = 0;
+  user.AddAssertion("lock", [&](const std::vector<std::string>& words) -> std::string {
+    if (other == 0) other = open(AR_OPEN_VIEW_FILE);
+    arViewRecordCursor record(other, AR_INVOICE_VIEW);
+    if (record.Bind() != XIO_OK) return "the view file has no view records";
+    record.VIEW[0].Set("Alpha");
+    const short status = record.Fetch(true);
+    if (status == XIO_OK) xio_unlock_record(other, AR_INVOICE_VIEW);
+    const bool held = status == XIO_LOCKED;
+    if (held == (words.back() == "held")) return "";
+    return held ? "the view is still locked" : "the view is not locked (status " + std::to_string(status) + ")";
+  });
+  ASSERT_EQ(start_interactive(user), TRUE);
+  app_.SetInput(&user);
+  app_.Run();
+  EXPECT_TRUE(user.Finished());
+  if (other) xio_cls_file(other);
+}
+
+}  // namespace
+}  // namespace apptest
