@@ -220,6 +220,11 @@ short tr_init_design(tr_design_def* def) {
     x_log("PRINT", "The report design name is refused: " + name.substr(0, TR_NAME_LEN));
     return 0;
   }
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) {
+    x_log("PRINT", "The report design " + path.filename().string() + " is not found.");
+    return 0;
+  }
   std::ifstream in(path);
   try {
     Design d = read(nlohmann::json::parse(in));

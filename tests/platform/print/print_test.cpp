@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -25,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* kDesign = "Test Journal.RPT";
 constexpr short kTask = 3101;
@@ -175,6 +178,244 @@ TEST_F(PrintTest, ADesignPrintsItsDrivingRecordsWithGroupBreaksAndTotals) {
                             "\n"
                             "Report total                160.25\n");
   EXPECT_THAT(Reports(Folder()), ElementsAre("Enter Invoices 2024-03-15 1.pdf", "Enter Invoices 2024-03-15 1.txt"));
+}
+
+// The invoices a design prints under ranges, read from the report's lines.
+TEST_F(PrintTest, RangesChooseTheRecordsADesignPrints) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> batches;
+    std::vector<std::string> invoices;
+  };
+  const Case cases[] = {
+      {"the application only", {}, {"I-1", "I-2", "I-3"}},
+      {"one batch", {{"B2", "B2"}}, {"I-3"}},
+      {"two ranges", {{"B1", "B1"}, {"B2", "B2"}}, {"I-1", "I-2", "I-3"}},
+      {"from without to", {{"B2", ""}}, {"I-3"}},
+      {"from after to selects nothing", {{"B", "A"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const short printer = xp_open_printer({"Test Journal", "Ranges", XP_WIDE, false});
+    const short ranges = ArRanges(c.batches);
+    ASSERT_TRUE(PrintDesign(printer, ranges));
+    xr_term_ranges(ranges);
+    std::vector<std::string> printed;
+    std::istringstream lines(Close(printer));
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with("I-") || line.starts_with("G-")) printed.push_back(line.substr(0, 3));
+    EXPECT_EQ(printed, c.invoices);
+  }
+  // Without ranges, and with ranges of another level only, every record prints.
+  const short printer = xp_open_printer({"Test Journal", "Ranges", XP_WIDE, false});
+  const short other_level = xr_init_ranges(file_, 1, 5, "TBATCH", 2);
+  xr_put_field(other_level, 1, "B2", "B2");
+  xr_put_range(other_level);
+  ASSERT_TRUE(PrintDesign(printer, other_level));
+  ASSERT_TRUE(PrintDesign(printer, 0));
+  xr_term_ranges(other_level);
+  const std::string text = Close(printer);
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'G'), 2) << text;  // G-1 twice
+  EXPECT_EQ(xr_init_ranges(file_, 1, 5, "TAPPL,NOFIELD", 1), 0);
+}
+
+// The edit lists follow the journal in the order 201, 203, 202, each on a new page when fewer
+// than 5 lines are left on the page, and an empty list prints nothing.
+TEST_F(PrintTest, EditListsFollowTheJournalOnANewPageWhenFewerThanFiveLinesAreLeft) {
+  zp_print_file_def edited{2, kTask, ZP_EDITED_TRANSACTIONS, XP_WIDE, 0}, info{2, kTask, ZP_ADDITIONAL_INFORMATION, XP_WIDE, 0},
+      recap{2, kTask, ZP_RECAP, XP_WIDE, 0};
+  ASSERT_EQ(zp_open_print_file(&edited), 0);
+  ASSERT_EQ(zp_open_print_file(&info), 0);
+  ASSERT_EQ(zp_open_print_file(&recap), 0);
+  // An edited line's before and after images and a deleted line, by their detail items.
+  zp_set_detail_file(edited.handle, file_);
+  zp_add_detail_item(edited.handle, 1, xio_num(file_, 2, 1, "TINV"), 0, 0);
+  zp_add_detail_item(edited.handle, 2, xio_num(file_, 2, 1, "TAMT"), 0, 0);
+  xio_clr_record(file_, 1);
+  xio_put_text(file_, 1, xio_num(file_, 2, 1, "TAPPL"), "AR");
+  xio_put_text(file_, 1, xio_num(file_, 2, 1, "TBATCH"), "B1");
+  xio_put_text(file_, 1, xio_num(file_, 2, 1, "TINV"), "I-1");
+  ASSERT_EQ(xio_rd_record(file_, 1, 5, 0), 0);
+  zp_put_edited_detail(edited.handle, 1);
+  zp_put_edited_detail(edited.handle, 0);
+  zp_put_deleted_detail(edited.handle);
+  zp_info_key keys[2]{};
+  std::strcpy(keys[0].value, "C-1");
+  keys[0].term = 300;
+  keys[0].shown = 1;
+  zp_put_info(info.handle, 1, keys, 2, "was posted with 100% of its retainage.");  // a '%' stays as it is
+  zp_put_line(recap.handle, "Recap B1");
+  zp_print_file_def empty{2, kTask + 1, ZP_RECAP, XP_WIDE, 0};
+  zp_open_print_file(&empty);
+  EXPECT_EQ(zp_print_file(kTask + 1, empty.handle, 0, 1, 0, ""), ZP_NOTHING_TO_PRINT);
+
+  for (const short left : {4, 5}) {
+    SCOPED_TRACE(left);
+    const short printer = xp_open_printer({"Test Journal", "Edit lists", XP_WIDE, false});
+    while (xp_lines_left(printer) > left) xp_wr_line(printer, 1, "journal", 0);
+    ASSERT_EQ(zp_print_edit_lists(kTask, printer), ZP_PRINTED);
+    const std::string text = Close(printer);
+    const size_t e = text.find("EDITED TRANSACTIONS"), r = text.find("Recap B1"), a = text.find("ADDITIONAL INFORMATION");
+    ASSERT_TRUE(e != std::string::npos && r != std::string::npos && a != std::string::npos) << text;
+    EXPECT_LT(e, r);
+    EXPECT_LT(r, a);
+    // A new page starts with a form feed; with 5 lines left the first list starts on the page.
+    EXPECT_EQ(text.substr(0, e).find('\f') != std::string::npos, left < 5) << text;
+    EXPECT_THAT(text, HasSubstr("Before    I-1  100.00\nAfter     I-1  100.00\nDeleted   I-1  100.00\n"));
+    EXPECT_THAT(text, HasSubstr("C-1  was posted with 100% of its retainage.\n"));
+  }
+  zp_free_detail_items(edited.handle);
+  zp_put_deleted_detail(edited.handle);
+  for (short handle : {edited.handle, info.handle, recap.handle, empty.handle}) EXPECT_EQ(zp_cls_print_file(handle), 0);
+  EXPECT_EQ(zp_find_print_file(kTask, ZP_RECAP), 0);
+}
+
+TEST_F(PrintTest, ADesignIsAPlainFileNameInsideTheDesignFolder) {
+  char name[TR_NAME_LEN + 1] = "Test Journal.RPT";
+  ASSERT_EQ(wklValidateDesignNameAndAddPath(name, 1), 1);
+  EXPECT_EQ(fs::path(name), resources_ / "designs" / kDesign);
+  tr_design_def def = Def(0, 0);
+  std::strcpy(def.name, name);
+  const short design = tr_init_design(&def);  // the completed name reads as well
+  ASSERT_NE(design, 0);
+  tr_design_info info{};
+  tr_get_design_def(design, &info);
+  EXPECT_EQ(info.key, 5);
+  EXPECT_EQ(tr_record_exists(design, "ART", 1, 1), 1);
+  EXPECT_EQ(tr_record_exists(design, "ARA", 4, 1), 0);
+  tr_term_design(design);
+
+  std::ofstream(folder_ / "outside.RPT") << "{}";
+  const std::string outside = (folder_ / "outside.RPT").string();
+  for (const std::string& refused :
+       {std::string(), std::string("."), std::string(".."), std::string("../designs/Test Journal.RPT"), outside,
+        std::string("/etc/passwd"), std::string("designs/Test Journal.RPT"), std::string("..\\Test Journal.RPT"),
+        std::string("Test\tJournal.RPT"), std::string("Absent.RPT"), std::string(256, 'a')}) {
+    SCOPED_TRACE(refused);
+    char buffer[TR_NAME_LEN + 1] = {};
+    std::memcpy(buffer, refused.data(), std::min(refused.size(), TR_NAME_LEN));
+    const std::string before = buffer;
+    EXPECT_EQ(wklValidateDesignNameAndAddPath(buffer, 1), 0);
+    EXPECT_EQ(buffer, before);  // nothing changed
+    tr_design_def refused_def = Def(0, 0);
+    std::strcpy(refused_def.name, buffer);
+    EXPECT_EQ(tr_init_design(&refused_def), 0);
+  }
+  EXPECT_EQ(tr_design_path("..journal..RPT"), resources_ / "designs" / "..journal..RPT");
+}
+
+// What the hub's callbacks saw.
+struct HubRun {
+  PrintTest* test;
+  std::function<bool(short printer, short ranges)> print;
+  short destination = 0;
+  std::vector<short> ended;
+};
+
+short RunHub(void* context, xh_print_def* print) {
+  auto* run = static_cast<HubRun*>(context);
+  run->destination = print->destination;
+  return run->print(print->printer, print->ranges) ? 0 : 3;
+}
+
+void EndHub(void* context, short result) { static_cast<HubRun*>(context)->ended.push_back(result); }
+
+class HubTest : public PrintTest {
+ protected:
+  xh_hub_def Hub(HubRun* run, short ranges) {
+    run->print = [this](short printer, short r) { return PrintDesign(printer, r); };
+    xh_hub_def hub;
+    hub.task = "Enter Invoices";
+    std::strcpy(hub.setup.title, "Test Journal");
+    hub.setup.columns = XP_WIDE;
+    hub.run = RunHub;
+    hub.end = EndHub;
+    hub.ranges = ranges;
+    hub.context = run;
+    return hub;
+  }
+  // Runs the hub from a command while a script plays.
+  short Interactive(xh_hub_def& hub, std::string_view script_text) {
+    short result = -1;
+    ui::SetCommandHandler([&](short) {
+      result = xh_process_hub(&hub);
+      return true;
+    });
+    ui::Script script("hub", std::string("command 1\n") + std::string(script_text));
+    ui::SetInput(&script);
+    ui::Run();
+    ui::SetInput(nullptr);
+    return result;
+  }
+};
+
+TEST_F(HubTest, AMacroRunPrintsAtOnceWithoutWindows) {
+  xh_set_windows(false);
+  HubRun run{this, {}, 0, {}};
+  xh_hub_def hub = Hub(&run, 0);
+  EXPECT_EQ(xh_process_hub(&hub), XH_DONE);
+  EXPECT_TRUE(ui::OpenWindows().empty());
+  EXPECT_THAT(run.ended, ElementsAre(XH_DONE));
+  EXPECT_EQ(run.destination, XH_TO_PDF);
+  EXPECT_THAT(Reports(Folder()), ElementsAre("Enter Invoices 2024-03-15 1.pdf", "Enter Invoices 2024-03-15 1.txt"));
+  EXPECT_THAT(ReadFile(Folder() / "Enter Invoices 2024-03-15 1.txt"), HasSubstr("G-1"));
+  // A second run of the day takes the next number.
+  EXPECT_EQ(xh_process_hub(&hub), XH_DONE);
+  EXPECT_EQ(Reports(Folder()).size(), 4u);
+}
+
+TEST_F(HubTest, TheUserChoosesTheOutputAndARangeInTheHubWindow) {
+  HubRun run{this, {}, 0, {}};
+  const short ranges = xr_init_ranges(file_, 1, 5, "TBATCH", 1);
+  xh_hub_def hub = Hub(&run, ranges);
+  EXPECT_EQ(Interactive(hub, "expect window PRINT/HUB\n"
+                             "expect value 1 \"Test Journal\"\n"
+                             "select 2 \"Text file\"\n"
+                             "type 3 B2\n"
+                             "type 4 B2\n"
+                             "button Print\n"
+                             "answer OK\n"
+                             "expect message \"The journal was printed to " +
+                                 (Folder() / "Enter Invoices 2024-03-15 1.txt").string() + ".\"\n"),
+            XH_DONE);
+  xr_term_ranges(ranges);
+  EXPECT_THAT(run.ended, ElementsAre(XH_DONE));
+  EXPECT_EQ(run.destination, XH_TO_TEXT);
+  EXPECT_THAT(Reports(Folder()), ElementsAre("Enter Invoices 2024-03-15 1.txt"));
+  const std::string text = ReadFile(Folder() / "Enter Invoices 2024-03-15 1.txt");
+  EXPECT_THAT(text, HasSubstr("I-3"));
+  EXPECT_THAT(text, Not(HasSubstr("I-1")));
+
+  // Cancel prints nothing and still ends the run.
+  run.ended.clear();
+  EXPECT_EQ(Interactive(hub, "button Cancel\n"), XH_CANCELLED);
+  EXPECT_THAT(run.ended, ElementsAre(XH_CANCELLED));
+  EXPECT_EQ(Reports(Folder()).size(), 1u);
+}
+
+// A report folder that cannot be made and a PDF that cannot be written fail the run with the
+// reason, and leave no file of the report behind.
+TEST_F(HubTest, AnOutputThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
+  HubRun run{this, {}, 0, {}};
+  xh_hub_def hub = Hub(&run, 0);
+  std::ofstream(Folder()) << "a file where the folder should be";
+  EXPECT_EQ(Interactive(hub, "button Print\nanswer OK\n"), XH_FAILED);
+  ASSERT_NE(ui::LastMessage(), nullptr);
+  EXPECT_THAT(ui::LastMessage()->text, HasSubstr("The report folder " + Folder().string() + " cannot be created"));
+  EXPECT_THAT(run.ended, ElementsAre(XH_FAILED));
+  fs::remove(Folder());
+
+  pdf_fails = true;
+  xh_set_windows(false);
+  EXPECT_EQ(xh_process_hub(&hub), XH_FAILED);
+  EXPECT_TRUE(Reports(Folder()).empty());
+
+  // A run callback that fails writes nothing either.
+  pdf_fails = false;
+  run.print = [](short, short) { return false; };
+  hub.run = RunHub;
+  EXPECT_EQ(xh_process_hub(&hub), XH_FAILED);
+  EXPECT_TRUE(Reports(Folder()).empty());
 }
 
 }  // namespace
