@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 
+#include "platform/print/printer.h"
 #include "platform/qt/front_end.h"
+#include "platform/qt/pdf_writer.h"
 
 bool qt_display_available() {
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -21,5 +23,9 @@ int qt_run_interactive(int argc, char** argv, const std::function<int(ui::InputS
   QApplication application(qt_argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   qtui::FrontEnd front;
-  return run(front);
+  // Reports of an interactive run come out as PDF files beside their text.
+  xp_set_pdf_writer(qt_write_pdf);
+  const int status = run(front);
+  xp_set_pdf_writer(nullptr);
+  return status;
 }

@@ -302,6 +302,9 @@ TEST_F(PrintTest, ADesignIsAPlainFileNameInsideTheDesignFolder) {
     EXPECT_EQ(tr_init_design(&refused_def), 0);
   }
   EXPECT_EQ(tr_design_path("..journal..RPT"), resources_ / "designs" / "..journal..RPT");
+  EXPECT_TRUE(tr_design_path("x\x7F.RPT").empty());
+  EXPECT_TRUE(tr_design_path(std::string(256, 'a')).empty());
+  EXPECT_FALSE(tr_design_path(std::string(255, 'a')).empty());
 }
 
 // What the hub's callbacks saw.
