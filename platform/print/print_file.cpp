@@ -84,9 +84,9 @@ short zp_empty_print_file(short handle) {
   return 0;
 }
 
-bool zp_has_lines(short handle) {
+std::vector<std::string> zp_get_lines(short handle) {
   const PrintFile* f = find(handle);
-  return f && !f->lines.empty();
+  return f ? f->lines : std::vector<std::string>{};
 }
 
 short zp_set_detail_file(short handle, short file) {
@@ -132,7 +132,7 @@ short zp_put_info(short handle, short, const zp_info_key* keys, short count, std
   for (short i = 0; keys && i < count; ++i) {
     if (!keys[i].shown || keys[i].value[0] == '\0') continue;
     const size_t n = strnlen(keys[i].value, sizeof keys[i].value - 1);
-    line += xk_description(keys[i].term, 0) + " " + std::string(keys[i].value, n) + "  ";
+    line += wklRepTermCode("<" + std::to_string(keys[i].term) + "I> ") + std::string(keys[i].value, n) + "  ";
   }
   line += std::string(text.substr(0, kLongestText));
   f->lines.push_back(std::move(line));

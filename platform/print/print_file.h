@@ -3,7 +3,9 @@
 // posting recap, 202 "ADDITIONAL INFORMATION" (notes of the module and its siblings).
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr short ZP_EDITED_TRANSACTIONS = 201;
 inline constexpr short ZP_ADDITIONAL_INFORMATION = 202;
@@ -22,7 +24,7 @@ struct zp_print_file_def {
 };
 
 // One key of an information line: a value (at most 25 characters) shown after the caption of a
-// term ("<300>" Customer ...).
+// term (300 "Customer" ..., in initial capitals).
 struct zp_info_key {
   char value[26];
   short term;
@@ -35,8 +37,8 @@ short zp_cls_print_file(short handle);
 // writes to.
 short zp_find_print_file(short task, short id);
 short zp_empty_print_file(short handle);
-// Whether the print file has lines.
-bool zp_has_lines(short handle);
+// The lines the print file holds, in order.
+std::vector<std::string> zp_get_lines(short handle);
 
 // Detail items: fields of a record type of a file shown for each edited or deleted record.
 short zp_set_detail_file(short handle, short file);
