@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/base/date.h"
+#include "platform/base/paths.h"
 #include "platform/io/io.h"
 #include "platform/print/design.h"
 #include "platform/print/hub.h"
@@ -305,6 +306,33 @@ TEST_F(PrintTest, ADesignIsAPlainFileNameInsideTheDesignFolder) {
   EXPECT_TRUE(tr_design_path("x\x7F.RPT").empty());
   EXPECT_TRUE(tr_design_path(std::string(256, 'a')).empty());
   EXPECT_FALSE(tr_design_path(std::string(255, 'a')).empty());
+}
+
+// The journal design the module ships reads the transaction file in the key the module asks for.
+class ShippedDesign : public testsupport::TempCompany {};
+
+TEST_F(ShippedDesign, TheInvoiceJournalIsValidForTheTransactionFile) {
+  OpenCompany();
+  xio_set_dictionary_dir(x_resource_path("dictionaries").string());
+  xio_open_def open{};
+  ASSERT_EQ(xio_init_open_def(&open, (folder_ / "ART.TST").string(), XIO_UPDATE, 1, "ar_transaction"), 0);
+  ASSERT_EQ(xio_open_file(&open), 0);
+  tr_design_def def{};
+  std::strcpy(def.name, "AR Enter Invoices Journal.RPT");
+  ASSERT_EQ(wklValidateDesignNameAndAddPath(def.name, 1), 1);
+  def.files[0] = open.file;
+  std::strcpy(def.codes[0], "ART");
+  const short design = tr_init_design(&def);
+  EXPECT_EQ(tr_validate_design(design, &def), 1);
+  EXPECT_EQ(tr_record_exists(design, "ART", 1, 1), 1);
+  tr_design_info info{};
+  tr_get_design_def(design, &info);
+  EXPECT_EQ(info.key, 5);
+  xh_print_setup setup{};
+  tr_setup_user_hub(design, &setup);
+  EXPECT_EQ(setup.columns, XP_WIDE);
+  tr_term_design(design);
+  xio_close_all();
 }
 
 // What the hub's callbacks saw.
