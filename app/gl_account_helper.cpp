@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
+#include "platform/print/print_file.h"
 #include "platform/text/format.h"
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
@@ -100,7 +101,7 @@ short closed_period_proc(short window, short message, short field, short, short,
 
 }  // namespace
 
-arGLAccountHelper::arGLAccountHelper(arActivityInfo* context, arGlUpdateContext* gl, arEditList* edit_list)
+arGLAccountHelper::arGLAccountHelper(arActivityInfo* context, arGlUpdateContext* gl, short edit_list)
     : context_(context), gl_(gl), edit_list_(edit_list), master_file_(context ? context->master_file : 0) {
   if (HasLedgerFile()) {
     void* made = nullptr;
@@ -310,17 +311,24 @@ short arGLAccountHelper::AskWarning(const char* panel, const std::string& text, 
 void arGLAccountHelper::NoteWarning(const char* account, int posted_message, int disabled_message,
                                     bool just_disabled) {
   if (!edit_list_) return;
-  std::string line;
+  // The keys: the customer and the document of the current activity, then the account.
+  zp_info_key keys[3]{};
+  auto put = [](zp_info_key& key, short term, std::string value) {
+    ar_cut_text(value, sizeof key.value - 1);
+    std::memcpy(key.value, value.c_str(), value.size() + 1);
+    key.term = term;
+    key.shown = 1;
+  };
   if (const arActivityNode* node = context_ ? context_->current : nullptr) {
-    line = wklRepTermCode("<300I> ") + node->ACUST;
-    if (node->ATYPE == AR_ACTIVITY_INVOICE) line += wklRepTermCode("  <306I> ") + node->AINV;
-    if (node->ATYPE == AR_ACTIVITY_PAYMENT) line += wklRepTermCode("  <307I> ") + node->APMT;
-    line += "  ";
+    put(keys[0], 300, node->ACUST);
+    if (node->ATYPE == AR_ACTIVITY_INVOICE) put(keys[1], 306, node->AINV);
+    if (node->ATYPE == AR_ACTIVITY_PAYMENT) put(keys[1], 307, node->APMT);
   }
   std::string shown = account;
   xk_format_field(XK_GL_ACCOUNT, XK_WHOLE, &shown);
-  edit_list_->PutInfo(line + wklRepTermCode("<9I> ") + shown + " " + message(posted_message));
-  if (just_disabled) edit_list_->PutInfo(message(disabled_message));
+  put(keys[2], 9, shown);
+  zp_put_info(edit_list_, 1, keys, 3, message(posted_message));
+  if (just_disabled) zp_put_info(edit_list_, 1, nullptr, 0, message(disabled_message));
 }
 
 short arGLAccountHelper::AskClosedPeriod(x_date_type closed_date, x_date_type* accounting_date, bool closed_allowed) {

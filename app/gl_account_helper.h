@@ -13,13 +13,6 @@
 #include "app/binding.h"
 #include "suite/interfaces/gl_types.h"
 
-// Where a task's edit list (print file 202) takes information lines.
-class arEditList {
- public:
-  virtual ~arEditList() = default;
-  virtual void PutInfo(std::string_view line) = 0;
-};
-
 // Texts of accounts and prefixes the helper writes: 82 bytes.
 using arAccountText = char[82];
 
@@ -28,9 +21,9 @@ class arGLAccountHelper {
   static constexpr int kDefaultAccounts = 30;
 
   // context: the task's activity context (its master file and current activity); gl: the task's
-  // general-ledger update context, null when the interface is off; edit_list: null when the task
-  // has none.
-  arGLAccountHelper(arActivityInfo* context, arGlUpdateContext* gl, arEditList* edit_list);
+  // general-ledger update context, null when the interface is off; edit_list: the handle of the
+  // task's print file 202, 0 when the task has none.
+  arGLAccountHelper(arActivityInfo* context, arGlUpdateContext* gl, short edit_list);
   ~arGLAccountHelper();
   arGLAccountHelper(const arGLAccountHelper&) = delete;
   arGLAccountHelper& operator=(const arGLAccountHelper&) = delete;
@@ -81,7 +74,7 @@ class arGLAccountHelper {
 
   arActivityInfo* context_;
   arGlUpdateContext* gl_;
-  arEditList* edit_list_;
+  short edit_list_;
   short master_file_ = 0;
   std::string accounts_[kDefaultAccounts];
   std::string default_prefix_;

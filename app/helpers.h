@@ -2,7 +2,6 @@
 // of the module's records, and a look along a list of distribution lines.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,9 +21,3 @@ int ar_format_82(char (&buffer)[82], const char* format, ...) __attribute__((for
 
 // True when the line or any line after it (along the next links) names a job.
 bool ar_any_line_has_job(const arTransactionNode* line);
-
-// The file of a report design named by a user or a stored record: the name must be a plain file
-// name (no folder separator, not "." or "..", no control character, at most 255 characters),
-// and the file is the one of that name in the report-design folder (designs/ of the
-// resources). An empty path for any other name, so that no name reaches outside that folder.
-std::filesystem::path ar_report_design_path(std::string_view name);

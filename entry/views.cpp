@@ -13,6 +13,7 @@
 #include "platform/base/debug.h"
 #include "platform/base/fatal.h"
 #include "platform/control/control.h"
+#include "platform/print/design.h"
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/record_list.h"
@@ -481,7 +482,7 @@ short VIEW_RECORD::CheckRequired() const {
 void VIEW_RECORD::SetName(std::string_view name) { name_ = cut(std::string(name), AR_VIEW_NAME_LEN); }
 
 void VIEW_RECORD::GetDesignName(char (&design)[256]) const {
-  const bool plain = design_.empty() || !ar_report_design_path(design_).empty();
+  const bool plain = design_.empty() || !tr_design_path(design_).empty();
   if (!plain)
     x_log("AR", fmt::format("The entry view \"{}\" names the journal design \"{}\", which is not a plain file name; "
                             "the design of the AR settings is used.",
@@ -490,7 +491,7 @@ void VIEW_RECORD::GetDesignName(char (&design)[256]) const {
 }
 
 bool VIEW_RECORD::SetDesignName(std::string_view design) {
-  if (!design.empty() && ar_report_design_path(design).empty()) return false;
+  if (!design.empty() && tr_design_path(design).empty()) return false;
   design_ = design;
   return true;
 }

@@ -157,9 +157,9 @@ class VIEW_RECORD {
   const std::string& GetName() const { return name_; }
   void SetName(std::string_view name);
   // The journal design into a buffer of 256 characters; empty when the view names none, or names
-  // a design by anything but a plain file name (ar_report_design_path), which is logged.
+  // a design by anything but a plain file name (tr_design_path), which is logged.
   void GetDesignName(char (&design)[256]) const;
-  // Sets the journal design; false, with nothing changed, for a name ar_report_design_path
+  // Sets the journal design; false, with nothing changed, for a name tr_design_path
   // refuses. An empty name drops the design (the settings' design applies).
   bool SetDesignName(std::string_view design);
   short AccessKeyPosition() const { return access_key_position_; }

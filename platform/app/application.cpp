@@ -11,6 +11,7 @@
 
 #include "platform/base/fatal.h"
 #include "platform/db/company.h"
+#include "platform/print/hub.h"
 #include "platform/ui/database_wait.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
@@ -121,6 +122,7 @@ short qvMainApp::MacroStatus() const {
 BOOL qvMainApp::InitInstance() {
   ui::SetApplicationTitle(Name());
   ui::SetBackground(InBackground());
+  xh_set_windows(!InBackground() && MacroStatus() == QV_MACRO_NONE);
   if (!InBackground()) {
     db::set_wait_observer(&database_wait);
     return TRUE;

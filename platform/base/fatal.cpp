@@ -1,5 +1,6 @@
 #include "platform/base/fatal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -28,8 +29,12 @@ void x_log(std::string_view id, std::string_view text) {
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  // A line is bounded: a text from outside (a name, a file's contents) cannot flood the log.
+  constexpr size_t kLongestText = 1000;
+  size_t n = std::min(text.size(), kLongestText);
+  while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
   std::lock_guard lock(log_mutex);
   std::ostream& out = log_file.is_open() ? static_cast<std::ostream&>(log_file) : std::cerr;
-  out << stamp << ' ' << id << ": " << text << '\n';
+  out << stamp << ' ' << id << ": " << text.substr(0, n) << (n < text.size() ? " ..." : "") << '\n';
   out.flush();
 }

@@ -4,12 +4,18 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+#include "platform/print/printer.h"
 #include "platform/qt/front_end.h"
+#include "platform/qt/pdf_writer.h"
 
 int qt_run_interactive(int argc, char** argv, const std::function<int(ui::InputSource& input)>& run) {
   int qt_argc = argc;  // Qt keeps a reference for the application's life
   QApplication application(qt_argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   qtui::FrontEnd front;
-  return run(front);
+  // Reports of an interactive run come out as PDF files beside their text.
+  xp_set_pdf_writer(qt_write_pdf);
+  const int status = run(front);
+  xp_set_pdf_writer(nullptr);
+  return status;
 }

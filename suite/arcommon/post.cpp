@@ -9,8 +9,12 @@
 #include <tuple>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "platform/base/fatal.h"
 #include "platform/control/control.h"
+#include "platform/print/print_file.h"
+#include "platform/text/format.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/books.h"
 #include "suite/arcommon/messages.h"
@@ -412,8 +416,9 @@ extern "C" short AR_POST(arActivityInfo* context, arJcUpdateContext* jc, arGlUpd
 
 extern "C" void AR_TERM_POST(arActivityInfo*) {}
 
-extern "C" void AR_PRINT_RECAP(arActivityInfo* context, void*) {
-  if (!context) return;
+extern "C" void AR_PRINT_RECAP(arActivityInfo* context, void* recap) {
+  auto* print_file = static_cast<const zp_print_file_def*>(recap);
+  if (!context || !print_file) return;
   guarded("AR_PRINT_RECAP", [&]() -> short {
     const BatchKey batch = context_batch(*context);
     if (batch.id.empty()) return XIO_OK;
@@ -426,9 +431,12 @@ extern "C" void AR_PRINT_RECAP(arActivityInfo* context, void*) {
         debit += static_cast<Cents>(entry.lines[i].debit);
         credit += static_cast<Cents>(entry.lines[i].credit);
       }
+    if (accounts.empty()) return XIO_OK;
+    zp_put_line(print_file->handle, fmt::format("RECAP OF BATCH {}", batch.id));
+    zp_put_line(print_file->handle, fmt::format("{:<20} {:>16} {:>16}", "Account", "Debit", "Credit"));
     for (const auto& [account, totals] : accounts)
-      x_log("ARCOMMON", "recap " + batch.id + " " + account + " debit " + std::to_string(totals.first) +
-                            " credit " + std::to_string(totals.second));
+      zp_put_line(print_file->handle, fmt::format("{:<20} {:>16} {:>16}", account, xk_format_amount(totals.first),
+                                                  xk_format_amount(totals.second)));
     return XIO_OK;
   });
 }

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/fatal.h"
 #include "platform/base/money.h"
+#include "platform/print/printer.h"
 #include "suite/cn/internal.h"
 
 namespace cn {
@@ -73,7 +75,10 @@ class Batch final : public qvComObject<IcnBatch> {
 
   HRESULT SendKeys(const CContractBatchKeyList& keys, const cnReportRequest* report) override {
     if (!contracts_) return E_UNEXPECTED;
+    // The posting report's lines are printed once every batch is confirmed.
+    std::vector<std::string> lines;
     const short status = sib::all_or_nothing([&]() -> short {
+      lines.clear();
       sib::Record entry(transactions_->file(), kEntry);
       for (const CContractBatchKey& key : keys) {
         int confirmed = 0;
@@ -90,12 +95,13 @@ class Batch final : public qvComObject<IcnBatch> {
           entry.replace();
           ++confirmed;
         }
-        if (report && report->report == 1)
-          x_log("CN", "batch " + key.application + " " + key.batch_id + ": " + std::to_string(confirmed) +
-                          " contract entries confirmed (print job " + std::to_string(report->print_job) + ")");
+        lines.push_back("Batch " + key.application + " " + key.batch_id + ": " + std::to_string(confirmed) +
+                        " contract entries confirmed");
       }
       return XIO_OK;
     });
+    if (status == XIO_OK && report && report->report == 1)
+      for (const std::string& line : lines) xp_wr_line(report->print_job, 1, line.c_str(), 0);
     return answer("SendKeys", status);
   }
 

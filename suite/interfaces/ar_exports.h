@@ -109,7 +109,9 @@ using AR_SETUP_CUST_CORRESPONDENCE_fn = void(short command_id);
 // was reported). Post: posts every batch of context->batch_list not posted yet, each in one
 // data-file transaction, and hands its entries to the general ledger and job cost, to the
 // contracts module's batch (an IcnBatch begun by the caller) and to cash management's
-// application object (IcmApplication, started); non-zero when every batch was posted.
+// application object (IcmApplication, started); non-zero when every batch was posted. The recap
+// writes the accounts of the context's batch, debit and credit, to the print file (203) that
+// `recap` points to (a zp_print_file_def), before the batch is posted.
 using AR_INIT_POST_fn = short(arActivityInfo* context);
 using AR_PRINT_RECAP_fn = void(arActivityInfo* context, void* recap);
 using AR_POST_fn = short(arActivityInfo* context, arJcUpdateContext* jc, arGlUpdateContext* gl,

@@ -63,7 +63,7 @@ using CContractBatchKeyList = std::vector<CContractBatchKey>;
 // What the posting task asks of the module's report of the entries it received.
 struct cnReportRequest {
   short report;     // 1: the module reports the batches it confirms
-  short print_job;  // the posting run's print job
+  short print_job;  // the posting run's printer (xp_*), which takes a line per confirmed batch
 };
 
 // Whether the server can serve: a company is open and contracts are installed in it.

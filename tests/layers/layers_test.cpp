@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 //   platform  every platform library but qt (only the program may include platform/qt)
 //   siblings  every folder of suite/ but interfaces, support and arcommon/fixture
 //   tasks     every task folder
-// The platform rows follow the libraries' links; grid, print and import, which are not written
-// yet, sit where the architecture puts them.
+// The platform rows follow the libraries' links; import, which is not written yet, sits where the
+// architecture puts it.
 struct Layer {
   const char* folder;
   const char* may_include;
@@ -45,7 +45,8 @@ const Layer kLayers[] = {
                        "platform/grid platform/print platform/modules platform/app"},
     {"platform/import", "platform/base platform/db platform/text platform/control platform/io platform/ui "
                         "platform/grid platform/print platform/modules platform/app platform/batch"},
-    {"platform/qt", "platform/base platform/db platform/text platform/control platform/io platform/ui platform/grid"},
+    {"platform/qt", "platform/base platform/db platform/text platform/control platform/io platform/ui platform/grid "
+                    "platform/print"},
     {"suite/interfaces", "platform"},
     {"suite/support", "platform suite/interfaces"},
     {"siblings", "platform suite/interfaces suite/support"},

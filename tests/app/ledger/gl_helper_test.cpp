@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/gl_account_helper.h"
+#include "platform/print/print_file.h"
 #include "tests/app/ledger/ledger_company.h"
 #include "tests/support/text.h"
 
@@ -27,18 +28,12 @@ constexpr const char* kCompany = R"({
   "settings": {"SYED": "2024-12-31", "SDEFPRE": "100", "SARACT": "1-2-3-1200", "SRRACT": "1-2-3-1250",
                "STBACT": "1-0-0-4000", "SMATACT": "1-0-0-4100", "SFRMACT": "1-9-9-1900"}})";
 
-// An edit list that keeps its lines.
-class Lines : public arEditList {
- public:
-  void PutInfo(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
-
 class GlHelper : public LedgerCompany {
  protected:
   void SetUp() override {
     LedgerCompany::SetUp();
     Build(kCompany);
+    ASSERT_EQ(zp_open_print_file(&edit_list_), 0);
     ASSERT_EQ(ar_load_gl_module("AR", "GL", ""), 1);
     gl_.command_id = 3101;
     gl_.master_file = Open(GL_OPEN_MASTER_FILE);
@@ -61,11 +56,17 @@ class GlHelper : public LedgerCompany {
   arActivityInfo context_{};
   arActivityNode node_{};
   arGlUpdateContext gl_{};
-  Lines edit_list_;
+  // The task's print file 202.
+  zp_print_file_def edit_list_{2, 3101, ZP_ADDITIONAL_INFORMATION, 132, 0};
+  std::vector<std::string> Lines() const { return zp_get_lines(edit_list_.handle); }
+  void TearDown() override {
+    zp_cls_print_file(edit_list_.handle);
+    LedgerCompany::TearDown();
+  }
 };
 
 TEST_F(GlHelper, DefaultAccountsComeFromTheSettings) {
-  const arGLAccountHelper helper(&context_, &gl_, nullptr);
+  const arGLAccountHelper helper(&context_, &gl_, 0);
   const struct {
     short index;
     const char* account;
@@ -103,7 +104,7 @@ TEST_F(GlHelper, DefaultAccountsComeFromTheSettings) {
 
   // Settings that cannot be read leave every default empty.
   arActivityInfo none{};
-  const arGLAccountHelper without(&none, nullptr, nullptr);
+  const arGLAccountHelper without(&none, nullptr, 0);
   without.GetDefaultAccount(0, "", true, out, nullptr);
   EXPECT_STREQ(out, "");
   without.GetDefaultPrefix(out);
@@ -111,8 +112,8 @@ TEST_F(GlHelper, DefaultAccountsComeFromTheSettings) {
 }
 
 TEST_F(GlHelper, PrefixesAreAppliedAndAccountsNormalizedOverThePrefixFormats) {
-  arGLAccountHelper helper(&context_, &gl_, nullptr);
-  const arGLAccountHelper plain(&context_, nullptr, nullptr);  // no general ledger: parts joined
+  arGLAccountHelper helper(&context_, &gl_, 0);
+  const arGLAccountHelper plain(&context_, nullptr, 0);  // no general ledger: parts joined
   arAccountText out;
   for (const arGLAccountHelper* h : {static_cast<const arGLAccountHelper*>(&helper), &plain}) {
     h->ApplyPrefix("456", true, "1-2-3-1200", out);
@@ -142,14 +143,14 @@ TEST_F(GlHelper, PrefixesAreAppliedAndAccountsNormalizedOverThePrefixFormats) {
     helper.NormalizeAccount(account);
     EXPECT_STREQ(account, c.normalized) << c.type << " " << c.account;
   }
-  arGLAccountHelper no_ledger(&context_, nullptr, nullptr);
+  arGLAccountHelper no_ledger(&context_, nullptr, 0);
   arAccountText account = "1-2-3-1200";
   no_ledger.NormalizeAccount(account);
   EXPECT_STREQ(account, "1-2-3-1200");
 }
 
 TEST_F(GlHelper, CheckGLDateAnswersForEachKindOfPeriod) {
-  arGLAccountHelper helper(&context_, &gl_, &edit_list_);
+  arGLAccountHelper helper(&context_, &gl_, edit_list_.handle);
   const char* account = "1-2-3-1200";
   short kind = 0, status = 0;
   std::string text;
@@ -179,20 +180,20 @@ TEST_F(GlHelper, CheckGLDateAnswersForEachKindOfPeriod) {
        "expect value 1 \"Period 1 of fiscal year 2024 (01/01/2024 to 01/31/2024) is closed.\"\nkey n\n",
        closed);
   EXPECT_EQ(answer, 0);
-  EXPECT_TRUE(edit_list_.lines.empty());
+  EXPECT_TRUE(Lines().empty());
   Play("command 1\nkey Y\nexpect window none\n", closed);
   EXPECT_EQ(answer, 1);
-  ASSERT_EQ(edit_list_.lines.size(), 1u);
-  EXPECT_EQ(edit_list_.lines[0],
-            "Customer ACME  Invoice 1001  General-Ledger Account 1-2-3-1200 was posted to a closed General Ledger "
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(Lines()[0],
+            "Customer ACME  Invoice 1001  General-Ledger Account 1-2-3-1200  was posted to a closed General Ledger "
             "accounting period.");
   Play("command 1\nkey d\n", closed);
   EXPECT_EQ(answer, 1);
-  ASSERT_EQ(edit_list_.lines.size(), 3u);
-  EXPECT_EQ(edit_list_.lines[2], "Closed GL accounting period warnings disabled.");
+  ASSERT_EQ(Lines().size(), 3u);
+  EXPECT_EQ(Lines()[2], "Closed GL accounting period warnings disabled.");
   EXPECT_EQ(check(D(2024, 1, 20)), 1) << "no longer asked";
   EXPECT_EQ(check(D(2024, 1, 20), true), 1) << "nor refused when quiet";
-  EXPECT_EQ(edit_list_.lines.size(), 3u);
+  EXPECT_EQ(Lines().size(), 3u);
 
   // Future: the buttons answer as the keys do.
   const auto future = [&] { answer = check(D(2024, 4, 10)); };
@@ -202,7 +203,7 @@ TEST_F(GlHelper, CheckGLDateAnswersForEachKindOfPeriod) {
   EXPECT_EQ(answer, 0);
   Play("command 1\nbutton 4\n", future);
   EXPECT_EQ(answer, 1);
-  EXPECT_EQ(edit_list_.lines.back(), "Future GL accounting period warnings disabled.");
+  EXPECT_EQ(Lines().back(), "Future GL accounting period warnings disabled.");
   EXPECT_EQ(check(D(2025, 1, 5)), 1);
 
   // The fiscal year's bounds.
@@ -230,7 +231,7 @@ TEST_F(GlHelper, CheckGLDateAnswersForEachKindOfPeriod) {
 }
 
 TEST_F(GlHelper, TheClosedPeriodQuestionKeepsCancelsOrChangesTheDate) {
-  arGLAccountHelper helper(&context_, &gl_, nullptr);
+  arGLAccountHelper helper(&context_, &gl_, 0);
   x_date_type date = D(2024, 1, 10);
   short answer = -1;
   auto ask = [&](bool allowed) { return [&, allowed] { answer = helper.AskClosedPeriod(D(2024, 1, 31), &date, allowed); }; };
@@ -261,7 +262,7 @@ TEST_F(GlHelper, TheClosedPeriodQuestionKeepsCancelsOrChangesTheDate) {
 TEST_F(GlHelper, WithoutTheGeneralLedgerEveryAccountAndDateIsAccepted) {
   // The module is not there: no objects, and its validation answers valid.
   ar_release_gl_module();
-  arGLAccountHelper helper(&context_, &gl_, &edit_list_);
+  arGLAccountHelper helper(&context_, &gl_, edit_list_.handle);
   EXPECT_TRUE(helper.ValidateAccount("9-9-9-9999", 1, 1));
   EXPECT_EQ(helper.CheckGLDate("1-2-3-1200", D(2023, 6, 1), false), 1);
   EXPECT_EQ(helper.CheckGLDateAndYear("1-2-3-1200", D(2030, 6, 1), false), 1);
@@ -269,7 +270,7 @@ TEST_F(GlHelper, WithoutTheGeneralLedgerEveryAccountAndDateIsAccepted) {
   helper.ApplyPrefix("4567", true, "1-2-3-1200", out);
   EXPECT_STREQ(out, "45671200");
   // The interface off: no update context.
-  arGLAccountHelper off(&context_, nullptr, nullptr);
+  arGLAccountHelper off(&context_, nullptr, 0);
   EXPECT_TRUE(off.ValidateAccount("9-9-9-9999", 1, 1));
   EXPECT_EQ(off.CheckGLDate("1-2-3-1200", D(2023, 6, 1), false), 1);
   EXPECT_TRUE(ui::OpenWindows().empty());

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <cstring>
 
 #include "platform/base/date.h"
@@ -161,6 +167,25 @@ TEST(Fatal, AbortThrowsItsText) {
   } catch (const x_fatal_error& e) {
     EXPECT_STREQ(e.what(), "Unknown message type");
   }
+}
+
+// A line of the log is bounded whatever its text, and is not cut inside a character.
+TEST(Fatal, ALogLineIsBounded) {
+  const auto log = std::filesystem::temp_directory_path() / ("log_test_" + std::to_string(getpid()) + ".log");
+  std::filesystem::remove(log);
+  x_log_to_file(log.string());
+  x_log("TEST", "x" + std::string(5000, '\xC3') + "end");  // a malformed flood
+  x_log("TEST", std::string(999, 'a') + "\xC3\xA9tail");   // é straddles the bound
+  x_log("TEST", "short");
+  x_log_to_file("/dev/null");
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::filesystem::remove(log);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_LT(lines[0].size(), 1100u);
+  EXPECT_TRUE(lines[1].ends_with(std::string(999, 'a') + " ..."));
+  EXPECT_TRUE(lines[2].ends_with("TEST: short"));
 }
 
 }  // namespace

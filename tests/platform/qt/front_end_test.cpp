@@ -19,13 +19,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <vector>
 
+#include "platform/print/printer.h"
 #include "platform/qt/front_end.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/panel_view.h"
+#include "platform/qt/pdf_writer.h"
 #include "platform/ui/list_editor.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
@@ -604,6 +608,23 @@ TEST_F(QtFrontEndTest, GridByKeyboardIsTheMacroOfTheSameKeys) {
   }
   EXPECT_EQ(by_hand.str(), by_macro.str());
   EXPECT_NE(by_hand.str().find("> type 1.902 \"Changed\""), std::string::npos) << by_hand.str();
+}
+
+// Qt's PDF writer makes a PDF file of a report's pages; a file it cannot open is a failure.
+TEST_F(QtFrontEndTest, ReportPagesBecomeAPdfFile) {
+  const auto pdf = std::filesystem::path(::testing::TempDir()) / "report_test.pdf";
+  std::filesystem::remove(pdf);
+  const std::vector<std::vector<std::string>> pages{{"Enter Invoice Journal", std::string(XP_WIDE, 'x')}, {"Page 2"}};
+  std::string error;
+  ASSERT_TRUE(qt_write_pdf(pdf, pages, XP_WIDE, &error)) << error;
+  std::ifstream in(pdf, std::ios::binary);
+  std::string start(5, '\0');
+  in.read(start.data(), 5);
+  EXPECT_EQ(start, "%PDF-");
+  EXPECT_GT(std::filesystem::file_size(pdf), 500u);
+  std::filesystem::remove(pdf);
+  EXPECT_FALSE(qt_write_pdf(std::filesystem::path(::testing::TempDir()) / "no folder" / "x.pdf", pages, XP_NARROW, &error));
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

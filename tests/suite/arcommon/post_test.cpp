@@ -1,10 +1,17 @@
 // Posting batches, and payments that move the open items they pay.
+#include <gmock/gmock.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <stdexcept>
 
 #include "platform/control/control.h"
 #include "platform/modules/module_identity.h"
 #include "platform/modules/modules.h"
+#include "platform/print/print_file.h"
+#include "platform/print/printer.h"
 #include "platform/ui/model.h"
 #include "suite/interfaces/posting.h"
 #include "suite/interfaces/cashmgmt.h"
@@ -77,6 +84,27 @@ TEST_F(Posting, ABatchIsPostedOnceOnly) {
   AR_FREE_ACTIVITY_TRANSACTIONS(&context_->current, 1);
   set_current(context_, invoice("C100", "1002", D(2024, 3, 2), {{1, 100, 0}}));
   EXPECT_EQ(store(context_), XIO_NOT_AUTHORIZED);
+}
+
+// The recap of a batch goes to its print file, by account, before the batch is posted.
+TEST_F(Posting, TheRecapOfABatchIsPrintedByAccount) {
+  store_entry(context_, invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 6000}, {2, 40000, 0}}));
+  ASSERT_EQ(AR_INIT_POST(context_), 1);
+  zp_print_file_def recap{2, 3101, ZP_RECAP, XP_WIDE, 0};
+  ASSERT_EQ(zp_open_print_file(&recap), 0);
+  AR_PRINT_RECAP(context_, nullptr);  // no print file: nothing to do
+  AR_PRINT_RECAP(context_, &recap);
+  const short printer = xp_open_printer({"Recap", "Recap", XP_WIDE, false});
+  ASSERT_EQ(zp_print_file(3101, recap.handle, 0, printer, 0, ""), ZP_PRINTED);
+  zp_cls_print_file(recap.handle);
+  std::string where;
+  ASSERT_EQ(xp_close_printer(printer, &where), XP_READY) << where;
+  std::ifstream in(where);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "RECAP OF BATCH " + std::string(kBatch));
+  EXPECT_THAT(std::vector<std::string>(lines.begin() + 4, lines.end()), ::testing::Contains(::testing::HasSubstr("1,060.00")));
 }
 
 TEST_F(Posting, ABatchAnotherUserEntersIntoIsLeftForLaterAndTheOthersArePosted) {

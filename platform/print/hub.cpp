@@ -1,0 +1,85 @@
+#include "platform/print/hub.h"
+
+#include "platform/base/fatal.h"
+#include "platform/print/ranges.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/model.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+bool windows_shown = true;
+
+std::string field_text(short window, short field) {
+  x_value_def value{};
+  xw_get_field(window, field, &value);
+  return value.alpha;
+}
+
+// Shows the hub window until the user prints (true, with the destination and the range put
+// into the hub's ranges) or cancels.
+bool ask(xh_hub_def& def, short* destination) {
+  const short window = xw_display_panel(0, "PRINT", "HUB", def.application_id, nullptr, nullptr);
+  if (window == 0) x_abort("The panel PRINT/HUB cannot be opened.");
+  xw_chg_title(window, nullptr, def.title.c_str());
+  x_value_def value{};
+  x_set_alpha(value, def.setup.title);
+  xw_put_field(window, XH_FIELD_REPORT, &value);
+  x_clear_value(value);
+  value.number = XH_TO_PDF;
+  xw_put_field(window, XH_FIELD_DESTINATION, &value);
+  if (def.dialog) def.dialog(def.context, window, 1);
+  bool print = false;
+  for (;;) {
+    short button = 0;
+    const short read = xw_rd_panel(window, &button);
+    if (!ui::FindWindow(window) || read != XW_READ_BUTTON || button != XH_BUTTON_PRINT) break;
+    if (def.dialog && !def.dialog(def.context, window, 2)) continue;
+    xw_get_field(window, XH_FIELD_DESTINATION, &value);
+    *destination = value.number == XH_TO_TEXT ? XH_TO_TEXT : XH_TO_PDF;
+    const std::string from = field_text(window, XH_FIELD_FROM), to = field_text(window, XH_FIELD_TO);
+    if (def.ranges && (!from.empty() || !to.empty())) {
+      xr_put_field(def.ranges, 1, from, to);
+      xr_put_range(def.ranges);
+    }
+    print = true;
+    break;
+  }
+  if (ui::FindWindow(window)) xw_cls_window(window);
+  return print;
+}
+
+void tell(short type, const std::string& text) {
+  if (windows_shown) {
+    AfxMessageBox(text.c_str(), xw_message_flags(type), 0);
+  } else {
+    x_log("PRINT", text);
+  }
+}
+
+short run(xh_hub_def& def, short destination) {
+  xp_output_def output{def.setup.title, def.task, def.setup.columns, destination == XH_TO_PDF};
+  xh_print_def print{xp_open_printer(output), def.ranges, destination};
+  if (def.run(def.context, &print) != 0) {
+    xp_discard_printer(print.printer);
+    return XH_FAILED;
+  }
+  std::string where;
+  if (xp_close_printer(print.printer, &where) != XP_READY) {
+    tell(XW_MSG_STOP, where);
+    return XH_FAILED;
+  }
+  tell(XW_MSG_INFORMATION, "The " + def.report_noun + " was printed to " + where + ".");
+  return XH_DONE;
+}
+
+}  // namespace
+
+void xh_set_windows(bool shown) { windows_shown = shown; }
+
+short xh_process_hub(xh_hub_def* def) {
+  short destination = XH_TO_PDF;
+  const short result = !windows_shown || ask(*def, &destination) ? run(*def, destination) : XH_CANCELLED;
+  if (def->end) def->end(def->context, result);
+  return result;
+}

@@ -1,0 +1,71 @@
+// The processing hub (xh_process_hub): where a task's printing and posting run. Interactively it
+// shows the hub window (panel PRINT/HUB: the report, where it goes, a range of the report's
+// ranges) and runs when the user presses Print; a run without windows (background, macro
+// replay) runs at once with the defaults. A run opens a printer, calls the run callback with it,
+// writes the report into the company's report folder and tells the user where; the end
+// callback always follows with the result.
+//
+// States of a hub run:
+//   Asking  --Print--> Running    --Cancel or Escape--> Ended (2)
+//   Running --printed and written--> Ended (0)   --run or write failed--> Ended (3)
+#pragma once
+
+#include <string>
+
+#include "platform/print/printer.h"
+
+// Results of a hub run.
+inline constexpr short XH_DONE = 0, XH_CANCELLED = 2, XH_FAILED = 3;
+
+// Destinations of the hub window's choice field.
+inline constexpr short XH_TO_TEXT = 1, XH_TO_PDF = 2;
+
+// A report of the hub: its title, print preferences (xp_get_preferences | 0x41) and width.
+struct xh_print_setup {
+  char title[31];
+  unsigned short preferences;
+  short columns;
+};
+
+// What the run callback prints on.
+struct xh_print_def {
+  short printer;
+  short ranges;
+  short destination;
+};
+
+using xh_run_callback = short (*)(void* context, xh_print_def* print);  // 0 done, else failed
+using xh_end_callback = void (*)(void* context, short result);
+// Called with the hub window when it is built (step 1) and when Print is pressed (step 2),
+// where 0 keeps the window open.
+using xh_dialog_callback = short (*)(void* context, short window, short step);
+
+struct xh_hub_def {
+  std::string title = "Print Selection";
+  std::string noun = "printout";
+  std::string report_noun = "journal";
+  short application_id = 0;
+  std::string task;  // names the report's files
+  xh_print_setup setup{};
+  xh_run_callback run = nullptr;
+  xh_end_callback end = nullptr;
+  xh_dialog_callback dialog = nullptr;
+  short ranges = 0;  // the user may narrow field 1 of these ranges
+  void* context = nullptr;
+};
+
+// Runs the hub; answers XH_DONE, XH_CANCELLED or XH_FAILED.
+short xh_process_hub(xh_hub_def* def);
+
+// The application says whether its runs show windows (not in background or macro runs).
+void xh_set_windows(bool shown);
+
+// Fields and buttons of the hub window.
+enum : short {
+  XH_FIELD_REPORT = 1,
+  XH_FIELD_DESTINATION = 2,
+  XH_FIELD_FROM = 3,
+  XH_FIELD_TO = 4,
+  XH_BUTTON_PRINT = 3,
+  XH_BUTTON_CANCEL = 1,
+};

@@ -1,0 +1,161 @@
+#include "platform/print/printer.h"
+
+#include <fstream>
+#include <map>
+#include <system_error>
+
+#include "platform/base/date.h"
+#include "platform/db/company.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Printer {
+  xp_output_def def;
+  std::vector<std::vector<std::string>> pages;
+};
+
+std::map<short, Printer>& printers() {
+  static std::map<short, Printer> open;
+  return open;
+}
+
+xp_pdf_writer pdf_writer = nullptr;
+
+Printer* find(short printer) {
+  auto it = printers().find(printer);
+  return it == printers().end() ? nullptr : &it->second;
+}
+
+std::string today() {
+  x_date_type date{};
+  xd_get_date(&date);
+  return xd_to_iso(date);
+}
+
+// Every page opens with the title, the page number at the right margin and the date.
+void start_page(Printer& p) {
+  const std::string number = "Page " + std::to_string(p.pages.size() + 1);
+  std::string title = p.def.title.substr(0, std::max<size_t>(0, p.def.columns - number.size() - 1));
+  title.resize(p.def.columns - number.size(), ' ');
+  p.pages.push_back({title + number, today(), ""});
+}
+
+// A file name keeps letters, digits, blanks, '-' and '_' of the task's name.
+std::string file_stem(const xp_output_def& def) {
+  std::string task;
+  for (const char c : def.task)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_') task += c;
+  return (task.empty() ? std::string("Report") : task) + " " + today();
+}
+
+bool write_text(const fs::path& file, const Printer& p) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  for (size_t page = 0; page < p.pages.size(); ++page) {
+    if (page > 0) out << '\f';
+    for (const std::string& line : p.pages[page]) out << line << '\n';
+  }
+  out.close();
+  return out.good();
+}
+
+// Writes both files under temporary names and renames them only when both are complete.
+short write_files(const Printer& p, std::string* where) {
+  const fs::path folder = xp_report_folder();
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error || !fs::is_directory(folder)) {
+    *where = "The report folder " + folder.string() + " cannot be created: " + error.message();
+    return XP_FAILED;
+  }
+  const std::string stem = file_stem(p.def);
+  fs::path text, pdf;
+  for (int run = 1;; ++run) {
+    text = folder / (stem + " " + std::to_string(run) + ".txt");
+    pdf = folder / (stem + " " + std::to_string(run) + ".pdf");
+    if (!fs::exists(text) && !fs::exists(pdf)) break;
+  }
+  const fs::path text_part = text.string() + ".part", pdf_part = pdf.string() + ".part";
+  auto fail = [&](const std::string& why) {
+    fs::remove(text_part, error);
+    fs::remove(pdf_part, error);
+    fs::remove(text, error);
+    *where = why;
+    return XP_FAILED;
+  };
+  if (!write_text(text_part, p)) return fail("The report " + text.string() + " cannot be written.");
+  std::string reason;
+  if (p.def.pdf && pdf_writer && !pdf_writer(pdf_part, p.pages, p.def.columns, &reason))
+    return fail("The report " + pdf.string() + " cannot be written: " + reason);
+  fs::rename(text_part, text, error);
+  if (error) return fail("The report " + text.string() + " cannot be written: " + error.message());
+  if (p.def.pdf && pdf_writer) {
+    fs::rename(pdf_part, pdf, error);
+    if (error) return fail("The report " + pdf.string() + " cannot be written: " + error.message());
+  }
+  *where = text.string();
+  return XP_READY;
+}
+
+}  // namespace
+
+fs::path xp_report_folder() { return db::Company::folder() / "Reports"; }
+
+void xp_set_pdf_writer(xp_pdf_writer writer) { pdf_writer = writer; }
+
+short xp_open_printer(const xp_output_def& def) {
+  short handle = 1;
+  while (printers().count(handle)) ++handle;
+  Printer& p = printers()[handle];
+  p.def = def;
+  if (p.def.columns != XP_NARROW) p.def.columns = XP_WIDE;
+  start_page(p);
+  return handle;
+}
+
+short xp_close_printer(short printer, std::string* where) {
+  Printer* p = find(printer);
+  if (!p) return XP_UNKNOWN;
+  const short status = write_files(*p, where);
+  printers().erase(printer);
+  return status;
+}
+
+void xp_discard_printer(short printer) { printers().erase(printer); }
+
+unsigned short xp_get_preferences(short) { return XP_PREF_HEADING; }
+
+short xp_status(short printer) { return find(printer) ? XP_READY : XP_UNKNOWN; }
+
+short xp_set_num_columns(short printer, short columns) {
+  Printer* p = find(printer);
+  if (!p) return XP_UNKNOWN;
+  p->def.columns = columns == XP_NARROW ? XP_NARROW : XP_WIDE;
+  return XP_READY;
+}
+
+short xp_lines_left(short printer) {
+  const Printer* p = find(printer);
+  return p ? static_cast<short>(XP_PAGE_LINES - p->pages.back().size()) : 0;
+}
+
+short xp_new_page(short printer) {
+  Printer* p = find(printer);
+  if (!p) return XP_UNKNOWN;
+  start_page(*p);
+  return XP_READY;
+}
+
+short xp_wr_line(short printer, short advance, const char* text, short new_page) {
+  Printer* p = find(printer);
+  if (!p) return XP_UNKNOWN;
+  if (new_page) start_page(*p);
+  for (short i = 0; i < std::max<short>(advance, 1); ++i) {
+    if (p->pages.back().size() >= static_cast<size_t>(XP_PAGE_LINES)) start_page(*p);
+    std::string line = i == 0 && text ? std::string(text) : std::string();
+    if (line.size() > static_cast<size_t>(p->def.columns)) line.resize(p->def.columns);
+    p->pages.back().push_back(std::move(line));
+  }
+  return XP_READY;
+}

@@ -1,0 +1,452 @@
+// Printing: a design over a small transaction file printed to the report folder, the edit lists
+// after it, ranges, design names, the hub with and without windows, and output that fails.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/date.h"
+#include "platform/base/paths.h"
+#include "platform/io/io.h"
+#include "platform/print/design.h"
+#include "platform/print/hub.h"
+#include "platform/print/print_file.h"
+#include "platform/print/printer.h"
+#include "platform/print/ranges.h"
+#include "platform/ui/model.h"
+#include "platform/ui/script.h"
+#include "platform/ui/window.h"
+#include "tests/support/temp_company.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kDesign = "Test Journal.RPT";
+constexpr short kTask = 3101;
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<fs::path> Reports(const fs::path& folder) {
+  std::vector<fs::path> files;
+  if (fs::is_directory(folder))
+    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A PDF writer that writes the pages' first lines, or fails when asked to.
+bool pdf_fails = false;
+bool FakePdf(const fs::path& file, const std::vector<std::vector<std::string>>& pages, short, std::string* error) {
+  if (pdf_fails) {
+    *error = "the printer is out of paper";
+    return false;
+  }
+  std::ofstream(file) << "PDF " << pages.size() << " pages";
+  return true;
+}
+
+class PrintTest : public testsupport::TempCompany {
+ protected:
+  void SetUp() override {
+    OpenCompany();
+    FixToday();
+    ui::Reset();
+    pdf_fails = false;
+    xp_set_pdf_writer(FakePdf);
+    xh_set_windows(true);
+    // The designs of the test: a resources folder of its own that shares the program's screens.
+    resources_ = folder_ / "resources";
+    fs::create_directories(resources_ / "designs");
+    fs::create_directory_symlink(AR_SCREENS, resources_ / "screens");
+    setenv("AR_RESOURCE_DIR", resources_.c_str(), 1);
+    std::ofstream(resources_ / "designs" / kDesign) << R"({
+      "title": "Test Journal", "file": "ART", "record_type": 1, "key": 5,
+      "groups": [ { "field": "TBATCH", "heading": "Batch" } ],
+      "columns": [ { "field": "TINV", "heading": "Invoice", "width": 10 },
+                   { "field": "TCUST", "heading": "Customer", "width": 10 },
+                   { "field": "TAMT", "heading": "Amount", "width": 12 } ],
+      "totals": [ "TAMT" ] })";
+    xio_set_dictionary_dir(PRINT_TEST_DICTIONARIES);
+    xio_open_def def{};
+    ASSERT_EQ(xio_init_open_def(&def, (folder_ / "TRN.TST").string(), XIO_UPDATE, 1, "print_records"), 0);
+    ASSERT_EQ(xio_open_file(&def), 0);
+    file_ = def.file;
+    Add("AR", "B1", "I-1", "C-1", 10000);
+    Add("AR", "B1", "I-2", "C-2", 5025);
+    Add("AR", "B2", "I-3", "C-1", 1000);
+    Add("GL", "B1", "G-1", "C-9", 99900);
+  }
+  void TearDown() override {
+    xp_set_pdf_writer(nullptr);
+    xh_set_windows(true);
+    ui::Reset();
+    xio_close_all();
+    unsetenv("AR_RESOURCE_DIR");
+    TempCompany::TearDown();
+  }
+
+  void Add(const char* appl, const char* batch, const char* invoice, const char* customer, double cents) {
+    xio_clr_record(file_, 1);
+    xio_put_text(file_, 1, xio_num(file_, 2, 1, "TAPPL"), appl);
+    xio_put_text(file_, 1, xio_num(file_, 2, 1, "TBATCH"), batch);
+    xio_put_text(file_, 1, xio_num(file_, 2, 1, "TINV"), invoice);
+    xio_put_text(file_, 1, xio_num(file_, 2, 1, "TCUST"), customer);
+    x_value_def amount{};
+    amount.number = cents;
+    xio_put_field(file_, 1, xio_num(file_, 2, 1, "TAMT"), &amount);
+    ASSERT_EQ(xio_wr_record(file_, 1), 0);
+  }
+
+  tr_design_def Def(short printer, short ranges) {
+    tr_design_def def{};
+    std::strcpy(def.name, kDesign);
+    def.task = kTask;
+    def.files[0] = file_;
+    std::strcpy(def.codes[0], "ART");
+    def.printer = printer;
+    def.ranges = ranges;
+    return def;
+  }
+
+  // Prints the design on the printer; false when it could not.
+  bool PrintDesign(short printer, short ranges) {
+    tr_design_def def = Def(printer, ranges);
+    const short design = tr_init_design(&def);
+    const bool printed = design && tr_validate_design(design, &def) && tr_print_design(design, &def) == 0;
+    tr_term_design(design);
+    return printed;
+  }
+
+  // Ranges of the application "AR", by batch.
+  short ArRanges(std::vector<std::pair<std::string, std::string>> batches) {
+    const short ranges = xr_init_ranges(file_, 1, 5, "TAPPL,TBATCH", 1);
+    for (const auto& [from, to] : batches) {
+      xr_put_field(ranges, 1, "AR", "AR");
+      xr_put_field(ranges, 2, from, to);
+      xr_put_range(ranges);
+    }
+    if (batches.empty()) {
+      xr_put_field(ranges, 1, "AR", "AR");
+      xr_put_range(ranges);
+    }
+    return ranges;
+  }
+
+  std::string Close(short printer) {
+    std::string where;
+    EXPECT_EQ(xp_close_printer(printer, &where), XP_READY) << where;
+    return ReadFile(where);
+  }
+
+  fs::path Folder() const { return folder_ / "Reports"; }
+
+  fs::path resources_;
+  short file_ = 0;
+};
+
+TEST_F(PrintTest, ADesignPrintsItsDrivingRecordsWithGroupBreaksAndTotals) {
+  const short printer = xp_open_printer({"Test Journal", "Enter Invoices", XP_WIDE, true});
+  const short ranges = ArRanges({});
+  ASSERT_TRUE(PrintDesign(printer, ranges));
+  xr_term_ranges(ranges);
+  EXPECT_EQ(Close(printer), "Test Journal                                                                                                                  Page 1\n"
+                            "2024-03-15\n"
+                            "\n"
+                            "Invoice    Customer   Amount\n"
+                            "\n"
+                            "Batch B1\n"
+                            "I-1        C-1              100.00\n"
+                            "I-2        C-2               50.25\n"
+                            "Total Batch B1              150.25\n"
+                            "\n"
+                            "Batch B2\n"
+                            "I-3        C-1               10.00\n"
+                            "Total Batch B2               10.00\n"
+                            "\n"
+                            "Report total                160.25\n");
+  EXPECT_THAT(Reports(Folder()), ElementsAre("Enter Invoices 2024-03-15 1.pdf", "Enter Invoices 2024-03-15 1.txt"));
+}
+
+// The invoices a design prints under ranges, read from the report's lines.
+TEST_F(PrintTest, RangesChooseTheRecordsADesignPrints) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> batches;
+    std::vector<std::string> invoices;
+  };
+  const Case cases[] = {
+      {"the application only", {}, {"I-1", "I-2", "I-3"}},
+      {"one batch", {{"B2", "B2"}}, {"I-3"}},
+      {"two ranges", {{"B1", "B1"}, {"B2", "B2"}}, {"I-1", "I-2", "I-3"}},
+      {"from without to", {{"B2", ""}}, {"I-3"}},
+      {"from after to selects nothing", {{"B", "A"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const short printer = xp_open_printer({"Test Journal", "Ranges", XP_WIDE, false});
+    const short ranges = ArRanges(c.batches);
+    ASSERT_TRUE(PrintDesign(printer, ranges));
+    xr_term_ranges(ranges);
+    std::vector<std::string> printed;
+    std::istringstream lines(Close(printer));
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with("I-") || line.starts_with("G-")) printed.push_back(line.substr(0, 3));
+    EXPECT_EQ(printed, c.invoices);
+  }
+  // Without ranges, and with ranges of another level only, every record prints.
+  const short printer = xp_open_printer({"Test Journal", "Ranges", XP_WIDE, false});
+  const short other_level = xr_init_ranges(file_, 1, 5, "TBATCH", 2);
+  xr_put_field(other_level, 1, "B2", "B2");
+  xr_put_range(other_level);
+  ASSERT_TRUE(PrintDesign(printer, other_level));
+  ASSERT_TRUE(PrintDesign(printer, 0));
+  xr_term_ranges(other_level);
+  const std::string text = Close(printer);
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'G'), 2) << text;  // G-1 twice
+  EXPECT_EQ(xr_init_ranges(file_, 1, 5, "TAPPL,NOFIELD", 1), 0);
+}
+
+// The edit lists follow the journal in the order 201, 203, 202, each on a new page when fewer
+// than 5 lines are left on the page, and an empty list prints nothing.
+TEST_F(PrintTest, EditListsFollowTheJournalOnANewPageWhenFewerThanFiveLinesAreLeft) {
+  zp_print_file_def edited{2, kTask, ZP_EDITED_TRANSACTIONS, XP_WIDE, 0}, info{2, kTask, ZP_ADDITIONAL_INFORMATION, XP_WIDE, 0},
+      recap{2, kTask, ZP_RECAP, XP_WIDE, 0};
+  ASSERT_EQ(zp_open_print_file(&edited), 0);
+  ASSERT_EQ(zp_open_print_file(&info), 0);
+  ASSERT_EQ(zp_open_print_file(&recap), 0);
+  // An edited line's before and after images and a deleted line, by their detail items.
+  zp_set_detail_file(edited.handle, file_);
+  zp_add_detail_item(edited.handle, 1, xio_num(file_, 2, 1, "TINV"), 0, 0);
+  zp_add_detail_item(edited.handle, 2, xio_num(file_, 2, 1, "TAMT"), 0, 0);
+  xio_clr_record(file_, 1);
+  xio_put_text(file_, 1, xio_num(file_, 2, 1, "TAPPL"), "AR");
+  xio_put_text(file_, 1, xio_num(file_, 2, 1, "TBATCH"), "B1");
+  xio_put_text(file_, 1, xio_num(file_, 2, 1, "TINV"), "I-1");
+  ASSERT_EQ(xio_rd_record(file_, 1, 5, 0), 0);
+  zp_put_edited_detail(edited.handle, 1);
+  zp_put_edited_detail(edited.handle, 0);
+  zp_put_deleted_detail(edited.handle);
+  zp_info_key keys[2]{};
+  std::strcpy(keys[0].value, "C-1");
+  keys[0].term = 300;
+  keys[0].shown = 1;
+  zp_put_info(info.handle, 1, keys, 2, "was posted with 100% of its retainage.");  // a '%' stays as it is
+  zp_put_line(recap.handle, "Recap B1");
+  zp_print_file_def empty{2, kTask + 1, ZP_RECAP, XP_WIDE, 0};
+  zp_open_print_file(&empty);
+  EXPECT_EQ(zp_print_file(kTask + 1, empty.handle, 0, 1, 0, ""), ZP_NOTHING_TO_PRINT);
+
+  for (const short left : {4, 5}) {
+    SCOPED_TRACE(left);
+    const short printer = xp_open_printer({"Test Journal", "Edit lists", XP_WIDE, false});
+    while (xp_lines_left(printer) > left) xp_wr_line(printer, 1, "journal", 0);
+    ASSERT_EQ(zp_print_edit_lists(kTask, printer), ZP_PRINTED);
+    const std::string text = Close(printer);
+    const size_t e = text.find("EDITED TRANSACTIONS"), r = text.find("Recap B1"), a = text.find("ADDITIONAL INFORMATION");
+    ASSERT_TRUE(e != std::string::npos && r != std::string::npos && a != std::string::npos) << text;
+    EXPECT_LT(e, r);
+    EXPECT_LT(r, a);
+    // A new page starts with a form feed; with 5 lines left the first list starts on the page.
+    EXPECT_EQ(text.substr(0, e).find('\f') != std::string::npos, left < 5) << text;
+    EXPECT_THAT(text, HasSubstr("Before    I-1  100.00\nAfter     I-1  100.00\nDeleted   I-1  100.00\n"));
+    EXPECT_THAT(text, HasSubstr("C-1  was posted with 100% of its retainage.\n"));
+  }
+  zp_free_detail_items(edited.handle);
+  zp_put_deleted_detail(edited.handle);
+  for (short handle : {edited.handle, info.handle, recap.handle, empty.handle}) EXPECT_EQ(zp_cls_print_file(handle), 0);
+  EXPECT_EQ(zp_find_print_file(kTask, ZP_RECAP), 0);
+}
+
+TEST_F(PrintTest, ADesignIsAPlainFileNameInsideTheDesignFolder) {
+  char name[TR_NAME_LEN + 1] = "Test Journal.RPT";
+  ASSERT_EQ(wklValidateDesignNameAndAddPath(name, 1), 1);
+  EXPECT_EQ(fs::path(name), resources_ / "designs" / kDesign);
+  tr_design_def def = Def(0, 0);
+  std::strcpy(def.name, name);
+  const short design = tr_init_design(&def);  // the completed name reads as well
+  ASSERT_NE(design, 0);
+  tr_design_info info{};
+  tr_get_design_def(design, &info);
+  EXPECT_EQ(info.key, 5);
+  EXPECT_EQ(tr_record_exists(design, "ART", 1, 1), 1);
+  EXPECT_EQ(tr_record_exists(design, "ARA", 4, 1), 0);
+  tr_term_design(design);
+
+  std::ofstream(folder_ / "outside.RPT") << "{}";
+  const std::string outside = (folder_ / "outside.RPT").string();
+  for (const std::string& refused :
+       {std::string(), std::string("."), std::string(".."), std::string("../designs/Test Journal.RPT"), outside,
+        std::string("/etc/passwd"), std::string("designs/Test Journal.RPT"), std::string("..\\Test Journal.RPT"),
+        std::string("Test\tJournal.RPT"), std::string("Absent.RPT"), std::string(256, 'a')}) {
+    SCOPED_TRACE(refused);
+    char buffer[TR_NAME_LEN + 1] = {};
+    std::memcpy(buffer, refused.data(), std::min(refused.size(), TR_NAME_LEN));
+    const std::string before = buffer;
+    EXPECT_EQ(wklValidateDesignNameAndAddPath(buffer, 1), 0);
+    EXPECT_EQ(buffer, before);  // nothing changed
+    tr_design_def refused_def = Def(0, 0);
+    std::strcpy(refused_def.name, buffer);
+    EXPECT_EQ(tr_init_design(&refused_def), 0);
+  }
+  EXPECT_EQ(tr_design_path("..journal..RPT"), resources_ / "designs" / "..journal..RPT");
+  EXPECT_TRUE(tr_design_path("x\x7F.RPT").empty());
+  EXPECT_TRUE(tr_design_path(std::string(256, 'a')).empty());
+  EXPECT_FALSE(tr_design_path(std::string(255, 'a')).empty());
+}
+
+// The journal design the module ships reads the transaction file in the key the module asks for.
+class ShippedDesign : public testsupport::TempCompany {};
+
+TEST_F(ShippedDesign, TheInvoiceJournalIsValidForTheTransactionFile) {
+  OpenCompany();
+  xio_set_dictionary_dir(x_resource_path("dictionaries").string());
+  xio_open_def open{};
+  ASSERT_EQ(xio_init_open_def(&open, (folder_ / "ART.TST").string(), XIO_UPDATE, 1, "ar_transaction"), 0);
+  ASSERT_EQ(xio_open_file(&open), 0);
+  tr_design_def def{};
+  std::strcpy(def.name, "AR Enter Invoices Journal.RPT");
+  ASSERT_EQ(wklValidateDesignNameAndAddPath(def.name, 1), 1);
+  def.files[0] = open.file;
+  std::strcpy(def.codes[0], "ART");
+  const short design = tr_init_design(&def);
+  EXPECT_EQ(tr_validate_design(design, &def), 1);
+  EXPECT_EQ(tr_record_exists(design, "ART", 1, 1), 1);
+  tr_design_info info{};
+  tr_get_design_def(design, &info);
+  EXPECT_EQ(info.key, 5);
+  xh_print_setup setup{};
+  tr_setup_user_hub(design, &setup);
+  EXPECT_EQ(setup.columns, XP_WIDE);
+  tr_term_design(design);
+  xio_close_all();
+}
+
+// What the hub's callbacks saw.
+struct HubRun {
+  PrintTest* test;
+  std::function<bool(short printer, short ranges)> print;
+  short destination = 0;
+  std::vector<short> ended;
+};
+
+short RunHub(void* context, xh_print_def* print) {
+  auto* run = static_cast<HubRun*>(context);
+  run->destination = print->destination;
+  return run->print(print->printer, print->ranges) ? 0 : 3;
+}
+
+void EndHub(void* context, short result) { static_cast<HubRun*>(context)->ended.push_back(result); }
+
+class HubTest : public PrintTest {
+ protected:
+  xh_hub_def Hub(HubRun* run, short ranges) {
+    run->print = [this](short printer, short r) { return PrintDesign(printer, r); };
+    xh_hub_def hub;
+    hub.task = "Enter Invoices";
+    std::strcpy(hub.setup.title, "Test Journal");
+    hub.setup.columns = XP_WIDE;
+    hub.run = RunHub;
+    hub.end = EndHub;
+    hub.ranges = ranges;
+    hub.context = run;
+    return hub;
+  }
+  // Runs the hub from a command while a script plays.
+  short Interactive(xh_hub_def& hub, std::string_view script_text) {
+    short result = -1;
+    ui::SetCommandHandler([&](short) {
+      result = xh_process_hub(&hub);
+      return true;
+    });
+    ui::Script script("hub", std::string("command 1\n") + std::string(script_text));
+    ui::SetInput(&script);
+    ui::Run();
+    ui::SetInput(nullptr);
+    return result;
+  }
+};
+
+TEST_F(HubTest, AMacroRunPrintsAtOnceWithoutWindows) {
+  xh_set_windows(false);
+  HubRun run{this, {}, 0, {}};
+  xh_hub_def hub = Hub(&run, 0);
+  EXPECT_EQ(xh_process_hub(&hub), XH_DONE);
+  EXPECT_TRUE(ui::OpenWindows().empty());
+  EXPECT_THAT(run.ended, ElementsAre(XH_DONE));
+  EXPECT_EQ(run.destination, XH_TO_PDF);
+  EXPECT_THAT(Reports(Folder()), ElementsAre("Enter Invoices 2024-03-15 1.pdf", "Enter Invoices 2024-03-15 1.txt"));
+  EXPECT_THAT(ReadFile(Folder() / "Enter Invoices 2024-03-15 1.txt"), HasSubstr("G-1"));
+  // A second run of the day takes the next number.
+  EXPECT_EQ(xh_process_hub(&hub), XH_DONE);
+  EXPECT_EQ(Reports(Folder()).size(), 4u);
+}
+
+TEST_F(HubTest, TheUserChoosesTheOutputAndARangeInTheHubWindow) {
+  HubRun run{this, {}, 0, {}};
+  const short ranges = xr_init_ranges(file_, 1, 5, "TBATCH", 1);
+  xh_hub_def hub = Hub(&run, ranges);
+  EXPECT_EQ(Interactive(hub, "expect window PRINT/HUB\n"
+                             "expect value 1 \"Test Journal\"\n"
+                             "select 2 \"Text file\"\n"
+                             "type 3 B2\n"
+                             "type 4 B2\n"
+                             "button Print\n"
+                             "answer OK\n"
+                             "expect message \"The journal was printed to " +
+                                 (Folder() / "Enter Invoices 2024-03-15 1.txt").string() + ".\"\n"),
+            XH_DONE);
+  xr_term_ranges(ranges);
+  EXPECT_THAT(run.ended, ElementsAre(XH_DONE));
+  EXPECT_EQ(run.destination, XH_TO_TEXT);
+  EXPECT_THAT(Reports(Folder()), ElementsAre("Enter Invoices 2024-03-15 1.txt"));
+  const std::string text = ReadFile(Folder() / "Enter Invoices 2024-03-15 1.txt");
+  EXPECT_THAT(text, HasSubstr("I-3"));
+  EXPECT_THAT(text, Not(HasSubstr("I-1")));
+
+  // Cancel prints nothing and still ends the run.
+  run.ended.clear();
+  EXPECT_EQ(Interactive(hub, "button Cancel\n"), XH_CANCELLED);
+  EXPECT_THAT(run.ended, ElementsAre(XH_CANCELLED));
+  EXPECT_EQ(Reports(Folder()).size(), 1u);
+}
+
+// A report folder that cannot be made and a PDF that cannot be written fail the run with the
+// reason, and leave no file of the report behind.
+TEST_F(HubTest, AnOutputThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
+  HubRun run{this, {}, 0, {}};
+  xh_hub_def hub = Hub(&run, 0);
+  std::ofstream(Folder()) << "a file where the folder should be";
+  EXPECT_EQ(Interactive(hub, "button Print\nanswer OK\n"), XH_FAILED);
+  ASSERT_NE(ui::LastMessage(), nullptr);
+  EXPECT_THAT(ui::LastMessage()->text, HasSubstr("The report folder " + Folder().string() + " cannot be created"));
+  EXPECT_THAT(run.ended, ElementsAre(XH_FAILED));
+  fs::remove(Folder());
+
+  pdf_fails = true;
+  xh_set_windows(false);
+  EXPECT_EQ(xh_process_hub(&hub), XH_FAILED);
+  EXPECT_TRUE(Reports(Folder()).empty());
+
+  // A run callback that fails writes nothing either.
+  pdf_fails = false;
+  run.print = [](short, short) { return false; };
+  hub.run = RunHub;
+  EXPECT_EQ(xh_process_hub(&hub), XH_FAILED);
+  EXPECT_TRUE(Reports(Folder()).empty());
+}
+
+}  // namespace
