@@ -78,7 +78,15 @@ void DefineCell(const Grid& g, short row, short column) {
   f.label_hidden = 1;
   f.output_only = static_cast<short>(d.output || d.no_entry);
   f.disabled = static_cast<short>(row > g.def.rows_used);
-  xw_define_field(WindowOf(g, column), &f);
+  // A cell defined again (a column made output or enterable) keeps what it shows.
+  const short window = WindowOf(g, column);
+  x_value_def value{};
+  const bool existed = xw_get_field(window, f.number, &value) == XW_OK;
+  xw_define_field(window, &f);
+  if (existed) {
+    xw_put_field(window, f.number, &value);
+    xw_wr_fields(window, f.number, f.number);
+  }
 }
 
 // Marks a line as showing a row or not; a line given up is emptied.
