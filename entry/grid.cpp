@@ -193,8 +193,7 @@ void c3Grid::DisplayPanels(short height_change) {
 }
 
 short c3Grid::AddFileColumn(short file, short record_type, const char* field_name, short column_id, short linked_file,
-                            short linked_record_type, short option_a, short option_b, short option_c,
-                            short no_entry) {
+                            short linked_record_type, short option_a, short option_b, short option_c, short no_entry) {
   const short field = xio_num(file, 2, record_type, field_name);
   xio_fld_def fld{};
   if (field <= 0 || xio_get_fld_def(file, field, &fld) != XIO_OK) {
@@ -234,7 +233,8 @@ short c3Grid::AddFileColumn(short file, short record_type, const char* field_nam
   short width = fld.length;
   if (fld.format != 0 && xk_multi_section(fld.format)) {
     short formatted = 0;
-    for (short section = 1; section <= 9; ++section) formatted = static_cast<short>(formatted + xk_width(fld.format, section));
+    for (short section = 1; section <= 9; ++section)
+      formatted = static_cast<short>(formatted + xk_width(fld.format, section));
     if (formatted > width) width = formatted;
   }
   if (def.value_type == XG_AMOUNT || def.value_type == XG_DOUBLE) width = static_cast<short>(width + width / 3 + 1);
@@ -737,7 +737,8 @@ short c3Grid::CommitLeavingLine() {
       // A changed key makes the row a new record; the old one goes at write-back.
       bool key_changed = false;
       for (short c = 1; c <= cb_->column_count && columns_[static_cast<size_t>(c)]->key; ++c)
-        if (strcasecmp(row->cells[static_cast<size_t>(c)].alpha, pages_.line_copy->cells[static_cast<size_t>(c)].alpha)) {
+        if (strcasecmp(row->cells[static_cast<size_t>(c)].alpha,
+                       pages_.line_copy->cells[static_cast<size_t>(c)].alpha)) {
           key_changed = true;
           break;
         }
@@ -934,7 +935,8 @@ bool c3Grid::WriteBackRows() {
   auto read_by_key = [&](const c3GridRow& row) {
     xio_clr_record(file, type);
     for (short c = 1; c <= cb_->column_count; ++c)
-      if (columns_[static_cast<size_t>(c)]->key) columns_[static_cast<size_t>(c)]->PutIntoRecord(row.cells[static_cast<size_t>(c)]);
+      if (columns_[static_cast<size_t>(c)]->key)
+        columns_[static_cast<size_t>(c)]->PutIntoRecord(row.cells[static_cast<size_t>(c)]);
     // Unlocked: the transaction keeps other writers out, and a rollback leaves no lock behind.
     return xio_rd_record(file, type, 0, 0);
   };

@@ -170,57 +170,57 @@ class c3Grid {
   bool MemoryMode() const { return storage_mode_ == C3_MEMORY_MODE; }
 
   // --- hooks, in their slot order --------------------------------------------------------
-  virtual void BeforeFill() {}                                  // 0
-  virtual void AddDetailItems() {}                              // 1
-  virtual void PutDeletedDetail() {}                            // 2
-  virtual void PutEditedDetail(short /*image*/) {}              // 3
-  virtual short SaveBeforeImage() { return 0; }                 // 4
-  virtual void DiscardBeforeImage(short /*image*/) {}           // 5
-  virtual short AcceptRow();                                    // 7: the row-commit template
-  virtual short WantsBeforeImage(double*, double*) { return 0; }  // 8
-  virtual short WriteRow() { return 1; }                        // 9
-  virtual short DeleteRow(short /*by_user*/) { return 1; }      // 13
-  virtual void FillTranDef(double, double) {}                   // 14
-  virtual short RecordBelongsToGrid() { return 1; }             // 15
-  virtual short ReadFirst() { return 1; }                       // 16
-  virtual short ReadLast() { return 1; }                        // 17
-  virtual short ReadNext() { return 1; }                        // 18
-  virtual short ReadPrevious() { return 1; }                    // 19
-  virtual void RestorePosition(short /*handle*/) {}             // 20
-  virtual short SavePosition() { return 0; }                    // 21
-  virtual void DiscardPosition(short /*handle*/) {}             // 22
-  virtual void SaveLineState() {}                               // 23
-  virtual void RestoreLineState() {}                            // 24
-  virtual void OnGridFocus(short /*window*/) {}                 // 25
-  virtual void BeforeDisplayCell(short /*column*/, const char* /*field_name*/) {}  // 26
+  virtual void BeforeFill() {}                                                           // 0
+  virtual void AddDetailItems() {}                                                       // 1
+  virtual void PutDeletedDetail() {}                                                     // 2
+  virtual void PutEditedDetail(short /*image*/) {}                                       // 3
+  virtual short SaveBeforeImage() { return 0; }                                          // 4
+  virtual void DiscardBeforeImage(short /*image*/) {}                                    // 5
+  virtual short AcceptRow();                                                             // 7: the row-commit template
+  virtual short WantsBeforeImage(double*, double*) { return 0; }                         // 8
+  virtual short WriteRow() { return 1; }                                                 // 9
+  virtual short DeleteRow(short /*by_user*/) { return 1; }                               // 13
+  virtual void FillTranDef(double, double) {}                                            // 14
+  virtual short RecordBelongsToGrid() { return 1; }                                      // 15
+  virtual short ReadFirst() { return 1; }                                                // 16
+  virtual short ReadLast() { return 1; }                                                 // 17
+  virtual short ReadNext() { return 1; }                                                 // 18
+  virtual short ReadPrevious() { return 1; }                                             // 19
+  virtual void RestorePosition(short /*handle*/) {}                                      // 20
+  virtual short SavePosition() { return 0; }                                             // 21
+  virtual void DiscardPosition(short /*handle*/) {}                                      // 22
+  virtual void SaveLineState() {}                                                        // 23
+  virtual void RestoreLineState() {}                                                     // 24
+  virtual void OnGridFocus(short /*window*/) {}                                          // 25
+  virtual void BeforeDisplayCell(short /*column*/, const char* /*field_name*/) {}        // 26
   virtual short PreviewKey(short, short, short, short, short, long, long) { return 1; }  // 27
   virtual short ValidateField(short /*linked_file*/, short /*window*/, short /*field*/, short /*format*/) {
     return 1;
-  }                                                             // 28
+  }                                                                              // 28
   virtual short AfterFieldChange(short /*column*/, short /*how*/) { return 1; }  // 29
-  virtual void SpecialLoadRow() {}                              // 30
-  virtual short OnEnterCell() { return 1; }                     // 31
-  virtual void DefaultCell() {}                                 // 32
-  virtual void RecalculateRow(short /*column*/) {}              // 33
-  virtual void UpdateColumnOutput(short column);                // 34
-  virtual void UpdateRowOutput() {}                             // 35
-  virtual void BeforeWriteRecord(short /*file*/, short /*record_type*/) {}  // 36
-  virtual void CompleteTranDef() {}                             // 37
-  virtual short ValidateRow() { return 1; }                     // 38
-  virtual short ListField() { return 0; }                       // 39
-  virtual void BeforeCancelLine() {}                            // 40
-  virtual void DrawHeaderButton() {}                            // 41
-  virtual void OnHeaderButton() {}                              // 42
-  virtual short ConfirmFinish() { return 1; }                   // 43
-  virtual short ColumnHasList(short /*column*/) { return 0; }   // 44
-  virtual short TerminateGrid();                                // 45
-  virtual void AfterSaveLine() {}                               // 46
-  virtual void DrawExtraButtons() {}                            // 47
-  virtual void OnButton(short /*id*/, short* /*exit_status*/) {}  // 48
-  virtual void OnWindowChange(short, short, short, short, long, long) {}  // 49
-  virtual short OnCommand(short id, short* exit_status);        // 50
-  virtual short CanFinish() { return 1; }                       // 51
-  virtual short HasEntries(short /*with_second*/, short /*arg*/) { return 0; }  // 53
+  virtual void SpecialLoadRow() {}                                               // 30
+  virtual short OnEnterCell() { return 1; }                                      // 31
+  virtual void DefaultCell() {}                                                  // 32
+  virtual void RecalculateRow(short /*column*/) {}                               // 33
+  virtual void UpdateColumnOutput(short column);                                 // 34
+  virtual void UpdateRowOutput() {}                                              // 35
+  virtual void BeforeWriteRecord(short /*file*/, short /*record_type*/) {}       // 36
+  virtual void CompleteTranDef() {}                                              // 37
+  virtual short ValidateRow() { return 1; }                                      // 38
+  virtual short ListField() { return 0; }                                        // 39
+  virtual void BeforeCancelLine() {}                                             // 40
+  virtual void DrawHeaderButton() {}                                             // 41
+  virtual void OnHeaderButton() {}                                               // 42
+  virtual short ConfirmFinish() { return 1; }                                    // 43
+  virtual short ColumnHasList(short /*column*/) { return 0; }                    // 44
+  virtual short TerminateGrid();                                                 // 45
+  virtual void AfterSaveLine() {}                                                // 46
+  virtual void DrawExtraButtons() {}                                             // 47
+  virtual void OnButton(short /*id*/, short* /*exit_status*/) {}                 // 48
+  virtual void OnWindowChange(short, short, short, short, long, long) {}         // 49
+  virtual short OnCommand(short id, short* exit_status);                         // 50
+  virtual short CanFinish() { return 1; }                                        // 51
+  virtual short HasEntries(short /*with_second*/, short /*arg*/) { return 0; }   // 53
 
  protected:
   // Memory mode, from BeforeFill: a stored row appended to the list.

@@ -76,10 +76,10 @@ class LineGrid : public TaxColumns<c3Grid> {
 
   std::vector<Tax> rows;
   std::vector<std::string> calls;
-  std::string refuse;       // the hook that answers 0
-  short entries = 1;        // HasEntries (1, 0)
-  short second_entries = 1; // HasEntries (0, 1)
-  short confirm = 1;        // ConfirmFinish
+  std::string refuse;        // the hook that answers 0
+  short entries = 1;         // HasEntries (1, 0)
+  short second_entries = 1;  // HasEntries (0, 1)
+  short confirm = 1;         // ConfirmFinish
 
   short ReadFirst() override { return Seek(0); }
   short ReadLast() override { return Seek(static_cast<int>(rows.size()) - 1); }
@@ -158,7 +158,8 @@ class TaxTable : public TaxColumns<c3Grid> {
     for (short s = xio_rd_first(file_, kTax, 0, 0); s == XIO_OK; s = xio_rd_next(file_, kTax, 0, 0)) {
       c3GridRow* row = AddStoredRow();
       for (short c : {kCode, kDescription})
-        xio_get_field(file_, kTax, xio_num(file_, 2, kTax, Column(c)->bound_field), &row->cells[static_cast<size_t>(c)]);
+        xio_get_field(file_, kTax, xio_num(file_, 2, kTax, Column(c)->bound_field),
+                      &row->cells[static_cast<size_t>(c)]);
     }
   }
   // The rows of the store with their flags, and the removed rows, as text.
@@ -167,7 +168,8 @@ class TaxTable : public TaxColumns<c3Grid> {
     for (const c3GridRow* row = pages_.head; row; row = row->next)
       image += std::string(row->cells[kCode].alpha) + "/" + row->cells[kDescription].alpha + "/" +
                std::to_string(row->is_new) + std::to_string(row->changed) + ";";
-    for (const c3GridRow* row = pages_.removed; row; row = row->next) image += std::string("-") + row->cells[kCode].alpha;
+    for (const c3GridRow* row = pages_.removed; row; row = row->next)
+      image += std::string("-") + row->cells[kCode].alpha;
     return image;
   }
 };
@@ -406,9 +408,10 @@ TEST_F(MemoryGrid, OkWritesTheChangedRowsAndDeletesTheRemovedOnes) {
   TaxTable& g = Table();
   EXPECT_EQ(g.Line(1), (Tax{"T1", "State"}));
   // T2's description changed, T3 removed, N1 added, T1's key changed to T9.
-  Play("key Up Up\ntype 202 \"Region\"\nkey Down\nbutton 11\n"  // T3 removed
-       "type 301 \"N1\"\nkey Tab\ntype 302 \"New\"\nbutton 3\n"
-       "key Up Up Up\ntype 101 \"T9\"\nkey Down\n");
+  Play(
+      "key Up Up\ntype 202 \"Region\"\nkey Down\nbutton 11\n"  // T3 removed
+      "type 301 \"N1\"\nkey Tab\ntype 302 \"New\"\nbutton 3\n"
+      "key Up Up Up\ntype 101 \"T9\"\nkey Down\n");
   EXPECT_THAT(Stored(), ElementsAre(Tax{"T1", "State"}, Tax{"T2", "County"}, Tax{"T3", "City"})) << "not yet";
   Play("key Tab\nbutton 3\n");
   EXPECT_EQ(g.ExitStatus(), C3_EXIT_DONE);
@@ -417,16 +420,18 @@ TEST_F(MemoryGrid, OkWritesTheChangedRowsAndDeletesTheRemovedOnes) {
 
 TEST_F(MemoryGrid, AKeyGivenUpByARemovedRowCanBeTakenByAnother) {
   TaxTable& g = Table();
-  Play("key Up Up Up\nbutton 11\n"                // T1 removed
-       "type 101 \"T1\"\nkey Down\nkey Tab\nbutton 3\n");  // T2 becomes T1
+  Play(
+      "key Up Up Up\nbutton 11\n"                         // T1 removed
+      "type 101 \"T1\"\nkey Down\nkey Tab\nbutton 3\n");  // T2 becomes T1
   EXPECT_EQ(g.ExitStatus(), C3_EXIT_DONE);
   EXPECT_THAT(Stored(), ElementsAre(Tax{"T1", "County"}, Tax{"T3", "City"}));
 }
 
 TEST_F(MemoryGrid, AFailedWriteBackWritesNothingAndKeepsTheGridOpen) {
   TaxTable& g = Table();
-  Play("key Up\ntype 302 \"Town\"\nkey Up\nbutton 11\n"  // T3 changed, T2 removed
-       "key Down Down\ntype 301 \"N1\"\nbutton 3\nkey Up\n");
+  Play(
+      "key Up\ntype 302 \"Town\"\nkey Up\nbutton 11\n"  // T3 changed, T2 removed
+      "key Down Down\ntype 301 \"N1\"\nbutton 3\nkey Up\n");
   ui::SetBackground(true);
   testsupport::for_each_fault({[&] {
                                  Press(g.Window(), C3_BUTTON_SAVE);

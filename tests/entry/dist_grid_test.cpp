@@ -1,0 +1,258 @@
+// The distribution grid over the lines of an activity of a real activity transaction: stored
+// through the AR common library, read back, edited in the grid and stored again.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/activity.h"
+#include "entry/dist_grid.h"
+#include "platform/ui/script.h"
+#include "tests/app/module_company.h"
+#include "tests/support/text.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+using testsupport::D;
+using testsupport::put_text;
+
+constexpr short kJob = 2, kAmount = 3;  // after the amount type in column 1
+
+// A concrete distribution grid whose panels hold their own buttons.
+class TestDistGrid : public distGrid {
+ public:
+  explicit TestDistGrid(arActivityInfo* entry)
+      : distGrid(3101, 0, 0, "CTEST", "", "SGRID", 1, entry, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0) {}
+  void BuildTaxDistributions() override {}
+  // What an invoice's distribution grid fills in of a line beyond its columns.
+  void CompleteTranDef() override {
+    const arActivityNode& invoice = *entry_->current;
+    std::memcpy(work_->TCUST, invoice.ACUST, sizeof work_->TCUST);
+    std::memcpy(work_->TINV, invoice.AINV, sizeof work_->TINV);
+    work_->TYPE = AR_TRAN_INVOICE;
+    work_->TREFDAT = work_->TADATE = invoice.ADATE;
+    if (work_->TATYPE == 0) work_->TATYPE = 1;
+    if (!work_->TDA[0]) put_text(work_->TDA, "1200-00");
+    if (!work_->TCA[0]) put_text(work_->TCA, "4000-00");
+  }
+  void Open() {
+    SetupColumns({"TJOB", "PAMT", "TNOSUCH"});
+    cb_->button_window = cb_->grid_window;
+    cb_->append_line = 1;
+    cb_->grid_active = 1;
+    DisplayGrid();
+    ResetLines();
+    DrawButtons(cb_->grid_window);
+  }
+  short Window() const { return cb_->grid_window; }
+  std::string Cell(short line, short column) const {
+    x_value_def v{};
+    xw_get_field(Window(), xg_field_num(cb_->grid, line, column), &v);
+    return column == kAmount ? std::to_string(static_cast<long>(v.number)) : v.alpha;
+  }
+};
+
+class DistributionGrid : public apptest::ModuleCompany<apptest::ModuleApp> {
+ protected:
+  void SetUp() override {
+    ModuleCompany::SetUp();
+    ui::AddScreenFolder(ENTRY_TEST_SCREENS);
+    set_command_line();
+    ASSERT_EQ(ar_load_ar_common_module("", "", "9.8.45"), 1);
+    context_ = ar_new_activity_info(3101);
+    context_->master_file = open_with(AR_OPEN_MASTER_FILE, 0);
+    context_->activity_file = open_with(AR_OPEN_ACTIVITY_FILE, 1);
+    context_->transaction_file = open_with(AR_OPEN_TRANSACTION_FILE, 2);
+    context_->run = 1;
+    context_->next_entry_line = 1;
+    put_text(context_->batch_info->batch_id, "B0001");
+    context_->batch_info->source = AR_SOURCE_INVOICES;
+  }
+  void TearDown() override {
+    grid_.reset();
+    ar_free_activity_info(context_);
+    xio_close_all();
+    ar_release_ar_common_module();
+    ModuleCompany::TearDown();
+  }
+
+  short open_with(short (*opener)(arFileOpenRequest*, short, short), short kind) {
+    arFileOpenRequest request{};
+    request.kind = kind;
+    const short file = ar_opened_file(opener(&request, 0, 0), request);
+    EXPECT_GT(file, 0);
+    return file;
+  }
+
+  // An invoice stored with lines of these amounts, kept as the context's current activity as it
+  // stands stored: nothing marked.
+  arActivityNode* stored_invoice(const std::vector<double>& amounts) {
+    arActivityNode* node = ar_new_activity_node();
+    put_text(node->ACUST, "C100");
+    node->ASTYPE = AR_STATUS_INVOICE;
+    node->ADATE = node->AINVDAT = node->AACTDAT = node->ADUEDAT = D(2024, 3, 1);
+    node->ATYPE = AR_ACTIVITY_INVOICE;
+    node->ASTAT = AR_ACTIVITY_UNPOSTED;
+    put_text(node->AINV, "1001");
+    for (double amount : amounts) {
+      arTransactionNode* line = ar_new_transaction_node();
+      std::memcpy(line->TCUST, node->ACUST, sizeof line->TCUST);
+      line->TYPE = AR_TRAN_INVOICE;
+      line->TATYPE = 1;
+      std::memcpy(line->TINV, node->AINV, sizeof line->TINV);
+      line->TREFDAT = line->TADATE = node->ADATE;
+      line->TAMT = amount;
+      put_text(line->TJOB, "J" + std::to_string(static_cast<long>(amount)));
+      put_text(line->TDA, "1200-00");
+      put_text(line->TCA, "4000-00");
+      line->state = AR_LINE_ADDED;
+      node->AAMT += amount;
+      ar_link_line(&node->lines, line);
+    }
+    ar_link_activity(&context_->current, node);
+    node->state = AR_NODE_ADDED;
+    EXPECT_EQ(AR_UPDATE_ARA_INFORMATION(context_, 0, nullptr, 0, 0), 0);
+    // As stored: nothing marked.
+    node->state = AR_NODE_UNCHANGED;
+    for (arTransactionNode* line = ar_first_line(node->lines); line; line = line->next) line->state = AR_LINE_UNCHANGED;
+    return node;
+  }
+
+  TestDistGrid& open_grid() {
+    grid_ = std::make_unique<TestDistGrid>(context_);
+    grid_->Open();
+    return *grid_;
+  }
+
+  void play(std::string_view text) {
+    ui::Script script("test", text);
+    ui::SetInput(&script);
+    struct Detach {
+      ~Detach() { ui::SetInput(nullptr); }
+    } detach;
+    ui::Run();
+  }
+
+  // The amounts of the activity's lines, first to last, with their states.
+  static std::vector<std::pair<double, short>> lines(const arTransactionNode* any) {
+    std::vector<std::pair<double, short>> out;
+    const arTransactionNode* line = any;
+    while (line && line->previous) line = line->previous;
+    for (; line; line = line->next) out.emplace_back(line->TAMT, line->state);
+    return out;
+  }
+
+  // The stored transaction amounts, in entry order.
+  std::vector<double> stored_amounts() {
+    std::vector<double> amounts;
+    const short file = context_->transaction_file;
+    for (short s = xio_rd_first(file, 1, 1, 0); s == XIO_OK; s = xio_rd_next(file, 1, 1, 0)) {
+      x_value_def v{};
+      xio_get_field(file, 1, xio_num(file, 2, 1, "TAMT"), &v);
+      amounts.push_back(v.number);
+    }
+    return amounts;
+  }
+
+  arActivityInfo* context_ = nullptr;
+  std::unique_ptr<TestDistGrid> grid_;
+};
+
+using Line = std::pair<double, short>;
+
+// The read hooks over three lines, step by step: the cursor's line after each step (0 none).
+TEST_F(DistributionGrid, ReadHooksLeaveThePositionPastEitherEnd) {
+  stored_invoice({100, 200, 300});
+  TestDistGrid& g = open_grid();
+  struct Step {
+    const char* what;
+    short (distGrid::*read)();
+    short answer;
+    double line;
+    int state;
+  };
+  const Step steps[] = {
+      {"first", &distGrid::ReadFirst, 1, 100, 1},
+      {"next", &distGrid::ReadNext, 1, 200, 1},
+      {"next", &distGrid::ReadNext, 1, 300, 1},
+      {"past the end", &distGrid::ReadNext, 0, 300, 2},
+      {"back to the last", &distGrid::ReadPrevious, 1, 300, 1},
+      {"previous", &distGrid::ReadPrevious, 1, 200, 1},
+      {"previous", &distGrid::ReadPrevious, 1, 100, 1},
+      {"before the first", &distGrid::ReadPrevious, 0, 100, 0},
+      {"the first again", &distGrid::ReadNext, 1, 100, 1},
+      {"last", &distGrid::ReadLast, 1, 300, 1},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ((g.*s.read)(), s.answer) << s.what;
+    EXPECT_EQ(context_->current->lines->TAMT, s.line) << s.what;
+    EXPECT_EQ(g.ReadState(), s.state) << s.what;
+  }
+}
+
+TEST_F(DistributionGrid, ShowsTheActivitysLinesAndAnEntryLine) {
+  stored_invoice({100, 200, 300});
+  TestDistGrid& g = open_grid();
+  EXPECT_EQ(g.Cell(1, kJob), "J100");
+  EXPECT_EQ(g.Cell(3, kAmount), "300");
+  EXPECT_EQ(g.Cell(4, kJob), "");
+  EXPECT_EQ(g.ControlBlock()->new_line, 1);
+  EXPECT_EQ(g.ColumnCount(), 3) << "the amount type, then the view's columns; a view field not offered adds none";
+  EXPECT_EQ(g.ColumnOfField(DG_AMOUNT), kAmount) << "PAMT shows the amount";
+}
+
+TEST_F(DistributionGrid, AnActivityWithoutLinesTakesItsFirstLineFromTheEntryLine) {
+  arActivityNode* node = ar_new_activity_node();
+  ar_link_activity(&context_->current, node);
+  TestDistGrid& g = open_grid();
+  EXPECT_EQ(g.Cell(1, kJob), "");
+  play("key Tab\ntype 102 \"J9\"\nkey Tab\ntype 103 \"0.75\"\nbutton 3\n");
+  EXPECT_THAT(lines(node->lines), ElementsAre(Line{75, AR_LINE_ADDED}));
+  EXPECT_EQ(ar_first_line(node->lines), node->lines) << "the first committed line is the list";
+}
+
+TEST_F(DistributionGrid, EditingAddingAndDeletingLinesIsStoredAsTheUserLeftThem) {
+  arActivityNode* node = stored_invoice({100, 200, 300});
+  open_grid();
+  // The second line's amount changed: in its place, changed.
+  play("key Up Up\nkey Tab Tab\ntype 203 \"2.50\"\nbutton 3\n");
+  EXPECT_THAT(lines(node->lines), ElementsAre(Line{100, 0}, Line{250, AR_LINE_CHANGED}, Line{300, 0}));
+  EXPECT_EQ(node->state, AR_NODE_CHANGED);
+  // The first line deleted: kept as a removed line of the activity.
+  play("key Up\nbutton 11\n");
+  EXPECT_THAT(lines(node->lines), ElementsAre(Line{250, AR_LINE_CHANGED}, Line{300, 0}));
+  ASSERT_NE(node->second_lines, nullptr);
+  EXPECT_EQ(node->second_lines->TAMT, 100);
+  // A line added after the last.
+  play("key Down Down\nkey Tab\ntype 302 \"J5\"\nkey Tab\ntype 303 \"0.50\"\nbutton 3\n");
+  EXPECT_THAT(lines(node->lines), ElementsAre(Line{250, AR_LINE_CHANGED}, Line{300, 0}, Line{50, AR_LINE_ADDED}));
+
+  node->AAMT = 600;
+  ASSERT_EQ(ar_store_entry(context_, false, nullptr), 0);
+  EXPECT_THAT(stored_amounts(), UnorderedElementsAre(250, 300, 50)) << "the first line's records removed";
+}
+
+TEST_F(DistributionGrid, DeletingALineAddedInThisEntryLeavesNoTrace) {
+  arActivityNode* node = stored_invoice({100});
+  TestDistGrid& g = open_grid();
+  play("key Tab\ntype 202 \"J7\"\nkey Tab\ntype 203 \"0.07\"\nbutton 3\nkey Up\nbutton 11\n");
+  EXPECT_THAT(lines(node->lines), ElementsAre(Line{100, 0}));
+  EXPECT_EQ(node->second_lines, nullptr);
+  EXPECT_EQ(g.Cell(2, kJob), "") << "the entry line takes its place";
+}
+
+TEST_F(DistributionGrid, CancelLineGivesTheStoredLineBack) {
+  arActivityNode* node = stored_invoice({100, 200});
+  TestDistGrid& g = open_grid();
+  play("key Up\nkey Tab\ntype 202 \"JX\"\nbutton 1\n");
+  EXPECT_EQ(g.Cell(2, kJob), "J200");
+  EXPECT_THAT(lines(node->lines), ElementsAre(Line{100, 0}, Line{200, 0}));
+  EXPECT_EQ(node->state, AR_NODE_UNCHANGED);
+}
+
+}  // namespace
