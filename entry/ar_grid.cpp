@@ -221,9 +221,13 @@ void arGrid::UpdateInfoPanel(short column, const char* field_name, short from_sc
 void arGrid::BeforeDisplayCell(short column, const char* field_name) {
   if (column == 1) info_->ClearRange();
   if (info_->HasFreeField() || info_->HasPanelField(field_name)) UpdateInfoPanel(column, field_name, 0);
-  if (!contracts_) return;
+  SetContractContext(column, 0);
+}
+
+void arGrid::SetContractContext(short column, short from_screen) {
   const c3GridColumn* c = Column(column);
-  const x_value_def value = ColumnValue(column, 0);
+  if (!contracts_ || !c) return;
+  const x_value_def value = ColumnValue(column, from_screen);
   switch (c->def.format_code) {
     case 300: contracts_->SetCustomer(value.alpha); break;
     case 303: contracts_->SetContract(value.alpha); break;
@@ -236,15 +240,7 @@ short arGrid::AfterFieldChange(short column, short /*how*/) {
   const c3GridColumn* c = Column(column);
   if (!c) return 1;
   UpdateInfoPanel(column, c->bound_field, 1);
-  if (contracts_) {
-    const x_value_def value = ColumnValue(column, 1);
-    switch (c->def.format_code) {
-      case 300: contracts_->SetCustomer(value.alpha); break;
-      case 303: contracts_->SetContract(value.alpha); break;
-      case 304: contracts_->SetItem(value.alpha); break;
-      default: break;
-    }
-  }
+  SetContractContext(column, 1);
   return 1;
 }
 

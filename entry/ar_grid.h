@@ -92,6 +92,9 @@ class arGrid : public c3Grid {
  protected:
   // The column's value: the grid cell (from screen) or the current row.
   x_value_def ColumnValue(short column, short from_screen) const;
+  // A customer, contract or contract-item column's value becomes the contracts interface's
+  // current one.
+  void SetContractContext(short column, short from_screen);
 
   arActivityInfo* entry_;
   arGlUpdateContext* gl_;

@@ -11,7 +11,7 @@
 #include "app/activity.h"
 #include "entry/dist_grid.h"
 #include "platform/ui/script.h"
-#include "tests/app/module_company.h"
+#include "tests/app/activity_company.h"
 #include "tests/support/text.h"
 
 namespace {
@@ -57,67 +57,26 @@ class TestDistGrid : public distGrid {
   }
 };
 
-class DistributionGrid : public apptest::ModuleCompany<apptest::ModuleApp> {
+class DistributionGrid : public apptest::ActivityCompany {
  protected:
   void SetUp() override {
-    ModuleCompany::SetUp();
+    ActivityCompany::SetUp();
     ui::AddScreenFolder(ENTRY_TEST_SCREENS);
-    set_command_line();
-    ASSERT_EQ(ar_load_ar_common_module("", "", "9.8.45"), 1);
-    context_ = ar_new_activity_info(3101);
-    context_->master_file = open_with(AR_OPEN_MASTER_FILE, 0);
-    context_->activity_file = open_with(AR_OPEN_ACTIVITY_FILE, 1);
-    context_->transaction_file = open_with(AR_OPEN_TRANSACTION_FILE, 2);
-    context_->run = 1;
-    context_->next_entry_line = 1;
-    put_text(context_->batch_info->batch_id, "B0001");
-    context_->batch_info->source = AR_SOURCE_INVOICES;
   }
   void TearDown() override {
     grid_.reset();
-    ar_free_activity_info(context_);
-    xio_close_all();
-    ar_release_ar_common_module();
-    ModuleCompany::TearDown();
+    ActivityCompany::TearDown();
   }
 
-  short open_with(short (*opener)(arFileOpenRequest*, short, short), short kind) {
-    arFileOpenRequest request{};
-    request.kind = kind;
-    const short file = ar_opened_file(opener(&request, 0, 0), request);
-    EXPECT_GT(file, 0);
-    return file;
-  }
-
-  // An invoice stored with lines of these amounts, kept as the context's current activity as it
-  // stands stored: nothing marked.
+  // An invoice stored with lines of these amounts (job "J" and the amount), kept as the
+  // context's current activity as it stands stored: nothing marked.
   arActivityNode* stored_invoice(const std::vector<double>& amounts) {
-    arActivityNode* node = ar_new_activity_node();
-    put_text(node->ACUST, "C100");
-    node->ASTYPE = AR_STATUS_INVOICE;
-    node->ADATE = node->AINVDAT = node->AACTDAT = node->ADUEDAT = D(2024, 3, 1);
-    node->ATYPE = AR_ACTIVITY_INVOICE;
-    node->ASTAT = AR_ACTIVITY_UNPOSTED;
-    put_text(node->AINV, "1001");
-    for (double amount : amounts) {
-      arTransactionNode* line = ar_new_transaction_node();
-      std::memcpy(line->TCUST, node->ACUST, sizeof line->TCUST);
-      line->TYPE = AR_TRAN_INVOICE;
-      line->TATYPE = 1;
-      std::memcpy(line->TINV, node->AINV, sizeof line->TINV);
-      line->TREFDAT = line->TADATE = node->ADATE;
-      line->TAMT = amount;
-      put_text(line->TJOB, "J" + std::to_string(static_cast<long>(amount)));
-      put_text(line->TDA, "1200-00");
-      put_text(line->TCA, "4000-00");
-      line->state = AR_LINE_ADDED;
-      node->AAMT += amount;
-      ar_link_line(&node->lines, line);
-    }
+    arActivityNode* node = invoice(amounts);
+    for (arTransactionNode* line = ar_first_line(node->lines); line; line = line->next)
+      put_text(line->TJOB, "J" + std::to_string(static_cast<long>(line->TAMT)));
     ar_link_activity(&context_->current, node);
     node->state = AR_NODE_ADDED;
     EXPECT_EQ(AR_UPDATE_ARA_INFORMATION(context_, 0, nullptr, 0, 0), 0);
-    // As stored: nothing marked.
     node->state = AR_NODE_UNCHANGED;
     for (arTransactionNode* line = ar_first_line(node->lines); line; line = line->next) line->state = AR_LINE_UNCHANGED;
     return node;
@@ -127,15 +86,6 @@ class DistributionGrid : public apptest::ModuleCompany<apptest::ModuleApp> {
     grid_ = std::make_unique<TestDistGrid>(context_);
     grid_->Open();
     return *grid_;
-  }
-
-  void play(std::string_view text) {
-    ui::Script script("test", text);
-    ui::SetInput(&script);
-    struct Detach {
-      ~Detach() { ui::SetInput(nullptr); }
-    } detach;
-    ui::Run();
   }
 
   // The amounts of the activity's lines, first to last, with their states.
@@ -159,7 +109,6 @@ class DistributionGrid : public apptest::ModuleCompany<apptest::ModuleApp> {
     return amounts;
   }
 
-  arActivityInfo* context_ = nullptr;
   std::unique_ptr<TestDistGrid> grid_;
 };
 
@@ -211,7 +160,7 @@ TEST_F(DistributionGrid, AnActivityWithoutLinesTakesItsFirstLineFromTheEntryLine
   ar_link_activity(&context_->current, node);
   TestDistGrid& g = open_grid();
   EXPECT_EQ(g.Cell(1, kJob), "");
-  play("key Tab\ntype 102 \"J9\"\nkey Tab\ntype 103 \"0.75\"\nbutton 3\n");
+  Play("key Tab\ntype 102 \"J9\"\nkey Tab\ntype 103 \"0.75\"\nbutton 3\n");
   EXPECT_THAT(lines(node->lines), ElementsAre(Line{75, AR_LINE_ADDED}));
   EXPECT_EQ(ar_first_line(node->lines), node->lines) << "the first committed line is the list";
 }
@@ -220,16 +169,16 @@ TEST_F(DistributionGrid, EditingAddingAndDeletingLinesIsStoredAsTheUserLeftThem)
   arActivityNode* node = stored_invoice({100, 200, 300});
   open_grid();
   // The second line's amount changed: in its place, changed.
-  play("key Up Up\nkey Tab Tab\ntype 203 \"2.50\"\nbutton 3\n");
+  Play("key Up Up\nkey Tab Tab\ntype 203 \"2.50\"\nbutton 3\n");
   EXPECT_THAT(lines(node->lines), ElementsAre(Line{100, 0}, Line{250, AR_LINE_CHANGED}, Line{300, 0}));
   EXPECT_EQ(node->state, AR_NODE_CHANGED);
   // The first line deleted: kept as a removed line of the activity.
-  play("key Up\nbutton 11\n");
+  Play("key Up\nbutton 11\n");
   EXPECT_THAT(lines(node->lines), ElementsAre(Line{250, AR_LINE_CHANGED}, Line{300, 0}));
   ASSERT_NE(node->second_lines, nullptr);
   EXPECT_EQ(node->second_lines->TAMT, 100);
   // A line added after the last.
-  play("key Down Down\nkey Tab\ntype 302 \"J5\"\nkey Tab\ntype 303 \"0.50\"\nbutton 3\n");
+  Play("key Down Down\nkey Tab\ntype 302 \"J5\"\nkey Tab\ntype 303 \"0.50\"\nbutton 3\n");
   EXPECT_THAT(lines(node->lines), ElementsAre(Line{250, AR_LINE_CHANGED}, Line{300, 0}, Line{50, AR_LINE_ADDED}));
 
   node->AAMT = 600;
@@ -240,7 +189,7 @@ TEST_F(DistributionGrid, EditingAddingAndDeletingLinesIsStoredAsTheUserLeftThem)
 TEST_F(DistributionGrid, DeletingALineAddedInThisEntryLeavesNoTrace) {
   arActivityNode* node = stored_invoice({100});
   TestDistGrid& g = open_grid();
-  play("key Tab\ntype 202 \"J7\"\nkey Tab\ntype 203 \"0.07\"\nbutton 3\nkey Up\nbutton 11\n");
+  Play("key Tab\ntype 202 \"J7\"\nkey Tab\ntype 203 \"0.07\"\nbutton 3\nkey Up\nbutton 11\n");
   EXPECT_THAT(lines(node->lines), ElementsAre(Line{100, 0}));
   EXPECT_EQ(node->second_lines, nullptr);
   EXPECT_EQ(g.Cell(2, kJob), "") << "the entry line takes its place";
@@ -249,7 +198,7 @@ TEST_F(DistributionGrid, DeletingALineAddedInThisEntryLeavesNoTrace) {
 TEST_F(DistributionGrid, CancelLineGivesTheStoredLineBack) {
   arActivityNode* node = stored_invoice({100, 200});
   TestDistGrid& g = open_grid();
-  play("key Up\nkey Tab\ntype 202 \"JX\"\nbutton 1\n");
+  Play("key Up\nkey Tab\ntype 202 \"JX\"\nbutton 1\n");
   EXPECT_EQ(g.Cell(2, kJob), "J200");
   EXPECT_THAT(lines(node->lines), ElementsAre(Line{100, 0}, Line{200, 0}));
   EXPECT_EQ(node->state, AR_NODE_UNCHANGED);

@@ -15,8 +15,8 @@
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
+#include "tests/support/company.h"
 #include "tests/support/faults.h"
-#include "tests/support/temp_company.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ struct Tax {
   bool operator==(const Tax&) const = default;
 };
 
-x_value_def Text(const std::string& text) {
+x_value_def Alpha(const std::string& text) {
   x_value_def v{};
   x_set_alpha(v, text);
   return v;
@@ -100,8 +100,8 @@ class LineGrid : public TaxColumns<c3Grid> {
   void RestorePosition(short handle) override { position_ = saved_.at(static_cast<size_t>(handle - 1)); }
   void SpecialLoadRow() override {
     const Tax& tax = rows.at(static_cast<size_t>(position_));
-    PutRowField(kCode, Text(tax.code));
-    PutRowField(kDescription, Text(tax.description));
+    PutRowField(kCode, Alpha(tax.code));
+    PutRowField(kDescription, Alpha(tax.description));
   }
   void FillTranDef(double, double) override {
     Hook("fill");
@@ -174,10 +174,9 @@ class TaxTable : public TaxColumns<c3Grid> {
   }
 };
 
-class EntryGrid : public testsupport::TempCompany {
+class EntryGrid : public testsupport::CompanyTest {
  protected:
   void SetUp() override {
-    ui::Reset();
     ui::AddScreenFolder(ENTRY_TEST_SCREENS);
     OpenCompany();
     xio_open_def def;
@@ -192,15 +191,12 @@ class EntryGrid : public testsupport::TempCompany {
     table_.reset();
     task_->End(QV_TASK_SUCCEEDED);
     qvDeleteAllCommands();
-    xio_close_all();
-    ui::SetInput(nullptr);
-    ui::Reset();
-    TempCompany::TearDown();
+    CompanyTest::TearDown();
   }
 
   void AddTax(const Tax& tax) {
     xio_clr_record(file_, kTax);
-    x_value_def code = Text(tax.code), description = Text(tax.description);
+    x_value_def code = Alpha(tax.code), description = Alpha(tax.description);
     xio_put_field(file_, kTax, xio_num(file_, 2, kTax, "TAX"), &code);
     xio_put_field(file_, kTax, xio_num(file_, 2, kTax, "TDESC"), &description);
     ASSERT_EQ(xio_wr_record(file_, kTax), XIO_OK);
@@ -229,14 +225,6 @@ class EntryGrid : public testsupport::TempCompany {
     return *table_;
   }
 
-  void Play(std::string_view text) {
-    ui::Script script("test", text);
-    ui::SetInput(&script);
-    struct Detach {
-      ~Detach() { ui::SetInput(nullptr); }
-    } detach;
-    ui::Run();
-  }
   // Presses a grid button as the user does.
   static void Press(short window, short button) {
     xw_send_message(window, XW_MSG_FIELD_EVENT, xw_active_field(window), XW_EVENT_BUTTON, button, 0, 0);
@@ -432,13 +420,11 @@ TEST_F(MemoryGrid, AFailedWriteBackWritesNothingAndKeepsTheGridOpen) {
   Play(
       "key Up\ntype 302 \"Town\"\nkey Up\nbutton 11\n"  // T3 changed, T2 removed
       "key Down Down\ntype 301 \"N1\"\nbutton 3\nkey Up\n");
-  ui::SetBackground(true);
   testsupport::for_each_fault({[&] {
                                  Press(g.Window(), C3_BUTTON_SAVE);
                                  return g.ExitStatus() == C3_EXIT_DONE;
                                },
                                [&] { return g.Image(); }});
-  ui::SetBackground(false);
   EXPECT_THAT(Stored(), ElementsAre(Tax{"N1", ""}, Tax{"T1", "State"}, Tax{"T3", "Town"}));
 }
 
