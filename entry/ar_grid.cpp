@@ -12,6 +12,7 @@
 #include "platform/base/date.h"
 #include "platform/batch/batch.h"
 #include "platform/io/io.h"
+#include "platform/text/format.h"
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
 #include "platform/ui/window.h"
@@ -267,6 +268,127 @@ void arGrid::DefaultCell() {
   PutRowField(column, value);
   xg_wr_part(cb_->grid, column, column);
   cb_->edit_states[column] = ZG_EDIT_PROGRAM;
+}
+
+short arGrid::ValidateField(short linked_file, short window, short field, short format) {
+  xw_field_def def{};
+  xw_get_field_def(window, field, &def);
+  switch (format) {
+    case 9: {
+      if (!gl_ || gl_->master_file == 0) return 1;
+      short status = 0;
+      return GL_VALID_ACCOUNT(gl_, window, field, "", 0, 1, &status) & 1;
+    }
+    case 12: return jc_ ? JC_VALID_CATEGORY(jc_, window, field, 1, 0) & 1 : 1;
+    case 15:
+    case 16:
+    case 18: {
+      if (!jc_) return 1;
+      const short gl_file = gl_ ? gl_->master_file : 0;
+      char text[AR_COST_CODE_LEN] = {};
+      const short answer = format == 15   ? JC_VALID_EXTRA(jc_, window, field, 1, 0, 0)
+                           : format == 16 ? JC_VALID_JOB(jc_, window, field, gl_file, 1, 0, text, 0)
+                                          : JC_VALID_PHASE(jc_, window, field, gl_file, 1, 0, text, 0, 0);
+      if (!(answer & 1)) return 0;
+      if (format == 16 && !JobMatchesContractItem(window, field)) return 0;
+      if (answer & 4) return 1;
+      // The code as the job-cost master spells it.
+      const short type = format == 16 ? 1 : format == 15 ? 2 : 3;
+      const char* name = format == 16 ? "JOB" : format == 15 ? "EXTRA" : "PHASE";
+      x_value_def code{};
+      xio_get_field(jc_->master_file, type, xio_num(jc_->master_file, 2, type, name), &code);
+      std::string formatted = code.alpha;
+      xk_format_field(format, 0, &formatted);
+      x_set_alpha(code, formatted);
+      xw_put_field(window, field, &code);
+      xw_wr_fields(window, field, field);
+      return 1;
+    }
+    case 300:
+    case 301: {
+      if (!linked_file) return 1;
+      char text[AR_DOCUMENT_LEN] = {};
+      return (format == 300 ? AR_VALID_CUSTOMER(linked_file, window, field, nullptr, 1, 0, text, 0, 0)
+                            : AR_VALID_CONTACT(linked_file, window, field, nullptr, 1, 0, text)) &
+             1;
+    }
+    case 303:
+    case 304: {
+      if (!contracts_ || !contracts_->IsOpen()) return 1;
+      std::string code;
+      const std::string customer = contracts_->GetCustomer(), contract = contracts_->GetContract();
+      return (format == 303 ? contracts_->ValidateContract(window, field, customer.c_str(), &code, false, true)
+                            : contracts_->ValidateItem(window, field, customer.c_str(), contract.c_str(), &code, false,
+                                                       true)) == 1;
+    }
+    default: return 1;
+  }
+}
+
+bool arGrid::JobMatchesContractItem(short window, short field) {
+  if (!contracts_ || !contracts_->IsOpen() || contracts_->GetContract().empty() || contracts_->GetItem().empty())
+    return true;
+  x_value_def item_job{};
+  if (!contracts_->ReadItem(contracts_->GetContract(), contracts_->GetItem(), "JOB", &item_job) || !item_job.alpha[0])
+    return true;
+  x_value_def typed{};
+  xw_get_field(window, field, &typed);
+  std::string job = typed.alpha;
+  xk_unformat_field(16, 0, &job);
+  if (job == item_job.alpha) return true;
+  std::string shown = item_job.alpha;
+  xk_format_field(16, 0, &shown);
+  wklRCString().Display(102, 10436, shown);
+  return false;
+}
+
+short arGrid::ListField() {
+  const short column = CurrentColumn();
+  const c3GridColumn* c = Column(column);
+  if (!c) return 0;
+  const short field = xg_field_num(cb_->grid, 0, column);
+  x_value_def value{};
+  GetRowField(column, &value);
+  const short command = entry_ ? entry_->command_id : 0;
+  const char* job = jc_ ? jc_->job : "";
+  const char* extra = jc_ ? jc_->extra : "";
+  short chosen = 1;
+  switch (c->def.format_code) {
+    case 9: chosen = GL_LIST_ACCOUNTS(application_id_, c->linked_file, &value, field, 4, 1); break;
+    case 12: chosen = jc_ ? JC_LIST_CATEGORIES(jc_, job, extra, jc_->cost_code, &value, field, 1) : 0; break;
+    case 15: chosen = JC_LIST_EXTRAS(command, c->linked_file, job, &value, field); break;
+    case 16: chosen = JC_LIST_JOBS(command, c->linked_file, &value, field, 0); break;
+    case 18: chosen = jc_ ? JC_LIST_PHASES(jc_, job, extra, &value, field, 0) : 0; break;
+    case 37: chosen = TX_LIST_TAX_GROUPS(command, c->linked_file, &value, field); break;
+    case 300:
+    case 301: {
+      if (!c->linked_file) return 1;
+      char code[AR_DOCUMENT_LEN] = {};
+      std::strncpy(code, value.alpha, sizeof code - 1);
+      chosen = c->def.format_code == 300 ? AR_LIST_CUSTOMERS(command, c->linked_file, code, field, 0)
+                                         : AR_LIST_CONTACTS(command, c->linked_file, code, field, 0);
+      x_set_alpha(value, code);
+      break;
+    }
+    case 303:
+    case 304: {
+      if (!contracts_ || !contracts_->IsOpen()) return 0;
+      std::string code = value.alpha;
+      if (c->def.format_code == 303) xk_unformat_field(303, 0, &code);
+      const std::string customer = contracts_->GetCustomer(), contract = contracts_->GetContract();
+      chosen = c->def.format_code == 303 ? contracts_->LookupContract(customer.c_str(), &code, field)
+                                         : contracts_->LookupItemCode(customer.c_str(), contract.c_str(), &code, field);
+      chosen = chosen == 1;
+      x_set_alpha(value, code);
+      break;
+    }
+    default: return 1;
+  }
+  if (chosen) {
+    PutRowField(column, value);
+    BeginLineEdit();
+  }
+  return chosen;
 }
 
 short arGrid::RecordBelongsToGrid() {

@@ -74,6 +74,12 @@ class arGrid : public c3Grid {
 
   // Overrides.
   short RecordBelongsToGrid() override;
+  // By the column's format code, through the sibling module that keeps such codes; a check
+  // whose module, update context or interface is missing passes.
+  short ValidateField(short linked_file, short window, short field, short format) override;
+  // The lookup list of the current cell's kind of code; a choice goes into the row and starts
+  // the line's edit.
+  short ListField() override;
   void BeforeDisplayCell(short column, const char* field_name) override;
   short AfterFieldChange(short column, short how) override;
   void DefaultCell() override;
@@ -95,6 +101,8 @@ class arGrid : public c3Grid {
   // A customer, contract or contract-item column's value becomes the contracts interface's
   // current one.
   void SetContractContext(short column, short from_screen);
+  // A job typed for a line of a contract item whose record names another job is refused (10436).
+  bool JobMatchesContractItem(short window, short field);
 
   arActivityInfo* entry_;
   arGlUpdateContext* gl_;
