@@ -25,9 +25,7 @@ Grid* Find(short grid) {
   return it == grids.end() ? nullptr : &it->second;
 }
 
-bool ValidColumn(const Grid& g, short column) {
-  return column >= 1 && column <= static_cast<short>(g.columns.size());
-}
+bool ValidColumn(const Grid& g, short column) { return column >= 1 && column <= static_cast<short>(g.columns.size()); }
 
 const xg_column_def& Column(const Grid& g, short column) { return g.columns[column - 1]; }
 
@@ -72,7 +70,7 @@ void DefineCell(const Grid& g, short row, short column) {
   f.width = std::max(d.display_width, d.heading_width);
   f.height = 1;
   f.length = d.value_type == XG_ALPHA || d.value_type == XG_TEXT ? std::min<short>(d.display_width, X_ALPHA_LEN)
-                                                                : d.display_width;
+                                                                 : d.display_width;
   f.decimals = d.decimals;
   f.format = d.format_code;
   f.label_hidden = 1;
@@ -400,8 +398,7 @@ short xg_process_message(short grid, short window, short message, short field, s
       // The cursor goes to the cell (another line: the grid manager moves there).
       if (!xg_cell_of_field(grid, static_cast<short>(a6), static_cast<short>(a5), &row, &column)) return 0;
       break;
-    default:
-      return xg_cell_of_field(grid, window, field, &row, &column) ? column : 0;
+    default: return xg_cell_of_field(grid, window, field, &row, &column) ? column : 0;
   }
   g->def.current_row = row;
   g->def.current_column = column;

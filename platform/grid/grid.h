@@ -32,20 +32,20 @@ enum : short {
 
 // A column's definition (xg_ins_column, xg_get_column_def, xg_put_column_def).
 struct xg_column_def {
-  short value_type;       // XG_*
-  short display_width;    // characters shown
-  short decimals;         // XG_DOUBLE
-  short format_code;      // the field-format code of the value (9 account, 300 customer ...), 0 none
+  short value_type;     // XG_*
+  short display_width;  // characters shown
+  short decimals;       // XG_DOUBLE
+  short format_code;    // the field-format code of the value (9 account, 300 customer ...), 0 none
   short format_option;
-  short column_id;        // the program's own id of the column
+  short column_id;                     // the program's own id of the column
   short option_a, option_b, option_c;  // kept for the program
-  short heading_width;    // at least the longer heading
-  short header_column;    // 1: shown in the header window
+  short heading_width;                 // at least the longer heading
+  short header_column;                 // 1: shown in the header window
   char heading1[XG_HEADING_LEN + 1];
   char heading2[XG_HEADING_LEN + 1];
-  short carry;            // a new line starts with the value of the line above
-  short no_entry;         // never entered by the user
-  short output;           // shown, not entered now (zg_set_output)
+  short carry;     // a new line starts with the value of the line above
+  short no_entry;  // never entered by the user
+  short output;    // shown, not entered now (zg_set_output)
 };
 
 // The grid's position (xg_get_def, xg_put_def).
@@ -110,8 +110,7 @@ short xg_grid_of_window(short window);
 // The grid's part of a window message of one of its windows: on 104 and 106 the current line
 // and column follow the window's active field. Answers the column of the cell the message is
 // about (for 107 with type 5, of the cell the cursor goes to), 0 when it is about no cell.
-short xg_process_message(short grid, short window, short message, short field, short type, short id, long a5,
-                         long a6);
+short xg_process_message(short grid, short window, short message, short field, short type, short id, long a5, long a6);
 // The line and column of a cell field of the grid's windows (false: no cell of the grid).
 bool xg_cell_of_field(short grid, short window, short field, short* row, short* column);
 // The windows of a grid.

@@ -161,8 +161,6 @@ void NextEntryLine(short grid, zg_control_block* cb) {
   cb->new_line = 1;
   cb->new_line_filled = 0;
   Call(cb, ZG_DISPLAY_ROW);
-  const xg_grid_def d = Def(grid);
-  SetAnchor(grid, d.anchor);
 }
 
 // One line down from the entry line: a fresh one when this one was committed.
@@ -172,31 +170,31 @@ bool EntryLineDown(short grid, zg_control_block* cb) {
   return true;
 }
 
+// The cursor's line moves down one: onto the next line shown, or a line added at the bottom (the
+// lines scroll up when every line is in use). Answers whether it was added: its row is to be shown.
+bool LineBelow(short grid) {
+  const xg_grid_def d = Def(grid);
+  if (d.edit_row < d.rows_used) {
+    SetLine(grid, static_cast<short>(d.edit_row + 1));
+    return false;
+  }
+  xg_add_row(grid);
+  return true;
+}
+
 // One line down. Answers false when there is none (the cursor stays).
 bool StepDown(short grid, zg_control_block* cb) {
   if (cb->new_line) return false;
-  const xg_grid_def d = Def(grid);
-  const short r = d.edit_row;
   if (Call(cb, ZG_NEXT_ROW)) {
-    if (r < d.rows_used) {
-      SetLine(grid, static_cast<short>(r + 1));
-      LoadStored(cb);
-    } else {
-      xg_add_row(grid);
-      LoadStored(cb);
-      Call(cb, ZG_DISPLAY_ROW);
-    }
+    const bool added = LineBelow(grid);
+    LoadStored(cb);
+    if (added) Call(cb, ZG_DISPLAY_ROW);
     return true;
   }
   if (!cb->append_line) return false;
-  if (r < d.rows_used) {
-    SetLine(grid, static_cast<short>(r + 1));
-    ArriveEntryLine(cb);
-  } else {
-    xg_add_row(grid);
-    ArriveEntryLine(cb);
-    Call(cb, ZG_DISPLAY_ROW);
-  }
+  const bool added = LineBelow(grid);
+  ArriveEntryLine(cb);
+  if (added) Call(cb, ZG_DISPLAY_ROW);
   return true;
 }
 
@@ -384,9 +382,10 @@ short zg_terminate_grid(zg_control_block** cb) {
   return 0;
 }
 
-short zg_preprocess_message(zg_control_block* cb, short window, short message, short field, short* type,
-                            short* /*id*/, long /*a5*/, long /*a6*/) {
+short zg_preprocess_message(zg_control_block* cb, short window, short message, short field, short* type, short* /*id*/,
+                            long /*a5*/, long /*a6*/) {
   if (!cb || cb->grid == 0) return 1;
+  Link(cb->grid, cb);
   if (message == XW_MSG_VALUE_CHANGING && cb->new_line) cb->new_line_filled = 1;
   // Keys reach a grid only between its moves.
   if (message == XW_MSG_FIELD_EVENT && *type == XW_EVENT_KEY && Def(cb->grid).busy) return 0;
@@ -507,11 +506,10 @@ short zg_delete_row(short grid, zg_control_block* cb) {
   if (Call(cb, ZG_NEXT_ROW)) {
     below = Call(cb, ZG_SAVE_POSITION);
     Call(cb, ZG_PREVIOUS_ROW);
-    Call(cb, ZG_LOAD_ROW);
-  } else if (cb->append_line) {
-    Call(cb, ZG_PREVIOUS_ROW);
-    Call(cb, ZG_LOAD_ROW);
+  } else {
+    Call(cb, ZG_LAST_ROW);  // the row itself, wherever the failed step left the position
   }
+  Call(cb, ZG_LOAD_ROW);
   const short deleted = Call(cb, ZG_DELETE_ROW);
   if (!deleted) {
     if (below != 0) Call(cb, ZG_DISCARD_POSITION, below);
@@ -571,6 +569,11 @@ short zg_set_slider(short window) {
   return xw_chg_window(window, &w);
 }
 
+bool zg_line_in_edit(short grid) {
+  const zg_control_block* cb = BlockOf(grid);
+  return cb && cb->line_in_edit;
+}
+
 short zg_same_window_group(short window, short other) {
   const short grid = xg_grid_of_window(window) ? xg_grid_of_window(window) : xg_grid_of_window(other);
   if (grid == 0) return window == other;
@@ -619,9 +622,7 @@ short zg_set_column(short grid, short column) {
   return XW_OK;
 }
 
-short zg_set_notes(short /*grid*/, zg_control_block* cb, short /*a*/, short /*b*/) {
-  return cb->notes.button_window != 0 && cb->notes.attachments != nullptr;
-}
+short zg_set_notes(short /*grid*/, zg_control_block* /*cb*/, short /*a*/, short /*b*/) { return 0; }
 
 short zg_process_notes(short /*grid*/, zg_control_block* /*cb*/, short /*entry*/) { return 0; }
 

@@ -50,6 +50,23 @@
 //                              cursor and nothing moves
 //   a row deleted              DeleteRow; when it answers 1 the line goes and the next row (or the
 //                              entry line) takes its place
+//
+// The program's part (tests/support/test_grid.cpp is the smallest such program):
+// - Every message of the grid's windows goes to zg_preprocess_message (0: stop), then to
+//   xg_process_message, whose answer goes on to zg_edit_fields and zg_process_key.
+// - A key, button or command event (107): zg_edit_fields; 0 answered, zg_stay_on_cur_fld and
+//   stop. Then, when leaving line is set, the program commits the line; the grid's current line
+//   is still the line left, and its row still loaded. A refused commit: zg_stay_on_cur_fld and
+//   stop. Then the event itself (zg_process_key for keys and clicks, zg_next_line after Save Line
+//   on the entry line), and, while leaving line is still set, the program resets its edit states
+//   and clears leaving line.
+// - A change of a cell (108): the program sets line in edit. The manager sets new line filled on
+//   the entry line.
+// - DisplayRow writes the loaded row into the current line (xg_put_field, xg_wr_part).
+// - LeaveLine keeps the entry line with its line-in-edit flag (the manager then clears the flag);
+//   AppendRow gives both back. LastRow, after a NextRow that failed, puts the position back on
+//   the last row; a NextRow that fails with append line set may leave it past the last row.
+// - Positions saved by SavePosition stay on their rows when other rows are deleted.
 #pragma once
 
 #include "platform/grid/grid.h"
@@ -68,46 +85,46 @@ enum : short {
 
 // Edit states of a column on the current line.
 enum : short {
-  ZG_EDIT_USER = 0,    // empty, or changed by the user
-  ZG_EDIT_PROGRAM = 1, // filled by the program (copied or defaulted)
-  ZG_EDIT_LOADED = 3,  // loaded from a stored row
+  ZG_EDIT_USER = 0,     // empty, or changed by the user
+  ZG_EDIT_PROGRAM = 1,  // filled by the program (copied or defaulted)
+  ZG_EDIT_LOADED = 3,   // loaded from a stored row
 };
 
 // Callback positions. A callback gets the control block's owner and up to two arguments and
 // answers 1 (true) or 0, or the value named.
 enum zg_callback_slot : short {
-  ZG_FIELD_EXIT = 1,        // (column, how): the cursor leaves a cell; 0 keeps it there
-  ZG_NEW_ROW = 2,           // (with edits): a new row on the entry line
-  ZG_DELETE_ROW = 4,        // (): delete the current row; 1 when it was deleted
-  ZG_DISPLAY_ROW = 5,       // (): show the current row in the current line
-  ZG_RETURN_FOCUS = 6,      // (a, b): focus returns to the window the grid left
-  ZG_FIRST_ROW = 7,         // (): to the first row; 0 when there is none
-  ZG_ALWAYS = 8,            // (): answers 1
-  ZG_NOTE_ENTRY_IS_ROW = 9, // (entry): the entry uses the row's own attachments
-  ZG_NOTE_ENTRY_CHECK = 10, // (entry): the entry may be chosen now
-  ZG_LAST_ROW = 11,         // (): to the last row; 0 when there is none
-  ZG_LIST = 12,             // (): the list of the current column
-  ZG_LOAD_ROW = 13,         // (): load the row just positioned on
-  ZG_HAS_PENDING_LINE = 14, // (): an unsaved entry line was left and can be returned to
-  ZG_NEXT_ROW = 15,         // (): to the next row; 0 when there is none
-  ZG_PREVIOUS_ROW = 16,     // (): to the previous row; 0 when there is none
-  ZG_NOTE_ENTRY_KEY = 17,   // (entry): prepare the entry's record key
-  ZG_APPEND_ROW = 18,       // (): back to the pending entry line
-  ZG_RESTORE_POSITION = 19, // (slot): back to a saved position, which is given up
-  ZG_LEAVE_LINE = 20,       // (): the cursor leaves the entry line: keep it
-  ZG_SAVE_POSITION = 21,    // (): answers the slot of the saved position
-  ZG_DISCARD_POSITION = 22, // (slot): give a saved position up
+  ZG_FIELD_EXIT = 1,         // (column, how): the cursor leaves a cell; 0 keeps it there
+  ZG_NEW_ROW = 2,            // (with edits): a new row on the entry line
+  ZG_DELETE_ROW = 4,         // (): delete the current row; 1 when it was deleted
+  ZG_DISPLAY_ROW = 5,        // (): show the current row in the current line
+  ZG_RETURN_FOCUS = 6,       // (a, b): focus returns to the window the grid left
+  ZG_FIRST_ROW = 7,          // (): to the first row; 0 when there is none
+  ZG_ALWAYS = 8,             // (): answers 1
+  ZG_NOTE_ENTRY_IS_ROW = 9,  // (entry): the entry uses the row's own attachments
+  ZG_NOTE_ENTRY_CHECK = 10,  // (entry): the entry may be chosen now
+  ZG_LAST_ROW = 11,          // (): to the last row; 0 when there is none
+  ZG_LIST = 12,              // (): the list of the current column
+  ZG_LOAD_ROW = 13,          // (): load the row just positioned on
+  ZG_HAS_PENDING_LINE = 14,  // (): an unsaved entry line was left and can be returned to
+  ZG_NEXT_ROW = 15,          // (): to the next row; 0 when there is none
+  ZG_PREVIOUS_ROW = 16,      // (): to the previous row; 0 when there is none
+  ZG_NOTE_ENTRY_KEY = 17,    // (entry): prepare the entry's record key
+  ZG_APPEND_ROW = 18,        // (): back to the pending entry line
+  ZG_RESTORE_POSITION = 19,  // (slot): back to a saved position, which is given up
+  ZG_LEAVE_LINE = 20,        // (): the cursor leaves the entry line: keep it
+  ZG_SAVE_POSITION = 21,     // (): answers the slot of the saved position
+  ZG_DISCARD_POSITION = 22,  // (slot): give a saved position up
 };
 inline constexpr short ZG_CALLBACK_SLOTS = 22;
 
 typedef short (*zg_callback)(void* owner, short a, short b);
 
 struct zg_note_entry {
-  short column;              // 0: the row's own entry
+  short column;  // 0: the row's own entry
   short linked_file;
   short linked_record_type;
-  long image;                // saved record image of the linked record (0 none)
-  short own_row;             // the entry uses the row's own attachments
+  long image;     // saved record image of the linked record (0 none)
+  short own_row;  // the entry uses the row's own attachments
   char label[ZG_NOTE_LABEL_LEN + 1];
 };
 
@@ -127,9 +144,9 @@ enum class zg_line_state : short { New, Stored, InEdit, Leaving, Committed, Canc
 struct zg_control_block {
   short grid;  // xg_initialize's handle
   short button_window, header_window, grid_window;
-  short new_line;         // the current line is the entry line (set by the manager)
-  short append_line;      // the grid keeps an entry line after the last row
-  short line_in_edit;     // the current line was changed and is not committed
+  short new_line;      // the current line is the entry line (set by the manager)
+  short append_line;   // the grid keeps an entry line after the last row
+  short line_in_edit;  // the current line was changed and is not committed
   short rows_accepted;
   short new_line_filled;  // something was entered into the entry line (set by the manager)
   short leaving_line;     // the edited line is being left: the program commits it first
@@ -139,13 +156,13 @@ struct zg_control_block {
   short edit_states[XG_MAX_COLUMNS + 1];  // by column number; ZG_EDIT_*
   zg_notes_def notes;
   char name[ZG_NAME_LEN + 1];
-  void* owner;                                  // given to every callback
-  zg_callback callbacks[ZG_CALLBACK_SLOTS + 1]; // by zg_callback_slot; 0 unused
+  void* owner;                                   // given to every callback
+  zg_callback callbacks[ZG_CALLBACK_SLOTS + 1];  // by zg_callback_slot; 0 unused
 
   // The manager's own.
   zg_line_state line_state;
-  short edit_from;      // Left and BackTab stop at this column of the line
-  short committing;     // inside the commit zg_process_key sends on focus entry
+  short edit_from;                    // Left and BackTab stop at this column of the line
+  short committing;                   // inside the commit zg_process_key sends on focus entry
   short autoset[XG_MAX_COLUMNS + 1];  // by column number: autoset on
 };
 
@@ -190,6 +207,8 @@ short zg_full_edit_range(short grid, zg_control_block* cb, short from, short to)
 short zg_set_output(zg_control_block* cb, short first, short last, short output);
 // Shows the top line's place on the grid window's slider.
 short zg_set_slider(short window);
+// Whether the grid's loaded line is in edit (a front end marks it).
+bool zg_line_in_edit(short grid);
 // Whether two windows belong to the same grid (button, header or grid window).
 short zg_same_window_group(short window, short other);
 
@@ -203,7 +222,9 @@ short zg_toggle_autoset(short grid);
 // Makes the column current (and the cursor's column on the current line).
 short zg_set_column(short grid, short column);
 
-// Notes of the rows.
+// Notes of the rows. They need the data files' notes and attachments (qvioAttachments), which
+// the data-file engine does not keep yet (xio_rec_def notes is always 0): until it does, the
+// calls answer 0 (the row has no notes) and change nothing.
 short zg_set_notes(short grid, zg_control_block* cb, short a, short b);
 short zg_process_notes(short grid, zg_control_block* cb, short entry);
 short zg_process_notes_menu(short grid, zg_control_block* cb);

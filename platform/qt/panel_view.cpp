@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+#include "platform/grid/grid.h"
+#include "platform/qt/grid_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 
@@ -27,12 +29,6 @@ constexpr int kMargin = 8;       // around the sheet of cells
 constexpr int kEditorExtra = 10;  // frame and text margins of an editor, beyond its characters
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QFont FixedFont() {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPointSize(10);
-  return font;
-}
 
 // Sets a flag the style sheet draws from; the widget is polished again only when it changed.
 void SetFlag(QWidget* widget, const char* name, bool on) {
@@ -61,6 +57,12 @@ QWidget#changed { background: #e08a00; border-radius: 1px; }
 )";
 
 }  // namespace
+
+QFont FixedFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSize(10);
+  return font;
+}
 
 Cell GridCell() {
   const QFontMetrics metrics(FixedFont());
@@ -252,6 +254,10 @@ void PanelView::Layout(Slot& slot, const ui::Field& field, bool active) {
 }
 
 void PanelView::ShowField(const ui::Window&, const ui::Field& field) {
+  if (table_ && table_->Holds(field.def.number)) {
+    table_->ShowCell(field);
+    return;
+  }
   auto it = slots_.find(field.def.number);
   if (it == slots_.end()) return;
   Slot& slot = it->second;
@@ -357,14 +363,36 @@ void PanelView::UpdateIcons(const ui::Window& window) {
   }
 }
 
+void PanelView::UpdateTable(const ui::Window& window) {
+  const short grid = xg_grid_of_window(handle_);
+  if (table_ && table_->Grid() != grid) {
+    delete table_;
+    table_ = nullptr;
+  }
+  if (grid == 0) return;
+  if (!table_) {
+    table_ = new GridTable(sheet_, front_, handle_, grid, cell_);
+    table_->show();
+  }
+  table_->Update(window);
+  // The table starts at its first column's place, its headings on the window's first rows.
+  const ui::Field* first = nullptr;
+  for (const auto& [number, field] : window.fields)
+    if (table_->Holds(number) && (!first || field.def.column < first->def.column)) first = &field;
+  table_->move(kMargin + (first ? first->def.column - 1 : 0) * cell_.width, kMargin);
+}
+
 void PanelView::Update(const ui::Window& window) {
-  // Scrolling windows show the cells from their origin on.
-  const int origin_x = std::max<short>(0, window.def.origin_column - 1) * cell_.width;
-  const int origin_y = std::max<short>(0, window.def.origin_row - 1) * cell_.height;
-  sheet_->setFixedSize(2 * kMargin + window.def.width * cell_.width + kEditorExtra - origin_x,
-                       2 * kMargin + window.def.height * cell_.height - origin_y);
+  UpdateTable(window);
+  // Scrolling windows show the cells from their origin on; a grid scrolls its lines itself.
+  const int origin_x = table_ ? 0 : std::max<short>(0, window.def.origin_column - 1) * cell_.width;
+  const int origin_y = table_ ? 0 : std::max<short>(0, window.def.origin_row - 1) * cell_.height;
+  const int table_width = table_ ? table_->x() + table_->width() + kMargin : 0;
+  const int table_height = table_ ? table_->y() + table_->height() + kMargin : 0;
+  sheet_->setFixedSize(std::max(table_width, 2 * kMargin + window.def.width * cell_.width + kEditorExtra - origin_x),
+                       std::max(table_height, 2 * kMargin + window.def.height * cell_.height - origin_y));
   for (auto it = slots_.begin(); it != slots_.end();) {
-    if (window.fields.count(it->first)) {
+    if (window.fields.count(it->first) && !(table_ && table_->Holds(it->first))) {
       ++it;
       continue;
     }
@@ -374,6 +402,7 @@ void PanelView::Update(const ui::Window& window) {
     it = slots_.erase(it);
   }
   for (const auto& [number, field] : window.fields) {
+    if (table_ && table_->Holds(number)) continue;
     Slot& slot = SlotFor(field);
     Layout(slot, field, number == window.active_field);
     if (origin_x || origin_y) {
@@ -395,12 +424,14 @@ void PanelView::Update(const ui::Window& window) {
 
 QWidget* PanelView::FocusTarget(const ui::Window& window) {
   if (ui::ReadOf(handle_) == ui::Read::Key) return this;
+  if (table_ && table_->Holds(window.active_field)) return table_->Editor() ? table_->Editor() : static_cast<QWidget*>(this);
   auto it = slots_.find(window.active_field);
   if (it == slots_.end() || !it->second.editor->isEnabled() || it->second.editor->focusPolicy() == Qt::NoFocus) return this;
   return it->second.editor;
 }
 
 QWidget* PanelView::FieldWidget(short field) const {
+  if (table_ && table_->Holds(field)) return field == table_->EditorField() ? table_->Editor() : nullptr;
   auto it = slots_.find(field);
   return it == slots_.end() ? nullptr : it->second.editor;
 }
@@ -414,6 +445,8 @@ short PanelView::FieldOf(const QWidget* widget) const {
 }
 
 std::optional<ui::InputEvent> PanelView::TakeEdit() {
+  if (table_)
+    if (std::optional<ui::InputEvent> typed = table_->TakeEdit()) return typed;
   const ui::Window* window = ui::FindWindow(handle_);
   for (auto& [number, slot] : slots_) {
     if (!slot.edited) continue;

@@ -18,6 +18,8 @@ class QHBoxLayout;
 
 namespace qtui {
 
+// The fixed-pitch font of the panels' fields.
+QFont FixedFont();
 // A caption of the model ("~" marks the access key) as Qt writes it ("&" marks it).
 QString Caption(const std::string& text);
 // The access key of a caption, lower case; 0 when it has none.
@@ -50,8 +52,10 @@ class WindowView : public QWidget {
   std::vector<std::pair<ui::Button, QPushButton*>> buttons_;
 };
 
-// A panel: labels and fields on the character grid, the status text line, and the buttons. A
-// grid of the grid manager will be one more kind of field here: a table drawn from the model.
+class GridTable;
+
+// A panel: labels and fields on the character grid, the status text line, and the buttons. The
+// cells of a grid of the grid manager shown in the window are drawn as one table (grid_view.h).
 class PanelView : public WindowView {
  public:
   PanelView(FrontEnd& front, const ui::Window& window);
@@ -73,6 +77,7 @@ class PanelView : public WindowView {
   };
   Slot& SlotFor(const ui::Field& field);
   void Layout(Slot& slot, const ui::Field& field, bool active);
+  void UpdateTable(const ui::Window& window);
   void UpdateButtons(const ui::Window& window);
   void UpdateIcons(const ui::Window& window);
 
@@ -83,6 +88,7 @@ class PanelView : public WindowView {
   QHBoxLayout* bar_layout_;
   std::map<short, Slot> slots_;
   std::vector<QLabel*> icons_;
+  GridTable* table_ = nullptr;  // the grid's cells, when the window shows a grid
 };
 
 // A message box: icon, text and the buttons of its type.

@@ -258,6 +258,7 @@ short xw_set_active_field(short window, short field) {
 short xw_reenter_field(short window) {
   WindowRecord* w = Win(window);
   if (!w) return XW_NO_WINDOW;
+  w->previous_field = w->active_field;  // 106 tells it came from the field itself
   w->entered_field = 0;
   return XW_OK;
 }

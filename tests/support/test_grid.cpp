@@ -73,7 +73,8 @@ short Trampoline(void* owner, short a, short b) {
 
 template <short... Slots>
 void Register(zg_control_block* cb, std::integer_sequence<short, Slots...>) {
-  ((cb->callbacks[Slots] = Slots == 0 || Slots == 3 || Slots == ZG_ALWAYS ? cb->callbacks[Slots] : &Trampoline<Slots>), ...);
+  ((cb->callbacks[Slots] = Slots == 0 || Slots == 3 || Slots == ZG_ALWAYS ? cb->callbacks[Slots] : &Trampoline<Slots>),
+   ...);
 }
 
 }  // namespace
@@ -96,8 +97,8 @@ TestGrid::TestGrid(int count, short visible) {
   cb->append_line = 1;
   cb->grid_window = cb->button_window = window;
   grid = cb->grid = xg_initialize(window, 0, window, 0, 1);
-  for (const xg_column_def& d : {ColumnDef(XG_ALPHA, 8, "Code"), ColumnDef(XG_ALPHA, 20, "Description"),
-                                 ColumnDef(XG_AMOUNT, 12, "Amount")})
+  for (const xg_column_def& d :
+       {ColumnDef(XG_ALPHA, 8, "Code"), ColumnDef(XG_ALPHA, 20, "Description"), ColumnDef(XG_AMOUNT, 12, "Amount")})
     xg_ins_column(grid, &d);
   cb->column_count = kColumns;
   xg_display_grid(grid);
@@ -198,7 +199,7 @@ short TestGrid::Callback(short slot, short a, short b) {
         ++position_;
         return 1;
       }
-      position_ = cb->append_line ? size : size - 1;  // past the end only with an entry line
+      if (!memory_positions) position_ = cb->append_line ? size : size - 1;
       return 0;
     case ZG_PREVIOUS_ROW:
       calls.push_back(SlotName(slot));

@@ -44,6 +44,9 @@ class TestGrid {
   std::vector<Row> rows;
   short refuse_exit_column = 0;  // FieldExit answers 0 for this column
   bool refuse_commit = false;    // a committed line is refused (the program's validation)
+  // A step past the last row leaves the position where it was, as a list of rows in memory does;
+  // else it goes past the last row (with an entry line) or back to it, as a data file does.
+  bool memory_positions = false;
   std::vector<std::string> calls;
 
   // The program's side, called by its window procedure.
@@ -55,8 +58,8 @@ class TestGrid {
   bool Commit();
   void Fill();
 
-  int position_ = -1;  // rows[position_]; rows.size(): past the last row
-  Row work_{};         // the row loaded
+  int position_ = -1;           // rows[position_]; rows.size(): past the last row
+  Row work_{};                  // the row loaded
   std::optional<Row> pending_;  // the entry line left upward, with its line-in-edit flag
   short pending_in_edit_ = 0;
   std::vector<int> saved_;  // by slot - 1; -2 free

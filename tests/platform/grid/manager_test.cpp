@@ -8,47 +8,29 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/model.h"
-#include "platform/ui/script.h"
 #include "platform/ui/window.h"
+#include "tests/platform/ui/harness.h"
 #include "tests/support/test_grid.h"
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using testgrid::kAmount;
 using testgrid::kCode;
 using testgrid::kDescription;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
-class GridTest : public ::testing::Test {
+class GridTest : public uitest::UiTest {
  protected:
-  void SetUp() override { ui::Reset(); }
   void TearDown() override {
     grid.reset();
-    ui::Reset();
+    UiTest::TearDown();
   }
   // 20 rows by default: lines 1 to 4 show rows 17 to 20, line 5 the entry line with the cursor.
   void Open(int rows = 20, short visible = 5) {
     grid = std::make_unique<testgrid::TestGrid>(rows, visible);
     ui::Idle();
     grid->Take();
-  }
-  void Play(std::string_view text) {
-    ui::Script script("test", text);
-    ui::SetInput(&script);
-    struct Detach {
-      ~Detach() { ui::SetInput(nullptr); }
-    } detach;
-    ui::Run();
-  }
-  std::string Failure(std::string_view text) {
-    try {
-      Play(text);
-    } catch (const ui::input_error& e) {
-      return e.what();
-    }
-    return "(no failure)";
   }
   xg_grid_def Def() const {
     xg_grid_def d{};
@@ -103,7 +85,8 @@ const Move kMoves[] = {
     // Back down to the entry line: the kept line returns.
     {"UpAndBack", "key Up Down\n", {"exit 1", "leave", "last", "load", "exit 1", "next", "pending?", "append"}, "", 5},
     // Past the top line the lines scroll down and the new top row is shown.
-    {"PastTheTop", "key Up Up Up Up Up\n",
+    {"PastTheTop",
+     "key Up Up Up Up Up\n",
      {"exit 1", "leave", "last", "load", "exit 1", "previous", "load", "exit 1", "previous", "load", "exit 1",
       "previous", "load", "exit 1", "previous", "load", "display"},
      "R16",
@@ -136,8 +119,17 @@ TEST_F(GridTest, ScrollingDownPastTheBottomShowsTheNextRowOnTheLastLine) {
 
 namespace {
 
-TEST_F(GridTest, PageKeysMoveAScreenfulAndShowItFromItsTop) {
+// In both kinds of position: a failed step past the last row must not lead to another row.
+class GridPositionsTest : public GridTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Positions, GridPositionsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& memory) {
+                           return memory.param ? "InMemory" : "InAFile";
+                         });
+
+TEST_P(GridPositionsTest, PageKeysMoveAScreenfulAndShowItFromItsTop) {
   Open(40);
+  grid->memory_positions = GetParam();
   Play("key PageUp\n");  // from the entry line: five lines up is the row four above the last
   EXPECT_EQ(grid->LoadedCode(), "R36");
   EXPECT_EQ(Def().edit_row, 5);
@@ -301,15 +293,17 @@ TEST_F(GridTest, FocusLeavingTheWindowGroupKeepsTheLineUntilFocusReturnsOnAnothe
   EXPECT_THAT(grid->Take(), ElementsAre("exit 2 changed"));
   EXPECT_EQ(grid->cb->line_in_edit, 1);
   Play("focus \"Grid Test\" 101\n");
-  EXPECT_THAT(grid->Take(), ElementsAre("exit 2", "commit", "previous", "load", "previous", "load", "previous", "load"));
+  EXPECT_THAT(grid->Take(),
+              ElementsAre("exit 2", "commit", "previous", "load", "previous", "load", "previous", "load"));
   EXPECT_EQ(grid->LoadedCode(), "R17");
   EXPECT_EQ(ActiveField(), xg_field_num(grid->grid, 1, kCode));
   EXPECT_STREQ(grid->rows[19][kDescription].alpha, "Away");
   EXPECT_EQ(grid->cb->line_in_edit, 0);
 }
 
-TEST_F(GridTest, DeletingARowClosesTheGapWithTheRowsBelow) {
+TEST_P(GridPositionsTest, DeletingARowClosesTheGapWithTheRowsBelow) {
   Open();
+  grid->memory_positions = GetParam();
   Play("key Up Up\n");  // R19 on line 3
   grid->Take();
   EXPECT_EQ(zg_delete_row(grid->grid, grid->cb), 1);
@@ -320,6 +314,8 @@ TEST_F(GridTest, DeletingARowClosesTheGapWithTheRowsBelow) {
   EXPECT_THAT(Codes(), ElementsAre("R16", "R17", "R18", "R20", ""));
   // The last row: the entry line moves up into its place.
   EXPECT_EQ(zg_delete_row(grid->grid, grid->cb), 1);
+  ASSERT_EQ(grid->rows.size(), 18u);
+  EXPECT_STREQ(grid->rows.back()[kCode].alpha, "R18");
   EXPECT_THAT(Codes(), ElementsAre("R16", "R17", "R18", ""));
   EXPECT_EQ(grid->cb->new_line, 1);
   EXPECT_EQ(zg_delete_row(grid->grid, grid->cb), 0);  // no stored row on the entry line
@@ -341,10 +337,45 @@ TEST_F(GridTest, LeavingAnEditedLineWithoutItsCommitStopsADebugBuild) {
   Play("key Up\ntype 402 \"Lost\"\n");
   const xg_grid_def d = Def();
   // A program that skips zg_edit_fields would leave the edited line uncommitted.
-  EXPECT_DEATH(zg_process_key(grid->grid, grid->cb, xg_field_num(grid->grid, d.edit_row, kDescription),
-                              XW_EVENT_KEY, XW_KEY_UP, 0, grid->window, kDescription),
+  EXPECT_DEATH(zg_process_key(grid->grid, grid->cb, xg_field_num(grid->grid, d.edit_row, kDescription), XW_EVENT_KEY,
+                              XW_KEY_UP, 0, grid->window, kDescription),
                "a grid line changes its state only as manager.h allows");
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridTest, AutosetFillsTheMarkedColumnsOfAnEntryLineFromTheLineAbove) {
+  Open();
+  EXPECT_EQ(zg_toggle_autoset(grid->grid), 1);  // the cursor's column; a second toggle turns it off
+  EXPECT_EQ(zg_toggle_autoset(grid->grid), 0);
+  Play("key Tab\n");
+  EXPECT_EQ(zg_toggle_autoset(grid->grid), 1);
+  Play("key BackTab\ntype 501 \"N1\"\n");
+  grid->Take();
+  EXPECT_EQ(zg_autoset_column(grid->grid, kCode), 1);
+  EXPECT_EQ(grid->Cell(5, kDescription), "Row 20");
+  EXPECT_EQ(grid->Cell(5, kAmount), "0");  // no autoset column: stays empty
+  EXPECT_EQ(grid->cb->edit_states[kDescription], ZG_EDIT_PROGRAM);
+  EXPECT_THAT(grid->Take(), ElementsAre("change"));  // the filled cell goes through 108 as a change
+  // On a stored line autoset fills nothing.
+  Play("key Up\n");
+  EXPECT_EQ(zg_autoset_column(grid->grid, kCode), 0);
+}
+
+TEST_F(GridTest, OutputColumnsAreShownButNotEntered) {
+  Open();
+  zg_set_output(grid->cb, kDescription, kAmount, 1);
+  EXPECT_FALSE(xg_column_enterable(grid->grid, kDescription));
+  EXPECT_EQ(zg_first_column(grid->grid), kCode);
+  EXPECT_THAT(Failure("focus 502\n"), ::testing::HasSubstr("cannot be entered"));
+  Play("key End\n");
+  EXPECT_EQ(ActiveField(), xg_field_num(grid->grid, 5, kCode));
+  zg_set_output(grid->cb, kDescription, kAmount, 0);
+  Play("key End\n");
+  EXPECT_EQ(ActiveField(), xg_field_num(grid->grid, 5, kAmount));
+}
 
 }  // namespace

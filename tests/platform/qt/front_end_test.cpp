@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -31,6 +33,7 @@
 #include "platform/ui/transcript.h"
 #include "platform/ui/window.h"
 #include "tests/support/forms.h"
+#include "tests/support/test_grid.h"
 
 namespace {
 
@@ -82,6 +85,13 @@ class QtFrontEndTest : public ::testing::Test {
     ui::SetInput(nullptr);
     front_->OnIdle(nullptr);
     EXPECT_EQ(next, steps.size());
+  }
+
+  // Runs the model on a macro, without the front end.
+  static void Replay(ui::Script& script) {
+    ui::SetInput(&script);
+    ui::Run();
+    ui::SetInput(nullptr);
   }
 
   QWidget* Field(short field) const { return front_->FieldWidget(ui::InputWindow(), field); }
@@ -206,9 +216,7 @@ TEST_F(QtFrontEndTest, EntryByKeyboardIsTheMacroOfTheSameActions) {
       answer Yes
       answer OK
     )");
-    ui::SetInput(&script);
-    ui::Run();
-    ui::SetInput(nullptr);
+    Replay(script);
   }
   EXPECT_EQ(by_hand.str(), by_macro.str());
   EXPECT_NE(by_hand.str().find("> button 1 3"), std::string::npos) << by_hand.str();
@@ -460,6 +468,98 @@ TEST_F(QtFrontEndTest, MainWindowMenusToolBarAndQuit) {
   });
   EXPECT_TRUE(front_->Ended());
   EXPECT_EQ(ui::FindWindow(entry), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The test grid of 30 rows, ten lines shown, worked through by keyboard: the same transcript as
+// the macro of the same keys; the table shows the model's lines, the cursor's cell and the line
+// in edit. A picture of it is written to the build tree.
+TEST_F(QtFrontEndTest, GridByKeyboardIsTheMacroOfTheSameKeys) {
+  const auto grid_field = [](const testgrid::TestGrid& g, short line, short column) {
+    return xg_field_num(g.grid, line, column);
+  };
+  std::ostringstream by_hand;
+  {
+    ui::Transcript transcript(by_hand);
+    auto grid = std::make_unique<testgrid::TestGrid>(30, 10);
+    QTableWidget* table = nullptr;
+    const auto editor = [&] { return Field(xw_active_field(grid->window)); };
+    Drive({
+        [&] {
+          auto* frame = front_->Frame(grid->window);
+          ASSERT_NE(qobject_cast<QMdiSubWindow*>(frame), nullptr);
+          table = frame->findChild<QTableWidget*>();
+          ASSERT_NE(table, nullptr) << "the grid is drawn as a table";
+          EXPECT_EQ(table->rowCount(), 10);
+          EXPECT_EQ(table->columnCount(), 3);
+          EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Description");
+          EXPECT_EQ(table->item(0, 0)->text(), "R22");
+          EXPECT_EQ(table->item(8, 2)->text(), "30.00");
+          // The description column is wider than the code column, as their definitions say.
+          EXPECT_GT(table->columnWidth(1), table->columnWidth(0));
+          ASSERT_NE(editor(), nullptr);
+          EXPECT_EQ(Focused(), editor());
+          QTest::keyClick(editor(), Qt::Key_Up);
+        },
+        [&] { QTest::keyClick(editor(), Qt::Key_Tab); },
+        [&] {
+          EXPECT_EQ(xw_active_field(grid->window), grid_field(*grid, 9, testgrid::kDescription));
+          QTest::keyClick(editor(), Qt::Key_A, Qt::ControlModifier);
+          QTest::keyClicks(editor(), "Changed");
+          QTest::keyClick(editor(), Qt::Key_PageUp);
+        },
+        [&] {
+          EXPECT_STREQ(grid->rows[29][testgrid::kDescription].alpha, "Changed");
+          // Ten lines up: R20 on the same line, the screenful from R12.
+          EXPECT_EQ(table->item(0, 0)->text(), "R12");
+          EXPECT_EQ(table->item(8, 0)->text(), "R20");
+          QTest::keyClick(editor(), Qt::Key_Down);
+        },
+        [&] {
+          // A change not yet committed: the line is in edit and marked so.
+          QTest::keyClicks(editor(), " and more");
+          QTest::keyClick(editor(), Qt::Key_Tab);
+        },
+        [&] {
+          EXPECT_TRUE(zg_line_in_edit(grid->grid));
+          EXPECT_EQ(table->verticalHeaderItem(9)->text(), QStringLiteral("\u270E"));
+          EXPECT_EQ(table->item(9, 1)->text(), "Row 21 and more");
+          const QPixmap picture = front_->Frame(grid->window)->grab();
+          EXPECT_TRUE(picture.save(QStringLiteral(GRID_SCREENSHOT), "PNG"));
+          QTest::keyClick(editor(), Qt::Key_Up);
+        },
+        [&] {
+          EXPECT_FALSE(zg_line_in_edit(grid->grid));
+          EXPECT_STREQ(grid->rows[20][testgrid::kDescription].alpha, "Row 21 and more");
+        },
+    });
+    grid.reset();
+  }
+  front_.reset();
+
+  StartModel();
+  std::ostringstream by_macro;
+  {
+    ui::Transcript transcript(by_macro);
+    auto grid = std::make_unique<testgrid::TestGrid>(30, 10);
+    ui::Script script("grid.mac", R"(
+      key Up
+      key Tab
+      type 902 "Changed"
+      key PageUp
+      key Down
+      type 1002 "Row 21 and more"
+      key Tab
+      key Up
+    )");
+    Replay(script);
+    grid.reset();
+  }
+  EXPECT_EQ(by_hand.str(), by_macro.str());
+  EXPECT_NE(by_hand.str().find("> type 1.902 \"Changed\""), std::string::npos) << by_hand.str();
 }
 
 }  // namespace

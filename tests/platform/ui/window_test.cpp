@@ -86,6 +86,26 @@ TEST_F(WindowTest, AProcedureMayMoveTheCursorItselfWhileAFieldIsLeft) {
   EXPECT_EQ(xw_active_field(w), 4);
 }
 
+// A grid that scrolls keeps the cursor in its field, which shows another row: the procedure puts
+// the cursor back where it was, and the field is entered again.
+TEST_F(WindowTest, AProcedureMayKeepTheCursorInItsFieldAndHaveItEnteredAgain) {
+  const short w = Open("FIELDS");
+  behave = [](short window, short message, short field, short type, short id, long, long) -> short {
+    if (message == XW_MSG_FIELD_EVENT && type == XW_EVENT_KEY && id == XW_KEY_DOWN) {
+      xw_set_active_field(window, field);
+      if (field == 1) xw_reenter_field(window);
+    }
+    return 1;
+  };
+  log.clear();
+  Play("key Down\nexpect active 1\n");
+  EXPECT_THAT(log, ElementsAre("107 f1 t1 i5 to2", "106 f1 t1 from1"));
+  log.clear();
+  Play("key Tab Down\nexpect active 2\n");
+  EXPECT_THAT(log, ElementsAre("107 f1 t1 i1 to2", "106 f2 t1 from1", "107 f2 t1 i5 to3"));
+  EXPECT_EQ(xw_active_field(w), 2);
+}
+
 TEST_F(WindowTest, AChangeAnsweredZeroIsTakenBack) {
   const short w = Open("FIELDS");
   Play("type 2 \"First\"\n");
