@@ -1,13 +1,19 @@
-// The receivables entry grid's own rules: the retainage of a line against its amount, and the
-// information panel beside the grid.
+// The receivables entry grid's own rules: the retainage of a line against its amount, the
+// information panel beside the grid, and the defaults of a new line's cells.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "entry/ar_grid.h"
+#include "platform/base/date.h"
+#include "platform/batch/batch.h"
+#include "platform/io/io.h"
 #include "platform/ui/model.h"
 #include "platform/ui/window.h"
+#include "tests/support/company.h"
 
 namespace {
 
@@ -111,6 +117,78 @@ TEST_F(InfoPanel, AFullRangeScrollsUpForTheNextValue) {
   EXPECT_EQ(Shows(1), "");
   panel.SetFieldValue("TTAXID", Text("County tax"));
   EXPECT_EQ(Shows(1), "A tax id with a l County tax");
+}
+
+// Lines of a job and an accounting date of a transaction file, stored nowhere: only new lines.
+class DatedLines : public arGrid {
+ public:
+  explicit DatedLines(short transaction, arActivityInfo* entry = nullptr)
+      : arGrid(7, C3_FILE_MODE, 0, 0, "CTEST", "", "SGRID", 1, entry, nullptr, nullptr, nullptr, nullptr, nullptr) {
+    DisplayPanels(0);
+    cb_->button_window = cb_->grid_window;
+    cb_->append_line = 1;
+    cb_->grid_active = 1;
+    AddFileColumn(transaction, 1, "TJOB", 1, 0, 0, 0, 0, 0, 0);
+    AddFileColumn(transaction, 1, "TADATE", 2, 0, 0, 0, 0, 0, 0);
+    DisplayGrid();
+    FillGrid();
+    SetActiveField();
+  }
+  short RecordBelongsToGrid() override { return 0; }
+  short Window() const { return cb_->grid_window; }
+  std::string Date(short line) const {
+    x_value_def v{};
+    xw_get_field(cb_->grid_window, xg_field_num(cb_->grid, line, 2), &v);
+    return v.date.year ? xd_to_iso(v.date) : "";
+  }
+};
+
+class DatedLineGrid : public testsupport::CompanyTest {
+ protected:
+  void SetUp() override {
+    ui::AddScreenFolder(ENTRY_TEST_SCREENS);
+    OpenCompany();
+    FixToday();
+    xio_open_def def;
+    ASSERT_EQ(xio_init_open_def(&def, (folder_ / "TRAN.TST").string(), XIO_UPDATE, 1, "ar_transaction"), 0);
+    ASSERT_EQ(xio_open_file(&def), 0);
+    transaction_ = def.file;
+    grid_ = std::make_unique<DatedLines>(transaction_);
+  }
+  void TearDown() override {
+    grid_.reset();
+    CompanyTest::TearDown();
+  }
+  short transaction_ = 0;
+  std::unique_ptr<DatedLines> grid_;
+};
+
+TEST_F(DatedLineGrid, ADateIsTodayOnTheFirstLineAndTheLineAboveFurtherDown) {
+  Play("type 101 J1\nkey Tab\n");
+  EXPECT_EQ(grid_->Date(1), "2024-03-15") << "today on the first line";
+  Play("type 102 \"02/01/2024\"\nbutton 3\ntype 201 J2\nkey Tab\n");
+  EXPECT_EQ(grid_->Date(2), "2024-02-01") << "the line above further down";
+  Play("type 202 \"02/09/2024\"\nkey Tab\nkey BackTab\n");
+  EXPECT_EQ(grid_->Date(2), "2024-02-09") << "a cell the user filled keeps its value";
+}
+
+// The batch button: the entry's batch term, unless the batch is of type 1 or there is none.
+TEST_F(DatedLineGrid, TheBatchButtonNamesTheBatchOfTheEntry) {
+  struct Case {
+    bool batch;
+    short type;
+    const char* expected;
+  };
+  for (const Case& c : {Case{false, 0, "absent"}, Case{true, 1, "absent"}, Case{true, 2, "present"}}) {
+    zzBatch batch("AR", 7, 0);
+    batch.SetType(c.type);
+    arActivityInfo entry{};
+    entry.batch = c.batch ? &batch : nullptr;
+    grid_ = std::make_unique<DatedLines>(transaction_, &entry);
+    grid_->DrawButtons(grid_->Window());
+    Play(std::string("expect button 13 ") + c.expected + "\n");
+    grid_.reset();
+  }
 }
 
 }  // namespace
