@@ -13,6 +13,8 @@ std::string_view ar_file_status_text(short status) {
     case 14: return "The record is corrupt";
     case 15: return "The data file is incompatible";
     case 16: return "The operator is not authorized to access the file";
+    case 19: return "A transaction cannot be started now; try again";
+    case 25: return "The company database is busy with another user's work; try again";
     default: return "Unknown error";
   }
 }

@@ -4,12 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/paths.h"
 #include "suite/interfaces/wire.h"
 
 void ar_copy_text_256(char (&destination)[256], const char* source) {
   const size_t n = source ? strnlen(source, sizeof destination - 1) : 0;
   std::memcpy(destination, source ? source : "", n);
   destination[n] = '\0';
+}
+
+void ar_cut_text(std::string& text, size_t n) {
+  if (text.size() <= n) return;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  text.resize(n);
 }
 
 int ar_format_82(char (&buffer)[82], const char* format, ...) {
@@ -28,4 +35,12 @@ bool ar_any_line_has_job(const arTransactionNode* line) {
   for (; line; line = line->next)
     if (line->TJOB[0] != '\0') return true;
   return false;
+}
+
+std::filesystem::path ar_report_design_path(std::string_view name) {
+  constexpr size_t kLongestName = 255;
+  if (name.empty() || name.size() > kLongestName || name == "." || name == "..") return {};
+  for (const char c : name)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};
+  return x_resource_path("designs") / name;
 }

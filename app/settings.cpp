@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "app/helpers.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"
 #include "platform/text/terms.h"
@@ -22,13 +23,6 @@ constexpr short kCloseButton = 1;
 constexpr short kSaveButton = 3;
 // Longest save question.
 constexpr size_t kQuestionLen = 99;
-
-// Cuts text to at most n bytes without splitting a character.
-void cut_text(std::string& text, size_t n) {
-  if (text.size() <= n) return;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  text.resize(n);
-}
 
 // Reads short fields of a header of the open master file, under the header's lock, into their
 // flags; the flags keep their values when the header cannot be read.
@@ -78,7 +72,7 @@ short ar_prompt_save_changes(short panel, short* changed, const char* name, shor
   short button = kCloseButton;
   if (changed && *changed) {
     std::string question = wklRepTermCode(std::string("Do you want to save changes to ") + (name ? name : "") + "?");
-    cut_text(question, kQuestionLen);
+    ar_cut_text(question, kQuestionLen);
     const short answer = xw_wr_message(0, XW_MSG_YES_NO_CANCEL, question.c_str(), 0);
     if (answer == XW_ANSWER_YES) {
       button = kSaveButton;

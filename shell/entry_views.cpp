@@ -2,18 +2,14 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "app/messages.h"
-#include "platform/base/fatal.h"
-#include "platform/io/io.h"
 #include "platform/text/terms.h"
 #include "platform/ui/menu.h"
 #include "shell/catalogue.h"
 
 // Each kind carries the names of the classes that will take the place of the stand-ins.
 const arEntryViewKind ar_payment_views{
-    AR_PAYMENT_VIEW, "PVIEW", "PVHOTKP",
+    AR_PAYMENT_VIEW,
     // PaymentsTask
     {AR_ID_FIRST_PAYMENT_VIEW, 10001, 10101, QV_FLAG_VARIABLE_ID | QV_FLAG_BACKGROUND, 3001}, AR_ID_LAST_PAYMENT_VIEW,
     ar_construct_view_task<arUnavailableTask>,
@@ -22,7 +18,7 @@ const arEntryViewKind ar_payment_views{
     AR_ID_CUSTOMIZE_PAYMENT_ENTRY, "&Customize..."};
 
 const arEntryViewKind ar_invoice_views{
-    AR_INVOICE_VIEW, "MVIEW", "MVHOTKP",
+    AR_INVOICE_VIEW,
     // EnterInvoicesTask
     {AR_ID_FIRST_INVOICE_VIEW, 10003, 10103, QV_FLAG_VARIABLE_ID | QV_FLAG_BACKGROUND, 3101}, AR_ID_LAST_INVOICE_VIEW,
     ar_construct_view_task<arUnavailableTask>,
@@ -31,33 +27,7 @@ const arEntryViewKind ar_invoice_views{
     AR_ID_CUSTOMIZE_INVOICE_ENTRY, "&Customize"};
 
 std::vector<arEntryView> ar_read_entry_views(short view_file, const arEntryViewKind& kind) {
-  const size_t room = kind.last_id - kind.view_task.id + 1u;
-  const short record_type = kind.record_type;
-  std::vector<arEntryView> views;
-  const short saved = xio_save_record(view_file, record_type);
-  const short name = xio_num(view_file, 2, record_type, kind.name_field);
-  const short key = xio_num(view_file, 2, record_type, kind.access_key_field);
-  for (short status = xio_rd_first(view_file, record_type, 0, 0); status == XIO_OK;
-       status = xio_rd_next(view_file, record_type, 0, 0)) {
-    if (views.size() == room) {
-      x_log("AR", fmt::format("The view file holds more than {} views of record type {}; the others get no task.",
-                              room, record_type));
-      break;
-    }
-    x_value_def value;
-    x_clear_value(value);
-    xio_get_field(view_file, record_type, name, &value);
-    arEntryView view{std::string(value.alpha).substr(0, AR_VIEW_TASK_NAME_LEN), 0};
-    x_clear_value(value);
-    xio_get_field(view_file, record_type, key, &value);
-    view.access_key_position = static_cast<short>(value.number);
-    views.push_back(std::move(view));
-  }
-  if (saved != 0) {
-    xio_restore_record(view_file, saved, 1, 0);
-    xio_unsave_record(view_file, saved);
-  }
-  return views;
+  return ar_read_entry_views(view_file, kind.record_type, kind.last_id - kind.view_task.id + 1u);
 }
 
 void ar_delete_view_tasks(const arEntryViewKind& kind) {

@@ -8,19 +8,14 @@
 #include <vector>
 
 #include "app/task.h"
+#include "entry/views.h"
 
 class qvMenu;
 
-// Record types of the view file's entry views.
-inline constexpr short AR_PAYMENT_VIEW = 1;
-inline constexpr short AR_INVOICE_VIEW = 2;
-
 // One kind of entry view.
 struct arEntryViewKind {
-  // Where the view file keeps the views.
+  // Where the view file keeps the views (AR_PAYMENT_VIEW or AR_INVOICE_VIEW).
   short record_type;
-  const char* name_field;
-  const char* access_key_field;
   // The views' tasks: view_task.id is the first view's, the others count up to last_id.
   arTaskInfo view_task;
   unsigned short last_id;
@@ -45,11 +40,6 @@ arTask* ar_construct_view_task(const arTaskInfo& info, unsigned short id, std::s
                                short access_key_position) {
   return new Task(info, id, view_name, access_key_position);
 }
-
-struct arEntryView {
-  std::string name;           // at most AR_VIEW_TASK_NAME_LEN characters
-  short access_key_position;  // 0, or the 1-based position of the name's access key
-};
 
 // The entry views of a kind in the view file's record order (its primary key), as many as have
 // task ids (98); the file's position for that record type is kept.

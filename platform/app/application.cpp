@@ -11,6 +11,7 @@
 
 #include "platform/base/fatal.h"
 #include "platform/db/company.h"
+#include "platform/ui/database_wait.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
@@ -92,11 +93,20 @@ class qvMainApp::Input : public ui::InputSource {
     if (app_.queued_macro_) return app_.queued_macro_->Where();
     return front_ ? front_->Where() : "";
   }
+  const ui::InputEvent* Peek() override {
+    if (app_.queued_macro_) return app_.queued_macro_->Peek();
+    return front_ ? front_->Peek() : nullptr;
+  }
 
  private:
   qvMainApp& app_;
   ui::InputSource* front_;
 };
+
+namespace {
+// How a run with a user sees a wait for another user's work.
+ui::DatabaseWait database_wait;
+}  // namespace
 
 qvMainApp::~qvMainApp() {
   if (the_app == this) the_app = nullptr;
@@ -111,7 +121,10 @@ short qvMainApp::MacroStatus() const {
 BOOL qvMainApp::InitInstance() {
   ui::SetApplicationTitle(Name());
   ui::SetBackground(InBackground());
-  if (!InBackground()) return TRUE;
+  if (!InBackground()) {
+    db::set_wait_observer(&database_wait);
+    return TRUE;
+  }
   std::string error;
   auto job = qvBackgroundJob::Read(command_line_.job, Abbreviation(), &error);
   if (job) {
@@ -142,6 +155,7 @@ BOOL qvMainApp::InitForeground() {
 }
 
 int qvMainApp::ExitInstance() {
+  db::set_wait_observer(nullptr);
   WaitForBackgroundRuns();
   ui::SetInput(nullptr);
   ui::Reset();

@@ -1,8 +1,10 @@
 #include "platform/db/sqlite.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/base/debug.h"
+#include "platform/base/fatal.h"
 #include "platform/db/faults.h"
 
 namespace db {
@@ -13,11 +15,67 @@ namespace {
 }
 
 Waits current_waits;
+
+// Writes a long wait to the log: where it began and how it ended.
+class LoggedWait : public WaitObserver {
+ public:
+  bool Waiting(std::chrono::milliseconds waited) override {
+    if (!told_) x_log("DB", "waiting for another user's work (" + std::to_string(waited.count()) + " ms so far)");
+    told_ = true;
+    return false;
+  }
+  void Ended(std::chrono::milliseconds waited, bool began) override {
+    told_ = false;
+    x_log("DB", (began ? "went on after waiting " : "gave up after waiting ") + std::to_string(waited.count()) +
+                    " ms for another user's work");
+  }
+
+ private:
+  bool told_ = false;
+};
+
+LoggedWait logged_wait;
+WaitObserver* wait_observer = &logged_wait;
 }  // namespace
 
 const Waits& waits() { return current_waits; }
 
 void set_waits(const Waits& waits) { current_waits = waits; }
+
+WaitObserver* set_wait_observer(WaitObserver* observer) {
+  WaitObserver* before = wait_observer == &logged_wait ? nullptr : wait_observer;
+  wait_observer = observer ? observer : &logged_wait;
+  return before;
+}
+
+WaitEnd wait_for_others(const std::function<bool(std::chrono::milliseconds slice)>& attempt) {
+  using std::chrono::milliseconds;
+  const Waits w = waits();
+  const auto start = std::chrono::steady_clock::now();
+  // However the wait ends (an attempt that throws, too), an observer told of it learns its end.
+  struct Told {
+    bool told = false;
+    bool done = false;
+    milliseconds waited{0};
+    ~Told() {
+      if (told) wait_observer->Ended(waited, done);
+    }
+  } wait;
+  milliseconds slice{5};
+  for (;;) {
+    if (attempt(std::max(milliseconds{0}, std::min(slice, w.transaction - wait.waited)))) {
+      wait.done = true;
+      return WaitEnd::Done;
+    }
+    wait.waited = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+    if (wait.waited >= w.transaction) return WaitEnd::RanOut;
+    if (wait.waited >= w.wait_shown) {
+      wait.told = true;
+      if (wait_observer->Waiting(wait.waited)) return WaitEnd::Cancelled;
+    }
+    slice = std::min(slice * 2, std::max(w.transaction_pause, milliseconds{1}));
+  }
+}
 
 Database Database::open(const std::filesystem::path& path, bool create,
                         const std::function<void(Database&)>& before_writing) {
@@ -170,18 +228,34 @@ void exec_quietly(sqlite3* handle, const std::string& sql) {
   sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
+// Begins the transaction, waiting for another user's: each attempt waits its slice in SQLite's
+// busy handler.
+void begin_waiting(sqlite3* handle, int busy_ms) {
+  struct RestoreBusyWait {
+    sqlite3* handle;
+    int busy_ms;
+    ~RestoreBusyWait() { sqlite3_busy_timeout(handle, busy_ms); }
+  } restore{handle, busy_ms};
+  int rc = SQLITE_OK;
+  const WaitEnd end = wait_for_others([&](std::chrono::milliseconds slice) {
+    sqlite3_busy_timeout(handle, static_cast<int>(slice.count()));
+    rc = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) fail(handle, rc);
+    return rc == SQLITE_OK;
+  });
+  if (end == WaitEnd::RanOut)
+    throw Error(rc, "another user's work went on longer than the wait of " +
+                        std::to_string(waits().transaction.count()) + " ms for it");
+  if (end == WaitEnd::Cancelled) throw Error(SQLITE_BUSY, "the wait for another user's work was cancelled");
+}
+
 }  // namespace
 
-Scope::Scope(Database& database, Begin begin)
-    : database_(&database), outer_(database.innermost_), level_(database.depth() + 1) {
+Scope::Scope(Database& database) : database_(&database), outer_(database.innermost_), level_(database.depth() + 1) {
   const std::string name = savepoint(level_);
   if (level_ == 1) {
     X_DEBUG_CHECK(!database.in_transaction(), "a transaction begun outside a Scope");
-    const bool brief = begin == Begin::Brief;
-    if (brief) sqlite3_busy_timeout(database.handle(), static_cast<int>(waits().brief_begin.count()));
-    const int rc = sqlite3_exec(database.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (brief) sqlite3_busy_timeout(database.handle(), database.busy_ms_);
-    if (rc != SQLITE_OK) fail(database.handle(), rc);
+    begin_waiting(database.handle(), database.busy_ms_);
     try {
       database.exec(("SAVEPOINT " + name).c_str());
     } catch (const Error&) {

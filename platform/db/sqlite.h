@@ -4,8 +4,9 @@
 // Transactions: one nestable scope, db::Scope, for every layer (the data-file engine, the
 // control file, the sibling modules' exports). Its rules:
 //  - Levels nest per database; a depth counter kept by the database numbers them from 1.
-//  - The outermost level begins a transaction (BEGIN IMMEDIATE: every level may write). Every
-//    level then takes a savepoint named after its depth (db_scope_1, db_scope_2, ...).
+//  - The outermost level begins a transaction (BEGIN IMMEDIATE: every level may write), waiting
+//    for another user's as long as waits().transaction says, the wait observer told of a long
+//    wait. Every level then takes a savepoint named after its depth (db_scope_1, db_scope_2, ...).
 //  - commit() of an inner level releases its savepoint: its work joins the level around it, which
 //    may still undo it. commit() of the outermost level commits the transaction.
 //  - rollback(), or the end of a level neither committed nor rolled back, rolls back to the
@@ -35,10 +36,13 @@ namespace db {
 // The waits of the platform's production code, in one place so that tests shorten them and none
 // sits through one. A database takes the busy wait when it is opened.
 struct Waits {
-  std::chrono::milliseconds busy{5000};         // a statement waits this long for another connection's write
-  std::chrono::milliseconds brief_begin{1000};  // a Scope begun Brief waits this long for another's transaction
-  std::chrono::milliseconds lock_pause{25};     // between tries of a lock another user holds
-  int lock_tries = 20;
+  std::chrono::milliseconds busy{5000};  // a statement waits this long for another connection's write
+  // A wait for another user's work (wait_for_others: a transaction, a counter's lock) goes on this
+  // long, as long as a posting may take, trying again with pauses that grow up to
+  // transaction_pause. Once it has gone on longer than wait_shown, the wait observer is told.
+  std::chrono::milliseconds transaction{60000};
+  std::chrono::milliseconds transaction_pause{100};
+  std::chrono::milliseconds wait_shown{500};
   // A process holding data-file locks renews its lease on them while it works on the lock table;
   // once the lease ran out its locks may be taken from another machine, where it cannot be told
   // whether it still runs. Long, since a process renews only when it uses its locks.
@@ -46,6 +50,30 @@ struct Waits {
 };
 const Waits& waits();
 void set_waits(const Waits& waits);
+
+// Told about a transaction that waits for another user's work, so that the user sees the wait and
+// may end it. The program's front end installs one that shows it in the status line and takes
+// Escape or Cancel; the default one writes the wait to the log.
+class WaitObserver {
+ public:
+  virtual ~WaitObserver() = default;
+  // The transaction has waited `waited` (longer than waits().wait_shown); called between its
+  // tries until Ended. True cancels the wait: the transaction does not begin.
+  virtual bool Waiting(std::chrono::milliseconds waited) = 0;
+  // The wait is over (the transaction began, or the wait was cancelled or ran out); called once
+  // after Waiting was.
+  virtual void Ended(std::chrono::milliseconds waited, bool began) = 0;
+};
+// Installs the observer (null: the default one); answers the one installed before.
+WaitObserver* set_wait_observer(WaitObserver* observer);
+
+// Waits for another user's work: calls attempt until it answers true, for at most
+// waits().transaction. Attempt waits the slice it is given before it answers false (SQLite's busy
+// handler, or a pause); slices double from 5 ms up to waits().transaction_pause. Once the wait has
+// gone on longer than waits().wait_shown, the wait observer is told between attempts and may
+// cancel it. An exception of attempt ends the wait.
+enum class WaitEnd { Done, RanOut, Cancelled };
+WaitEnd wait_for_others(const std::function<bool(std::chrono::milliseconds slice)>& attempt);
 
 // An SQLite failure: the result code and SQLite's message.
 class Error : public std::runtime_error {
@@ -149,10 +177,9 @@ class Statement {
 // unless committed. Throws db::Error when the level cannot begin.
 class Scope {
  public:
-  // How long the outermost level waits for another connection's transaction: the busy wait, or
-  // waits().brief_begin for a caller that may go on without one.
-  enum class Begin { Waiting, Brief };
-  explicit Scope(Database& database, Begin begin = Begin::Waiting);
+  // The outermost level waits for another user's transaction (wait_for_others); throws
+  // SQLITE_BUSY when the wait ran out or was cancelled.
+  explicit Scope(Database& database);
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
   ~Scope();

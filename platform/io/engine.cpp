@@ -163,9 +163,9 @@ void Engine::move_to(Tx next, int depth) {
   write_depth_ = depth;
 }
 
-void Engine::begin_level(db::Scope::Begin begin) {
+void Engine::begin_level() {
   try {
-    scope_.emplace(*db_, begin);
+    scope_.emplace(*db_);
   } catch (const db::Error&) {
     tx_ = Tx::None;
     write_depth_ = 0;
@@ -188,8 +188,7 @@ void Engine::end_level(bool keep) {
 
 void Engine::begin_data() {
   move_to(Tx::Data, 0);
-  // Waits briefly only: a caller that cannot start now may go on without a transaction.
-  begin_level(db::Scope::Begin::Brief);
+  begin_level();
 }
 
 void Engine::end_data(bool keep) {
@@ -200,7 +199,7 @@ void Engine::end_data(bool keep) {
 void Engine::begin_writes() {
   const bool open = tx_ == Tx::Writes;
   move_to(Tx::Writes, write_depth_ + 1);
-  if (!open) begin_level(db::Scope::Begin::Waiting);
+  if (!open) begin_level();
 }
 
 void Engine::end_writes() {
@@ -296,7 +295,7 @@ short status_of(const db::Error& error, bool write) {
   switch (error.code() & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      return XIO_LOCKED;
+      return XIO_BUSY;
     case SQLITE_FULL:
       return XIO_DISK_FULL;
     case SQLITE_READONLY:
@@ -445,7 +444,13 @@ void restore_locks(Engine& engine) {
       holding = true;
     }
   }
-  engine.lease_until = 0;  // the rollback may have taken back its last renewal
+  // The rollback may have taken back the last renewal: the lease is as the table holds it, and
+  // renewed only when that is due, so that undoing work writes no more than it must.
+  db::Statement& lease =
+      engine.statement("SELECT lease_until FROM xio_owners WHERE host = ?1 AND boot = ?2 AND pid = ?3 AND start = ?4");
+  bind_owner(lease, 1);
+  engine.lease_until = lease.step() ? lease.column_int(0) : 0;
+  lease.reset();
   if (holding) renew_lease(engine);
 }
 

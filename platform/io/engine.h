@@ -192,7 +192,7 @@ class Engine {
   void move_to(Tx next, int depth);
   // Begins the level of the state just entered (the state is None again when it fails); ends it,
   // keeping its work or not (a failed commit rolls it back).
-  void begin_level(db::Scope::Begin begin);
+  void begin_level();
   void end_level(bool keep);
   db::Database* db_;
   sqlite3* handle_;

@@ -40,6 +40,7 @@ inline constexpr short XIO_NO_SUCH_FIELD = 21;  // no such field, record type, h
 inline constexpr short XIO_BAD_VALUE = 22;      // the value does not fit the field (too long, out of range, not a date)
 inline constexpr short XIO_BAD_DICTIONARY = 23;   // the dictionary is missing or malformed (see the log)
 inline constexpr short XIO_NO_SAVED_RECORD = 24;  // the handle is not that of a saved record of the file
+inline constexpr short XIO_BUSY = 25;  // the company database stayed busy with another user's work (no record lock)
 
 // Field types (xio_fld_def::type).
 inline constexpr short XIO_ALPHA = 1, XIO_TEXT = 2, XIO_CURRENCY = 3, XIO_NUMBER = 4, XIO_RATE = 5, XIO_SHORT = 6,
@@ -174,8 +175,9 @@ short xio_unlock_record(short file, short record_type);  // releases it
 // --- Headers ------------------------------------------------------------------------------
 
 short xio_rd_header(short file, short header, short lock);
-// Reads a header with its lock, waiting a little (db::waits(): lock_tries, lock_pause) while
-// another user holds it: counters are locked only while they move. Still 7 when the wait ran out.
+// Reads a header with its lock, waiting while another user holds it (db::wait_for_others): a
+// counter is locked only while it moves, which may wait for another user's work in turn. Still 7
+// when the wait ran out or the user cancelled it.
 short xio_rd_header_waiting(short file, short header);
 short xio_wr_header(short file, short header);    // writes the header buffer and releases the lock
 short xio_free_header(short file, short header);  // releases the lock without writing
@@ -195,7 +197,7 @@ short xio_get_relative_position(short file, short record_type);
 // One data-file transaction spans every file of the company: the outermost level of the one
 // transaction scope (db::Scope, platform/db/sqlite.h), whose inner levels other code may take
 // inside it. 19 when a level is open here already, or another process's transaction still runs
-// after a brief wait (db::waits().brief_begin). A rollback, of this or of any inner level,
+// after the wait for it (db::waits().transaction) or the user cancelled that wait. A rollback, of this or of any inner level,
 // forgets the records that vanished and keeps the locks as the files hold them.
 
 short xio_start_transaction();

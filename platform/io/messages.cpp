@@ -50,6 +50,8 @@ const char* xio_status_string(short status) {
       return "The data dictionary of the file is missing or malformed";
     case XIO_NO_SAVED_RECORD:
       return "The saved record position does not exist";
+    case XIO_BUSY:
+      return "The company database is busy with another user's work; try again";
     default:
       return "Unknown error";
   }

@@ -346,6 +346,8 @@ short put_value(const Field& field, const x_value_def& value, Cell& cell) {
                           ? 1.0
                           : zc_round(value.number);  // whole cents, whole numbers
       if (!fits_integer(field.type, number)) return XIO_BAD_VALUE;
+      // An amount beyond the range is not written; one read back from an older file still is.
+      if (field.type == FieldType::Currency && !zc_in_range(number)) return XIO_BAD_VALUE;
       cell.number = number;
       return XIO_OK;
     }
@@ -621,12 +623,13 @@ short xio_rd_header(short file, short header, short lock) {
 }
 
 short xio_rd_header_waiting(short file, short header) {
-  const db::Waits& waits = db::waits();
-  short status = xio_rd_header(file, header, 1);
-  for (int tries = 1; status == XIO_LOCKED && tries < waits.lock_tries; ++tries) {
-    std::this_thread::sleep_for(waits.lock_pause);
+  short status = XIO_OK;
+  db::wait_for_others([&](std::chrono::milliseconds slice) {
     status = xio_rd_header(file, header, 1);
-  }
+    if (status != XIO_LOCKED) return true;
+    std::this_thread::sleep_for(slice);
+    return false;
+  });
   return status;
 }
 

@@ -274,6 +274,11 @@ void FrontEnd::End() {
   queue_.clear();
 }
 
+const ui::InputEvent* FrontEnd::Peek() {
+  if (queue_.empty() && !ended_) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return queue_.empty() || ended_ ? nullptr : &queue_.front();
+}
+
 std::optional<ui::InputEvent> FrontEnd::Next() {
   if (ended_) return std::nullopt;
   Present();

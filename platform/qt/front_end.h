@@ -55,6 +55,8 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
 
   // ui::InputSource: runs Qt's events until the user acts.
   std::optional<ui::InputEvent> Next() override;
+  // Takes in what the user did meanwhile (a wait for another user's work may be cancelled).
+  const ui::InputEvent* Peek() override;
   void Refused(const ui::InputEvent& event, const std::string& reason) override;
 
   // Ends the input: Next answers nothing from now on.

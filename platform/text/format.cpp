@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -11,6 +13,9 @@
 #include "platform/base/money.h"
 
 namespace {
+
+// The whole units of the largest amount: more typed digits need not be kept.
+constexpr std::int64_t kMostUnits = static_cast<std::int64_t>(ZC_MAX_CENTS) / 100;
 
 bool is_placeholder(char c) { return c == '9' || c == 'A' || c == 'X'; }
 
@@ -228,13 +233,19 @@ short xk_get_section(short format, short section, std::string_view code, std::st
 }
 
 std::string xk_format_amount(double cents) {
-  const auto whole = static_cast<long long>(zc_round(cents));
+  const double rounded = zc_round(cents);
+  if (!zc_in_range(rounded)) return XK_OUT_OF_RANGE_TEXT;
+  const auto whole = static_cast<long long>(rounded);
   const unsigned long long magnitude = whole < 0 ? 0ULL - static_cast<unsigned long long>(whole) : whole;
   std::string units = std::to_string(magnitude / 100);
   for (int at = static_cast<int>(units.size()) - 3; at > 0; at -= 3) units.insert(static_cast<size_t>(at), ",");
   char decimals[4];
   std::snprintf(decimals, sizeof decimals, "%02llu", magnitude % 100);
   return (whole < 0 ? "-" : "") + units + "." + decimals;
+}
+
+std::string xk_amount_range_reason() {
+  return std::string(XK_OUT_OF_RANGE_TEXT) + " (the largest amount is " + xk_format_amount(ZC_MAX_CENTS) + ")";
 }
 
 short xk_unformat_amount(std::string_view text, double* cents) {
@@ -257,9 +268,11 @@ short xk_unformat_amount(std::string_view text, double* cents) {
       group = 0;
       continue;
     }
-    if (!std::isdigit(static_cast<unsigned char>(t[i])) || ++unit_digits > 13) return XK_BAD_CHARACTER;
+    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return XK_BAD_CHARACTER;
+    ++unit_digits;
     if (group != -1) ++group;
-    units = units * 10 + (t[i] - '0');
+    // Digits beyond the range are still read, to tell a bad character from a large amount.
+    if (units <= kMostUnits) units = units * 10 + (t[i] - '0');
   }
   if (group != -1 && group != 3) return XK_BAD_CHARACTER;
   if (i < t.size()) {
@@ -270,9 +283,38 @@ short xk_unformat_amount(std::string_view text, double* cents) {
   }
   if (unit_digits + fraction_digits == 0) return XK_BAD_CHARACTER;
   if (fraction_digits == 1) fraction *= 10;
+  if (units > kMostUnits) return XK_OUT_OF_RANGE;
   const std::int64_t value = units * 100 + fraction;
+  if (!zc_in_range(static_cast<double>(value))) return XK_OUT_OF_RANGE;
   *cents = static_cast<double>(negative ? -value : value);
   return XK_OK;
+}
+
+std::string xk_format_number(double value, int decimals) {
+  if (!std::isfinite(value)) return XK_OUT_OF_RANGE_TEXT;
+  decimals = std::clamp(decimals, 0, 9);
+  // The shortest digits that read back as the value, without exponent: "1.005", not the
+  // binary 1.00499999999999989...
+  char shortest[400];
+  const auto written = std::to_chars(shortest, shortest + sizeof shortest, std::fabs(value), std::chars_format::fixed);
+  const std::string_view text(shortest, static_cast<size_t>(written.ptr - shortest));
+  const size_t point = std::min(text.find('.'), text.size());
+  // The digits of the magnitude times 10^decimals, and the first digit dropped.
+  std::string digits(text.substr(0, point));
+  for (int place = 1; place <= decimals; ++place)
+    digits += point + place < text.size() ? text[point + place] : '0';
+  const size_t dropped = point + 1 + static_cast<size_t>(decimals);
+  if (dropped < text.size() && text[dropped] >= '5') {
+    size_t at = digits.size();
+    while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
+    if (at == 0) digits.insert(digits.begin(), '1');
+    else ++digits[at - 1];
+  }
+  const size_t whole_digits = digits.size() - static_cast<size_t>(decimals);
+  std::string shown = digits.substr(0, whole_digits);
+  if (decimals > 0) shown += "." + digits.substr(whole_digits);
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
+  return value < 0 && !zero ? "-" + shown : shown;
 }
 
 std::string xk_format_date(const x_date_type& date) {

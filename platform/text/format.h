@@ -49,6 +49,7 @@ enum : short {
   XK_TOO_LONG = 1,      // more characters than the format's positions; none is dropped
   XK_BAD_CHARACTER = 2, // a character where the mask wants a digit or a letter
   XK_BAD_SECTION = 3,   // not one of the section numbers above
+  XK_OUT_OF_RANGE = 4,  // an amount beyond ZC_MAX_CENTS either side of zero
 };
 
 struct xk_format_def {
@@ -92,12 +93,21 @@ std::vector<xk_format_def> xk_default_formats();
 void xk_reset_formats();
 
 // Amounts are doubles of whole cents, shown as units with two decimals and thousands
-// separators: 123456 -> "1,234.56", -5 -> "-0.05".
+// separators: 123456 -> "1,234.56", -5 -> "-0.05". An amount beyond ZC_MAX_CENTS either side of
+// zero, or no number at all, is never shown as digits: it shows XK_OUT_OF_RANGE_TEXT.
 std::string xk_format_amount(double cents);
+inline constexpr const char* XK_OUT_OF_RANGE_TEXT = "out of range";
+// Why an amount beyond the range is refused, wherever it is met: "out of range (the largest
+// amount is 10,000,000,000,000.00)".
+std::string xk_amount_range_reason();
 // Reads an amount typed as units ("1234.5", "1,234.56", "-12", ".5"; blank is 0) into whole cents.
-// XK_BAD_CHARACTER, leaving *cents unchanged, for anything else, more than two decimals or more
-// than 13 digits before the point.
+// Leaving *cents unchanged: XK_BAD_CHARACTER for anything else or more than two decimals,
+// XK_OUT_OF_RANGE for an amount beyond ZC_MAX_CENTS either side of zero.
 short xk_unformat_amount(std::string_view text, double* cents);
+// A number with `decimals` places (0 to 9), rounded as amounts are: halves away from zero, on
+// the digits the value was typed or computed with (1.005 -> "1.01", -1.005 -> "-1.01"), never
+// "-0.00". Infinity and NaN show XK_OUT_OF_RANGE_TEXT.
+std::string xk_format_number(double value, int decimals);
 // Dates are shown "MM/DD/YYYY"; the empty date as "".
 std::string xk_format_date(const x_date_type& date);
 // Reads "M/D/YYYY", "M/D/YY" (years 00 to 49 are 2000 to 2049, 50 to 99 are 1950 to 1999),

@@ -170,6 +170,26 @@ void Desktop::Settle() {
   x_log("UI", "the focus did not settle between the windows");
 }
 
+bool Desktop::TakeCancel() {
+  const InputEvent* next = input_ ? input_->Peek() : nullptr;
+  if (!next) return false;
+  bool cancel = false;
+  switch (next->kind) {
+    case InputEvent::Kind::Close: cancel = true; break;
+    case InputEvent::Kind::Key: cancel = next->number == XW_KEY_ESCAPE; break;
+    case InputEvent::Kind::Answer: cancel = next->number == IDCANCEL; break;
+    case InputEvent::Kind::Button: {
+      const WindowRecord* window = Require(next->window ? next->window : InputWindow());
+      const Button* button = window ? window->FindButton(next->number) : nullptr;
+      cancel = button && PlainCaption(button->caption) == "Cancel";
+      break;
+    }
+    default: break;
+  }
+  if (cancel) input_->Next();
+  return cancel;
+}
+
 void Desktop::RunPosted() {
   long in_a_row = 0;
   while (!posted_.empty()) {

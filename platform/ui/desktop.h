@@ -107,6 +107,7 @@ class Desktop {
   // Input.
   void SetInput(InputSource* source) { input_ = source; }
   std::string Deliver(const InputEvent& event);
+  bool TakeCancel();
   void SetCommandHandler(std::function<bool(short)> handler) { command_ = std::move(handler); }
 
   // Messages to the user.

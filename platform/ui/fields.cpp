@@ -1,6 +1,4 @@
 // Field values: how a value is shown and how a typed text becomes a value.
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -42,7 +40,9 @@ std::optional<double> ParseDecimal(const std::string& plain) {
     }
   }
   if (!digit) return std::nullopt;
-  return std::strtod(plain.c_str(), nullptr);
+  const double number = std::strtod(plain.c_str(), nullptr);
+  if (!std::isfinite(number)) return std::nullopt;  // more digits than a double holds
+  return number + 0.0;                              // "-0" is 0
 }
 
 // The places after the point of a decimal number, trailing zeros not counted.
@@ -74,7 +74,7 @@ std::string FormatValueOf(const Field& field, const x_value_def& value) {
   const bool null = value.flags & X_VALUE_NULL;
   switch (field.def.type) {
     case XW_NUMBER:
-      return null ? "" : fmt::format("{:.{}f}", value.number, std::max<short>(field.def.decimals, 0));
+      return null ? "" : xk_format_number(value.number, field.def.decimals);
     case XW_MONEY:
       return null ? "" : xk_format_amount(value.number);
     case XW_DATE:
@@ -110,14 +110,16 @@ std::optional<x_value_def> ParseValue(const Field& field, std::string_view typed
       x_set_alpha(value, text);
       return value;
     }
-    case XW_MONEY:
+    case XW_MONEY: {
       if (text.empty()) {
         value.flags = X_VALUE_NULL;
-      } else if (xk_unformat_amount(text, &value.number) != XK_OK) {
-        *error = "\"" + text + "\" is not an amount";
-        return std::nullopt;
+        return value;
       }
-      return value;
+      const short status = xk_unformat_amount(text, &value.number);
+      if (status == XK_OK) return value;
+      *error = "\"" + text + "\" " + (status == XK_OUT_OF_RANGE ? "is " + xk_amount_range_reason() : "is not an amount");
+      return std::nullopt;
+    }
     case XW_NUMBER: {
       if (text.empty()) {
         value.flags = X_VALUE_NULL;

@@ -134,6 +134,9 @@ class InputSource {
   virtual void Refused(const InputEvent& event, const std::string& reason) = 0;
   // Where the input stands, for messages ("file:line"); "" when it has no such place.
   virtual std::string Where() const { return ""; }
+  // The next action when the user has given it already (it stays to be taken by Next); null when
+  // none is there. Never waits for the user.
+  virtual const InputEvent* Peek() { return nullptr; }
 };
 
 class Observer {
@@ -175,6 +178,10 @@ void SetInput(InputSource* source);
 void Run();
 // Runs posted messages and lets the focus settle, without taking input.
 void Idle();
+// Takes the next action when the user has given it already and it is Escape, a close request or
+// a Cancel button, and answers true: the user cancels the work in hand. Any other action stays to
+// be taken in its turn.
+bool TakeCancel();
 
 // Where chosen commands go (menu items, tool-bar buttons, tasks started by id). The handler
 // answers false for a command it does not know.

@@ -56,7 +56,7 @@ std::string Shown(short file, short field, const xio_fld_def& def, const x_value
       return fmt::format("{:.0f}", v.number);
     }
     default:
-      return fmt::format("{:.{}f}", v.number, std::max<short>(def.decimals, 0));
+      return xk_format_number(v.number, def.decimals);
   }
 }
 

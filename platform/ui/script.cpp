@@ -636,13 +636,17 @@ void Script::Fail(const std::string& reason) const { throw input_error(At(curren
 
 void Script::Refused(const InputEvent&, const std::string& reason) { Fail(reason); }
 
-std::optional<InputEvent> Script::Next() {
+const InputEvent* Script::Peek() {
   while (pending_.empty() && next_ < lines_.size()) {
     const Line& line = lines_[next_++];
     current_ = line.number;
     Run(line);
   }
-  if (pending_.empty()) return std::nullopt;
+  return pending_.empty() ? nullptr : &pending_.front();
+}
+
+std::optional<InputEvent> Script::Next() {
+  if (!Peek()) return std::nullopt;
   InputEvent event = pending_.front();
   pending_.pop_front();
   return event;

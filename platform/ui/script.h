@@ -58,6 +58,8 @@ class Script : public InputSource {
   static Script FromFile(const std::string& path);
 
   std::optional<InputEvent> Next() override;
+  // Reads on (running assertions) up to the next action.
+  const InputEvent* Peek() override;
   void Refused(const InputEvent& event, const std::string& reason) override;
   std::string Where() const override;
 

@@ -541,6 +541,7 @@ void Idle() {
   Desktop::Get().RunPosted();
   Desktop::Get().Settle();
 }
+bool TakeCancel() { return Desktop::Get().TakeCancel(); }
 void SetCommandHandler(std::function<bool(short)> handler) { Desktop::Get().SetCommandHandler(std::move(handler)); }
 void SetApplicationTitle(const std::string& title) { Desktop::Get().SetApplicationTitle(title); }
 const MainFrame& Frame() { return Desktop::Get().Frame(); }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/base/fatal.h"
+#include "platform/base/money.h"
 #include "platform/base/value.h"
 #include "platform/io/io.h"
 #include "platform/modules/modules.h"
@@ -29,15 +30,10 @@ inline constexpr std::string_view kModule = "ARCOMMON";
 // integers so that sums are exact.
 using Cents = int64_t;
 
-// Largest amount the files hold: 999,999,999,999.99 in cents is far inside this bound, and the
-// bound keeps every sum of amounts exact in a double and in 64 bits.
-inline constexpr double kMaxCents = 1e15;
-
-// The cents of an amount field; a value that is not whole cents or is out of range is refused
-// with XIO_BAD_VALUE, so that nothing inexact is ever stored.
+// The cents of an amount field; a value that is not whole cents or is beyond the range of
+// amounts (ZC_MAX_CENTS) is refused with XIO_BAD_VALUE, so that nothing inexact is ever stored.
 inline Cents cents(double amount) {
-  if (!std::isfinite(amount) || std::fabs(amount) > kMaxCents || amount != std::floor(amount))
-    throw IoFailure{XIO_BAD_VALUE};
+  if (!zc_whole_cents(amount)) throw IoFailure{XIO_BAD_VALUE};
   return static_cast<Cents>(amount);
 }
 

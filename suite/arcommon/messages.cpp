@@ -1,6 +1,7 @@
 #include "suite/arcommon/messages.h"
 
 #include "platform/io/io.h"
+#include "platform/text/format.h"
 
 namespace arc {
 
@@ -22,6 +23,9 @@ void show_store_failure(const std::string& customer, short status) {
 
 void show_batch_posted(const std::string& batch) { show_message(kStopMessage, kMsgBatchPosted, batch); }
 
-void show_refusal(int reason, const std::string& customer) { show_message(kStopMessage, reason, customer); }
+void show_refusal(int reason, const std::string& customer) {
+  // The range of amounts goes to the message that names it; the others have no token for it.
+  show_message(kStopMessage, reason, customer, xk_amount_range_reason());
+}
 
 }  // namespace arc

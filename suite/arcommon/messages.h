@@ -32,7 +32,7 @@ enum : int {
   kMsgUnknownAmountType = 10097,
   kMsgUnknownState = 10098,         // of an activity or of one of its lines
   kMsgInvoiceWithoutLines = 10099,
-  kMsgAmountOutOfRange = 10100,     // not whole cents, or beyond what the files hold
+  kMsgAmountOutOfRange = 10100,     // not whole cents, or beyond the range of amounts
   kMsgAmountNotItsLines = 10101,    // an activity's amount is not the sum of its lines
 };
 

@@ -261,13 +261,8 @@ class BatchEntries {
 // "commit" before the batch's transaction commits.
 void stop_point(std::string_view point) { sib::stop_point(point, "AR_POST_STOP_AT", "AR_POST_STOP_FD"); }
 
-// The batch record of a batch; 11 when the batch was posted (or never had entries).
 short read_batch(BatchRecord& record, const BatchKey& batch, short lock) {
-  record.clear();
-  record.put(batch::BAPPL, batch.application);
-  record.put(batch::BATCH, batch.id);
-  record.put(batch::BSOURCE, batch.source);
-  return record.read(kBatchKey, lock);
+  return arc::read_batch(record, batch.application, batch.id, batch.source, lock);
 }
 
 void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short>>& activities) {
@@ -289,17 +284,23 @@ void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short
 }
 
 // Posts one batch; false (with the reason shown) when it could not be posted. A batch without
-// its batch record was posted before and is passed over. The sibling modules a batch's entries
-// go to may be null: they take none.
+// its batch record was posted before and is passed over; one in use by another user is left for
+// later. The sibling modules a batch's entries go to may be null: they take none.
 bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdateContext* jc, arGlUpdateContext* gl,
                 IcnBatch* contracts, IcmApplication* cash_management) {
   try {
     db::Scope writes = sib::begin_writes();
     BatchRecord record(context.transaction_file);
-    // Another user's lock on the batch record refuses its deletion at the end (status 7).
-    const short found = read_batch(record, batch, 0);
+    const short found = read_batch(record, batch, 1);
     if (found == XIO_NO_RECORD || found == XIO_EMPTY) return true;
+    if (found == XIO_LOCKED) {
+      show_message(103, kMsgBatchInUse, batch.id);
+      return false;
+    }
     check(found);
+    // While the posting's transaction runs nobody else can mark the batch: the lock would only
+    // outlive a posting that fails.
+    check(xio_unlock_record(context.transaction_file, kBatchRecord));
     BatchEntries entries(context.master_file, context.activity_file, batch);
     if (const Refusal refusal = entries.build(context.transaction_file); refusal.refused()) {
       show_message(103, refusal.message, batch.id, refusal.reason);

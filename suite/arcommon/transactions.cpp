@@ -17,6 +17,14 @@ BatchIdentity batch_of(const arActivityInfo& context) {
   return batch;
 }
 
+short read_batch(BatchRecord& record, std::string_view application, std::string_view id, short source, short lock) {
+  record.clear();
+  record.put(batch::BAPPL, application);
+  record.put(batch::BATCH, id);
+  record.put(batch::BSOURCE, source);
+  return record.read(kBatchKey, lock);
+}
+
 void stamp_line(arTransactionNode& line, arActivityInfo& context, const BatchIdentity& batch, const x_date_type& today) {
   if (!xd_valid_date(line.TDATE)) line.TDATE = today;
   if (line.TENTLIN <= 0) line.TENTLIN = context.next_entry_line;

@@ -20,6 +20,12 @@ struct BatchIdentity {
 };
 BatchIdentity batch_of(const arActivityInfo& context);
 
+// Reads the batch record of a batch: the engine's status, 11 when it has none (it was posted, or
+// never had entries). A batch is in use while a process holds the lock of its record: an entry
+// context that stored into it (lock 1 takes the lock, 7 when another user holds it). The lock
+// goes when released, when the file closes, or with its process.
+short read_batch(BatchRecord& record, std::string_view application, std::string_view id, short source, short lock);
+
 // Gives a line its run, its sequence in the run, its batch, and an entry date and entry line
 // when it has none.
 void stamp_line(arTransactionNode& line, arActivityInfo& context, const BatchIdentity& batch, const x_date_type& today);

@@ -149,7 +149,7 @@ class Store {
   // it could overflow.
   static Cents checked_sum(Cents a, Cents b) {
     const Cents sum = a + b;
-    if (std::fabs(static_cast<double>(sum)) > kMaxCents) throw Refusal{kMsgAmountOutOfRange};
+    if (!zc_in_range(static_cast<double>(sum))) throw Refusal{kMsgAmountOutOfRange};
     return sum;
   }
 
@@ -183,16 +183,14 @@ class Store {
   // --- the batch --------------------------------------------------------------------------
 
   // Every batch with entries has its batch record until it is posted; a posted batch (entries
-  // but no batch record) takes no further entries.
+  // but no batch record) takes no further entries. Storing into a batch marks it in use by this
+  // entry context (read_batch), so that no posting takes it while entries go on; a mark another
+  // user holds keeps it from posting as well.
   void ensure_batch() {
     if (batch_.id.empty()) return;
     BatchRecord record(context_.transaction_file);
-    record.clear();
-    record.put(batch::BAPPL, batch_.application);
-    record.put(batch::BATCH, batch_.id);
-    record.put(batch::BSOURCE, batch_.source);
-    const short found = record.read(kBatchKey);
-    if (found == XIO_OK) return;
+    const short found = read_batch(record, batch_.application, batch_.id, batch_.source, 0);
+    if (found == XIO_OK) return mark_in_use();
     if (found != XIO_NO_RECORD && found != XIO_EMPTY) throw IoFailure{found};
     if (batch_has_transactions()) {
       show_batch_posted(batch_.id);
@@ -207,6 +205,13 @@ class Store {
     record.put(batch::BSTATUS, 1.0);
     record.put(batch::BDATE, today_);
     record.write();
+    mark_in_use();
+  }
+
+  // Marks the batch record just read or written in use by this entry context.
+  void mark_in_use() {
+    const short marked = xio_lock_record(context_.transaction_file, kBatchRecord);
+    if (marked != XIO_OK && marked != XIO_LOCKED) throw IoFailure{marked};
   }
 
   bool batch_has_transactions() {

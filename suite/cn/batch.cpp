@@ -1,12 +1,12 @@
 // The posting batch: the receivables entries of posted batches, recorded against their
 // contracts and items (billed to date, retainage held, prepayments) and kept in the
 // transactions file until the posting confirms their batches.
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "platform/base/fatal.h"
+#include "platform/base/money.h"
 #include "suite/cn/internal.h"
 
 namespace cn {
@@ -19,8 +19,6 @@ template <size_t N>
 std::string text_of(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
-
-bool whole_cents(double amount) { return std::isfinite(amount) && amount == std::floor(amount) && std::fabs(amount) < 1e15; }
 
 // Adds an entry's amounts to the record read with its lock (a contract or an item) and rewrites it.
 void add_amounts(sib::Record& record, const char* billed, const char* retainage, const char* prepayment,
@@ -63,7 +61,7 @@ class Batch final : public qvComObject<IcnBatch> {
     if (count < 0 || (count > 0 && !entries)) return E_INVALIDARG;
     if (!create_entries_ || count == 0) return S_OK;
     for (int i = 0; i < count; ++i)
-      if (!whole_cents(entries[i].billed) || !whole_cents(entries[i].retainage) || !whole_cents(entries[i].prepayment))
+      if (!zc_whole_cents(entries[i].billed) || !zc_whole_cents(entries[i].retainage) || !zc_whole_cents(entries[i].prepayment))
         return E_INVALIDARG;
     const short status = sib::all_or_nothing([&]() -> short {
       for (int i = 0; i < count; ++i)

@@ -1,6 +1,5 @@
 // Updates: journal entries from the other modules' posting, and the register of update runs.
-#include <cmath>
-
+#include "platform/base/money.h"
 #include "platform/text/format.h"
 #include "suite/gl/gl.h"
 #include "suite/gl/internal.h"
@@ -12,14 +11,11 @@ namespace {
 using sib::kStop;
 using sib::text_of;
 
-constexpr double kMaxCents = 1e15;
-
 constexpr sib::UpdateRuns kRuns{kModule,       kRunHeader, "GLLSTRUN", "GLLSTENT", kEntryRecord,
                                 kEntriesOfRunKey, "ERUN",   kRunRecord, kMsgInUse};
 
-bool whole_cents(double amount) {
-  return std::isfinite(amount) && amount >= 0 && amount <= kMaxCents && amount == std::floor(amount);
-}
+// A debit or credit: whole cents, not negative.
+bool debit_or_credit(double amount) { return zc_whole_cents(amount) && amount >= 0; }
 
 // Why an entry cannot be written; 0 when it can. The reason has been shown.
 short refusal(short file, const arGlEntry& entry, const std::vector<Period>& periods, const Ledger& ledger) {
@@ -33,8 +29,8 @@ short refusal(short file, const arGlEntry& entry, const std::vector<Period>& per
   double debits = 0, credits = 0;
   for (int i = 0; i < entry.line_count; ++i) {
     const arGlEntryLine& line = entry.lines[i];
-    if (!whole_cents(line.debit) || !whole_cents(line.credit)) {
-      sib::show(kModule, kStop, kMsgBadAmount, batch);
+    if (!debit_or_credit(line.debit) || !debit_or_credit(line.credit)) {
+      sib::show(kModule, kStop, kMsgBadAmount, batch, xk_amount_range_reason());
       return XIO_BAD_VALUE;
     }
     const std::string account = text_of(line.account);

@@ -1,6 +1,7 @@
 // Updates: billings from the receivables' posting and the register of update runs.
 #include <cmath>
 
+#include "platform/base/money.h"
 #include "platform/text/format.h"
 #include "platform/text/terms.h"
 #include "suite/jc/internal.h"
@@ -12,21 +13,15 @@ namespace {
 using sib::kStop;
 using sib::text_of;
 
-constexpr double kMaxCents = 1e15;
-
 constexpr sib::UpdateRuns kRuns{kModule,       kRunHeader, "CLSTRUN",  "CLSTENT", kEntryRecord,
                                 kEntriesOfRunKey, "XRUN",   kRunRecord, kMsgInUse};
-
-bool whole_cents(double amount) {
-  return std::isfinite(amount) && std::fabs(amount) <= kMaxCents && amount == std::floor(amount);
-}
 
 // Why a billing cannot be written; 0 when it can. The reason has been shown.
 short refusal(short file, const arJcEntry& entry) {
   const std::string batch = text_of(entry.batch_id), job = text_of(entry.job), extra = text_of(entry.extra),
                     phase = text_of(entry.cost_code);
-  if (!whole_cents(entry.amount) || !whole_cents(entry.retainage) || !std::isfinite(entry.units)) {
-    sib::show(kModule, kStop, kMsgBadAmount, batch);
+  if (!zc_whole_cents(entry.amount) || !zc_whole_cents(entry.retainage) || !std::isfinite(entry.units)) {
+    sib::show(kModule, kStop, kMsgBadAmount, batch, xk_amount_range_reason());
     return XIO_BAD_VALUE;
   }
   sib::Record job_record(file, kJobRecord), extra_record(file, kExtraRecord), phase_record(file, kPhaseRecord);

@@ -36,7 +36,7 @@ void log_failure(std::string_view module, std::string_view export_name, std::str
 db::Scope begin_writes() {
   if (!db::Company::is_open()) throw IoFailure{XIO_NO_DRIVE};
   try {
-    return db::Scope(db::Company::database(), db::Scope::Begin::Brief);
+    return db::Scope(db::Company::database());
   } catch (const db::Error& error) {
     throw IoFailure{xio_status_of(error, true)};
   }

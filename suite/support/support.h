@@ -98,8 +98,9 @@ short flagged(std::string_view module, std::string_view export_name, short* stat
 // The writes of an export are one unit. Each export takes its own savepoint inside the caller's
 // transaction, so that its failure takes back exactly its own writes and the caller decides on
 // the rest, and its own transaction when called outside one: a level of the one transaction
-// scope (db::Scope), begun as briefly as xio_start_transaction begins. Throws the status when
-// the level cannot begin (19 while another user's transaction goes on); rolled back unless kept.
+// scope (db::Scope), which waits for another user's transaction as xio_start_transaction does.
+// Throws the status when the level cannot begin (19 when that wait ran out or was cancelled);
+// rolled back unless kept.
 db::Scope begin_writes();
 // Keeps the export's writes (in the caller's transaction, when there is one); throws the status
 // when the database refuses.

@@ -100,7 +100,7 @@ TEST_F(ActivityTransaction, AnEntryTheLibraryRefusesStaysUnsaved) {
   ar_link_activity(&context_->current, node);
   ui::Script user("user",
                   "expect message \"The entry for customer C100 was not stored: an amount is not whole cents "
-                  "or is larger than the files hold.\"\nanswer OK\n");
+                  "or is out of range (the largest amount is 10,000,000,000,000.00).\"\nanswer OK\n");
   ui::SetInput(&user);
   EXPECT_NE(ar_store_entry(context_, true, nullptr), 0);
   EXPECT_TRUE(user.Finished());

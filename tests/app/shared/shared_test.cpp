@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/constants.h"
 #include "app/helpers.h"
+#include "platform/base/paths.h"
 #include "suite/interfaces/wire.h"
 
 namespace {
@@ -57,4 +59,19 @@ TEST(Helpers, AnyLineHasJobLooksAlongTheNextLinks) {
   EXPECT_FALSE(ar_any_line_has_job(&lines[0]));
 }
 
+
+TEST(Helpers, AReportDesignIsAPlainFileNameInsideTheDesignFolder) {
+  const std::filesystem::path folder = x_resource_path("designs");
+  EXPECT_EQ(ar_report_design_path("AR Enter Invoices Journal.RPT"), folder / "AR Enter Invoices Journal.RPT");
+  EXPECT_EQ(ar_report_design_path("..journal..RPT"), folder / "..journal..RPT");
+  for (const char* refused : {"", ".", "..", "../AR Enter Invoices Journal.RPT", "/etc/passwd", "sub/x.RPT",
+                              "..\\x.RPT", "x\tname.RPT", "x\x7F.RPT"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_TRUE(ar_report_design_path(refused).empty());
+  }
+  EXPECT_TRUE(ar_report_design_path(std::string(256, 'a')).empty());
+  EXPECT_FALSE(ar_report_design_path(std::string(255, 'a')).empty());
+}
+
 }  // namespace
+

@@ -314,7 +314,7 @@ TEST_F(Batches, BalanceAndPostingQuestions) {
 }
 
 TEST_F(Batches, RunNumbersRiseUnderTheHeaderLock) {
-  db::set_waits({.lock_pause = std::chrono::milliseconds(0)});
+  db::set_waits({.transaction = std::chrono::milliseconds(0)});
   EXPECT_EQ(zc_increment_lastrun(kTask, transactions_, 1), 1);
   EXPECT_EQ(zc_increment_lastrun(kTask, transactions_, 1), 2);
   const short other = open("CURRENT.ART", "ar_transaction");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +101,66 @@ TEST_F(Scopes, ALevelThatOutlivesItsDatabaseEndsWithoutIt) {
   level.reset();
   database_ = db::Database::open(folder_ / "test.db");
   EXPECT_EQ(numbers(), Rows{});
+}
+
+// Writes down what the database layer tells of a wait, and answers each word of it as told.
+class WaitWatch : public db::WaitObserver {
+ public:
+  explicit WaitWatch(std::function<bool()> answer) : answer_(std::move(answer)) { db::set_wait_observer(this); }
+  ~WaitWatch() override { db::set_wait_observer(nullptr); }
+  bool Waiting(std::chrono::milliseconds) override {
+    seen.push_back("waiting");
+    return answer_();
+  }
+  void Ended(std::chrono::milliseconds, bool began) override { seen.push_back(began ? "began" : "gave up"); }
+  std::vector<std::string> seen;
+
+ private:
+  std::function<bool()> answer_;
+};
+
+TEST_F(Scopes, ALevelWaitsForAnotherUsersTransactionAndTellsTheObserver) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    db::Waits waits;
+    bool other_ends;  // at the first word of the wait the other user's transaction commits
+    bool cancel;      // the user cancels at each word of the wait
+    std::vector<std::string> seen;
+    bool begins;
+  };
+  const milliseconds shown_at_once{0};
+  for (const Case& c : {
+           Case{"the other ends", {.wait_shown = shown_at_once}, true, false, {"waiting", "began"}, true},
+           Case{"the user cancels", {.wait_shown = shown_at_once}, false, true, {"waiting", "gave up"}, false},
+           Case{"the wait runs out unseen", {.transaction = milliseconds{0}}, false, false, {}, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    db::set_waits(c.waits);
+    db::Database other = db::Database::open(folder_ / "test.db");
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("INSERT INTO numbers VALUES(7)");
+    WaitWatch watch([&] {
+      if (c.other_ends && other.in_transaction()) other.exec("COMMIT");
+      return c.cancel;
+    });
+    try {
+      db::Scope level(database_);
+      add(1);
+      level.commit();
+      EXPECT_TRUE(c.begins);
+    } catch (const db::Error& error) {
+      EXPECT_FALSE(c.begins) << error.what();
+      EXPECT_EQ(error.code() & 0xff, SQLITE_BUSY);
+      EXPECT_EQ(database_.depth(), 0);
+      EXPECT_FALSE(database_.in_transaction());
+    }
+    EXPECT_EQ(watch.seen, c.seen);
+    if (other.in_transaction()) other.exec("ROLLBACK");
+    EXPECT_EQ(numbers(), c.begins ? (Rows{1, 7}) : Rows{});
+    database_.exec("DELETE FROM numbers");
+  }
+  db::set_waits({});
 }
 
 using ScopesDeathTest = Scopes;

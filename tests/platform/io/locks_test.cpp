@@ -351,7 +351,7 @@ TEST_F(Locks, AnInnerLevelRolledBackByOtherCodeForgetsItsRecordsButKeepsLocksAsT
 }
 
 TEST_F(Locks, TransactionCannotStartWhileAnotherProcessRunsOne) {
-  db::set_waits({.brief_begin = std::chrono::milliseconds(0)});
+  db::set_waits({.transaction = std::chrono::milliseconds(0)});
   int ready[2], done[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(done), 0);

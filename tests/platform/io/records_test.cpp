@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fixture.h"
+#include "platform/base/money.h"
 #include "platform/db/faults.h"
 
 namespace iotest {
@@ -253,6 +254,10 @@ TEST_F(Records, BadValuesAreRefusedAndLeaveTheBufferAsItWas) {
       {"CNAME", [](x_value_def& x) { std::memset(x.alpha, 'n', sizeof x.alpha); }},  // no end
       {"CBAL", [](x_value_def& x) { x.number = std::numeric_limits<double>::quiet_NaN(); }},
       {"CBAL", [](x_value_def& x) { x.number = 1e300; }},
+      {"CBAL", [](x_value_def& x) { x.number = std::numeric_limits<double>::infinity(); }},
+      {"CBAL", [](x_value_def& x) { x.number = -std::numeric_limits<double>::infinity(); }},
+      {"CBAL", [](x_value_def& x) { x.number = ZC_MAX_CENTS + 1; }},  // beyond the range of amounts
+      {"CBAL", [](x_value_def& x) { x.number = -0x1p53; }},
       {"CTYPE", [](x_value_def& x) { x.number = -1; }},
       {"COPEN", [](x_value_def& x) { x.date = D(2026, 2, 29); }},
       {"ASEQ", [](x_value_def& x) { x.number = 40000; }},
@@ -285,6 +290,9 @@ TEST_F(Records, ValuesRoundTripInTheirStoredForms) {
   EXPECT_EQ(number(kCustomer, "CRATE"), 50000);  // the dictionary's default
   put(kCustomer, "CUST", "C1");
   put(kCustomer, "CBAL", 100.0 * 1.15 * 100);  // 11499.999999999998 cents: whole cents
+  EXPECT_EQ(put(kCustomer, "CBAL", -ZC_MAX_CENTS), 0);  // the end of the range is held
+  EXPECT_EQ(number(kCustomer, "CBAL"), -ZC_MAX_CENTS);
+  put(kCustomer, "CBAL", 100.0 * 1.15 * 100);
   put(kCustomer, "COPEN", D(2026, 2, 28));
   put(kCustomer, "CRATE", 0.1 * 3 * 1e6);
   ASSERT_EQ(xio_wr_record(file_, kCustomer), 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/text/format.h"
@@ -149,24 +150,52 @@ TEST_F(Formats, BadMasksAreRefused) {
 TEST_F(Formats, Amounts) {
   const struct { double cents; const char* shown; } shown[] = {
       {123456, "1,234.56"}, {-5, "-0.05"}, {0, "0.00"}, {100000000, "1,000,000.00"}, {99.6, "1.00"},
-      {-123456789012, "-1,234,567,890.12"},
+      {-123456789012, "-1,234,567,890.12"}, {-0.4, "0.00"},
+      // The ends of the range, and whole cents a relative nudge once moved.
+      {1e15, "10,000,000,000,000.00"}, {-1e15, "-10,000,000,000,000.00"},
+      {999999999999999, "9,999,999,999,999.99"}, {809240558043136, "8,092,405,580,431.36"},
+      // Beyond the range, or no number: never digits.
+      {1e15 + 1, "out of range"}, {-1e15 - 1, "out of range"}, {0x1p63, "out of range"}, {-0x1p63, "out of range"},
+      {1e300, "out of range"}, {std::nan(""), "out of range"}, {HUGE_VAL, "out of range"}, {-HUGE_VAL, "out of range"},
   };
-  for (const auto& c : shown) EXPECT_EQ(xk_format_amount(c.cents), c.shown);
+  for (const auto& c : shown) EXPECT_EQ(xk_format_amount(c.cents), c.shown) << c.cents;
 
   const struct { const char* text; double cents; } read[] = {
       {"1,234.56", 123456}, {"1234.5", 123450}, {"-12", -1200}, {".5", 50}, {" 7 ", 700}, {"", 0},
-      {"1,000,000", 100000000}, {"9999999999999.99", 999999999999999},
+      {"1,000,000", 100000000}, {"9999999999999.99", 999999999999999}, {"9,999,999,999,999.99", 999999999999999},
+      {"10,000,000,000,000.00", 1e15}, {"-10000000000000", -1e15}, {"000000000000000000001", 100},
   };
   for (const auto& c : read) {
     double cents = -1;
     EXPECT_EQ(xk_unformat_amount(c.text, &cents), XK_OK) << c.text;
     EXPECT_EQ(cents, c.cents) << c.text;
+    EXPECT_EQ(xk_format_amount(cents), xk_format_amount(c.cents)) << c.text;
   }
-  for (const char* text : {"1.234", "12,34", "1,2345", ",123", "abc", "-", ".", "1-2", "12345678901234", "1.2.3"}) {
+  for (const char* text : {"1.234", "12,34", "1,2345", ",123", "abc", "-", ".", "1-2", "1.2.3", "nan", "inf", "1e5",
+                           "99999999999999999999x"}) {
     double cents = -1;
     EXPECT_EQ(xk_unformat_amount(text, &cents), XK_BAD_CHARACTER) << text;
     EXPECT_EQ(cents, -1) << text;
   }
+  for (const char* text : {"10,000,000,000,000.01", "-10000000000000.01", "12345678901234", "99999999999999999999999"}) {
+    double cents = -1;
+    EXPECT_EQ(xk_unformat_amount(text, &cents), XK_OUT_OF_RANGE) << text;
+    EXPECT_EQ(cents, -1) << text;
+  }
+  EXPECT_EQ(xk_amount_range_reason(), "out of range (the largest amount is 10,000,000,000,000.00)");
+}
+
+// Numbers with places round on the digits they were typed or computed with, halves away from
+// zero as amounts do, and never show "-0".
+TEST_F(Formats, Numbers) {
+  const struct { double value; int decimals; const char* shown; } cases[] = {
+      {1.005, 2, "1.01"},  {0.285, 2, "0.29"},   {2.675, 2, "2.68"},    {-1.005, 2, "-1.01"},
+      {-0.004, 2, "0.00"}, {-0.0, 2, "0.00"},    {-0.005, 2, "-0.01"},  {999.995, 2, "1000.00"},
+      {0.5, 0, "1"},       {-0.5, 0, "-1"},      {-0.4, 0, "0"},        {42, 0, "42"},
+      {62500, 0, "62500"}, {123.4, 3, "123.400"}, {1e-7, 2, "0.00"},    {1e20, 2, "100000000000000000000.00"},
+      {std::nan(""), 2, "out of range"},          {-HUGE_VAL, 0, "out of range"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(xk_format_number(c.value, c.decimals), c.shown) << c.value;
 }
 
 TEST_F(Formats, Dates) {

@@ -1,4 +1,5 @@
 // Panels, fields, window messages, focus, send and post, closing and modal reads.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -125,7 +126,7 @@ TEST_F(WindowTest, AChangeAnsweredZeroIsTakenBack) {
 TEST_F(WindowTest, RefusedInputNamesTheLineAndTheReason) {
   Open("FIELDS");
   const struct {
-    const char* script;
+    std::string script;
     const char* reason;
   } cases[] = {
       {"type 7 \"x\"", "test:1: field 7 cannot be entered"},
@@ -137,6 +138,7 @@ TEST_F(WindowTest, RefusedInputNamesTheLineAndTheReason) {
       {"type 5 \"Wire\"", "field 5: has no item \"Wire\""},
       {"type 1 \"ABCDEFGHIJK\"", "takes at most 10 characters"},
       {"type 9 \"0.5\"", "field 9: \"0.5\" is not a whole number"},
+      {"type 9 \"1" + std::string(400, '0') + "\"", "is not a number"},
       {"button 9", "has no button 9"},
       {"button Finish", "has no button \"Finish\""},
       {"key y", "a character goes only to a key read"},
@@ -165,6 +167,52 @@ TEST_F(WindowTest, TypedTextsBecomeValuesOfTheFieldsType) {
   Play("type 3 \"\"\nexpect field 3 \"\"\ntoggle 6\nexpect field 6 \"0\"\n");
   xw_get_field(w, 3, &v);
   EXPECT_TRUE(v.flags & X_VALUE_NULL);
+}
+
+// Units and amounts at the edges: typed ones show as typed, put ones round as money does and
+// never show "-0.00"; an amount beyond the range is never shown as digits.
+TEST_F(WindowTest, NumbersAndAmountsAtTheEdges) {
+  const short w = Open("AMOUNTS");
+  Play("type 2 \"-0\"\nexpect field 2 \"0.00\"\ntype 2 \"-0.00\"\nexpect field 2 \"0.00\"\n"
+       "type 2 \"2.67\"\nexpect field 2 \"2.67\"\n"
+       "type 1 \"9,999,999,999,999.99\"\nexpect field 1 \"9,999,999,999,999.99\"\n"
+       "type 1 \"-10,000,000,000,000\"\nexpect field 1 \"-10,000,000,000,000.00\"\n");
+  x_value_def v{};
+  xw_get_field(w, 2, &v);
+  EXPECT_FALSE(std::signbit(v.number));
+  // Places the field does not hold are refused, as amount entry refuses them: nothing is
+  // rounded toward zero on the binary product. An amount beyond the range names the range.
+  const struct {
+    const char* script;
+    const char* reason;
+  } refused[] = {
+      {"type 2 \"1.005\"", "field 2: \"1.005\" has more than 2 decimal places"},
+      {"type 2 \"0.285\"", "field 2: \"0.285\" has more than 2 decimal places"},
+      {"type 2 \"-0.004\"", "field 2: \"-0.004\" has more than 2 decimal places"},
+      {"type 1 \"10,000,000,000,000.01\"",
+       "field 1: \"10,000,000,000,000.01\" is out of range (the largest amount is 10,000,000,000,000.00)"},
+      {"type 1 \"nan\"", "field 1: \"nan\" is not an amount"},
+      {"type 1 \"inf\"", "field 1: \"inf\" is not an amount"},
+  };
+  for (const auto& c : refused) EXPECT_THAT(Failure(c.script), HasSubstr(c.reason)) << c.script;
+  Play("expect field 1 \"-10,000,000,000,000.00\"\nexpect field 2 \"2.67\"\n");  // nothing typed was kept
+  const struct {
+    short field;
+    double number;
+    const char* shown;
+  } put[] = {
+      {2, 1.005, "1.01"},   {2, 0.285, "0.29"},           {2, 2.675, "2.68"},
+      {2, -0.004, "0.00"},  {2, -1.005, "-1.01"},         {2, std::nan(""), "out of range"},
+      {1, std::nan(""), "out of range"}, {1, HUGE_VAL, "out of range"}, {1, 0x1p63, "out of range"},
+      {1, 1e15 + 1, "out of range"},     {1, 272678883688448, "2,726,788,836,884.48"},
+  };
+  for (const auto& c : put) {
+    x_value_def value{};
+    value.number = c.number;
+    ASSERT_EQ(xw_put_field(w, c.field, &value), XW_OK);
+    xw_wr_fields(w, c.field, c.field);
+    EXPECT_EQ(Shown(w, c.field), c.shown) << c.number;
+  }
 }
 
 TEST_F(WindowTest, APutValueShowsOnlyOnceWritten) {

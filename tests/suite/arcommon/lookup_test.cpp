@@ -1,6 +1,5 @@
 // Invoice numbers, settings, customers and contacts through the exports.
 #include <sys/syscall.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -46,63 +45,27 @@ TEST_F(Lookups, InvoiceNumbersAreIssuedRolledBackOnlyWhileLastAndNeverReissued) 
 
 // Another user's process that holds the AR settings locked until it is let go; then it frees
 // them and ends.
-class SettingsLockedElsewhere {
+class SettingsLockedElsewhere : public AnotherUser {
  public:
-  explicit SettingsLockedElsewhere(const fs::path& company) {
-    int ready[2], go[2];
-    if (pipe(ready) != 0 || pipe(go) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(go[1]);
-      short status = -1;
-      arFileOpenRequest request{};
-      try {
-        db::Company::open(company);  // a connection of its own
-        status = AR_OPEN_MASTER_FILE(&request, 0, 0);
-        if (status == 0) status = xio_rd_header(request.file, 2, 1);
-      } catch (...) {
-      }
-      if (write(ready[1], &status, sizeof status) == sizeof status) {
-        char done = 0;
-        while (read(go[0], &done, 1) > 0) {
-        }  // holds the lock until the parent closes the pipe
-        if (status == 0) xio_free_header(request.file, 2);
-      }
-      _exit(0);  // no destructors, no exit handlers: the parent owns them
-    }
-    close(ready[1]);
-    close(go[0]);
-    go_ = go[1];
-    if (read(ready[0], &locked_, sizeof locked_) != sizeof locked_) locked_ = -1;
-    close(ready[0]);
-  }
-  ~SettingsLockedElsewhere() { let_go(); }
-  SettingsLockedElsewhere(const SettingsLockedElsewhere&) = delete;
-  SettingsLockedElsewhere& operator=(const SettingsLockedElsewhere&) = delete;
-
+  explicit SettingsLockedElsewhere(const fs::path& company)
+      : AnotherUser(
+            company,
+            [] {
+              arFileOpenRequest request{};
+              const short status = AR_OPEN_MASTER_FILE(&request, 0, 0);
+              master = request.file;
+              return status == 0 ? xio_rd_header(master, 2, 1) : status;
+            },
+            [] { xio_free_header(master, 2); }) {}
   // 0 once the other process holds the lock.
-  short locked() const { return locked_; }
-  // Tells the other process to free the lock, without waiting for it.
-  void release() {
-    if (go_ >= 0) close(go_);
-    go_ = -1;
-  }
-  // Ends the other process; its lock goes with it.
-  void let_go() {
-    release();
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  short locked() const { return answer(); }
 
  private:
-  pid_t pid_ = -1;
-  int go_ = -1;
-  short locked_ = -1;
+  static inline short master = 0;  // of the other process
 };
 
 TEST_F(Lookups, SettingsLockedByAnotherUserIssueNoNumberAndLoseNone) {
-  db::set_waits({.lock_pause = std::chrono::milliseconds(0)});  // its tries end at once
+  db::set_waits({.transaction = std::chrono::milliseconds(0)});  // its wait ends at once
   EXPECT_EQ(next(), "1");
   SettingsLockedElsewhere other(folder_);
   ASSERT_EQ(other.locked(), 0);
@@ -132,7 +95,6 @@ bool pausing(pid_t thread) {
 }
 
 TEST_F(Lookups, SettingsHeldBrieflyByAnotherUserAreWaitedFor) {
-  db::set_waits({.lock_tries = 1000});  // ample for a loaded machine; the wait ends when the lock is freed
   EXPECT_EQ(next(), "1");
   SettingsLockedElsewhere other(folder_);
   ASSERT_EQ(other.locked(), 0);
@@ -147,7 +109,6 @@ TEST_F(Lookups, SettingsHeldBrieflyByAnotherUserAreWaitedFor) {
   answered = true;
   watcher.join();
   EXPECT_EQ(number, "2");
-  db::set_waits({});
 }
 
 TEST_F(Lookups, NoInvoiceNumberIsIssuedWithoutTheReason) {

@@ -79,6 +79,39 @@ TEST_F(Posting, ABatchIsPostedOnceOnly) {
   EXPECT_EQ(store(context_), XIO_NOT_AUTHORIZED);
 }
 
+TEST_F(Posting, ABatchAnotherUserEntersIntoIsLeftForLaterAndTheOthersArePosted) {
+  arActivityInfo* mine = new_context(AR_SOURCE_INVOICES, "B0002");
+  store_entry(mine, invoice("C100", "2001", D(2024, 3, 1), {{1, 50000, 0}}));
+  // Another clerk has entered an invoice into B0001 and is still at work in it.
+  {
+    AnotherUser clerk(folder_, [this] {
+      const arEntryFiles files{open(AR_OPEN_MASTER_FILE), open_activity(false), open(AR_OPEN_TRANSACTION_FILE, 2),
+                               open(AR_OPEN_STANDARD_FILE)};
+      arActivityInfo* context = ar_new_entry_context(files, 3001, AR_SOURCE_INVOICES, kBatch);
+      set_current(context, invoice("C200", "1001", D(2024, 3, 1), {{1, 70000, 0}}));
+      return store(context);
+    });
+    ASSERT_EQ(clerk.answer(), 0);
+    list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+    list_batch(context_, "B0002", AR_SOURCE_INVOICES);
+    EXPECT_EQ(post(context_), 0);  // not every batch was posted
+    ASSERT_NE(ui::LastMessage(), nullptr);
+    EXPECT_EQ(ui::LastMessage()->text, "Batch B0001 is in use by another user and cannot be posted now.");
+    EXPECT_EQ(ledger_->debits, 50000);  // B0002 alone
+    const auto batches = rows(transaction_, 2, 1);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].text("BATCH"), kBatch);
+    for (const Row& a : rows(activity_, 2))
+      EXPECT_EQ(a.number("ASTAT"), a.text("ACUST") == "C100" ? AR_ACTIVITY_POSTED : AR_ACTIVITY_UNPOSTED);
+    expect_books_hold();
+  }  // the clerk's process ends: its mark goes with it
+  EXPECT_EQ(post(context_), 1);
+  EXPECT_EQ(ledger_->debits, 120000);
+  EXPECT_TRUE(rows(transaction_, 2, 1).empty());
+  for (const Row& a : rows(activity_, 2)) EXPECT_EQ(a.number("ASTAT"), AR_ACTIVITY_POSTED);
+  expect_books_hold();
+}
+
 TEST_F(Posting, EveryPostedBatchBalancesOnBothBases) {
   xc_open_control_file(1);
   const xc_control_def both{XC_BOTH};

@@ -1,8 +1,11 @@
 // Storing activity transactions through AR_UPDATE_ARA_INFORMATION and reading them back.
+#include <chrono>
+#include <cmath>
 #include <functional>
 
 #include "platform/base/fatal.h"
 #include "platform/db/faults.h"
+#include "platform/ui/database_wait.h"
 #include "platform/ui/model.h"
 #include "tests/suite/arcommon/fixture.h"
 #include "tests/support/faults.h"
@@ -272,6 +275,36 @@ TEST_F(FailingStore, InsideTheCallersTransactionTakesBackOnlyItsOwnWrites) {
   expect_books_hold();
 }
 
+// Another user's work holds the database while a clerk stores: the store waits, the status line
+// says so, and Escape ends the wait with the retry status and nothing written. Once the other
+// user's work is done the entry stores.
+TEST_F(Update, AStoreWaitsForAnotherUsersWorkAndTheUserMayEndTheWait) {
+  db::set_waits({.wait_shown = std::chrono::milliseconds(0)});  // shown at once
+  ui::DatabaseWait shown;
+  db::set_wait_observer(&shown);
+  db::Database other = db::Database::open(sqlite3_db_filename(db::Company::database().handle(), "main"));
+  other.exec("BEGIN IMMEDIATE");
+  set_current(context_, invoice("C100", "1001", D(2024, 3, 1), {{1, 100000, 0}}));
+  const std::vector<std::string> rows = testsupport::company_rows();
+  const std::string nodes = image(context_);
+  ui::SetBackground(false);
+  EXPECT_EQ(as_user("expect wait \"Waiting for another user...\"\nkey Escape\nanswer OK", [&] { return store(context_); }),
+            XIO_RETRY);
+  ui::SetBackground(true);
+  EXPECT_FALSE(ui::Waiting());
+  ASSERT_NE(ui::LastMessage(), nullptr);
+  EXPECT_NE(ui::LastMessage()->text.find("A transaction cannot be started now; try again"), std::string::npos);
+  EXPECT_EQ(testsupport::company_rows(), rows);
+  EXPECT_EQ(image(context_), nodes);
+
+  other.exec("COMMIT");
+  EXPECT_EQ(store(context_), 0);
+  EXPECT_EQ(activities("C100").size(), 1u);
+  expect_books_hold();
+  db::set_wait_observer(nullptr);
+  db::set_waits({});
+}
+
 // In a debug build a store that would leave an open item off its records ends the run, and
 // nothing of it stays.
 TEST_F(Update, AStoreThatLeavesAnItemOffItsRecordsEndsTheRunInADebugBuild) {
@@ -395,6 +428,12 @@ TEST_F(Update, EntriesThatCannotBeTrustedAreRefusedWithTheReasonAndNothingWritte
            n.AAMT = 1e15;
          });
        }},
+      {"a line of no number", 10100,
+       [&] { return new_invoice({{1, std::nan(""), 0}}, [](arActivityNode& n) { n.AAMT = 0; }); }},
+      {"retainage of infinity", 10100,
+       [&] { return new_invoice({{1, 100, HUGE_VAL}}, [](arActivityNode& n) { n.ARETHLD = 0; }); }},
+      {"an amount beyond the range of amounts", 10100,
+       [&] { return new_invoice({{1, 1e15 + 1, 0}}, [](arActivityNode& n) { n.AAMT = 1e15 + 1; }); }},
       {"retainage whose sum is beyond what the files hold", 10100,
        [&] {
          return new_invoice({{1, 100, 6e14}, {2, 100, 6e14}},
@@ -410,6 +449,10 @@ TEST_F(Update, EntriesThatCannotBeTrustedAreRefusedWithTheReasonAndNothingWritte
     ASSERT_NE(ui::LastMessage(), nullptr);
     EXPECT_EQ(ui::LastMessage()->id, c.reason);
     EXPECT_NE(ui::LastMessage()->text.find(context->current->ACUST), std::string::npos);
+    if (c.reason == 10100) {
+      EXPECT_NE(ui::LastMessage()->text.find("out of range (the largest amount is 10,000,000,000,000.00)"),
+                std::string::npos);
+    }
     EXPECT_EQ(testsupport::company_rows(), rows);
     EXPECT_EQ(image(context), nodes);  // no keys written back
   }

@@ -1,5 +1,6 @@
 // The general ledger through its exports and objects: accounts, journals, sections, the fiscal
 // entity, the account builder, lists and the entries of an update.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -361,6 +362,8 @@ TEST_F(Ledger, EntriesTheLedgerCannotTakeAreRefusedWhole) {
       {D(2024, 1, 9), "01-1200", 10000, "01-4000", 10000, 116},  // closed, not postable
       {D(2024, 3, 1), "01-1200", 100.5, "01-4000", 100.5, 117},  // not whole cents
       {D(2024, 3, 1), "01-1200", -100, "01-4000", -100, 117},    // negative
+      {D(2024, 3, 1), "01-1200", NAN, "01-4000", NAN, 117},      // no number
+      {D(2024, 3, 1), "01-1200", 1e15 + 1, "01-4000", 1e15 + 1, 117},  // beyond the range of amounts
   };
   const Entry good(D(2024, 3, 1), "01-1200", 500, "01-4000", 500);
   for (const auto& c : cases) {

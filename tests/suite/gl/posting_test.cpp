@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -20,6 +21,7 @@
 #include "suite/arcommon/books.h"
 #include "suite/gl/gl.h"
 #include "suite/jc/jc.h"
+#include "tests/support/clerks.h"
 #include "tests/support/company.h"
 #include "tests/support/faults.h"
 #include "tests/support/text.h"
@@ -27,6 +29,7 @@
 namespace suitetest {
 namespace {
 
+namespace fs = std::filesystem;
 // The company's ledger, job cost, settings and customer; the documents follow.
 constexpr const char* kBooks = R"(
   "control": {"accounting_method": 1, "formats": [{"code": 9, "mask": "9999-99", "prefix_sections": 0}]},
@@ -422,6 +425,50 @@ TEST_F(LedgerPosting, APostingKilledAnywhereLeavesItsBatchWaitingOrPostedWhole) 
     EXPECT_TRUE(Books().empty()) << ::testing::PrintToString(Books());
     EXPECT_EQ(RegisteredRuns(), RunsOfEntries());
   }
+}
+
+// Clerks in processes of their own store invoices, each into a batch of its own and numbered by
+// the library, while another process posts a large batch: every store waits for the posting
+// instead of failing, every number is issued once, nothing is lost or doubled, and the books and
+// the ledger balance.
+TEST_F(LedgerPosting, ClerksStoringWhileALargeBatchPostsAllStoreWithNumbersIssuedOnce) {
+  constexpr int kClerks = 8, kInvoices = 4, kBigInvoices = 2, kBigLines = 250;
+  std::string big;
+  for (int i = 0; i < kBigInvoices; ++i) big += (i ? "," : "") + Invoice(std::to_string(9001 + i), "BIG", kBigLines);
+  Build(CompanyWith(R"("invoices": [)" + big + "]"));
+  std::vector<std::function<std::string()>> works = {[&] {
+    db::Company::open(folder_);
+    OpenFiles();
+    return Post("BIG", AR_SOURCE_INVOICES) == 1 ? std::string("posted") : std::string("not posted");
+  }};
+  std::vector<fs::path> clerk_fixtures;
+  for (int clerk = 1; clerk <= kClerks; ++clerk) {
+    clerk_fixtures.push_back(folder_.string() + "_clerk" + std::to_string(clerk) + ".json");
+    std::ofstream(clerk_fixtures.back()) << testsupport::ClerkInvoices("W" + std::to_string(clerk), kInvoices);
+    works.push_back([&, fixture = clerk_fixtures.back()] { return ar_build_company(folder_, fixture); });
+  }
+  xio_close_all();
+  db::Company::close();
+  const std::vector<std::string> outcomes = testsupport::RunTogether(works);
+  for (const fs::path& fixture : clerk_fixtures) fs::remove(fixture);
+  std::vector<std::string> expected(kClerks + 1, "");  // every store of every clerk succeeded
+  expected[0] = "posted";
+  EXPECT_EQ(outcomes, expected);
+
+  db::Company::open(folder_);
+  OpenFiles();
+  std::multiset<std::string> numbers;
+  for (short s = xio_rd_first(activity_, 2, 0, 0); s == 0; s = xio_rd_next(activity_, 2, 0, 0))
+    numbers.insert(Text(activity_, 2, "AINV"));
+  std::multiset<std::string> issued;
+  for (int n = 9001; n < 9001 + kBigInvoices + kClerks * kInvoices; ++n) issued.insert(std::to_string(n));
+  EXPECT_EQ(numbers, issued);  // each once, none lost
+  EXPECT_FALSE(Waiting("BIG"));
+  EXPECT_EQ(WaitingBatches().size(), static_cast<size_t>(kClerks));
+  const double big_total = kBigInvoices * kBigLines * 100;
+  EXPECT_EQ(Balances("BIG"), (std::map<std::string, double>{{"120000", big_total}, {"400000", -big_total}}));
+  EXPECT_TRUE(Books().empty()) << ::testing::PrintToString(Books());
+  EXPECT_EQ(RegisteredRuns(), RunsOfEntries());
 }
 
 // Records changed behind the library's back, inside a transaction that is then undone.

@@ -1,0 +1,136 @@
+// Clerks storing at one time while another process posts a large batch: eight processes each
+// store invoices through the AR common library with numbers it issues (AR_NEXT_INVOICE_ID, then
+// AR_UPDATE_ARA_INFORMATION, as the fixture builder stores them), each into a batch of its own,
+// alone (argument 0) or while a ninth posts a batch of 3,000 invoices (argument 1, AR_POST).
+// Every store waits for the database as long as it must. Reported: the clerks' aggregate store
+// rate (all their invoices over the time until the last one is stored), the posting's seconds,
+// and the clerks that failed (0).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/base/date.h"
+#include "platform/db/company.h"
+#include "platform/io/io.h"
+#include "suite/arcommon/arcommon.h"
+#include "suite/arcommon/fixture/fixture.h"
+#include "tests/support/clerks.h"
+#include "tests/support/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::put_text;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClerks = 8;
+constexpr int kInvoicesPerClerk = 100;
+constexpr int kBigBatch = 3000;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Posts the batch BIG of the open company as a posting task does, without a general ledger;
+// answers AR_POST's answer.
+short post_big_batch() {
+  auto open = [](short (*opener)(arFileOpenRequest*, short, short), short kind) {
+    arFileOpenRequest request{};
+    request.kind = kind;
+    return opener(&request, 0, 0) == 0 ? request.file : short{0};
+  };
+  arBatchInfo info{};
+  put_text(info.application, "AR");
+  put_text(info.batch_id, "BIG");
+  info.source = AR_SOURCE_INVOICES;
+  arBatchListEntry entry{};
+  put_text(entry.application, "AR");
+  put_text(entry.batch_id, "BIG");
+  entry.source = AR_SOURCE_INVOICES;
+  arActivityInfo context{};
+  context.command_id = 3001;
+  context.master_file = open(AR_OPEN_MASTER_FILE, 0);
+  context.activity_file = open(AR_OPEN_ACTIVITY_FILE, 1);
+  context.transaction_file = open(AR_OPEN_TRANSACTION_FILE, 2);
+  context.batch_info = &info;
+  context.batch_list = &entry;
+  return AR_POST(&context, nullptr, nullptr, nullptr, nullptr);
+}
+
+void BM_ClerksStoring(benchmark::State& state) {
+  const bool posting = state.range(0) == 1;
+  const fs::path folder = fs::temp_directory_path() / ("bench_contention_" + std::to_string(getpid()));
+  for (auto _ : state) {
+    fs::remove_all(folder);
+    // The company: a customer and the large batch, its invoices numbered from 1.
+    std::string big = R"({"customers": [{"CUST": "ACME", "CNAME": "Acme", "CSTATUS": 1}], "invoices": [)";
+    for (int i = 0; i < kBigBatch; ++i)
+      big += std::string(i ? "," : "") + R"({"customer": "ACME", "date": "2024-03-01", "batch": "BIG", "lines": [)" +
+             R"({"type": 1, "amount": 100, "debit": "1200-00", "credit": "4000-00"}]})";
+    const fs::path company_fixture = folder.string() + ".json";
+    std::ofstream(company_fixture) << big << "]}";
+    if (const std::string failure = ar_build_company(folder, company_fixture); !failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      break;
+    }
+    xio_close_all();
+    db::Company::close();
+
+    std::vector<std::function<std::string()>> works;
+    if (posting)
+      works.push_back([&] {
+        const auto start = Clock::now();
+        db::Company::open(folder);
+        const short posted = post_big_batch();
+        return posted == 1 ? std::to_string(seconds_since(start)) : std::string("not posted");
+      });
+    std::vector<fs::path> fixtures;
+    for (int clerk = 1; clerk <= kClerks; ++clerk) {
+      fixtures.push_back(folder.string() + "_clerk" + std::to_string(clerk) + ".json");
+      std::ofstream(fixtures.back()) << testsupport::ClerkInvoices("W" + std::to_string(clerk), kInvoicesPerClerk);
+      works.push_back([&, fixture = fixtures.back()] {
+        const auto start = Clock::now();
+        const std::string failure = ar_build_company(folder, fixture);
+        return failure.empty() ? std::to_string(seconds_since(start)) : "failed: " + failure;
+      });
+    }
+    const std::vector<std::string> outcomes = testsupport::RunTogether(works);
+
+    double slowest = 0, posted_in = 0;
+    int failed = 0;
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+      const bool poster = posting && i == 0;
+      char* end = nullptr;
+      const double seconds = std::strtod(outcomes[i].c_str(), &end);
+      if (end == outcomes[i].c_str()) {
+        std::fprintf(stderr, "%s\n", outcomes[i].c_str());
+        if (!poster) ++failed;
+      } else if (poster) {
+        posted_in = seconds;
+      } else {
+        slowest = std::max(slowest, seconds);
+      }
+    }
+    state.SetIterationTime(slowest);
+    state.counters["clerks"] = kClerks;
+    state.counters["invoices"] = kClerks * kInvoicesPerClerk;
+    state.counters["invoices_per_s"] = slowest > 0 ? kClerks * kInvoicesPerClerk / slowest : 0;
+    state.counters["posting_s"] = posted_in;
+    state.counters["failed_clerks"] = failed;
+    for (const fs::path& f : fixtures) fs::remove(f);
+    fs::remove(company_fixture);
+  }
+  fs::remove_all(folder);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ClerksStoring)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();
