@@ -5,6 +5,7 @@
 
 #include "platform/base/debug.h"
 #include "platform/base/memory.h"
+#include "platform/io/qvio.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -622,10 +623,21 @@ short zg_set_column(short grid, short column) {
   return XW_OK;
 }
 
-short zg_set_notes(short /*grid*/, zg_control_block* /*cb*/, short /*a*/, short /*b*/) { return 0; }
+short zg_set_notes(short /*grid*/, zg_control_block* cb, short /*a*/, short /*b*/) {
+  const zg_notes_def& notes = cb->notes;
+  if (notes.button_window == 0) return 0;
+  const bool has = notes.attachments && !notes.attachments->IsNull();
+  if (has) xw_highlight_button(notes.button_window, ZG_NOTES_BUTTON);
+  else xw_unhighlight_button(notes.button_window, ZG_NOTES_BUTTON);
+  return has;
+}
 
 short zg_process_notes(short /*grid*/, zg_control_block* /*cb*/, short /*entry*/) { return 0; }
 
 short zg_process_notes_menu(short /*grid*/, zg_control_block* /*cb*/) { return 0; }
 
-short zg_update_notes_record(short /*grid*/, zg_control_block* /*cb*/, short /*entry*/) { return 0; }
+short zg_update_notes_record(short /*grid*/, zg_control_block* cb, short entry) {
+  qvioAttachments* attachments = cb->notes.attachments;
+  if (entry != 0 || !attachments || attachments->IsNull()) return 0;
+  return attachments->Write();
+}

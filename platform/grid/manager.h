@@ -70,8 +70,7 @@
 #pragma once
 
 #include "platform/grid/grid.h"
-
-class qvioAttachments;
+#include "platform/io/qvio.h"
 
 inline constexpr short ZG_NAME_LEN = 21;
 inline constexpr short ZG_MAX_NOTE_ENTRIES = 11;  // entry 0 is the row's own
@@ -222,10 +221,16 @@ short zg_toggle_autoset(short grid);
 // Makes the column current (and the cursor's column on the current line).
 short zg_set_column(short grid, short column);
 
-// Notes of the rows. They need the data files' notes and attachments (qvioAttachments), which
-// the data-file engine does not keep yet (xio_rec_def notes is always 0): until it does, the
-// calls answer 0 (the row has no notes) and change nothing.
+// Notes of the rows: the notes definition's attachments are the current row's (qvioAttachments of
+// platform/io). The button that opens them in the notes' button window.
+inline constexpr short ZG_NOTES_BUTTON = 10;
+// Shows whether the current row has notes or file links (the notes button highlighted); answers
+// 1 when it has, 0 when not or the grid has no notes.
 short zg_set_notes(short grid, zg_control_block* cb, short a, short b);
+// Writes the row's own attachments (entry 0) for the record just written, unless they are empty;
+// answers the data-file status (0 also when there was nothing to write).
+short zg_update_notes_record(short grid, zg_control_block* cb, short entry);
+// The notes window of an entry and the menu of the entries are not there yet: both answer 0 and
+// change nothing.
 short zg_process_notes(short grid, zg_control_block* cb, short entry);
 short zg_process_notes_menu(short grid, zg_control_block* cb);
-short zg_update_notes_record(short grid, zg_control_block* cb, short entry);

@@ -170,8 +170,12 @@ Layout parse_layout(const json& j, bool header, const std::string& where) {
     allow_members(j, where, {"number", "name", "fields"});
     layout.number = get_int(j, "number", where, 1, 32767);
   } else {
-    allow_members(j, where, {"type", "name", "fields", "keys"});
+    allow_members(j, where, {"type", "name", "fields", "keys", "notes"});
     layout.number = get_int(j, "type", where, 1, 32767);
+    if (j.contains("notes")) {
+      if (!j["notes"].is_boolean()) fail(where + " " + std::to_string(layout.number), "\"notes\" must be true or false");
+      layout.notes = j["notes"].get<bool>();
+    }
   }
   const std::string at = where + " " + std::to_string(layout.number);
   layout.name = get_text(j, "name", at, X_ALPHA_LEN, false);

@@ -54,6 +54,7 @@ struct Layout {
   std::string name;
   std::vector<Field> fields;
   std::vector<Key> keys;
+  bool notes = false;  // records of the type take notes and file links (xio_find_notes)
 
   const Key* key(int number) const;
   // Index of the named field, -1 when absent.

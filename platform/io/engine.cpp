@@ -212,10 +212,10 @@ short Engine::check_catalog() {
   try {
     db::Statement present =
         db_->prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table'"
-                     " AND name IN ('xio_files', 'xio_locks', 'xio_owners')");
+                     " AND name IN ('xio_files', 'xio_locks', 'xio_owners', 'xio_notes')");
     present.step();
-    // A catalog of an earlier build gains the owners: its locks have no lease.
-    if (present.column_int(0) < 3) {
+    // A catalog of an earlier build gains the owners (its locks have no lease) and the notes.
+    if (present.column_int(0) < 4) {
       db_->exec(
           "CREATE TABLE IF NOT EXISTS xio_files(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
           " kind TEXT NOT NULL, version INTEGER NOT NULL, dictionary TEXT NOT NULL);"
@@ -224,7 +224,10 @@ short Engine::check_catalog() {
           " holder INTEGER NOT NULL,"
           " PRIMARY KEY(file, area, row)) WITHOUT ROWID;"
           "CREATE TABLE IF NOT EXISTS xio_owners(host TEXT NOT NULL, boot TEXT NOT NULL, pid INTEGER NOT NULL,"
-          " start INTEGER NOT NULL, lease_until INTEGER NOT NULL, PRIMARY KEY(host, boot, pid, start)) WITHOUT ROWID");
+          " start INTEGER NOT NULL, lease_until INTEGER NOT NULL, PRIMARY KEY(host, boot, pid, start)) WITHOUT ROWID;"
+          "CREATE TABLE IF NOT EXISTS xio_notes(file INTEGER NOT NULL, type INTEGER NOT NULL, record INTEGER NOT NULL,"
+          " kind INTEGER NOT NULL, position INTEGER NOT NULL, text TEXT NOT NULL,"
+          " PRIMARY KEY(file, type, record, kind, position)) WITHOUT ROWID");
     }
     // Tables of another program under these names make the database foreign.
     statement("SELECT id, kind, version, dictionary FROM xio_files WHERE name = ?1");

@@ -237,6 +237,9 @@ std::string header_table(int64_t file_id, int number);
 std::string key_index(int64_t file_id, int type, int key);
 const char* column_declaration(FieldType type);
 
+// Whether the record of that id is (still) there.
+bool record_exists(Engine& e, RecordState& r, int64_t id);
+
 // Binds a cell as its field stores it.
 void bind_cell(db::Statement& statement, int index, const Field& field, const Cell& cell);
 // Reads a column into a cell; false when the stored value is not of the field's kind.

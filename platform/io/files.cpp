@@ -286,6 +286,8 @@ short xio_remove_file(short number) {
     drop.bind(1, f.id).run();
     db::Statement unlock = e.db().prepare("DELETE FROM xio_locks WHERE file = ?1");
     unlock.bind(1, f.id).run();
+    db::Statement notes = e.db().prepare("DELETE FROM xio_notes WHERE file = ?1");
+    notes.bind(1, f.id).run();
     scope.commit();
     f.locks.clear();
     return XIO_OK;
@@ -382,6 +384,7 @@ short xio_get_rec_def(short number, short record_type, xio_rec_def* def) {
     def->first_field = static_cast<short>(layout->fields.front().number);
     def->fields = static_cast<short>(layout->fields.size());
     def->keys = static_cast<short>(layout->keys.size());
+    def->notes = static_cast<short>(layout->notes);
     return XIO_OK;
   });
 }

@@ -83,7 +83,7 @@ struct xio_rec_def {
   short first_field;  // number of the record's first field
   short fields;
   short keys;
-  short notes;  // 1 when the record takes notes and attachments; always 0 for now
+  short notes;  // 1 when the record takes notes and file links (its dictionary's "notes")
 };
 
 // --- Set-up -------------------------------------------------------------------------------
@@ -181,6 +181,16 @@ short xio_rd_header(short file, short header, short lock);
 short xio_rd_header_waiting(short file, short header);
 short xio_wr_header(short file, short header);    // writes the header buffer and releases the lock
 short xio_free_header(short file, short header);  // releases the lock without writing
+
+// --- Notes and file links ------------------------------------------------------------------
+// A record of a type whose dictionary says "notes" keeps a text of notes and a list of file links
+// (qvioAttachments reads and writes them). They belong to the record last read or written, and
+// are deleted with it.
+
+// 1 when the record last read or written has notes, 0 when not (or there is no such record).
+short xio_find_notes(short file, short record_type);
+// 1 when it has file links, 0 when not.
+short xio_find_file_links(short file, short record_type);
 
 // --- Positions ----------------------------------------------------------------------------
 

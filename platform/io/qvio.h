@@ -44,6 +44,36 @@ class qvioFileSpec {
   short mode_;
 };
 
+// The notes and file links of one record of a type that takes them (xio_rec_def notes): found for
+// the record last read or written, fetched, changed in the object and written back whole. A copy
+// is a copy of the notes and links, for the same record.
+class qvioAttachments {
+ public:
+  qvioAttachments(const qvioDataFileReference& file, short record_type) : file_(file), type_(record_type) {}
+  // The record last read or written becomes the one the attachments belong to: 0, 11 when there
+  // is none, 21 when the type takes no notes.
+  short Find();
+  // The found record's notes and links into the object (an empty object when it has none).
+  short Fetch();
+  // The object's notes and links become the record's, replacing what it had: the found record's,
+  // else those of the record last read or written (a record just written). Nothing is kept for
+  // an empty object.
+  short Write();
+  bool IsNull() const { return notes_.empty() && links_.empty(); }
+
+  const std::string& Notes() const { return notes_; }
+  void SetNotes(std::string notes) { notes_ = std::move(notes); }
+  const std::vector<std::string>& FileLinks() const { return links_; }
+  void SetFileLinks(std::vector<std::string> links) { links_ = std::move(links); }
+
+ private:
+  qvioDataFileReference file_;
+  short type_;
+  int64_t record_ = 0;  // the found record's id; 0 none
+  std::string notes_;
+  std::vector<std::string> links_;
+};
+
 // A header or record type of a data file whose fields are bound to typed values by name.
 class qvioDataTable {
  public:

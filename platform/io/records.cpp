@@ -139,13 +139,17 @@ void hold(Position& position, Position::Kind kind, const Key& key, const std::ve
   position.seq = order;
 }
 
-bool record_exists(Engine& e, RecordState& r, int64_t id) {
+}  // namespace
+
+bool xio::detail::record_exists(Engine& e, RecordState& r, int64_t id) {
   db::Statement& s = prepared(e, r.by_id, [&] { return "SELECT xio_id FROM " + r.table + " WHERE xio_id = ?1"; });
   s.bind(1, id);
   const bool found = s.step();
   s.reset();
   return found;
 }
+
+namespace {
 
 // --- Reads --------------------------------------------------------------------------------------
 
@@ -570,6 +574,10 @@ short xio_rep_record(short file, short record_type) {
 short xio_del_record(short file, short record_type) {
   RecordState* deleted = nullptr;
   const short status = change_current(file, record_type, [&](Engine& e, RecordState& r) {
+    // The record's notes and file links go with it (first: the record's statement is the one
+    // whose changes tell whether it was there).
+    db::Statement& notes = e.statement("DELETE FROM xio_notes WHERE file = ?1 AND type = ?2 AND record = ?3");
+    notes.bind(1, e.file(file)->id).bind(2, static_cast<int>(record_type)).bind(3, r.current).run();
     db::Statement& s = prepared(e, r.remove, [&] { return "DELETE FROM " + r.table + " WHERE xio_id = ?1"; });
     s.bind(1, r.current).run();
     deleted = &r;

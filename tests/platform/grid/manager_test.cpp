@@ -379,3 +379,22 @@ TEST_F(GridTest, OutputColumnsAreShownButNotEntered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridTest, TheNotesButtonShowsWhetherTheRowHasNotes) {
+  Open();
+  EXPECT_EQ(zg_set_notes(grid->grid, grid->cb, 0, 0), 0);  // no notes in this grid
+  xw_draw_button(grid->window, ZG_NOTES_BUTTON, "~Attach...", 0, 0, 0);
+  grid->cb->notes.button_window = grid->window;
+  qvioAttachments attachments(qvioDataFileReference(0), 2);
+  grid->cb->notes.attachments = &attachments;
+  EXPECT_EQ(zg_set_notes(grid->grid, grid->cb, 0, 0), 0);
+  EXPECT_FALSE(ui::FindWindow(grid->window)->FindButton(ZG_NOTES_BUTTON)->highlighted);
+  attachments.SetFileLinks({"/docs/plan.pdf"});
+  EXPECT_EQ(zg_set_notes(grid->grid, grid->cb, 0, 0), 1);
+  EXPECT_TRUE(ui::FindWindow(grid->window)->FindButton(ZG_NOTES_BUTTON)->highlighted);
+  grid->cb->notes.attachments = nullptr;
+}
+
+}  // namespace

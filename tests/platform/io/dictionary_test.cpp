@@ -58,6 +58,9 @@ TEST_F(Ledger, FieldsAreNumberedThroughHeadersThenRecordsInOrder) {
   EXPECT_EQ(rec.first_field, 13);
   EXPECT_EQ(rec.fields, 5);
   EXPECT_EQ(rec.keys, 2);
+  EXPECT_EQ(rec.notes, 1);
+  ASSERT_EQ(xio_get_rec_def(file_, kCustomer, &rec), 0);
+  EXPECT_EQ(rec.notes, 0);
   EXPECT_EQ(xio_get_rec_def(file_, 3, &rec), XIO_NO_SUCH_FIELD);
 }
 
