@@ -11,6 +11,10 @@ std::string view_task_name(int name_id, std::string_view view_name) {
   return ar_load_custom_text(name_id) + " - " + std::string(view_name);
 }
 
+std::string cut_view_task_name(int name_id, std::string_view view_name) {
+  return view_task_name(name_id, view_name).substr(0, AR_VIEW_TASK_NAME_LEN);
+}
+
 }  // namespace
 
 arTask::arTask(const arTaskInfo& info)
@@ -23,7 +27,7 @@ arTask::arTask(const arTaskInfo& info)
 }
 
 arTask::arTask(const arTaskInfo& info, unsigned short id, std::string_view view_name, short access_key_position)
-    : qvTask(view_task_name(info.name_id, view_name).substr(0, AR_VIEW_TASK_NAME_LEN), info.flags, id, info.bitmap, "",
+    : qvTask(cut_view_task_name(info.name_id, view_name), info.flags, id, info.bitmap, "",
              ar_load_custom_text(info.background_name_id)),
       name_id_(info.name_id),
       background_name_id_(info.background_name_id),
@@ -36,6 +40,12 @@ arTask::arTask(const arTaskInfo& info, unsigned short id, std::string_view view_
 bool arTask::IsEnabled() {
   const qvMainApp* app = QVGetApp();
   return qvTask::IsEnabled() && (enabling_ == arEnabling::Framework || !app || app->ActiveTasks() == 0);
+}
+
+void arTask::SetView(std::string_view view_name, short access_key_position) {
+  view_name_ = view_name;
+  access_key_position_ = access_key_position;
+  SetName(cut_view_task_name(name_id_, view_name_));
 }
 
 void arTask::ApplyNames() {

@@ -76,6 +76,9 @@ class arTask : public qvTask {
   short AccessKeyPosition() const { return access_key_position_; }
   // Sets the name and background name again from the string table, the view name uncut.
   void ApplyNames();
+  // Makes the task of an entry view that of another view (or the same one with its new access
+  // key), named as when constructed.
+  void SetView(std::string_view view_name, short access_key_position);
 
  private:
   int name_id_;

@@ -299,6 +299,15 @@ short VIEW_RECORD::Load(std::string_view name, bool lock) {
 short VIEW_RECORD::Save() {
   X_DEBUG_CHECK(!new_view_ || !locked_, "a new view holds no lock");
   if (const short status = record_.Bind()) return status;
+  const bool has_task = record_type_ == AR_PAYMENT_VIEW || record_type_ == AR_INVOICE_VIEW;
+  if (new_view_ && has_task &&
+      ar_read_entry_views(view_file_, record_type_, AR_VIEWS_WITH_TASKS + 1).size() >= AR_VIEWS_WITH_TASKS) {
+    const std::string text = fmt::format(
+        "There are {} {} views already, as many as the menus can hold. Delete a view before you add another.",
+        AR_VIEWS_WITH_TASKS, record_type_ == AR_PAYMENT_VIEW ? "<307I>" : "<306I>");
+    xw_wr_message(0, XW_MSG_WARNING, text.c_str(), 0);
+    return XIO_CANCELLED;
+  }
   if (!new_view_) {
     // Rewrite the stored record of the name, whatever was read since it was loaded.
     record_.VIEW[0].Set(name_);

@@ -28,6 +28,9 @@ inline constexpr short AR_INVOICE_VIEW = 2;
 inline constexpr short AR_ADJUST_INV_VIEW = 3;
 inline constexpr short AR_ADJUST_PMT_VIEW = 4;
 
+// Payment and invoice views each have the task ids of one block (3002 to 3099, 3102 to 3199).
+inline constexpr size_t AR_VIEWS_WITH_TASKS = 98;
+
 inline constexpr int AR_VIEW_COLUMNS = 30;
 inline constexpr int AR_VIEW_CATALOGUE = 50;
 inline constexpr size_t AR_VIEW_NAME_LEN = 30;
@@ -98,7 +101,9 @@ class VIEW_RECORD {
   // Clears the view and reads the record of the name, locking it when asked. 0 read; any other
   // status leaves the view empty with that name and marks it new.
   short Load(std::string_view name, bool lock);
-  // Adds the view when it is new, else rewrites it.
+  // Adds the view when it is new, else rewrites it. A new payment or invoice view beyond the
+  // AR_VIEWS_WITH_TASKS of its kind would have no task: it is refused with a message, answering
+  // 13.
   short Save();
   // Reads the record of the view's name with a lock and deletes it; the read's status.
   short Delete();

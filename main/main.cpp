@@ -5,8 +5,13 @@
 //   ar --company DIR --background JOB a background run of a task
 //
 // The one application object is made here, before main runs; the framework's start-up then runs
-// it in the mode the command line asks for.
+// it in the mode the command line asks for. Only a run with windows loads the Qt front end: a
+// macro replay or a background run starts without loading Qt.
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "platform/qt/run.h"
 #include "shell/app.h"
@@ -26,7 +31,17 @@ int main(int argc, char** argv) {
                  "  or replay a macro without windows:              ar --company DIR --macro FILE\n";
     return QV_EXIT_NOT_STARTED;
   }
-  return qt_run_interactive(argc, argv, [&](ui::InputSource& input) {
+  // The front end's library lies beside the program, as the sibling modules do.
+  std::error_code unreadable;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", unreadable);
+  void* front_end = dlopen((program.parent_path() / kQtFrontEndLibrary).c_str(), RTLD_NOW | RTLD_GLOBAL);
+  auto* run_interactive =
+      front_end ? reinterpret_cast<decltype(&qt_run_interactive)>(dlsym(front_end, "qt_run_interactive")) : nullptr;
+  if (!run_interactive) {
+    std::cerr << "ar: the Qt front end cannot be loaded: " << dlerror() << "\n";
+    return QV_EXIT_NOT_STARTED;
+  }
+  return run_interactive(argc, argv, [&](ui::InputSource& input) {
     the_app.SetInput(&input);
     return qvRunApplication(argc, argv);
   });

@@ -79,7 +79,8 @@ void CARApp::CreateCommands() {
   NewCommonCommands(false);
   NewInqRptCommands(3, 2);
   for (const arCatalogueRow& row : ar_catalogue()) row.construct(row.info);
-  for (const arEntryViewKind* kind : kViewKinds) new arEntryMenuTask(*kind);
+  new CPaymentMenuTask;
+  new CInvoiceMenuTask;
   // No main frame builds the Tasks menu in a background run, so its entry views' tasks are made
   // here; a macro replay has none.
   if (InBackground()) CreateViewTasks();
@@ -88,11 +89,7 @@ void CARApp::CreateCommands() {
 void CARApp::CreateViewTasks() {
   const short view_file = ar_open_file_with_upgrade("VIEW", "ARV");
   if (view_file <= 0) return;
-  for (const arEntryViewKind* kind : kViewKinds) {
-    unsigned short id = kind->view_task.id;
-    for (const arEntryView& view : ar_read_entry_views(view_file, *kind))
-      kind->construct_view_task(kind->view_task, id++, view.name, view.access_key_position);
-  }
+  for (const arEntryViewKind* kind : kViewKinds) ar_update_view_tasks(*kind, ar_read_entry_views(view_file, *kind));
   xio_cls_file(view_file);
 }
 

@@ -30,8 +30,19 @@ std::vector<arEntryView> ar_read_entry_views(short view_file, const arEntryViewK
   return ar_read_entry_views(view_file, kind.record_type, kind.last_id - kind.view_task.id + 1u);
 }
 
-void ar_delete_view_tasks(const arEntryViewKind& kind) {
-  for (unsigned id = kind.view_task.id; id <= kind.last_id; ++id) {
+void ar_update_view_tasks(const arEntryViewKind& kind, const std::vector<arEntryView>& views) {
+  unsigned id = kind.view_task.id;
+  for (const arEntryView& view : views) {
+    qvCommand* existing = qvFindCommand(static_cast<unsigned short>(id));
+    if (auto* task = dynamic_cast<arTask*>(existing)) {
+      task->SetView(view.name, view.access_key_position);
+    } else {
+      if (existing) existing->Delete();
+      kind.construct_view_task(kind.view_task, static_cast<unsigned short>(id), view.name, view.access_key_position);
+    }
+    ++id;
+  }
+  for (; id <= kind.last_id; ++id) {
     qvCommand* task = qvFindCommand(static_cast<unsigned short>(id));
     if (!task) break;
     task->Delete();
@@ -41,7 +52,7 @@ void ar_delete_view_tasks(const arEntryViewKind& kind) {
 std::string ar_view_menu_text(const std::string& view_name, short access_key_position) {
   std::string text = view_name;
   const size_t at = access_key_position > 0 ? static_cast<size_t>(access_key_position - 1) : 0;
-  text.insert(std::min(at, text.size()), "&");
+  if (at < text.size()) text.insert(at, "&");
   return text + "...";
 }
 
@@ -51,7 +62,33 @@ arEntryMenuTask::arEntryMenuTask(const arEntryViewKind& kind)
   SetDescription(ar_load_string(kind.menu_id));
 }
 
-void arEntryMenuTask::FillDropDown(qvMenu& menu) {
+arEntryMenuTask::~arEntryMenuTask() = default;
+
+int arEntryMenuTask::ToolItemSize(unsigned bar_style) {
+  return (bar_style & CBRS_ORIENT_VERT) != 0 ? qvCommand::ToolItemSize(bar_style) : qvMenuToolButton::DefaultSize();
+}
+
+void arEntryMenuTask::SetToolItemInfo(qvToolBar& bar, int index, int x) {
+  if (bar.Vertical()) {
+    qvCommand::SetToolItemInfo(bar, index, x + 1);
+    return;  // the plain button stands in the split button's place
+  }
+  if (button_) button_->Move(index);
+  else button_ = std::make_unique<qvMenuToolButton>(bar, index, static_cast<short>(ID()),
+                                                    wklRepTermCode(kind_.button_text), static_cast<short>(Bitmap()));
+  if (qvMenu* menu = button_->Menu()) FillDropDown(*menu);
+  button_->Show(true);
+}
+
+void arEntryMenuTask::DeleteToolItem() {
+  if (button_) button_->Show(false);
+}
+
+void arEntryMenuTask::Start() {
+  if (button_) button_->DisplayDropDown();
+}
+
+void arEntryMenuTask::FillDropDown(qvMenu& menu) const {
   menu.Clear();
   for (unsigned id = kind_.view_task.id; id <= kind_.last_id; ++id) {
     auto* task = dynamic_cast<arTask*>(qvFindCommand(static_cast<unsigned short>(id)));

@@ -3,6 +3,7 @@
 // a split button per kind whose drop-down lists the views.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "entry/views.h"
 
 class qvMenu;
+class qvMenuToolButton;
+class qvToolBar;
 
 // One kind of entry view.
 struct arEntryViewKind {
@@ -45,25 +48,47 @@ arTask* ar_construct_view_task(const arTaskInfo& info, unsigned short id, std::s
 // task ids (98); the file's position for that record type is kept.
 std::vector<arEntryView> ar_read_entry_views(short view_file, const arEntryViewKind& kind);
 
-// Deletes the registered view tasks of a kind, from the first id up to the first id that is not
-// registered.
-void ar_delete_view_tasks(const arEntryViewKind& kind);
+// Makes the view tasks of a kind those of the views, in order from the kind's first id: a task
+// already at an id is renamed in place (it may be running), a missing one is constructed; the
+// tasks past the last view are deleted (a running one once it has ended).
+void ar_update_view_tasks(const arEntryViewKind& kind, const std::vector<arEntryView>& views);
 
 // The menu text of an entry view: its name with "&" before the character at the access-key
-// position (1-based; 0 puts it first), and "...".
+// position (1-based; 0 puts it first; a position past the name's end gives no "&"), and "...".
 std::string ar_view_menu_text(const std::string& view_name, short access_key_position);
 
-// The tool-bar tasks "My <307I> Entry" and "My <306I> Entry": a split button whose drop-down
-// lists the entry views of their kind.
+// The tool-bar tasks "My <307I> Entry" (CPaymentMenuTask) and "My <306I> Entry"
+// (CInvoiceMenuTask): a split button whose drop-down lists the entry views of their kind.
+// Docked upright, the bar shows them as plain command buttons and the split button stays hidden.
 class arEntryMenuTask : public qvTask {
  public:
+  ~arEntryMenuTask() override;
+  // A plain button's width on an upright bar, else the split button's.
+  int ToolItemSize(unsigned bar_style) override;
+  // Places the split button over the bar's item at index, with its drop-down filled: one item
+  // per registered view task of the kind, or the kind's customize item when there is none.
+  void SetToolItemInfo(qvToolBar& bar, int index, int x) override;
+  // Hides the split button.
+  void DeleteToolItem() override;
+  // Drops the split button's menu down; nothing before the button is placed.
+  void Start() override;
+
+ protected:
   explicit arEntryMenuTask(const arEntryViewKind& kind);
-  // The drop-down: one item per registered view task of the kind, or the kind's customize item
-  // when there is none.
-  void FillDropDown(qvMenu& menu);
-  // The front end drops the split button's menu down itself; the task has nothing to run.
-  void Start() override {}
 
  private:
+  void FillDropDown(qvMenu& menu) const;
+
   const arEntryViewKind& kind_;
+  std::unique_ptr<qvMenuToolButton> button_;
+};
+
+class CPaymentMenuTask : public arEntryMenuTask {
+ public:
+  CPaymentMenuTask() : arEntryMenuTask(ar_payment_views) {}
+};
+
+class CInvoiceMenuTask : public arEntryMenuTask {
+ public:
+  CInvoiceMenuTask() : arEntryMenuTask(ar_invoice_views) {}
 };

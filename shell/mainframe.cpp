@@ -30,24 +30,20 @@ std::string upper(std::string text) {
 // ("label: view..."), two or more a popup under the label with one item per view.
 void add_view_items(qvMenu& parent, short view_file, const std::string& label, const arEntryViewKind& kind) {
   if (view_file <= 0) return;
-  ar_delete_view_tasks(kind);
-  const std::vector<arEntryView> views = ar_read_entry_views(view_file, kind);
-  const bool with_texts = !ar_runs_without_windows();
+  std::vector<arEntryView> views = ar_read_entry_views(view_file, kind);
+  // A single view's access key is not used: its item carries the label's.
+  if (views.size() == 1) views.front().access_key_position = 0;
+  ar_update_view_tasks(kind, views);
+  if (ar_runs_without_windows() || views.empty()) return;
   if (views.size() == 1) {
-    arTask* task = kind.construct_view_task(kind.view_task, kind.view_task.id, views.front().name, 0);
-    if (with_texts) parent.AppendItem(static_cast<short>(task->ID()),
-                                      (label + ": " + views.front().name + "...").substr(0, 99));
+    parent.AppendItem(static_cast<short>(kind.view_task.id), (label + ": " + views.front().name + "...").substr(0, 99));
     return;
   }
-  if (views.empty()) return;
   auto popup = std::make_unique<qvMenu>();
   unsigned short id = kind.view_task.id;
-  for (const arEntryView& view : views) {
-    kind.construct_view_task(kind.view_task, id, view.name, view.access_key_position);
-    if (with_texts) popup->AppendItem(static_cast<short>(id), ar_view_menu_text(view.name, view.access_key_position));
-    ++id;
-  }
-  if (with_texts) parent.AppendPopup(label, std::move(popup));
+  for (const arEntryView& view : views)
+    popup->AppendItem(static_cast<short>(id++), ar_view_menu_text(view.name, view.access_key_position));
+  parent.AppendPopup(label, std::move(popup));
 }
 
 constexpr const char* kIncompatibleText =
@@ -78,6 +74,13 @@ void ar_assign_menu_access_keys(std::vector<std::string>& texts, const std::stri
     text = wklRepTermCode(text);
     if (!had_key) wklInsertAccessKey(text, used);
   }
+}
+
+bool ar_load_accelerators(std::vector<qvAccelerator>& table, int resource_id) {
+  if (resource_id != 1) return false;
+  table = {{"Ctrl+C", 2020}, {"Ctrl+N", 1010}, {"Ctrl+O", 1020}, {"Ctrl+P", 1210}, {"Ctrl+S", 1040},
+           {"Ctrl+V", 2030}, {"Ctrl+X", 2010}, {"Ctrl+Y", 2050}, {"Ctrl+Z", 2040}};
+  return true;
 }
 
 bool ar_load_menu(qvMenu& menu, int resource_id) {
@@ -156,11 +159,12 @@ int ar_find_menu_position(const std::string& title, const qvMenu* menu, int hint
 int CMainFrame::OnCreate() {
   if (qvAppFrame::OnCreate() == -1) return -1;
   qvMenu& menu = xw_main_menu();
-  if (!ar_load_menu(menu, 1)) return -1;
+  if (!ar_load_menu(menu, 1) || !ar_load_accelerators(xw_accelerators(), 1)) return -1;
   const int edit = ar_find_menu_position(AR_MENU_EDIT, &menu, AR_HINT_EDIT);
   menu.InsertPopup(edit + 1, AR_MENU_TASKS, nullptr);
   menu.InsertPopup(edit + 2, AR_MENU_SETUP, nullptr);
   UpdateToolBar();
+  UpdateStatusBar();
   return 0;
 }
 
@@ -185,19 +189,16 @@ void CMainFrame::RebuildMenus(short view_file) {
 void CMainFrame::RefreshMenus() {
   RebuildMenus(0);
   UpdateToolBar();
+  UpdateStatusBar();
 }
 
 void CMainFrame::UpdateToolBar() {
   qvToolBar& bar = xw_tool_bar();
   for (const arEntryViewKind* kind : {&ar_payment_views, &ar_invoice_views}) {
-    auto* task = dynamic_cast<arEntryMenuTask*>(qvFindCommand(kind->menu_id));
+    qvCommand* task = qvFindCommand(kind->menu_id);
     if (!task) continue;
-    const short id = static_cast<short>(task->ID());
-    if (bar.Find(id) < 0) {
-      bar.InsertSplitButton(-1, id, wklRepTermCode(kind->button_text), static_cast<short>(task->Bitmap()),
-                            std::make_unique<qvMenu>());
-    }
-    task->FillDropDown(*bar.DropDown(id));
+    const int at = bar.Find(static_cast<short>(task->ID()));
+    task->SetToolItemInfo(bar, at >= 0 ? at : bar.Count(), 0);
   }
   xw_draw_menu_bar();
 }
@@ -334,5 +335,11 @@ short ar_report_file_error(const std::string& code, short status, const std::str
   const std::string file_code = upper(code);
   const char kind_letter = file_code.size() >= 3 ? file_code[2] : '\0';
   const char* kind = kind_letter == 'M' ? "Master" : kind_letter == 'S' ? "Standard" : kind_letter == 'V' ? "View" : "Data";
-  x_abort(fmt::format("AR {} file may be corrupt.\r\rRun Vendrel from QV-Main to use this file.\r\r{}", kind, upper(path)));
+  // The user is told and works on without the file: ending the program from a menu rebuild
+  // would lose the work of every open task.
+  const std::string text =
+      fmt::format("AR {} file may be corrupt.\r\rRun Vendrel from QV-Main to use this file.\r\r{}", kind, upper(path));
+  x_log("AR", text);
+  xw_wr_message(0, XW_MSG_STOP, text.c_str(), 0);
+  return -1;
 }

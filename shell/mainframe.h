@@ -9,6 +9,7 @@
 #include "platform/app/application.h"
 
 class qvMenu;
+struct qvAccelerator;
 
 // Window styles the frame is loaded with.
 inline constexpr unsigned WS_OVERLAPPEDWINDOW = 0x00CF0000;
@@ -28,10 +29,10 @@ class CMainFrame : public qvAppFrame {
   // Replaces the Tasks, Setup and Tools menus. A view file of 0 lets the Tasks menu open and
   // close the view file itself; a given one stays open.
   void RebuildMenus(short view_file);
-  // RebuildMenus(0) and UpdateToolBar.
+  // RebuildMenus(0), UpdateToolBar and UpdateStatusBar.
   void RefreshMenus();
-  // Puts the split buttons of the two entry-view menu tasks on the tool bar and fills their
-  // drop-down menus from the registered entry-view tasks.
+  // Places the two entry-view menu tasks on the tool bar (SetToolItemInfo): their split buttons
+  // with drop-down menus of the registered entry-view tasks.
   void UpdateToolBar();
 
   std::unique_ptr<qvMenu> BuildTasksMenu(short view_file);
@@ -61,6 +62,8 @@ void ar_assign_menu_access_keys(std::vector<std::string>& texts, const std::stri
 // Fills menu with menu resource `resource_id` (1: the main window's menu bar); false for
 // another id.
 bool ar_load_menu(qvMenu& menu, int resource_id);
+// Fills table with accelerator table `resource_id` (1: the main window's); false for another id.
+bool ar_load_accelerators(std::vector<qvAccelerator>& table, int resource_id);
 // The position of the popup titled exactly `title`: the hint first, then the position before
 // it, then every position from the last down; -1 when menu is null or no popup matches.
 int ar_find_menu_position(const std::string& title, const qvMenu* menu, int hint);
@@ -69,7 +72,9 @@ int ar_find_menu_position(const std::string& title, const qvMenu* menu, int hint
 
 // Opens the module's file `name` of file-control code `code` ("VIEW", "ARV") for update. An
 // incompatible file is upgraded when the user agrees (runs without windows do not ask). Answers
-// the file number, 0 when it is not open, -1 for a corrupt file (after x_abort).
+// the file number, 0 when it is not open (a declined upgrade: status 13, no message), -1 for a
+// corrupt file (ar_report_file_error).
 short ar_open_file_with_upgrade(const std::string& name, const std::string& code);
-// Ends the program (x_abort) for a corrupt file (status 14) and answers -1; 0 for any other status.
+// Tells the user of a corrupt file (status 14), which the caller then works without, and answers
+// -1; 0, with no message, for any other status.
 short ar_report_file_error(const std::string& code, short status, const std::string& path);

@@ -90,6 +90,8 @@ class qvAppFrame {
   unsigned ResourceID() const { return resource_id_; }
   // Tells the front end to draw the menu bar and tool bar again.
   void UpdateMenus();
+  // Tells the front end to draw the status bar again.
+  void UpdateStatusBar();
   // Shows the main window, titled with the application's name and the company.
   void ShowWindow();
 
@@ -160,8 +162,10 @@ class qvMainApp : public qvApplication {
   const qvCommandLine& CommandLine() const { return command_line_; }
   bool InBackground() const { return command_line_.mode == qvRunMode::Background; }
   short MacroStatus() const;
-  bool DesktopMode() const { return false; }
-  qvDesktop* Desktop() const { return nullptr; }
+  // Inside the suite's desktop the desktop starts tasks; null runs on its own (the default).
+  void SetDesktop(std::unique_ptr<qvDesktop> desktop) { desktop_ = std::move(desktop); }
+  bool DesktopMode() const { return desktop_ != nullptr; }
+  qvDesktop* Desktop() const { return desktop_.get(); }
   // The main window of an interactive run; null before it is made, and in other runs.
   qvAppFrame* MainWindow() const { return main_window_.get(); }
   void SetMainWindow(std::unique_ptr<qvAppFrame> frame) { main_window_ = std::move(frame); }
@@ -227,6 +231,7 @@ class qvMainApp : public qvApplication {
   bool background_runs_ = false;
   std::vector<pid_t> background_processes_;
   int exit_status_ = QV_EXIT_OK;
+  std::unique_ptr<qvDesktop> desktop_;
 };
 
 qvMainApp* QVGetApp();

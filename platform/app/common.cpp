@@ -118,6 +118,8 @@ BOOL qvAppFrame::LoadFrame(unsigned resource_id, unsigned /*style*/) {
 
 void qvAppFrame::UpdateMenus() { xw_draw_menu_bar(); }
 
+void qvAppFrame::UpdateStatusBar() { ui::SetFrame(ui::Frame()); }
+
 void qvAppFrame::ShowWindow() {
   ui::MainFrame frame = ui::Frame();
   frame.shown = true;

@@ -7,6 +7,7 @@
 #include "platform/app/application.h"
 #include "platform/app/options.h"
 #include "platform/base/fatal.h"
+#include "platform/ui/menu.h"
 
 namespace {
 
@@ -40,22 +41,19 @@ qvCommand::~qvCommand() {
 bool qvCommand::SecurityAccessAllowed() { return true; }
 void qvCommand::SetName(std::string_view name) { name_ = name; }
 const std::string& qvCommand::Name() { return name_; }
-int qvCommand::ToolItemSize() { return bitmap_ != 0 ? 1 : 0; }
+int qvCommand::ToolItemSize(unsigned) { return QV_TOOL_BUTTON_WIDTH; }
 bool qvCommand::DefaultToolItem() { return (flags_ & QV_FLAG_DEFAULT_TOOL) != 0; }
 bool qvCommand::VariableID() { return (flags_ & QV_FLAG_VARIABLE_ID) != 0; }
 bool qvCommand::Common() { return (flags_ & QV_FLAG_COMMON) != 0; }
 bool qvCommand::IsEnabled() { return SecurityAccessAllowed(); }
 bool qvCommand::AllowInMTI() { return (flags_ & QV_FLAG_MTI) != 0; }
 
-void qvCommand::SetToolItemInfo(int bitmap, std::string_view tip) {
-  bitmap_ = bitmap;
-  tip_ = tip;
+void qvCommand::SetToolItemInfo(qvToolBar& bar, int index, int) {
+  bar.SetButton(index, static_cast<short>(id_), tip_.empty() ? name_ : tip_, static_cast<short>(bitmap_),
+                ToolItemSize(bar.Style()));
 }
 
-void qvCommand::DeleteToolItem() {
-  bitmap_ = 0;
-  tip_.clear();
-}
+void qvCommand::DeleteToolItem() {}
 
 void qvCommand::SetID(unsigned short id) {
   if (id == id_) return;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+class qvToolBar;
+
 // Flag bits of a command (FlagsType). Bits not listed are kept as given.
 using FlagsType = unsigned;
 enum : FlagsType {
@@ -38,14 +40,16 @@ class qvCommand {
   virtual bool SecurityAccessAllowed();                         // 1
   virtual void SetName(std::string_view name);                  // 2
   virtual const std::string& Name();                            // 3
-  virtual int ToolItemSize();                                   // 4: 1 with a bitmap, else 0
+  virtual int ToolItemSize(unsigned bar_style);                 // 4: the width of its tool-bar item
   virtual bool DefaultToolItem();                               // 5
   virtual bool VariableID();                                    // 6
   virtual bool Common();                                        // 7
   virtual bool IsEnabled();                                     // 8
   virtual bool AllowInMTI();                                    // 9
-  virtual void SetToolItemInfo(int bitmap, std::string_view tip);  // 10
-  virtual void DeleteToolItem();                                // 11
+  // 10: makes the bar's item at index (appending at the end) its command button; x is where the
+  // item starts.
+  virtual void SetToolItemInfo(qvToolBar& bar, int index, int x);
+  virtual void DeleteToolItem();                                // 11: a plain button has nothing to hide
   virtual void SetID(unsigned short id);                        // 12: registers under the new id
   virtual const std::string& CommonName();                      // 13: the name in lists
 

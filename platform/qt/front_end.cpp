@@ -1,7 +1,6 @@
 #include "platform/qt/front_end.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
@@ -14,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/qt/main_window.h"
+#include "platform/qt/painted.h"
 #include "platform/qt/panel_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -159,7 +159,8 @@ void FrontEnd::MessageShown(const ui::Message& message) {
   if (message.type == XW_MSG_STATUS && !message.background && !View(message.window)) main_->Note(Q(message.text));
 }
 
-void FrontEnd::MenusChanged() { main_->BuildMenus(); }
+void FrontEnd::MenusChanged() { main_->MenusChanged(); }
+void FrontEnd::DropDownShown(short command) { main_->ShowDropDown(command); }
 
 void FrontEnd::FrameChanged(const ui::MainFrame& frame) { main_->ShowFrame(frame); }
 
@@ -282,6 +283,7 @@ const ui::InputEvent* FrontEnd::Peek() {
 std::optional<ui::InputEvent> FrontEnd::Next() {
   if (ended_) return std::nullopt;
   Present();
+  ExitWhenPaintedIfAsked();
   if (const QString path = qEnvironmentVariable("AR_SCREENSHOT"); !path.isEmpty()) {
     // A picture is all such a run is for: it ends at once, whatever window waits.
     TakeScreenshot(path);
@@ -438,10 +440,7 @@ QPixmap Decorated(QWidget* window) {
 }  // namespace
 
 void FrontEnd::TakeScreenshot(const QString& path) {
-  // Let the windows draw themselves first.
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  WaitUntilPainted();
   std::vector<QWidget*> windows;
   if (main_->isVisible()) windows.push_back(main_.get());
   if (SplashScreen* splash = main_->Splash(); splash && splash->isVisible()) windows.push_back(splash);

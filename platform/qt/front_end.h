@@ -49,6 +49,7 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   void FocusChanged(short window, short field) override;
   void MessageShown(const ui::Message& message) override;
   void MenusChanged() override;
+  void DropDownShown(short command) override;
   void FrameChanged(const ui::MainFrame& frame) override;
   void WaitChanged(bool waiting, const std::string& text) override;
   void Beeped() override;

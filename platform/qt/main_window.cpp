@@ -12,9 +12,12 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
+#include "platform/qt/painted.h"
 #include "platform/ui/menu.h"
 
 namespace qtui {
@@ -51,9 +54,11 @@ QPixmap SplashPicture(const QString& text) {
 
 }  // namespace
 
-SplashScreen::SplashScreen(const QString& text) : QSplashScreen(SplashPicture(text)) {}
+SplashScreen::SplashScreen(const QString& text) : QSplashScreen(SplashPicture(text)), text_(text) {}
 
 void SplashScreen::SetText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
   setPixmap(SplashPicture(text));
   repaint();
 }
@@ -75,10 +80,9 @@ MainWindow::MainWindow(FrontEnd& front) : front_(front) {
     resize(std::min(1100, room.width()), std::min(720, room.height()));
     move(room.center() - rect().center());
   }
-  BuildMenus();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
 
 QAction* MainWindow::CommandAction(QObject* parent, short id, const std::string& text, bool enabled) {
   const std::string::size_type tab = text.find('\t');
@@ -112,7 +116,13 @@ void MainWindow::AddItems(QMenu* menu, const qvMenu& model) {
   }
 }
 
+void MainWindow::MenusChanged() {
+  menus_stale_ = true;
+  if (isVisible()) BuildMenus();
+}
+
 void MainWindow::BuildMenus() {
+  menus_stale_ = false;
   // New bars replace the old ones, with every menu and button they held.
   setMenuBar(new QMenuBar(this));
   menu_actions_.clear();
@@ -157,6 +167,29 @@ void MainWindow::BuildMenus() {
     tool_buttons_[item.id] = button;
   }
   tools_->setVisible(tool_bar.Count() > 0);
+  BindAccelerators();
+}
+
+void MainWindow::BindAccelerators() {
+  for (QAction* action : accelerators_) delete action;
+  accelerators_.clear();
+  for (const qvAccelerator& accelerator : xw_accelerators()) {
+    const QKeySequence key(Q(accelerator.key), QKeySequence::PortableText);
+    if (const QAction* shown = MenuAction(accelerator.id); shown && shown->shortcut() == key) continue;
+    QAction* action = CommandAction(this, accelerator.id, accelerator.key, true);
+    action->setShortcut(key);
+    addAction(action);
+    accelerators_.push_back(action);
+  }
+}
+
+void MainWindow::ShowDropDown(short command) {
+  // Once the model has finished the command, which may have the bars drawn again; shown without
+  // a nested loop, so that the choice reaches the model as the next input.
+  QTimer::singleShot(0, this, [this, command] {
+    QToolButton* button = ToolButton(command);
+    if (button && button->menu()) button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+  });
 }
 
 void MainWindow::ShowFrame(const ui::MainFrame& frame) {
@@ -168,21 +201,44 @@ void MainWindow::ShowFrame(const ui::MainFrame& frame) {
     splash_->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   } else if (splash_) {
-    splash_->finish(this);
-    splash_.reset();
+    SplashGivesWay();
   }
-  if (frame.shown && !isVisible()) show();
+  if (frame.shown && !isVisible()) ShowWithMenus();
   else if (!frame.shown && isVisible() && !shown_behind_box_) hide();
 }
 
 void MainWindow::ShowBehindBox() {
   if (isVisible() || ui::Frame().title.empty()) return;
-  if (splash_) {
-    splash_->finish(this);
+  shown_behind_box_ = true;
+  ShowWithMenus();
+  if (splash_) SplashGivesWay();
+}
+
+void MainWindow::ShowWithMenus() {
+  if (menus_stale_) BuildMenus();
+  show();
+}
+
+void MainWindow::SplashGivesWay() {
+  if (splash_giving_way_) return;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window != splash_.get() && OnScreen(*window)) {
+      splash_.reset();
+      return;
+    }
+  }
+  splash_giving_way_ = true;
+  qApp->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (splash_ && event->type() == QEvent::Expose && watched->isWindowType() && watched != splash_->windowHandle() &&
+      static_cast<QWindow*>(watched)->isExposed()) {
+    qApp->removeEventFilter(this);
+    splash_giving_way_ = false;
     splash_.reset();
   }
-  shown_behind_box_ = true;
-  show();
+  return false;
 }
 
 void MainWindow::ArrangeMinimized() {

@@ -4,17 +4,7 @@
 #include <QApplication>
 #include <QStyleFactory>
 
-#include <cstdlib>
-
 #include "platform/qt/front_end.h"
-
-bool qt_display_available() {
-  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
-}
 
 int qt_run_interactive(int argc, char** argv, const std::function<int(ui::InputSource& input)>& run) {
   int qt_argc = argc;  // Qt keeps a reference for the application's life

@@ -835,6 +835,10 @@ void Desktop::MenusChanged() {
   Notify([&](Observer& o) { o.MenusChanged(); });
 }
 
+void Desktop::DropDownShown(short command) {
+  Notify([&](Observer& o) { o.DropDownShown(command); });
+}
+
 void Desktop::Reset() {
   waits_.clear();
   posted_.clear();

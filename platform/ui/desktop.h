@@ -136,6 +136,7 @@ class Desktop {
   void Changed(const WindowRecord& window);
   void Show(const WindowRecord& window, Field& field);  // writes the field's text on the screen
   void MenusChanged();
+  void DropDownShown(short command);
 
   void Reset();
 

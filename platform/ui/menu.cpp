@@ -22,6 +22,7 @@ void InsertAt(Items& items, int position, Item item) {
 
 qvMenu main_menu;
 qvToolBar tool_bar;
+std::vector<qvAccelerator> accelerators;
 
 }  // namespace
 
@@ -147,6 +148,35 @@ void qvToolBar::InsertSeparator(int position) {
   Insert(position, std::move(item));
 }
 
+qvToolBar::Item& qvToolBar::ItemAt(int position) {
+  if (position < 0 || position >= Count()) {
+    position = Count();
+    items_.emplace_back();
+  }
+  return items_[static_cast<size_t>(position)];
+}
+
+void qvToolBar::SetButton(int position, short id, const std::string& text, short bitmap, int width) {
+  Item& item = ItemAt(position);
+  item = Item{};
+  item.id = id;
+  item.text = text;
+  item.bitmap = bitmap;
+  item.width = width;
+}
+
+void qvToolBar::SetSplitButton(int position, short id, const std::string& text, short bitmap) {
+  Item& item = ItemAt(position);
+  const int width = item.width;
+  item = Item{};
+  item.id = id;
+  item.text = text;
+  item.bitmap = bitmap;
+  item.width = width;
+  item.visible = false;
+  item.drop_down = std::make_unique<qvMenu>();
+}
+
 bool qvToolBar::Delete(int position) {
   if (position < 0 || position >= Count()) return false;
   items_.erase(items_.begin() + position);
@@ -176,7 +206,21 @@ bool qvToolBar::Show(short id, bool visible) {
   return p >= 0;
 }
 
+bool qvToolBar::DisplayDropDown(short id) {
+  if (!DropDown(id)) return false;
+  ui::Desktop::Get().DropDownShown(id);
+  return true;
+}
+
+qvMenuToolButton::qvMenuToolButton(qvToolBar& bar, int position, short id, const std::string& text, short bitmap)
+    : bar_(bar), id_(id), text_(text), bitmap_(bitmap) {
+  Move(position);
+}
+
+void qvMenuToolButton::Move(int position) { bar_.SetSplitButton(position, id_, text_, bitmap_); }
+
 qvMenu& xw_main_menu() { return main_menu; }
+std::vector<qvAccelerator>& xw_accelerators() { return accelerators; }
 qvToolBar& xw_tool_bar() { return tool_bar; }
 void xw_draw_menu_bar() { ui::Desktop::Get().MenusChanged(); }
 

@@ -57,6 +57,18 @@ class qvMenu {
   std::vector<Item> items_;
 };
 
+// Style bits of the tool bar: where it is docked. Docked at the left or right it stands upright.
+enum : unsigned {
+  CBRS_ALIGN_LEFT = 0x1000,
+  CBRS_ALIGN_TOP = 0x2000,
+  CBRS_ALIGN_RIGHT = 0x4000,
+  CBRS_ORIENT_VERT = CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT,
+};
+
+// Widths of tool-bar items.
+inline constexpr int QV_TOOL_BUTTON_WIDTH = 24;
+inline constexpr int QV_SPLIT_BUTTON_WIDTH = 36;
+
 // The tool bar: command buttons, separators and split buttons whose drop-down menu holds
 // further commands.
 class qvToolBar {
@@ -68,6 +80,7 @@ class qvToolBar {
     bool separator = false;
     bool enabled = true;
     bool visible = true;
+    int width = QV_TOOL_BUTTON_WIDTH;
     std::unique_ptr<qvMenu> drop_down;  // set for a split button
   };
 
@@ -77,19 +90,60 @@ class qvToolBar {
   void InsertSplitButton(int position, short id, const std::string& text, short bitmap,
                          std::unique_ptr<qvMenu> drop_down);
   void InsertSeparator(int position);
+  // Makes the item at a position (appending at Count()) a plain command button of that width.
+  void SetButton(int position, short id, const std::string& text, short bitmap, int width);
+  // Makes the item at a position a split button with an empty drop-down, hidden until shown.
+  void SetSplitButton(int position, short id, const std::string& text, short bitmap);
   bool Delete(int position);
   void Clear() { items_.clear(); }
+  unsigned Style() const { return style_; }
+  void SetStyle(unsigned style) { style_ = style; }
+  bool Vertical() const { return (style_ & CBRS_ORIENT_VERT) != 0; }
   // The position of the button with a command id, -1 when absent.
   int Find(short id) const;
   // The drop-down menu of the split button with a command id, null when absent.
   qvMenu* DropDown(short id) const;
   bool Enable(short id, bool enabled);
   bool Show(short id, bool visible);
+  // Asks the front end to drop the split button's menu down; false when the command has no
+  // split button.
+  bool DisplayDropDown(short id);
 
  private:
   void Insert(int position, Item item);
+  Item& ItemAt(int position);
   std::vector<Item> items_;
+  unsigned style_ = CBRS_ALIGN_TOP;
 };
+
+// A command's split button on the tool bar: its face starts the command, its arrow (or the
+// command) drops its menu down. It lies over the bar's item of the command.
+class qvMenuToolButton {
+ public:
+  // Lays a split button over the bar's item at a position.
+  qvMenuToolButton(qvToolBar& bar, int position, short id, const std::string& text, short bitmap);
+  static int DefaultSize() { return QV_SPLIT_BUTTON_WIDTH; }
+  // The drop-down menu; null when the bar no longer has the button.
+  qvMenu* Menu() const { return bar_.DropDown(id_); }
+  // Moves the button over the bar's item at a position, with an empty menu, hidden.
+  void Move(int position);
+  void Show(bool visible) { bar_.Show(id_, visible); }
+  void DisplayDropDown() { bar_.DisplayDropDown(id_); }
+
+ private:
+  qvToolBar& bar_;
+  short id_;
+  std::string text_;
+  short bitmap_;
+};
+
+// The accelerator table of the main window: keys (Qt's portable text, "Ctrl+C") that choose a
+// command wherever the focus is, unless the focused field uses the key itself.
+struct qvAccelerator {
+  std::string key;
+  short id;
+};
+std::vector<qvAccelerator>& xw_accelerators();
 
 // The main window's menu bar and tool bar.
 qvMenu& xw_main_menu();

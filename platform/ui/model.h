@@ -152,6 +152,8 @@ class Observer {
   virtual void MessageShown(const Message&) {}
   virtual void MessageAnswered(const Message&) {}
   virtual void MenusChanged() {}
+  // The split button of a command drops its menu down.
+  virtual void DropDownShown(short /*command*/) {}
   virtual void FrameChanged(const MainFrame&) {}
   virtual void WaitChanged(bool /*waiting*/, const std::string& /*text*/) {}
   virtual void Beeped() {}

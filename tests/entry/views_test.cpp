@@ -1,6 +1,7 @@
 // Entry views on a real view file: the record's fields both ways, what a view offers in a
 // company of given settings, stored views with columns the kind does not know, the lock of a
 // view loaded for editing, and journal design names that must stay inside the design folder.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -307,6 +308,33 @@ TEST_F(Views, TheMenusReadAsManyViewsAsHaveTasksAndLeaveTheFilesPositionAsItWas)
   EXPECT_EQ(views[1].access_key_position, 1);
   ASSERT_EQ(xio_rd_next(view_file_, AR_PAYMENT_VIEW, 0, 0), XIO_OK);
   EXPECT_EQ(Text(view_file_, AR_PAYMENT_VIEW, "PVIEW"), "Beta");
+}
+
+TEST_F(Views, ANewViewBeyondTheTaskIdsOfItsKindIsRefusedAndAStoredOneStillSaves) {
+  BuildCompany();
+  for (size_t i = 1; i < AR_VIEWS_WITH_TASKS; ++i) Store(AR_PAYMENT_VIEW, fmt::format("View {:02}", i), {"PAMT"});
+  const auto save_new = [&](const char* name) {
+    auto view = Make<PAYMENT_VIEW>();
+    view->Load(name, false);
+    view->CopyAvailableToColumn(1, view->FindAvailableIndex("PAMT"));
+    return view->Save();
+  };
+  EXPECT_EQ(save_new("View 98"), XIO_OK) << "the last id";
+  EXPECT_EQ(ui::LastMessage(), nullptr);
+  EXPECT_EQ(save_new("View 99"), XIO_CANCELLED);
+  ASSERT_NE(ui::LastMessage(), nullptr);
+  EXPECT_EQ(ui::LastMessage()->text,
+            "There are 98 Payment views already, as many as the menus can hold. Delete a view before you add another.");
+  EXPECT_EQ(ar_read_entry_views(view_file_, AR_PAYMENT_VIEW, 99).size(), AR_VIEWS_WITH_TASKS);
+
+  auto stored = Make<PAYMENT_VIEW>();
+  ASSERT_EQ(stored->Load("View 01", true), XIO_OK);
+  stored->SetAccessKeyPosition(2);
+  EXPECT_EQ(stored->Save(), XIO_OK) << "a view already stored is rewritten";
+  auto invoices = Make<INVOICE_VIEW>();
+  invoices->Load("Other kind", false);
+  invoices->CopyAvailableToColumn(1, invoices->FindAvailableIndex("AINV"));
+  EXPECT_EQ(invoices->Save(), XIO_OK) << "each kind has its own ids";
 }
 
 TEST_F(Views, PreviousAndNextStopAtTheEndsWithTheirStatusText) {

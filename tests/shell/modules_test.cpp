@@ -1,8 +1,11 @@
 // Loading the sibling modules in their seven steps, and releasing them all, in their order.
 #include <cstdlib>
 
+#include "app/task.h"
 #include "platform/app/options.h"
 #include "platform/modules/modules.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/script.h"
 #include "shell/app.h"
 #include "tests/app/module_company.h"
 
@@ -107,6 +110,34 @@ TEST_F(Modules, ARunWithoutWindowsWhoseModulesDoNotStartEndsWithAFailure) {
   }
   EXPECT_EQ(logged("The sibling modules could not be started").size(), 2u);
   EXPECT_TRUE(fs::exists(job_file)) << "the job is kept for another run";
+}
+
+TEST_F(Modules, ReloadingTheModulesOrChangingTheDataFolderLoadsThemAgainInOrder) {
+  make_master(0, 0, 1);
+  install_modules_but("");
+  ui::Script user("user", "");
+  ASSERT_EQ(start_interactive(user), TRUE);
+
+  size_t before = log_lines().size();
+  EXPECT_TRUE(app_.ReloadModules(true));
+  EXPECT_EQ(released_since(before), (Codes{"GL", "CN", "JC", "TX", "CM", "AR"}));
+  EXPECT_EQ(loaded_modules().size(), 6u);
+
+  // The data folder changed: modules, settings, task list and menus are those of the new folder.
+  app_.ReleaseSiblingModules();
+  make_master(1, 1, 1);
+  EXPECT_TRUE(app_.OnDataFolderChanged());
+  EXPECT_EQ(loaded_modules().size(), 6u);
+  EXPECT_TRUE(registered(AR_ID_TAX_RATES));
+  EXPECT_NE(xw_main_menu().FindPath({"Tasks", "Generate Finance Charges"}), nullptr);
+
+  // A module missing now: nothing stays loaded.
+  install_modules_but("tx");
+  before = log_lines().size();
+  EXPECT_FALSE(app_.ReloadModules(true));
+  EXPECT_EQ(released_since(before), (Codes{"GL", "CN", "JC", "TX", "CM", "AR", "CM", "AR"}));
+  EXPECT_EQ(loaded_modules(), Codes{});
+  EXPECT_FALSE(app_.OnDataFolderChanged());
 }
 
 }  // namespace

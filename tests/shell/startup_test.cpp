@@ -4,6 +4,7 @@
 #include "app/task.h"
 #include "platform/app/message_service.h"
 #include "platform/control/control.h"
+#include "platform/text/terms.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/script.h"
@@ -207,6 +208,37 @@ TEST_F(Startup, TheToolsMenuPutsTheModulesToolsBeforeTheFrameworksJustBeforeWind
                                              "Cr&eate Retainage Released Transactions...", "-", "&Formulas..."}));
   EXPECT_EQ(menu_path({"Tools", "Customize Entry", "Payments"})->id, AR_ID_CUSTOMIZE_PAYMENT_ENTRY);
   EXPECT_EQ(menu_path({"Tools", "Move Invoices", "History to Current"})->id, AR_ID_HISTORY_TO_CURRENT);
+}
+
+TEST_F(Startup, TheRetainageReminderWaitsWhileTheDesktopRunsTheConversionOrAdjustments) {
+  make_master(0, 0, 0);
+  set_command_line();
+  started_ = true;
+  for (const auto& [desktop_task, reminds] : std::vector<std::pair<unsigned short, bool>>{
+           {AR_ID_CREATE_RETAINAGE_RELEASED, false}, {AR_ID_ADJUST, false}, {AR_ID_AGE, true}}) {
+    SCOPED_TRACE(desktop_task);
+    ui::Reset();
+    app_.SetDesktop(std::make_unique<qvDesktop>(desktop_task));
+    ui::Script user("user", reminds ? "answer OK\n" : "");
+    ui::SetInput(&user);
+    app_.AfterOpen();
+    EXPECT_TRUE(user.Finished());
+    EXPECT_EQ(ui::LastMessage() && ui::LastMessage()->text.ends_with("(AR0713)"), reminds);
+  }
+}
+
+TEST_F(Startup, NewCustomDescriptionsRenameTheTasksAndMenusWhenAskedTo) {
+  make_master(0, 0, 1);
+  add_views(2, {{"Progress", 0}});
+  ui::Script user("user", "");
+  ASSERT_EQ(start_interactive(user), TRUE);
+  ASSERT_TRUE(xk_set_custom_description(306, "Bill", "Bills"));
+  EXPECT_TRUE(app_.OnRefreshNames(false));
+  EXPECT_EQ(qvFindCommand(3102)->Name(), "Enter Invoices - Progress") << "not asked: nothing changes";
+  EXPECT_TRUE(app_.OnRefreshNames(true));
+  EXPECT_EQ(qvFindCommand(3102)->Name(), "Enter Bills - Progress");
+  EXPECT_NE(menu_path({"Tasks", "Enter Bills: Progress"}), nullptr);
+  EXPECT_NE(menu_path({"Tools", "Import Bills"}), nullptr);
 }
 
 // A task that stays open until the test ends it.

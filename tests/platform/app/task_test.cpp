@@ -2,6 +2,7 @@
 
 #include "platform/app/task.h"
 #include "platform/base/fatal.h"
+#include "platform/ui/menu.h"
 
 namespace {
 
@@ -103,12 +104,18 @@ TEST_F(Registry, ProgramStatusNamesAndToolItems) {
   task->SetDescription("Adds invoice entries");
   EXPECT_EQ(task->Description(), "Adds invoice entries");
 
-  EXPECT_EQ(task->ToolItemSize(), 1);
-  task->DeleteToolItem();
-  EXPECT_EQ(task->ToolItemSize(), 0);
-  task->SetToolItemInfo(3101, "Invoices");
-  EXPECT_EQ(task->Bitmap(), 3101);
-  EXPECT_EQ(task->ToolTip(), "Invoices");
+  // A plain command button takes the bar's item it is given, or is appended.
+  qvToolBar bar;
+  bar.InsertSplitButton(-1, 9, "Split", 0, nullptr);
+  task->SetToolItemInfo(bar, 0, 0);
+  task->SetToolItemInfo(bar, 5, 0);
+  ASSERT_EQ(bar.Count(), 2);
+  for (int at : {0, 1}) {
+    EXPECT_EQ(bar.At(at).id, 3102);
+    EXPECT_EQ(bar.At(at).text, "Enter Invoices - Other");
+    EXPECT_EQ(bar.At(at).bitmap, 3101);
+    EXPECT_EQ(bar.At(at).drop_down, nullptr) << "no longer a split button";
+  }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "platform/ui/transcript.h"
 #include "platform/ui/window.h"
 #include "tests/support/forms.h"
+#include "tests/support/offscreen_qt.h"
 #include "tests/support/test_grid.h"
 
 namespace {
@@ -45,13 +46,7 @@ using testforms::kName;
 
 class QtFrontEndTest : public ::testing::Test {
  public:
-  static void SetUpTestSuite() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_platform_qt";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { testsupport::StartOffscreenQt(); }
 
   void SetUp() override {
     StartModel();
@@ -332,6 +327,55 @@ TEST_F(QtFrontEndTest, MessageBoxesOfEveryType) {
     ASSERT_NE(ui::LastMessage(), nullptr);
     const short answer = c.buttons.back() == "Cancel" ? IDCANCEL : c.buttons[1 % c.buttons.size()] == "&No" ? IDNO : IDOK;
     EXPECT_EQ(ui::LastMessage()->answer, answer);
+  }
+}
+
+// While the program starts, the splash screen stands until another of its windows is on the
+// screen, and the main window shows the menus the model has by then. A box shown before the
+// main window (a reminder) brings the main window up behind it; without one the splash screen
+// stays after the start-up until the main window shows.
+TEST_F(QtFrontEndTest, TheSplashScreenGivesWayToTheFirstWindowShown) {
+  const std::string title = "Accounts Receivable - Test Company";
+  const auto start = [&] {
+    ui::SetFrame({false, title, "", "Accounts Receivable\nVersion 9.8.45"});
+    front_ = std::make_unique<qtui::FrontEnd>();
+    ASSERT_NE(front_->Main().Splash(), nullptr);
+    EXPECT_TRUE(front_->Main().Splash()->isVisible());
+    EXPECT_FALSE(front_->Main().isVisible());
+  };
+  {
+    SCOPED_TRACE("without a reminder");
+    start();
+    xw_main_menu().EnableCommand(9, true);
+    xw_draw_menu_bar();
+    ui::SetFrame({false, title, "", ""});
+    QCoreApplication::processEvents();
+    EXPECT_NE(front_->Main().Splash(), nullptr) << "no window to give way to yet";
+    ui::SetFrame({true, title, "", ""});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(front_->Main().Splash(), nullptr);
+    ASSERT_NE(front_->Main().MenuAction(9), nullptr);
+    EXPECT_TRUE(front_->Main().MenuAction(9)->isEnabled());
+  }
+  {
+    SCOPED_TRACE("a reminder first");
+    start();
+    bool answered = false;
+    front_->OnIdle([&] {
+      ASSERT_FALSE(answered);
+      answered = true;
+      EXPECT_EQ(front_->Main().Splash(), nullptr);
+      EXPECT_TRUE(front_->Main().isVisible());
+      ASSERT_NE(Box(), nullptr);
+      EXPECT_TRUE(front_->Frame(ui::InputWindow())->isVisible());
+      EXPECT_NE(front_->Main().MenuAction(9), nullptr);
+      QTest::keyClick(Box(), Qt::Key_Return);
+    });
+    ui::SetInput(front_.get());
+    xw_wr_message(0, XW_MSG_INFORMATION, "Remember the released retainage.", 0);
+    ui::SetInput(nullptr);
+    front_->OnIdle(nullptr);
+    EXPECT_TRUE(answered);
   }
 }
 

@@ -1,0 +1,150 @@
+// The module's main window in the Qt front end, under the offscreen platform: its menus over
+// none, one and three entry views of each kind (pictures in the build tree), the split buttons
+// that drop their menus down when pressed, and the accelerator keys.
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTest>
+#include <QToolButton>
+
+#include <filesystem>
+
+#include "app/task.h"
+#include "platform/qt/front_end.h"
+#include "platform/qt/main_window.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/script.h"
+#include "platform/ui/window.h"
+#include "shell/app.h"
+#include "shell/mainframe.h"
+#include "tests/app/module_company.h"
+#include "tests/support/offscreen_qt.h"
+
+namespace apptest {
+namespace {
+
+class MainWindowTest : public ModuleCompany<CARApp> {
+ public:
+  static void SetUpTestSuite() { testsupport::StartOffscreenQt(); }
+
+ protected:
+  void TearDown() override {
+    front_.reset();
+    ModuleCompany<CARApp>::TearDown();
+  }
+
+  void Start() {
+    make_master(1, 1, 1);
+    front_ = std::make_unique<qtui::FrontEnd>();
+    ui::Script user("user", "");
+    ASSERT_EQ(start_interactive(user), TRUE);
+    QCoreApplication::processEvents();
+  }
+
+  QMenu* BarMenu(const QString& title) const {
+    for (QAction* action : front_->Main().menuBar()->actions())
+      if (action->text() == title) return action->menu();
+    return nullptr;
+  }
+
+  // The main window with a menu dropped down over it, as a PNG in the build tree.
+  static void Picture(QWidget& window, QMenu& menu, const std::string& name) {
+    QCoreApplication::processEvents();
+    const QPixmap inside = window.grab();
+    QPixmap picture(inside.size());
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, inside);
+    painter.drawPixmap(window.mapFromGlobal(menu.pos()), menu.grab());
+    painter.end();
+    std::filesystem::create_directories(AR_SCREENSHOT_DIR);
+    const std::string path = std::string(AR_SCREENSHOT_DIR) + "/" + name + ".png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(path), "PNG")) << path;
+  }
+
+  std::unique_ptr<qtui::FrontEnd> front_;
+};
+
+QStringList Texts(const QMenu& menu) {
+  QStringList texts;
+  for (const QAction* action : menu.actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  return texts;
+}
+
+TEST_F(MainWindowTest, TheTasksMenuAndTheSplitButtonsShowNoneOneOrThreeViews) {
+  Start();
+  qtui::MainWindow& main = front_->Main();
+  ASSERT_TRUE(main.isVisible());
+  const std::vector<std::vector<ViewDef>> added{
+      {}, {{"Counter", 4}}, {{"Retainage And Progress Billing", 1}, {"Zed", 9}}};
+  const std::vector<QStringList> payment_items{
+      {"&Customize..."}, {"&Counter..."}, {"Cou&nter...", "&Retainage And Progress Billing...", "Zed..."}};
+  for (size_t stage = 0; stage < added.size(); ++stage) {
+    SCOPED_TRACE(stage);
+    if (!added[stage].empty()) {
+      add_views(1, added[stage]);
+      add_views(2, added[stage]);
+      const short view_file = open(AR_OPEN_VIEW_FILE);
+      app_.NotifyEntryViewsChanged(view_file);
+      xio_cls_file(view_file);
+      QCoreApplication::processEvents();
+    }
+    const std::string views = std::to_string(stage == 2 ? 3 : stage) + "_views";
+    QMenu* tasks = BarMenu("&Tasks");
+    ASSERT_NE(tasks, nullptr);
+    tasks->popup(main.menuBar()->mapToGlobal(main.menuBar()->actionGeometry(tasks->menuAction()).bottomLeft()));
+    Picture(main, *tasks, "main_window_tasks_" + views);
+    EXPECT_EQ(Texts(*tasks).contains("&Enter Payments: Counter..."), stage == 1);
+    tasks->hide();
+
+    QToolButton* payments = main.ToolButton(AR_ID_PAYMENT_MENU);
+    ASSERT_NE(payments, nullptr);
+    EXPECT_EQ(payments->popupMode(), QToolButton::MenuButtonPopup);
+    EXPECT_EQ(Texts(*payments->menu()), payment_items[stage]);
+    payments->menu()->popup(payments->mapToGlobal(QPoint(0, payments->height())));
+    Picture(main, *payments->menu(), "main_window_payment_button_" + views);
+    payments->menu()->hide();
+  }
+  QMenu* tools = BarMenu("Too&ls");
+  ASSERT_NE(tools, nullptr);
+  tools->popup(main.menuBar()->mapToGlobal(main.menuBar()->actionGeometry(tools->menuAction()).bottomLeft()));
+  Picture(main, *tools, "main_window_tools");
+  tools->hide();
+}
+
+TEST_F(MainWindowTest, TheFaceOfASplitButtonDropsItsMenuDownAndTheAcceleratorsChooseCommands) {
+  Start();
+  qtui::MainWindow& main = front_->Main();
+  struct Commands : ui::Observer {
+    std::vector<short> taken;
+    void InputTaken(const ui::InputEvent& event) override {
+      if (event.kind == ui::InputEvent::Kind::Command) taken.push_back(event.number);
+    }
+  } commands;
+  ui::AddObserver(&commands);
+  ASSERT_NE(main.ToolButton(AR_ID_INVOICE_MENU), nullptr);
+  bool dropped = false;
+  int step = 0;
+  // The bars may be drawn again after each command: the button is looked up each time.
+  front_->OnIdle([&] {
+    switch (step++) {
+      case 0: main.ToolButton(AR_ID_INVOICE_MENU)->defaultAction()->trigger(); break;
+      case 1:
+        QCoreApplication::processEvents();
+        dropped = main.ToolButton(AR_ID_INVOICE_MENU)->menu()->isVisible();
+        main.ToolButton(AR_ID_INVOICE_MENU)->menu()->hide();
+        QTest::keyClick(&main, Qt::Key_N, Qt::ControlModifier);
+        break;
+      case 2: QTest::keyClick(&main, Qt::Key_P, Qt::ControlModifier); break;
+      default: front_->End();
+    }
+  });
+  app_.SetInput(front_.get());
+  app_.Run();
+  ui::RemoveObserver(&commands);
+  EXPECT_TRUE(dropped) << "pressing the face drops the views down";
+  EXPECT_EQ(commands.taken, (std::vector<short>{AR_ID_INVOICE_MENU, 1010, 1210}));
+}
+
+}  // namespace
+}  // namespace apptest
