@@ -442,7 +442,7 @@ void arGrid::PutCellValue(short column, const x_value_def& value) {
   }
   PutRowField(column, cell);
   Format(column, &cell);
-  xg_put_field(cb_->grid, column, &cell);
+  PutGridField(column, cell);
   xg_wr_part(cb_->grid, column, column);
   cb_->edit_states[column] = ZG_EDIT_PROGRAM;
 }

@@ -127,16 +127,16 @@ void distGrid::FreeWorkLine() {
   work_ = nullptr;
 }
 
-void distGrid::SetupColumns(const std::vector<std::string>& view_columns) {
+void distGrid::SetupColumns(VIEW_RECORD& view) {
   DisplayPanels(0);
   std::strncpy(cb_->name, "distribution", ZG_NAME_LEN);
   const short gl_file = gl_ ? gl_->master_file : 0;
   const short jc_file = jc_ ? jc_->master_file : 0;
   info_->SetFieldRange(1, 2, 17);
   const short activity = entry_->activity_file, transaction = entry_->transaction_file;
-  void* filter = nullptr;
+  arComboItemFilter filter = nullptr;
   GetColumnItemFilter("RTYPE", &filter);
-  AddFileColumn(activity, 3, "RTYPE", 1000, 0, 0, -1, 0, 0, 0);
+  AddFileColumn(activity, 3, "RTYPE", 1000, 0, 0, -1, filter, 0, 0, 0);
   struct FromView {
     const char* name;
     short file, record_type;
@@ -167,12 +167,15 @@ void distGrid::SetupColumns(const std::vector<std::string>& view_columns) {
       {"ARETHLD", activity, 2, "ARETHLD", 1018, 0, 0, false},
       {"ARETBLD", activity, 2, "ARETBLD", 1019, 0, 0, false},
   };
-  for (const std::string& name : view_columns) {
+  view.ResetColumnCursor();
+  while (view.NextColumn(true)) {
+    const std::string& name = view.GetCurrentColumnName();
+    filter = nullptr;
     GetColumnItemFilter(name.c_str(), &filter);
     for (const FromView& c : kColumns) {
       if (name != c.name) continue;
       if (c.panel_item) info_->AddFileField(c.file, c.bound, 0);
-      AddFileColumn(c.file, c.record_type, c.bound, c.column_id, c.linked_file, c.linked_type, -1, 0, 0, 0);
+      AddFileColumn(c.file, c.record_type, c.bound, c.column_id, c.linked_file, c.linked_type, -1, filter, 0, 0, 0);
       break;
     }
   }

@@ -14,9 +14,9 @@
 
 #include <map>
 #include <string>
-#include <vector>
 
 #include "entry/ar_grid.h"
+#include "entry/views.h"
 
 // Field codes of the distribution columns (ColumnIndex).
 enum : short {
@@ -56,9 +56,11 @@ class distGrid : public arGrid {
   ~distGrid() override;
 
   // Slots added to arGrid's.
-  // Displays the panels and builds the columns from the entry view's chosen columns, in order.
-  virtual void SetupColumns(const std::vector<std::string>& view_columns);            // 57
-  virtual void GetColumnItemFilter(const char* /*field_name*/, void** /*filter*/) {}  // 58
+  // Displays the panels and builds the columns: the amount type, then the entry view's columns
+  // that this grid knows, in the view's order (fields the view does not offer passed over).
+  virtual void SetupColumns(VIEW_RECORD& view);  // 57
+  // The item filter of a list column over the field (left null: every item).
+  virtual void GetColumnItemFilter(const char* /*field_name*/, arComboItemFilter* /*filter*/) {}  // 58
   // The current activity's lines shown again from its first line.
   virtual void ResetLines();                 // 59
   virtual void BuildTaxDistributions() = 0;  // 60

@@ -90,7 +90,21 @@ std::string c3GridColumn::Heading() const {
   return heading;
 }
 
-short c3GridColumn::PutIntoRecord(const x_value_def& value) const {
+x_value_def c3GridColumn::AsItem(x_value_def cell) const {
+  if (list && cell.number != 0) cell.number = list->PositionToItem(static_cast<short>(cell.number));
+  return cell;
+}
+
+x_value_def c3GridColumn::AsPosition(x_value_def value) const {
+  if (list && value.number != 0) {
+    const short position = list->ItemToPosition(static_cast<short>(value.number));
+    value.number = position == -1 ? default_position : position;
+  }
+  return value;
+}
+
+short c3GridColumn::PutIntoRecord(const x_value_def& cell) const {
+  const x_value_def value = AsItem(cell);
   return xio_put_field(bound_file, bound_record_type, xio_num(bound_file, 2, bound_record_type, bound_field), &value);
 }
 
@@ -193,7 +207,8 @@ void c3Grid::DisplayPanels(short height_change) {
 }
 
 short c3Grid::AddFileColumn(short file, short record_type, const char* field_name, short column_id, short linked_file,
-                            short linked_record_type, short option_a, short option_b, short option_c, short no_entry) {
+                            short linked_record_type, short option_a, arComboItemFilter filter, short option_b,
+                            short option_c, short no_entry) {
   const short field = xio_num(file, 2, record_type, field_name);
   xio_fld_def fld{};
   if (field <= 0 || xio_get_fld_def(file, field, &fld) != XIO_OK) {
@@ -243,7 +258,14 @@ short c3Grid::AddFileColumn(short file, short record_type, const char* field_nam
   def.display_width = width;
   def.heading_width = static_cast<short>(std::max(std::strlen(def.heading1), std::strlen(def.heading2)));
   const short number = AddColumn(file, record_type, def, field_name, linked_file, linked_record_type);
-  if (number) columns_[static_cast<size_t>(number)]->key = fld.key;
+  if (!number) return 0;
+  c3GridColumn& column = *columns_[static_cast<size_t>(number)];
+  column.key = fld.key;
+  if (def.value_type == XG_LIST) {
+    column.list = std::make_unique<ComboFld>(file, field, xg_column_window(cb_->grid, number), 0, filter, 0);
+    column.list->FillList();
+    column.default_position = std::max<short>(0, column.list->ItemToPosition(static_cast<short>(fld.initial.number)));
+  }
   return number;
 }
 
@@ -281,6 +303,16 @@ const c3GridColumn* c3Grid::Column(short column) const {
 void c3Grid::DisplayGrid() {
   if (!MemoryMode() && edit_list_) AddDetailItems();
   xg_display_grid(cb_->grid);
+  FillListCells(1);
+}
+
+void c3Grid::FillListCells(short from_line) {
+  xg_grid_def d{};
+  xg_get_def(cb_->grid, &d);
+  for (short c = 1; c <= cb_->column_count; ++c)
+    if (ComboFld* list = columns_[static_cast<size_t>(c)]->list.get())
+      for (short line = from_line; line <= d.visible_rows; ++line)
+        list->SetFieldAndRefill(xg_field_num(cb_->grid, line, c));
 }
 
 void c3Grid::FillGrid() {
@@ -326,26 +358,52 @@ c3GridRow* c3Grid::AddStoredRow() {
 void c3Grid::SelectGrid() { xg_select_grid(cb_->grid_window); }
 void c3Grid::SetActiveField() { xg_set_active_field(cb_->grid); }
 void c3Grid::ResizeGrid(short rows) {
-  if (cb_->grid) xg_resize_grid(cb_->grid, rows);
+  if (!cb_->grid) return;
+  xg_grid_def before{};
+  xg_get_def(cb_->grid, &before);
+  xg_resize_grid(cb_->grid, rows);
+  // Only lines the grid gained have no lists yet.
+  FillListCells(static_cast<short>(before.visible_rows + 1));
 }
 
 // --- cells ---------------------------------------------------------------------------------
 
+x_value_def c3Grid::RowCell(short column) const {
+  return pages_.current ? pages_.current->cells.at(static_cast<size_t>(column)) : x_value_def{};
+}
+
+void c3Grid::StoreGridCell(short column) {
+  x_value_def v{};
+  xg_get_field(cb_->grid, column, &v);
+  Unformat(column, &v);
+  if (pages_.current) pages_.current->cells.at(static_cast<size_t>(column)) = v;
+}
+
 void c3Grid::GetRowField(short column, x_value_def* value) const {
-  *value = pages_.current ? pages_.current->cells.at(static_cast<size_t>(column)) : x_value_def{};
+  *value = columns_.at(static_cast<size_t>(column))->AsItem(RowCell(column));
 }
 
 void c3Grid::PutRowField(short column, const x_value_def& value) {
-  if (pages_.current) pages_.current->cells.at(static_cast<size_t>(column)) = value;
+  if (pages_.current)
+    pages_.current->cells.at(static_cast<size_t>(column)) = columns_.at(static_cast<size_t>(column))->AsPosition(value);
 }
 
 void c3Grid::GetSavedRowField(short column, x_value_def* value) const {
-  *value = pages_.line_copy ? pages_.line_copy->cells.at(static_cast<size_t>(column)) : x_value_def{};
+  *value =
+      pages_.line_copy
+          ? columns_.at(static_cast<size_t>(column))->AsItem(pages_.line_copy->cells.at(static_cast<size_t>(column)))
+          : x_value_def{};
 }
 
-void c3Grid::GetGridField(short column, x_value_def* value) const { xg_get_field(cb_->grid, column, value); }
+void c3Grid::GetGridField(short column, x_value_def* value) const {
+  xg_get_field(cb_->grid, column, value);
+  *value = columns_.at(static_cast<size_t>(column))->AsItem(*value);
+}
 
-void c3Grid::PutGridField(short column, const x_value_def& value) { xg_put_field(cb_->grid, column, &value); }
+void c3Grid::PutGridField(short column, const x_value_def& value) {
+  const x_value_def cell = columns_.at(static_cast<size_t>(column))->AsPosition(value);
+  xg_put_field(cb_->grid, column, &cell);
+}
 
 void c3Grid::Unformat(short column, x_value_def* value) const {
   const c3GridColumn* c = Column(column);
@@ -406,10 +464,7 @@ void c3Grid::CopyGridLineToRow() {
     xg_column_def def{};
     xg_get_column_def(cb_->grid, c, &def);
     if (!def.carry || def.option_a != 0 || def.no_entry != 0) continue;
-    x_value_def v{};
-    xg_get_field(cb_->grid, c, &v);
-    Unformat(c, &v);
-    PutRowField(c, v);
+    StoreGridCell(c);
     cb_->edit_states[c] = ZG_EDIT_PROGRAM;
   }
 }
@@ -429,8 +484,10 @@ short c3Grid::OnDeleteRow() {
 short c3Grid::DisplayRow() {
   for (short c = 1; c <= cb_->column_count; ++c) {
     const c3GridColumn* column = columns_[static_cast<size_t>(c)];
-    x_value_def v{};
-    GetRowField(c, &v);
+    x_value_def v = RowCell(c);
+    // An untouched list cell of a new line shows the list's default.
+    if (cb_->new_line && column->list && cb_->edit_states[c] == ZG_EDIT_USER && v.number == 0)
+      v.number = column->default_position;
     BeforeDisplayCell(c, column->bound_field);
     Format(c, &v);
     xg_put_field(cb_->grid, c, &v);
@@ -648,8 +705,7 @@ short c3Grid::OnWindowMessage(short window, short message, short field, short ty
         BeginLineEdit();
         break;
       }
-      x_value_def v{};
-      GetRowField(d.current_column, &v);
+      x_value_def v = RowCell(d.current_column);
       Format(d.current_column, &v);
       xw_put_field(window, field, &v);
       xw_wr_fields(window, field, field);
@@ -803,12 +859,7 @@ short c3Grid::ExitField(short column, short how) {
 
 short c3Grid::OnFieldExit(short column, short how) {
   const short result = ExitField(column, how);
-  if (result) {
-    x_value_def v{};
-    xg_get_field(cb_->grid, column, &v);
-    Unformat(column, &v);
-    PutRowField(column, v);
-  }
+  if (result) StoreGridCell(column);
   if (how == ZG_EXIT_CHANGED) {
     RecalculateRow(column);
     UpdateColumnOutput(column);

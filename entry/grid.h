@@ -30,8 +30,10 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 
+#include "entry/combo.h"
 #include "platform/grid/manager.h"
 
 inline constexpr int C3_MAX_COLUMNS = 100;  // column slots; slot 0 stays empty
@@ -114,11 +116,19 @@ struct c3GridColumn {
   short bound_file = 0, bound_record_type = 0;
   char bound_field[C3_FIELD_NAME_LEN + 1] = {};
   short key = 0;  // the bound field is part of the record key
+  // A list column (over an enumerated field): the rows and the grid hold list positions, records
+  // and the program item numbers; the list translates. New lines show the default position.
+  std::unique_ptr<ComboFld> list;
+  short default_position = 0;
 
   // The column's heading: heading 1, a blank, heading 2.
   std::string Heading() const;
-  // Puts a value into the bound field of the bound file's record buffer.
-  short PutIntoRecord(const x_value_def& value) const;
+  // A cell's list position as its item number and back; 0 (no choice) and other columns' values
+  // stay as they are. An item the list leaves out becomes the default position.
+  x_value_def AsItem(x_value_def cell) const;
+  x_value_def AsPosition(x_value_def value) const;
+  // Puts a cell into the bound field of the bound file's record buffer.
+  short PutIntoRecord(const x_value_def& cell) const;
 };
 
 class c3Grid {
@@ -131,9 +141,11 @@ class c3Grid {
 
   // Set-up, in this order.
   void DisplayPanels(short height_change);
-  // A column bound to a data-file field; answers its number (0 when it cannot be added).
+  // A column bound to a data-file field; answers its number (0 when it cannot be added). An
+  // enumerated field makes a list column, offering the items the filter (may be null) keeps.
   short AddFileColumn(short file, short record_type, const char* field_name, short column_id, short linked_file,
-                      short linked_record_type, short option_a, short option_b, short option_c, short no_entry);
+                      short linked_record_type, short option_a, arComboItemFilter filter, short option_b,
+                      short option_c, short no_entry);
   // A column with a definition made by the caller (computed or summary columns).
   short AddColumn(short file, short record_type, const xg_column_def& def, const char* field_name, short linked_file,
                   short linked_record_type);
@@ -145,7 +157,7 @@ class c3Grid {
   void SetActiveField();
   void ResizeGrid(short rows);
 
-  // Cells of the current row, its line copy and the grid.
+  // Cells of the current row, its line copy and the grid; list columns as item numbers.
   void GetRowField(short column, x_value_def* value) const;
   void PutRowField(short column, const x_value_def& value);
   void GetSavedRowField(short column, x_value_def* value) const;
@@ -259,6 +271,11 @@ class c3Grid {
   void RestoreLine();
   void CancelNewLine();
   void CopyGridLineToRow();
+  // The current row's cell as stored (a list column's position) and the grid cell into it.
+  x_value_def RowCell(short column) const;
+  void StoreGridCell(short column);
+  // Puts the lists of the list columns into their cells on the visible lines from from_line.
+  void FillListCells(short from_line);
   // A cell as the grid shows it and back (columns whose format has several sections).
   void Unformat(short column, x_value_def* value) const;
   void Format(short column, x_value_def* value) const;

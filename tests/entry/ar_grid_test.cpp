@@ -128,8 +128,8 @@ class DatedLines : public arGrid {
     cb_->button_window = cb_->grid_window;
     cb_->append_line = 1;
     cb_->grid_active = 1;
-    AddFileColumn(transaction, 1, "TJOB", 1, 0, 0, 0, 0, 0, 0);
-    AddFileColumn(transaction, 1, "TADATE", 2, 0, 0, 0, 0, 0, 0);
+    AddFileColumn(transaction, 1, "TJOB", 1, 0, 0, 0, nullptr, 0, 0, 0);
+    AddFileColumn(transaction, 1, "TADATE", 2, 0, 0, 0, nullptr, 0, 0, 0);
     DisplayGrid();
     FillGrid();
     SetActiveField();

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/activity.h"
@@ -21,7 +24,19 @@ using ::testing::UnorderedElementsAre;
 using testsupport::D;
 using testsupport::put_text;
 
-constexpr short kJob = 2, kAmount = 3;  // after the amount type in column 1
+constexpr short kAmountType = 1, kJob = 2, kAmount = 3;
+
+// A view offering every field, whose columns are the names given.
+class ColumnsView : public VIEW_RECORD {
+ public:
+  explicit ColumnsView(const std::vector<std::string>& names) : VIEW_RECORD(0, AR_INVOICE_VIEW) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      const auto position = static_cast<short>(i + 1);
+      AddAvailableField(position, names[i], names[i], 0, AR_VIEW_GRID_2);
+      CopyAvailableToColumn(position, position);
+    }
+  }
+};
 
 // A concrete distribution grid whose panels hold their own buttons.
 class TestDistGrid : public distGrid {
@@ -29,6 +44,12 @@ class TestDistGrid : public distGrid {
   explicit TestDistGrid(arActivityInfo* entry)
       : distGrid(3101, 0, 0, "CTEST", "", "SGRID", 1, entry, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0) {}
   void BuildTaxDistributions() override {}
+  // Amount types 2 and 3 are not offered.
+  void GetColumnItemFilter(const char* field_name, arComboItemFilter* filter) override {
+    if (std::string_view(field_name) == "RTYPE")
+      *filter = [](const arComboFilterRecord& r) -> short { return r.item == 2 || r.item == 3; };
+  }
+  using distGrid::DisplayRow;
   // What an invoice's distribution grid fills in of a line beyond its columns.
   void CompleteTranDef() override {
     const arActivityNode& invoice = *entry_->current;
@@ -41,7 +62,11 @@ class TestDistGrid : public distGrid {
     if (!work_->TCA[0]) put_text(work_->TCA, "4000-00");
   }
   void Open() {
-    SetupColumns({"TJOB", "PAMT", "TNOSUCH"});
+    ColumnsView view({"TJOB", "PAMT", "TNOSUCH"});
+    Open(view);
+  }
+  void Open(VIEW_RECORD& view) {
+    SetupColumns(view);
     cb_->button_window = cb_->grid_window;
     cb_->append_line = 1;
     cb_->grid_active = 1;
@@ -54,6 +79,15 @@ class TestDistGrid : public distGrid {
     x_value_def v{};
     xw_get_field(Window(), xg_field_num(cb_->grid, line, column), &v);
     return column == kAmount ? std::to_string(static_cast<long>(v.number)) : v.alpha;
+  }
+  // The amount type a line shows: its list position and text.
+  std::pair<long, std::string> AmountType(short line) const {
+    const short field = xg_field_num(cb_->grid, line, kAmountType);
+    x_value_def v{};
+    xw_get_field(Window(), field, &v);
+    char text[X_ALPHA_LEN + 1] = "";
+    xw_get_combo_alpha(Window(), field, text, sizeof text);
+    return {static_cast<long>(v.number), text};
   }
 };
 
@@ -169,7 +203,7 @@ TEST_F(DistributionGrid, EditingAddingAndDeletingLinesIsStoredAsTheUserLeftThem)
   arActivityNode* node = stored_invoice({100, 200, 300});
   open_grid();
   // The second line's amount changed: in its place, changed.
-  Play("key Up Up\nkey Tab Tab\ntype 203 \"2.50\"\nbutton 3\n");
+  Play("key Tab\nkey Up Up\nkey Tab\ntype 203 \"2.50\"\nbutton 3\n");
   EXPECT_THAT(lines(node->lines), ElementsAre(Line{100, 0}, Line{250, AR_LINE_CHANGED}, Line{300, 0}));
   EXPECT_EQ(node->state, AR_NODE_CHANGED);
   // The first line deleted: kept as a removed line of the activity.
@@ -178,7 +212,7 @@ TEST_F(DistributionGrid, EditingAddingAndDeletingLinesIsStoredAsTheUserLeftThem)
   ASSERT_NE(node->second_lines, nullptr);
   EXPECT_EQ(node->second_lines->TAMT, 100);
   // A line added after the last.
-  Play("key Down Down\nkey Tab\ntype 302 \"J5\"\nkey Tab\ntype 303 \"0.50\"\nbutton 3\n");
+  Play("key Tab\nkey Down Down\ntype 302 \"J5\"\nkey Tab\ntype 303 \"0.50\"\nbutton 3\n");
   EXPECT_THAT(lines(node->lines), ElementsAre(Line{250, AR_LINE_CHANGED}, Line{300, 0}, Line{50, AR_LINE_ADDED}));
 
   node->AAMT = 600;
@@ -189,7 +223,7 @@ TEST_F(DistributionGrid, EditingAddingAndDeletingLinesIsStoredAsTheUserLeftThem)
 TEST_F(DistributionGrid, DeletingALineAddedInThisEntryLeavesNoTrace) {
   arActivityNode* node = stored_invoice({100});
   TestDistGrid& g = open_grid();
-  Play("key Tab\ntype 202 \"J7\"\nkey Tab\ntype 203 \"0.07\"\nbutton 3\nkey Up\nbutton 11\n");
+  Play("key Tab\ntype 202 \"J7\"\nkey Tab\ntype 203 \"0.07\"\nbutton 3\nkey Tab\nkey Up\nbutton 11\n");
   EXPECT_THAT(lines(node->lines), ElementsAre(Line{100, 0}));
   EXPECT_EQ(node->second_lines, nullptr);
   EXPECT_EQ(g.Cell(2, kJob), "") << "the entry line takes its place";
@@ -198,10 +232,65 @@ TEST_F(DistributionGrid, DeletingALineAddedInThisEntryLeavesNoTrace) {
 TEST_F(DistributionGrid, CancelLineGivesTheStoredLineBack) {
   arActivityNode* node = stored_invoice({100, 200});
   TestDistGrid& g = open_grid();
-  Play("key Up\nkey Tab\ntype 202 \"JX\"\nbutton 1\n");
+  Play("key Tab\nkey Up\ntype 202 \"JX\"\nbutton 1\n");
   EXPECT_EQ(g.Cell(2, kJob), "J200");
   EXPECT_THAT(lines(node->lines), ElementsAre(Line{100, 0}, Line{200, 0}));
   EXPECT_EQ(node->state, AR_NODE_UNCHANGED);
+}
+
+// The amount type is a list of the offered items: a line's item shows at its position and the
+// position chosen is stored as its item.
+TEST_F(DistributionGrid, TheAmountTypeListOffersTheFilteredItemsAndStoresItemNumbers) {
+  arActivityNode* node = stored_invoice({100, 200});
+  node->lines = ar_first_line(node->lines);
+  node->lines->TATYPE = 4;
+  TestDistGrid& g = open_grid();
+  using Shown = std::pair<long, std::string>;
+  EXPECT_EQ(g.AmountType(1), (Shown{2, "Subcontract"})) << "items 2 and 3 left out";
+  EXPECT_EQ(g.AmountType(3), (Shown{1, "Billing"})) << "the entry line shows the default";
+  Play("key Tab\nkey Up Up\nkey BackTab\ntype 101 \"Equipment\"\nbutton 3\n");
+  EXPECT_EQ(ar_first_line(node->lines)->TATYPE, 5);
+  EXPECT_EQ(g.AmountType(1), (Shown{3, "Equipment"}));
+  g.SetFieldOutput(DG_AMOUNT_TYPE, 1);
+  EXPECT_EQ(g.AmountType(1), (Shown{3, "Equipment"})) << "a list made output keeps its items";
+}
+
+TEST_F(DistributionGrid, ShowingTheNewLineAgainKeepsWhatTheUserTyped) {
+  stored_invoice({100});
+  TestDistGrid& g = open_grid();
+  Play("key Tab\ntype 202 \"J7\"\nkey Tab\ntype 203 \"0.07\"\nkey Tab\n");
+  g.DisplayRow();
+  EXPECT_EQ(g.Cell(2, kAmount), "7");
+  EXPECT_EQ(g.Cell(2, kJob), "J7");
+  EXPECT_EQ(g.AmountType(2).second, "Billing");
+}
+
+// The columns come from a stored invoice view: the grid's own fields in the view's order, the
+// fields of other grids and those the company does not offer passed over.
+TEST_F(DistributionGrid, TheColumnsFollowAStoredView) {
+  const short view_file = open_with(AR_OPEN_VIEW_FILE, 0);
+  {
+    arViewRecordCursor record(view_file, AR_INVOICE_VIEW);
+    ASSERT_EQ(record.Bind(), XIO_OK);
+    record.VIEW[0].Set("Distributions");
+    const char* columns[] = {"AINV", "TADATE", "TJOB", "TAMT", "RUNTBIL"};
+    for (size_t i = 0; i < std::size(columns); ++i) record.VCOL[i].Set(columns[i]);
+    ASSERT_EQ(record.Insert(), XIO_OK);
+  }
+  INVOICE_VIEW view(view_file, 0, context_->master_file);
+  ASSERT_EQ(view.Load("Distributions", false), XIO_OK);
+  stored_invoice({100});
+  grid_ = std::make_unique<TestDistGrid>(context_);
+  grid_->Open(view);
+  std::vector<std::string> bound;
+  for (short c = 1; c <= grid_->ColumnCount(); ++c) bound.emplace_back(grid_->Column(c)->bound_field);
+  std::vector<std::string> expected{"RTYPE", "TADATE"};
+  if (view.FieldAvailable("TJOB")) expected.emplace_back("TJOB");
+  expected.insert(expected.end(), {"TAMT", "RUNTBIL"});
+  EXPECT_EQ(bound, expected);
+  x_value_def amount{};
+  xw_get_field(grid_->Window(), xg_field_num(grid_->GridHandle(), 1, grid_->ColumnOfField(DG_AMOUNT)), &amount);
+  EXPECT_EQ(amount.number, 100);
 }
 
 }  // namespace

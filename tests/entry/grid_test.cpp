@@ -48,8 +48,8 @@ class TaxColumns : public Base {
     this->cb_->button_window = this->cb_->grid_window;  // the test's grid holds its own buttons
     this->cb_->append_line = 1;
     this->cb_->grid_active = 1;
-    ASSERT_EQ(this->AddFileColumn(file_, kTax, "TAX", 1, 0, 0, 0, 0, 0, 0), kCode);
-    ASSERT_EQ(this->AddFileColumn(file_, kTax, "TDESC", 2, 0, 0, 0, 0, 0, 0), kDescription);
+    ASSERT_EQ(this->AddFileColumn(file_, kTax, "TAX", 1, 0, 0, 0, nullptr, 0, 0, 0), kCode);
+    ASSERT_EQ(this->AddFileColumn(file_, kTax, "TDESC", 2, 0, 0, 0, nullptr, 0, 0, 0), kDescription);
     this->DisplayGrid();
     this->FillGrid();
     this->SetActiveField();
