@@ -15,6 +15,7 @@
 #include "platform/text/format.h"
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
+#include "platform/ui/record_list.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -359,6 +360,7 @@ short arGrid::ListField() {
     case 15: chosen = JC_LIST_EXTRAS(command, c->linked_file, job, &value, field); break;
     case 16: chosen = JC_LIST_JOBS(command, c->linked_file, &value, field, 0); break;
     case 18: chosen = jc_ ? JC_LIST_PHASES(jc_, job, extra, &value, field, 0) : 0; break;
+    case 36: chosen = ListTaxIds(c->linked_file, column, &value); break;
     case 37: chosen = TX_LIST_TAX_GROUPS(command, c->linked_file, &value, field); break;
     case 300:
     case 301: {
@@ -389,6 +391,30 @@ short arGrid::ListField() {
     BeginLineEdit();
   }
   return chosen;
+}
+
+short arGrid::ListTaxIds(short tax_file, short column, x_value_def* value) {
+  if (!tax_file) return 0;
+  const short tax = xio_num(tax_file, 2, 1, "TAX");
+  x_value_def typed{};
+  GetGridField(column, &typed);
+  xio_clr_record(tax_file, 1);
+  xio_put_field(tax_file, 1, tax, &typed);
+  std::string title = xk_description(36, 1);
+  if (!title.empty()) title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+  if (xl_list_records(application_id_, tax_file, 1, 0, "TAX", "TDESC", title.c_str(), 10) != 1) return 0;
+  x_value_def picked{};
+  xio_get_field(tax_file, 1, tax, &picked);
+  x_set_alpha(*value, picked.alpha);
+  const short window = xg_column_window(cb_->grid, column), field = xg_field_num(cb_->grid, 0, column);
+  xw_put_field(window, field, value);
+  xw_wr_fields(window, field, field);
+  xw_field_def def{};
+  if (xw_get_field_def(window, field, &def) == XW_OK) {
+    def.changed = 1;
+    xw_chg_field(window, field, &def);
+  }
+  return 1;
 }
 
 short arGrid::RecordBelongsToGrid() {

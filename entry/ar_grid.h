@@ -103,6 +103,9 @@ class arGrid : public c3Grid {
   void SetContractContext(short column, short from_screen);
   // A job typed for a line of a contract item whose record names another job is refused (10436).
   bool JobMatchesContractItem(short window, short field);
+  // The tax ids of the tax file (record type 1), opened at the id typed in the cell (an empty
+  // cell at the first); a pick goes into the value and the cell. 1 when one was picked.
+  short ListTaxIds(short tax_file, short column, x_value_def* value);
 
   arActivityInfo* entry_;
   arGlUpdateContext* gl_;

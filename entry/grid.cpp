@@ -733,6 +733,7 @@ short c3Grid::ProcessEvent(short field, short type, short id, long a5, long a6, 
       case C3_BUTTON_CANCEL: CancelLine(); break;
       case C3_BUTTON_STAY: exit_status_ = C3_EXIT_STAY; break;
       case C3_BUTTON_SAVE: SaveLine(); break;
+      case C3_BUTTON_LIST: ListField(); break;
       case C3_BUTTON_FINISH: Finish(); break;
       case C3_BUTTON_ATTACH: break;  // rows carry no attachments yet
       case C3_BUTTON_DELETE: DeleteLine(); break;

@@ -191,4 +191,63 @@ TEST_F(DatedLineGrid, TheBatchButtonNamesTheBatchOfTheEntry) {
   }
 }
 
+// Lines of a tax id, linked to a tax file, whose list button lists the tax file's ids.
+class TaxIdLines : public arGrid {
+ public:
+  TaxIdLines(short transaction, short tax_file)
+      : arGrid(7, C3_FILE_MODE, 0, 0, "CTEST", "", "SGRID", 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) {
+    DisplayPanels(0);
+    cb_->button_window = cb_->grid_window;
+    cb_->append_line = 1;
+    cb_->grid_active = 1;
+    AddFileColumn(transaction, 1, "TTAXID", 1, tax_file, 1, 0, nullptr, 0, 0, 0);
+    AddFileColumn(transaction, 1, "TJOB", 2, 0, 0, 0, nullptr, 0, 0, 0);
+    DisplayGrid();
+    FillGrid();
+    SetActiveField();
+    DrawButtons(cb_->grid_window);
+  }
+  short RecordBelongsToGrid() override { return 0; }
+  std::string Shown() const {
+    x_value_def v{};
+    xw_get_field(cb_->grid_window, xg_field_num(cb_->grid, 1, 1), &v);
+    return v.alpha;
+  }
+  std::string Stored() const {
+    x_value_def v{};
+    GetRowField(1, &v);
+    return v.alpha;
+  }
+};
+
+TEST_F(DatedLineGrid, TheTaxIdListOpensAtTheTypedIdAndPutsThePickIntoTheCell) {
+  grid_.reset();
+  xio_open_def def;
+  ASSERT_EQ(xio_init_open_def(&def, (folder_ / "TAX.TST").string(), XIO_UPDATE, 1, "tx_master"), 0);
+  ASSERT_EQ(xio_open_file(&def), 0);
+  const short tax_file = def.file;
+  for (const char* id : {"CTY", "ST", "ZZ"}) {
+    xio_clr_record(tax_file, 1);
+    x_value_def v{};
+    x_set_alpha(v, id);
+    xio_put_field(tax_file, 1, xio_num(tax_file, 2, 1, "TAX"), &v);
+    ASSERT_EQ(xio_wr_record(tax_file, 1), XIO_OK);
+  }
+  struct Case {
+    const char* typed;
+    const char* answer;  // what the list gets
+    const char* expected;
+  };
+  for (const Case& c : {Case{"S", "key Enter", "ST"}, Case{"", "key Enter", "CTY"}, Case{"S", "key Escape", "S"}}) {
+    SCOPED_TRACE(std::string(c.typed) + " " + c.answer);
+    TaxIdLines grid(transaction_, tax_file);
+    if (*c.typed) Play(std::string("type 101 \"") + c.typed + "\"\n");
+    Play(std::string("button 5\nexpect window \"Taxes\"\n") + c.answer + "\nexpect window \"Grid Engine Test\"\n");
+    EXPECT_EQ(grid.Shown(), c.expected);
+    if (std::string(c.expected) != c.typed) {
+      EXPECT_EQ(grid.Stored(), c.expected);
+    }
+  }
+}
+
 }  // namespace
