@@ -76,7 +76,17 @@ void DefineCell(const Grid& g, short row, short column) {
   f.label_hidden = 1;
   f.output_only = static_cast<short>(d.output || d.no_entry);
   f.disabled = static_cast<short>(row > g.def.rows_used);
-  xw_define_field(WindowOf(g, column), &f);
+  // A cell defined again (a column made output or enterable) keeps what it shows, and a list
+  // cell its items and drop-down lines, which the program put there.
+  const short window = WindowOf(g, column);
+  xw_field_def before{};
+  if (xw_get_field_def(window, f.number, &before) != XW_OK) {
+    xw_define_field(window, &f);
+    return;
+  }
+  f.height = before.height;
+  xw_chg_field(window, f.number, &f);
+  xw_wr_fields(window, f.number, f.number);
 }
 
 // Marks a line as showing a row or not; a line given up is emptied.

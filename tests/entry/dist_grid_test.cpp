@@ -1,0 +1,296 @@
+// The distribution grid over the lines of an activity of a real activity transaction: stored
+// through the AR common library, read back, edited in the grid and stored again.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/activity.h"
+#include "entry/dist_grid.h"
+#include "platform/ui/script.h"
+#include "tests/app/activity_company.h"
+#include "tests/support/text.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+using testsupport::D;
+using testsupport::put_text;
+
+constexpr short kAmountType = 1, kJob = 2, kAmount = 3;
+
+// A view offering every field, whose columns are the names given.
+class ColumnsView : public VIEW_RECORD {
+ public:
+  explicit ColumnsView(const std::vector<std::string>& names) : VIEW_RECORD(0, AR_INVOICE_VIEW) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      const auto position = static_cast<short>(i + 1);
+      AddAvailableField(position, names[i], names[i], 0, AR_VIEW_GRID_2);
+      CopyAvailableToColumn(position, position);
+    }
+  }
+};
+
+// A concrete distribution grid whose panels hold their own buttons.
+class TestDistGrid : public distGrid {
+ public:
+  explicit TestDistGrid(arActivityInfo* entry)
+      : distGrid(3101, 0, 0, "CTEST", "", "SGRID", 1, entry, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0) {}
+  void BuildTaxDistributions() override {}
+  // Amount types 2 and 3 are not offered.
+  void GetColumnItemFilter(const char* field_name, arComboItemFilter* filter) override {
+    if (std::string_view(field_name) == "RTYPE")
+      *filter = [](const arComboFilterRecord& r) -> short { return r.item == 2 || r.item == 3; };
+  }
+  using distGrid::DisplayRow;
+  // What an invoice's distribution grid fills in of a line beyond its columns.
+  void CompleteTranDef() override {
+    const arActivityNode& invoice = *entry_->current;
+    std::memcpy(work_->TCUST, invoice.ACUST, sizeof work_->TCUST);
+    std::memcpy(work_->TINV, invoice.AINV, sizeof work_->TINV);
+    work_->TYPE = AR_TRAN_INVOICE;
+    work_->TREFDAT = work_->TADATE = invoice.ADATE;
+    if (work_->TATYPE == 0) work_->TATYPE = 1;
+    if (!work_->TDA[0]) put_text(work_->TDA, "1200-00");
+    if (!work_->TCA[0]) put_text(work_->TCA, "4000-00");
+  }
+  void Open() {
+    ColumnsView view({"TJOB", "PAMT", "TNOSUCH"});
+    Open(view);
+  }
+  void Open(VIEW_RECORD& view) {
+    SetupColumns(view);
+    cb_->button_window = cb_->grid_window;
+    cb_->append_line = 1;
+    cb_->grid_active = 1;
+    DisplayGrid();
+    ResetLines();
+    DrawButtons(cb_->grid_window);
+  }
+  short Window() const { return cb_->grid_window; }
+  std::string Cell(short line, short column) const {
+    x_value_def v{};
+    xw_get_field(Window(), xg_field_num(cb_->grid, line, column), &v);
+    return column == kAmount ? std::to_string(static_cast<long>(v.number)) : v.alpha;
+  }
+  // The amount type a line shows: its list position and text.
+  std::pair<long, std::string> AmountType(short line) const {
+    const short field = xg_field_num(cb_->grid, line, kAmountType);
+    x_value_def v{};
+    xw_get_field(Window(), field, &v);
+    char text[X_ALPHA_LEN + 1] = "";
+    xw_get_combo_alpha(Window(), field, text, sizeof text);
+    return {static_cast<long>(v.number), text};
+  }
+};
+
+class DistributionGrid : public apptest::ActivityCompany {
+ protected:
+  void SetUp() override {
+    ActivityCompany::SetUp();
+    ui::AddScreenFolder(ENTRY_TEST_SCREENS);
+  }
+  void TearDown() override {
+    grid_.reset();
+    ActivityCompany::TearDown();
+  }
+
+  // An invoice stored with lines of these amounts (job "J" and the amount), kept as the
+  // context's current activity as it stands stored: nothing marked.
+  arActivityNode* stored_invoice(const std::vector<double>& amounts) {
+    arActivityNode* node = invoice(amounts);
+    for (arTransactionNode* line = ar_first_line(node->lines); line; line = line->next)
+      put_text(line->TJOB, "J" + std::to_string(static_cast<long>(line->TAMT)));
+    ar_link_activity(&context_->current, node);
+    node->state = AR_NODE_ADDED;
+    EXPECT_EQ(AR_UPDATE_ARA_INFORMATION(context_, 0, nullptr, 0, 0), 0);
+    node->state = AR_NODE_UNCHANGED;
+    for (arTransactionNode* line = ar_first_line(node->lines); line; line = line->next) line->state = AR_LINE_UNCHANGED;
+    return node;
+  }
+
+  TestDistGrid& open_grid() {
+    grid_ = std::make_unique<TestDistGrid>(context_);
+    grid_->Open();
+    return *grid_;
+  }
+
+  // The amounts of the activity's lines, first to last, with their states.
+  static std::vector<std::pair<double, short>> lines(const arTransactionNode* any) {
+    std::vector<std::pair<double, short>> out;
+    const arTransactionNode* line = any;
+    while (line && line->previous) line = line->previous;
+    for (; line; line = line->next) out.emplace_back(line->TAMT, line->state);
+    return out;
+  }
+
+  // The stored transaction amounts, in entry order.
+  std::vector<double> stored_amounts() {
+    std::vector<double> amounts;
+    const short file = context_->transaction_file;
+    for (short s = xio_rd_first(file, 1, 1, 0); s == XIO_OK; s = xio_rd_next(file, 1, 1, 0)) {
+      x_value_def v{};
+      xio_get_field(file, 1, xio_num(file, 2, 1, "TAMT"), &v);
+      amounts.push_back(v.number);
+    }
+    return amounts;
+  }
+
+  std::unique_ptr<TestDistGrid> grid_;
+};
+
+using Line = std::pair<double, short>;
+
+// The read hooks over three lines, step by step: the cursor's line after each step (0 none).
+TEST_F(DistributionGrid, ReadHooksLeaveThePositionPastEitherEnd) {
+  stored_invoice({100, 200, 300});
+  TestDistGrid& g = open_grid();
+  struct Step {
+    const char* what;
+    short (distGrid::*read)();
+    short answer;
+    double line;
+    int state;
+  };
+  const Step steps[] = {
+      {"first", &distGrid::ReadFirst, 1, 100, 1},
+      {"next", &distGrid::ReadNext, 1, 200, 1},
+      {"next", &distGrid::ReadNext, 1, 300, 1},
+      {"past the end", &distGrid::ReadNext, 0, 300, 2},
+      {"back to the last", &distGrid::ReadPrevious, 1, 300, 1},
+      {"previous", &distGrid::ReadPrevious, 1, 200, 1},
+      {"previous", &distGrid::ReadPrevious, 1, 100, 1},
+      {"before the first", &distGrid::ReadPrevious, 0, 100, 0},
+      {"the first again", &distGrid::ReadNext, 1, 100, 1},
+      {"last", &distGrid::ReadLast, 1, 300, 1},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ((g.*s.read)(), s.answer) << s.what;
+    EXPECT_EQ(context_->current->lines->TAMT, s.line) << s.what;
+    EXPECT_EQ(g.ReadState(), s.state) << s.what;
+  }
+}
+
+TEST_F(DistributionGrid, ShowsTheActivitysLinesAndAnEntryLine) {
+  stored_invoice({100, 200, 300});
+  TestDistGrid& g = open_grid();
+  EXPECT_EQ(g.Cell(1, kJob), "J100");
+  EXPECT_EQ(g.Cell(3, kAmount), "300");
+  EXPECT_EQ(g.Cell(4, kJob), "");
+  EXPECT_EQ(g.ControlBlock()->new_line, 1);
+  EXPECT_EQ(g.ColumnCount(), 3) << "the amount type, then the view's columns; a view field not offered adds none";
+  EXPECT_EQ(g.ColumnOfField(DG_AMOUNT), kAmount) << "PAMT shows the amount";
+}
+
+TEST_F(DistributionGrid, AnActivityWithoutLinesTakesItsFirstLineFromTheEntryLine) {
+  arActivityNode* node = ar_new_activity_node();
+  ar_link_activity(&context_->current, node);
+  TestDistGrid& g = open_grid();
+  EXPECT_EQ(g.Cell(1, kJob), "");
+  Play("key Tab\ntype 102 \"J9\"\nkey Tab\ntype 103 \"0.75\"\nbutton 3\n");
+  EXPECT_THAT(lines(node->lines), ElementsAre(Line{75, AR_LINE_ADDED}));
+  EXPECT_EQ(ar_first_line(node->lines), node->lines) << "the first committed line is the list";
+}
+
+TEST_F(DistributionGrid, EditingAddingAndDeletingLinesIsStoredAsTheUserLeftThem) {
+  arActivityNode* node = stored_invoice({100, 200, 300});
+  open_grid();
+  // The second line's amount changed: in its place, changed.
+  Play("key Tab\nkey Up Up\nkey Tab\ntype 203 \"2.50\"\nbutton 3\n");
+  EXPECT_THAT(lines(node->lines), ElementsAre(Line{100, 0}, Line{250, AR_LINE_CHANGED}, Line{300, 0}));
+  EXPECT_EQ(node->state, AR_NODE_CHANGED);
+  // The first line deleted: kept as a removed line of the activity.
+  Play("key Up\nbutton 11\n");
+  EXPECT_THAT(lines(node->lines), ElementsAre(Line{250, AR_LINE_CHANGED}, Line{300, 0}));
+  ASSERT_NE(node->second_lines, nullptr);
+  EXPECT_EQ(node->second_lines->TAMT, 100);
+  // A line added after the last.
+  Play("key Tab\nkey Down Down\ntype 302 \"J5\"\nkey Tab\ntype 303 \"0.50\"\nbutton 3\n");
+  EXPECT_THAT(lines(node->lines), ElementsAre(Line{250, AR_LINE_CHANGED}, Line{300, 0}, Line{50, AR_LINE_ADDED}));
+
+  node->AAMT = 600;
+  ASSERT_EQ(ar_store_entry(context_, false, nullptr), 0);
+  EXPECT_THAT(stored_amounts(), UnorderedElementsAre(250, 300, 50)) << "the first line's records removed";
+}
+
+TEST_F(DistributionGrid, DeletingALineAddedInThisEntryLeavesNoTrace) {
+  arActivityNode* node = stored_invoice({100});
+  TestDistGrid& g = open_grid();
+  Play("key Tab\ntype 202 \"J7\"\nkey Tab\ntype 203 \"0.07\"\nbutton 3\nkey Tab\nkey Up\nbutton 11\n");
+  EXPECT_THAT(lines(node->lines), ElementsAre(Line{100, 0}));
+  EXPECT_EQ(node->second_lines, nullptr);
+  EXPECT_EQ(g.Cell(2, kJob), "") << "the entry line takes its place";
+}
+
+TEST_F(DistributionGrid, CancelLineGivesTheStoredLineBack) {
+  arActivityNode* node = stored_invoice({100, 200});
+  TestDistGrid& g = open_grid();
+  Play("key Tab\nkey Up\ntype 202 \"JX\"\nbutton 1\n");
+  EXPECT_EQ(g.Cell(2, kJob), "J200");
+  EXPECT_THAT(lines(node->lines), ElementsAre(Line{100, 0}, Line{200, 0}));
+  EXPECT_EQ(node->state, AR_NODE_UNCHANGED);
+}
+
+// The amount type is a list of the offered items: a line's item shows at its position and the
+// position chosen is stored as its item.
+TEST_F(DistributionGrid, TheAmountTypeListOffersTheFilteredItemsAndStoresItemNumbers) {
+  arActivityNode* node = stored_invoice({100, 200});
+  node->lines = ar_first_line(node->lines);
+  node->lines->TATYPE = 4;
+  TestDistGrid& g = open_grid();
+  using Shown = std::pair<long, std::string>;
+  EXPECT_EQ(g.AmountType(1), (Shown{2, "Subcontract"})) << "items 2 and 3 left out";
+  EXPECT_EQ(g.AmountType(3), (Shown{1, "Billing"})) << "the entry line shows the default";
+  Play("key Tab\nkey Up Up\nkey BackTab\ntype 101 \"Equipment\"\nbutton 3\n");
+  EXPECT_EQ(ar_first_line(node->lines)->TATYPE, 5);
+  EXPECT_EQ(g.AmountType(1), (Shown{3, "Equipment"}));
+  g.SetFieldOutput(DG_AMOUNT_TYPE, 1);
+  EXPECT_EQ(g.AmountType(1), (Shown{3, "Equipment"})) << "a list made output keeps its items";
+}
+
+TEST_F(DistributionGrid, ShowingTheNewLineAgainKeepsWhatTheUserTyped) {
+  stored_invoice({100});
+  TestDistGrid& g = open_grid();
+  Play("key Tab\ntype 202 \"J7\"\nkey Tab\ntype 203 \"0.07\"\nkey Tab\n");
+  g.DisplayRow();
+  EXPECT_EQ(g.Cell(2, kAmount), "7");
+  EXPECT_EQ(g.Cell(2, kJob), "J7");
+  EXPECT_EQ(g.AmountType(2).second, "Billing");
+}
+
+// The columns come from a stored invoice view: the grid's own fields in the view's order, the
+// fields of other grids and those the company does not offer passed over.
+TEST_F(DistributionGrid, TheColumnsFollowAStoredView) {
+  const short view_file = open_with(AR_OPEN_VIEW_FILE, 0);
+  {
+    arViewRecordCursor record(view_file, AR_INVOICE_VIEW);
+    ASSERT_EQ(record.Bind(), XIO_OK);
+    record.VIEW[0].Set("Distributions");
+    const char* columns[] = {"AINV", "TADATE", "TJOB", "TAMT", "RUNTBIL"};
+    for (size_t i = 0; i < std::size(columns); ++i) record.VCOL[i].Set(columns[i]);
+    ASSERT_EQ(record.Insert(), XIO_OK);
+  }
+  INVOICE_VIEW view(view_file, 0, context_->master_file);
+  ASSERT_EQ(view.Load("Distributions", false), XIO_OK);
+  stored_invoice({100});
+  grid_ = std::make_unique<TestDistGrid>(context_);
+  grid_->Open(view);
+  std::vector<std::string> bound;
+  for (short c = 1; c <= grid_->ColumnCount(); ++c) bound.emplace_back(grid_->Column(c)->bound_field);
+  std::vector<std::string> expected{"RTYPE", "TADATE"};
+  if (view.FieldAvailable("TJOB")) expected.emplace_back("TJOB");
+  expected.insert(expected.end(), {"TAMT", "RUNTBIL"});
+  EXPECT_EQ(bound, expected);
+  x_value_def amount{};
+  xw_get_field(grid_->Window(), xg_field_num(grid_->GridHandle(), 1, grid_->ColumnOfField(DG_AMOUNT)), &amount);
+  EXPECT_EQ(amount.number, 100);
+}
+
+}  // namespace
