@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -14,7 +16,10 @@
 #include "app/activity.h"
 #include "entry/dist_grid.h"
 #include "platform/ui/script.h"
+#include "platform/ui/transcript.h"
+#include "suite/arcommon/fixture/fixture.h"
 #include "tests/app/activity_company.h"
+#include "tests/suite/arcommon/records.h"
 #include "tests/support/text.h"
 
 namespace {
@@ -104,8 +109,8 @@ class DistributionGrid : public apptest::ActivityCompany {
 
   // An invoice stored with lines of these amounts (job "J" and the amount), kept as the
   // context's current activity as it stands stored: nothing marked.
-  arActivityNode* stored_invoice(const std::vector<double>& amounts) {
-    arActivityNode* node = invoice(amounts);
+  arActivityNode* stored_invoice(const std::vector<double>& amounts) { return stored(invoice(amounts)); }
+  arActivityNode* stored(arActivityNode* node) {
     for (arTransactionNode* line = ar_first_line(node->lines); line; line = line->next)
       put_text(line->TJOB, "J" + std::to_string(static_cast<long>(line->TAMT)));
     ar_link_activity(&context_->current, node);
@@ -291,6 +296,54 @@ TEST_F(DistributionGrid, TheColumnsFollowAStoredView) {
   x_value_def amount{};
   xw_get_field(grid_->Window(), xg_field_num(grid_->GridHandle(), 1, grid_->ColumnOfField(DG_AMOUNT)), &amount);
   EXPECT_EQ(amount.number, 100);
+}
+
+// The distribution grid on the sample company, driven by a macro file replayed as `ar --macro`
+// replays one: what the user changed and added is stored to the cent, beside the sample's own
+// invoices. The replay's transcript is left in the build tree.
+class SampleCompanyDistributionGrid : public DistributionGrid {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ar_open_sample_company(folder_), "");
+    db::Company::close();
+    DistributionGrid::SetUp();
+  }
+};
+
+TEST_F(SampleCompanyDistributionGrid, AMacroReplayChangesAndAddsLinesThatAreStoredToTheCent) {
+  const auto sample_transactions = artest::rows(context_->transaction_file, 1, 1).size();
+  ASSERT_GT(sample_transactions, 0u) << "the sample's own invoices are there";
+  arActivityNode* node = invoice({});
+  put_text(node->ACUST, "CITY");
+  put_text(node->AINV, "2001");
+  for (double amount : {120000.0, 35050.0}) add_line(*node, amount);
+  stored(node);
+  open_grid();
+
+  const std::filesystem::path macro = folder_ / "distribution.mac";
+  std::ofstream(macro) << "# The second line's amount changed, then a line added after it.\n"
+                          "key Tab\nkey Up\nkey Tab\ntype 203 \"400.25\"\nbutton 3\n"
+                          "key Down\ntype 302 \"J9\"\nkey Tab\ntype 303 \"99.99\"\nbutton 3\n"
+                          "expect value 303 \"99.99\"\n";
+  std::ofstream transcript_file(std::filesystem::path(ENTRY_TEST_TRANSCRIPTS) / "distribution_macro.txt");
+  std::string error;
+  {
+    ui::Transcript transcript(transcript_file);
+    ASSERT_TRUE(app_.PlayMacro(macro, &error)) << error;
+  }
+  EXPECT_THAT(lines(node->lines),
+              ElementsAre(Line{120000, 0}, Line{40025, AR_LINE_CHANGED}, Line{9999, AR_LINE_ADDED}));
+
+  node->AAMT = 120000 + 40025 + 9999;
+  ASSERT_EQ(ar_store_entry(context_, false, nullptr), 0);
+  std::vector<std::pair<std::string, double>> stored_lines;
+  for (const artest::Row& row : artest::rows(context_->transaction_file, 1, 1))
+    if (row.text("TINV") == "2001") stored_lines.emplace_back(row.text("TJOB"), row.number("TAMT"));
+  EXPECT_THAT(stored_lines, UnorderedElementsAre(std::pair<std::string, double>{"J120000", 120000},
+                                                 std::pair<std::string, double>{"J35050", 40025},
+                                                 std::pair<std::string, double>{"J9", 9999}));
+  EXPECT_EQ(artest::rows(context_->transaction_file, 1, 1).size(), sample_transactions + 3)
+      << "the sample's own transactions untouched";
 }
 
 }  // namespace
