@@ -11,25 +11,6 @@
 
 namespace {
 
-// One reference to an interface, released when it goes.
-template <class I>
-class arComRef {
- public:
-  arComRef() = default;
-  arComRef(const arComRef&) = delete;
-  arComRef& operator=(const arComRef&) = delete;
-  ~arComRef() {
-    if (p_) p_->Release();
-  }
-  I* operator->() const { return p_; }
-  I* get() const { return p_; }
-  I** out() { return &p_; }
-  void** out_void() { return reinterpret_cast<void**>(&p_); }
-
- private:
-  I* p_ = nullptr;
-};
-
 template <class I>
 void release(I*& p) {
   if (p) p->Release();

@@ -10,6 +10,25 @@ class qvAppFrame;
 struct ISuiteManager;
 struct ISuiteConnection;
 
+// One reference to an interface, released when it goes.
+template <class I>
+class arComRef {
+ public:
+  arComRef() = default;
+  arComRef(const arComRef&) = delete;
+  arComRef& operator=(const arComRef&) = delete;
+  ~arComRef() {
+    if (p_) p_->Release();
+  }
+  I* operator->() const { return p_; }
+  I* get() const { return p_; }
+  I** out() { return &p_; }
+  void** out_void() { return reinterpret_cast<void**>(&p_); }
+
+ private:
+  I* p_ = nullptr;
+};
+
 // The module's application id with the suite.
 inline constexpr const char* AR_SUITE_APPLICATION_ID = "807568A0-5E88-4bfe-B856-C0240513767A";
 

@@ -137,16 +137,62 @@ std::vector<x_value_def> KeyValues(short file, short record_type, const std::vec
 
 }  // namespace
 
+short xl_pick_line(short application_id, const std::string& title, const std::vector<std::string>& texts,
+                   short current, short lines) {
+  if (ui::InBackground()) {
+    x_log("UI", "pick list \"" + title + "\": no choice in a background run");
+    return 0;
+  }
+  size_t widest = 0;
+  for (const std::string& text : texts) widest = std::max(widest, std::min<size_t>(text.size(), XW_LIST_TEXT_LEN));
+  const short shown = lines > 0 ? lines : 10;
+  const short width = static_cast<short>(std::clamp<size_t>(std::max(widest, title.size()) + 4, 30, 78));
+  Picker picker;
+  const short window = xw_open_window(application_id, title.c_str(), width, static_cast<short>(shown + 3),
+                                      PickerProc, &picker);
+  xw_field_def def{};
+  def.number = 1;
+  def.type = XW_LIST;
+  def.row = def.column = 1;
+  def.width = static_cast<short>(width - 2);
+  def.height = shown;
+  def.length = def.width;
+  xw_define_field(window, &def);
+  for (const std::string& text : texts) {
+    xw_list_item item{};
+    std::memcpy(item.text, text.data(), std::min<size_t>(text.size(), XW_LIST_TEXT_LEN));
+    xw_ins_list(window, 1, 0, &item);
+  }
+  if (!texts.empty()) {
+    x_value_def v{};
+    v.number = current;
+    xw_put_field(window, 1, &v);
+  }
+  xw_draw_button(window, 3, "~OK", 0, 0, XW_BUTTON_DEFAULT);
+  xw_draw_button(window, 1, "Cancel", 0, 0, 0);
+  if (texts.empty()) xw_disable_button(window, 3);
+
+  short button = 0;
+  const short how = xw_rd_panel(window, &button);
+  if (ui::FindWindow(window)) {
+    if (how == XW_READ_BUTTON && button == 3) {
+      x_value_def v{};
+      xw_get_field(window, 1, &v);
+      picker.line = static_cast<short>(v.number);
+      picker.chosen = picker.line > 0;
+    }
+    xw_cls_window(window);
+  }
+
+  return picker.chosen ? picker.line : 0;
+}
+
 short xl_list_records(short application_id, short file, short record_type, short key, const char* key_fields,
                       const char* extra_field, const char* title, short lines, short conditions) {
   std::vector<Column> keys, columns;
   if (!Columns(file, record_type, key_fields ? key_fields : "", &keys) || keys.empty()) return 0;
   columns = keys;
   if (!Columns(file, record_type, extra_field ? extra_field : "", &columns)) return 0;
-  if (ui::InBackground()) {
-    x_log("UI", std::string("record list \"") + (title ? title : "") + "\": no choice in a background run");
-    return 0;
-  }
 
   // The buffer and the key position go back as they were unless a record is picked.
   const short saved = xio_save_record(file, record_type);
@@ -185,7 +231,6 @@ short xl_list_records(short application_id, short file, short record_type, short
   for (const Record& r : records)
     for (size_t i = 0; i < columns.size(); ++i) widths[i] = std::max(widths[i], r.texts[i].size());
   std::vector<std::string> texts;
-  size_t widest = 0;
   for (const Record& r : records) {
     std::string text;
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -193,54 +238,13 @@ short xl_list_records(short application_id, short file, short record_type, short
       const bool right = !IsText(columns[i].def.type) && columns[i].def.type != XIO_DATE;
       text += right ? fmt::format("{:>{}}", r.texts[i], widths[i]) : fmt::format("{:<{}}", r.texts[i], widths[i]);
     }
-    text = text.substr(0, XW_LIST_TEXT_LEN);
-    widest = std::max(widest, text.size());
     texts.push_back(std::move(text));
   }
 
-  const short shown = lines > 0 ? lines : 10;
-  const std::string heading = title ? title : "";
-  const short width = static_cast<short>(std::clamp<size_t>(std::max(widest, heading.size()) + 4, 30, 78));
-  Picker picker;
-  const short window = xw_open_window(application_id, heading.c_str(), width, static_cast<short>(shown + 3),
-                                      PickerProc, &picker);
-  xw_field_def def{};
-  def.number = 1;
-  def.type = XW_LIST;
-  def.row = def.column = 1;
-  def.width = static_cast<short>(width - 2);
-  def.height = shown;
-  def.length = def.width;
-  xw_define_field(window, &def);
-  for (const std::string& text : texts) {
-    xw_list_item item{};
-    std::memcpy(item.text, text.data(), text.size());
-    xw_ins_list(window, 1, 0, &item);
-  }
-  if (!records.empty()) {
-    x_value_def v{};
-    v.number = static_cast<double>(current + 1);
-    xw_put_field(window, 1, &v);
-  }
-  xw_draw_button(window, 3, "~OK", 0, 0, XW_BUTTON_DEFAULT);
-  xw_draw_button(window, 1, "Cancel", 0, 0, 0);
-  if (records.empty()) xw_disable_button(window, 3);
-
-  short button = 0;
-  const short how = xw_rd_panel(window, &button);
-  if (ui::FindWindow(window)) {
-    if (how == XW_READ_BUTTON && button == 3) {
-      x_value_def v{};
-      xw_get_field(window, 1, &v);
-      picker.line = static_cast<short>(v.number);
-      picker.chosen = picker.line > 0;
-    }
-    xw_cls_window(window);
-  }
-
+  const short line = xl_pick_line(application_id, title ? title : "", texts, static_cast<short>(current + 1), lines);
   short answer = 0;
-  if (picker.chosen && picker.line <= static_cast<short>(records.size())) {
-    const Record& r = records[static_cast<size_t>(picker.line - 1)];
+  if (line > 0 && line <= static_cast<short>(records.size())) {
+    const Record& r = records[static_cast<size_t>(line - 1)];
     for (size_t i = 0; i < keys.size(); ++i) xio_put_field(file, record_type, keys[i].field, &r.key[i]);
     short status = xio_rd_record(file, record_type, key, 0);
     for (int n = 0; n < r.ordinal && status == XIO_OK; ++n) status = xio_rd_next(file, record_type, key, 0);

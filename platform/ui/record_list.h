@@ -8,7 +8,16 @@
 // condition dialog lets the user add lines of his own.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/base/value.h"
+
+// Shows texts as a pick list titled `title`, `lines` lines high (0: 10), with line `current`
+// (1 first) current. The line the user picks (1 first), or 0 when he cancels (and in a
+// background run, where nobody picks).
+short xl_pick_line(short application_id, const std::string& title, const std::vector<std::string>& texts,
+                   short current, short lines);
 
 // Shows the records of record_type in the order of key as a pick list titled `title`, `lines`
 // lines high (0: 10). A line shows the fields named in key_fields ("BBANK,BDDATE,BDID") and the

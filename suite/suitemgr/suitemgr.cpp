@@ -1,6 +1,7 @@
 // Suite manager: a sibling module of the suite, loaded by the module code "SUITEMGR". It serves
 // the suite manager (program id "QVBrennSuiteManager.SuiteManager"), whose connection makes the
-// data folder, module, file-list and access-checker objects (suite/interfaces/suite_manager.h).
+// data folder, module, file-list and access-checker objects (suite/interfaces/suite_manager.h)
+// and the address book's (address_book.cpp).
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,19 +16,12 @@
 #include "platform/modules/module_identity.h"
 #include "platform/modules/server.h"
 #include "suite/interfaces/suite_manager.h"
+#include "suite/suitemgr/internal.h"
 
 QV_MODULE_IDENTITY("SUITEMGR", QV_SUITE_MODULE_VERSION, "SUITEMGR")
 
 namespace suitemgr {
 namespace {
-
-// Takes a reference to an object of this library into an out pointer of interface I.
-template <class I, class T>
-HRESULT hand_out(T* object, REFIID iid, const IID& own_iid, void** out) {
-  const HRESULT result = qv_query_interface<I>(object, iid, own_iid, out);
-  object->Release();
-  return result;
-}
 
 class DataFolder final : public qvComObject<ISuiteDataFolder> {
  public:
@@ -275,7 +269,7 @@ class Manager final : public qvComObject<ISuiteManager> {
     if (clsid == CLSID_ARFileList) return hand_out<IModuleFileList>(new FileList(folder), iid, IID_IModuleFileList, object);
     if (clsid == CLSID_FileAccessChecker)
       return hand_out<IFileAccessChecker>(new AccessChecker, iid, IID_IFileAccessChecker, object);
-    return CLASS_E_CLASSNOTAVAILABLE;
+    return create_address_book_object(clsid, iid, folder, object);
   }
 
  private:
