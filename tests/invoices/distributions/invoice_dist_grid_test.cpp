@@ -12,21 +12,12 @@
 #include "invoices/invoice_dist_grid.h"
 #include "platform/ui/window.h"
 #include "tests/invoices/distributions/distributions_company.h"
+#include "tests/support/columns_view.h"
 
 namespace distributionstest {
 namespace {
 
-// A view offering every field, whose columns are the names given.
-class ColumnsView : public VIEW_RECORD {
- public:
-  explicit ColumnsView(const std::vector<std::string>& names) : VIEW_RECORD(0, AR_INVOICE_VIEW) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      const auto position = static_cast<short>(i + 1);
-      AddAvailableField(position, names[i], names[i], 0, AR_VIEW_GRID_2);
-      CopyAvailableToColumn(position, position);
-    }
-  }
-};
+using testsupport::ColumnsView;
 
 // Columns of the grid the tests open, after the amount type (1).
 constexpr short kCredit = 2, kAmount = 3, kRetainage = 4;
