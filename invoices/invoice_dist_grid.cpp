@@ -20,6 +20,7 @@
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
+#include "suite/interfaces/tx_types.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ enum : short {
 };
 
 constexpr double kRetainageTolerance = 2;  // cents
+constexpr short kTaxFormat = 36, kTaxGroupFormat = 37;  // field formats of tax ids and tax groups
 
 x_value_def text_value(std::string_view text) {
   x_value_def v{};
@@ -237,9 +239,10 @@ bool EIdistGrid::ReadTaxRecord(const char* tax) {
   xio_clr_record(tax_file_, 1);
   xio_put_field(tax_file_, 1, xio_num(tax_file_, 2, 1, "TAX"), &key);
   if (xio_rd_record(tax_file_, 1, 0, 0) != XIO_OK) return true;
-  sources_.TRATE = 0;
-  sources_.TCACCT[0] = sources_.TRCACCT[0] = sources_.TSTATE[0] = '\0';
-  sources_.TARRETH = 0;
+  return LoadTaxFields();
+}
+
+bool EIdistGrid::LoadTaxFields() {
   auto field = [&](const char* name) {
     x_value_def v{};
     xio_get_field(tax_file_, 1, xio_num(tax_file_, 2, 1, name), &v);
@@ -560,6 +563,50 @@ void EIdistGrid::UpdateColumnOutput(short column) {
 
 // --- checks --------------------------------------------------------------------------------
 
+short EIdistGrid::ValidateField(short linked_file, short window, short field, short format) {
+  const short column = CurrentColumn();
+  x_value_def value{};
+  xw_get_field(window, field, &value);
+  // The tax group's field has no format of its own: its column says what it holds.
+  switch (ColumnIndex(column) == DG_TAX_GROUP ? kTaxGroupFormat : format) {
+    case XK_GL_ACCOUNT: {
+      if (!gl_ || gl_->master_file <= 0) return 1;
+      const short code = ColumnIndex(column);
+      gl_->account_kind = code == DG_DEBIT_ACCOUNT         ? accounts_.accrual_debit_kind
+                          : code == DG_CREDIT_ACCOUNT      ? accounts_.accrual_credit_kind
+                          : code == DG_CASH_CREDIT_ACCOUNT ? accounts_.cash_credit_kind
+                                                           : 0;
+      const short answer = arGrid::ValidateField(linked_file, window, field, format);
+      gl_->account_kind = 0;
+      return answer;
+    }
+    case kTaxFormat:
+    case kTaxGroupFormat: {
+      const bool tax = format == kTaxFormat;
+      if (!tax) sources_.TSTATE[0] = '\0';
+      const short t = CurrentType();
+      if (tax_file_ <= 0 || !value.alpha[0] || (tax && (!linked_file || (t != AR_AMOUNT_TAX && t != AR_AMOUNT_TAX_RETAINAGE_BILLED))))
+        return 1;
+      txRequest request{application_id_, tax_file_, {}};
+      ar_put_text(request.code, value.alpha);
+      const short record_type = tax ? 1 : 2;
+      if (!((tax ? TX_VALID_TAX(&request, window, field, 1) : TX_VALID_TAX_GROUP(&request, window, field, 1)) & TX_VALID))
+        return 0;
+      // The record found is the module's: its own spelling goes into the cell and the field.
+      x_value_def found{};
+      xio_get_field(tax_file_, record_type, xio_num(tax_file_, 2, record_type, tax ? "TAX" : "GROUP"), &found);
+      xw_put_field(window, field, &found);
+      PutGridField(column, found);
+      if (tax) return LoadTaxFields() ? 1 : 0;
+      x_value_def state{};
+      xio_get_field(tax_file_, 2, xio_num(tax_file_, 2, 2, "GSTATE"), &state);
+      ar_put_text(sources_.TSTATE, state.alpha);
+      return 1;
+    }
+    default: return arGrid::ValidateField(linked_file, window, field, format);
+  }
+}
+
 short EIdistGrid::AfterFieldChange(short column, short how) {
   const short code = ColumnIndex(column);
   short answer = 1;
@@ -590,8 +637,6 @@ short EIdistGrid::AfterFieldChange(short column, short how) {
       case DG_TAX:
         if (!value.alpha[0]) {
           refuse(kMsgRequired);
-          answer = 0;
-        } else if (code == DG_TAX && !ReadTaxRecord(value.alpha)) {
           answer = 0;
         }
         break;

@@ -121,6 +121,9 @@ class EIdistGrid : public distGrid {
   void SaveLineState() override;
   void RestoreLineState() override;
   void SpecialLoadRow() override;
+  // Accounts under the kind of their column; tax ids and groups through the tax module, taking
+  // the record's own spelling; the rest as arGrid checks them.
+  short ValidateField(short linked_file, short window, short field, short format) override;
   short AfterFieldChange(short column, short how) override;
   void RecalculateRow(short column) override;
   void UpdateColumnOutput(short column) override;
@@ -136,6 +139,8 @@ class EIdistGrid : public distGrid {
   void LoadDefaultAccounts(short amount_type, bool clear_cells);
   // The tax record of the id into the sources; true also when there is none.
   bool ReadTaxRecord(const char* tax);
+  // The tax record just read into the sources; false (10316) without a credit account.
+  bool LoadTaxFields();
   void LoadJobDefaults(const char* job);
   void LoadContractItemDefaults(const char* item);
 

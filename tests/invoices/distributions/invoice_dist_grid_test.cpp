@@ -215,6 +215,20 @@ TEST_F(InvoiceDistributions, TheTaxButtonAddsTheTaxLines) {
   EXPECT_EQ(defaults_.balance.Total(1), 0);
 }
 
+// A tax group typed in any case is the tax module's, spelt as it spells it; one it does not know
+// is refused.
+TEST_F(InvoiceDistributions, TaxGroupsAreCheckedByTheTaxModule) {
+  Invoice(100000, 0);
+  ColumnsView view({"TTAXGP", "TAMT"});
+  grid_ = std::make_unique<TestGrid>(context_, &gl_, tax_file_);
+  grid_->SetContext(&defaults_, helper_.get());
+  grid_->Open(view);
+  Play("type 101 \"Labor\"\nkey Tab\ntype 102 \"two\"\nkey Tab\n");
+  EXPECT_EQ(grid_->Text(1, 2), "TWO");
+  Play("key BackTab\ntype 102 \"NONE\"\nkey Tab\nexpect message 102\nanswer OK\n");
+  EXPECT_EQ(invoice_->lines, nullptr);
+}
+
 // Leaving for the invoice grid keeps a line in edit as the unsaved row and protects the lines;
 // coming back clears both.
 TEST_F(InvoiceDistributions, LeavingForTheInvoiceGridAndResumingEditing) {
