@@ -839,6 +839,13 @@ void EIdistGrid::ResumeEditing(bool activate) {
   info_->Redraw();
 }
 
+void EIdistGrid::OnWindowChange(short window, short other, short type, short id, long a5, long a6) {
+  if (id == 0 || other == cb_->header_window || other == cb_->grid_window || other == cb_->button_window) return;
+  const short other_grid = xg_grid_of_window(other);
+  if (other_grid && xg_button_window(other_grid) == cb_->button_window)
+    xw_send_message(cb_->button_window, EI_MSG_LEFT_DISTRIBUTIONS, window, type, id, a5, a6);
+}
+
 void EIdistGrid::DrawExtraButtons() {
   distGrid::DrawExtraButtons();
   if (!defaults_ || !defaults_->taxes_used || !cb_->append_line || tax_file_ <= 0) return;

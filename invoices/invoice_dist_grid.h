@@ -30,6 +30,9 @@ class arGLAccountHelper;
 inline constexpr short AR_AMOUNT_ADDITION = 8;
 
 inline constexpr short EI_CALCULATE_TAXES_BUTTON = 16;
+// The main window's message that the focus left the distribution grid for another window of the
+// entry window (the invoice grid's).
+inline constexpr short EI_MSG_LEFT_DISTRIBUTIONS = 1003;
 inline constexpr short EI_ROW_ICON = 10000;
 
 // The accounts a line of an amount type defaults to, with the kinds the ledger checks them by.
@@ -133,6 +136,9 @@ class EIdistGrid : public distGrid {
   void BeforeCancelLine() override;
   void DrawExtraButtons() override;
   void OnButton(short id, short* exit_status) override;
+  // Focus went to a window of another grid of the same entry window: message 1003 to the button
+  // window (the main window), which hands the row back to the invoice grid.
+  void OnWindowChange(short window, short other, short type, short id, long a5, long a6) override;
 
   // The accounts of a line of the type from the current sources; with clear_cells the account
   // cells are emptied first, and while defaults are being filled the accounts go into them.

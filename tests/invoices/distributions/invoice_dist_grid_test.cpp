@@ -24,17 +24,19 @@ constexpr short kCredit = 2, kAmount = 3, kRetainage = 4;
 
 class TestGrid : public EIdistGrid {
  public:
-  TestGrid(arActivityInfo* entry, arGlUpdateContext* gl, short tax_file)
-      : EIdistGrid(3101, 0, 0, "EP", "", "DSGRID", 1, entry, gl, nullptr, nullptr, nullptr, nullptr, nullptr,
-                   tax_file) {}
+  // Without a button window of its own the grid window holds the buttons.
+  TestGrid(arActivityInfo* entry, arGlUpdateContext* gl, short tax_file, short button_window = 0)
+      : EIdistGrid(3101, 0, button_window, "EP", "", "DSGRID", 1, entry, gl, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, tax_file) {}
   void Open(VIEW_RECORD& view) {
     SetupColumns(view);
-    cb_->button_window = cb_->grid_window;
+    if (!cb_->button_window) cb_->button_window = cb_->grid_window;
     cb_->append_line = 1;
     cb_->grid_active = 1;
     ResetLines();
     DrawButtons(cb_->grid_window);
   }
+  short Window() const { return cb_->grid_window; }
   double Number(short line, short column) const {
     x_value_def v{};
     xw_get_field(cb_->grid_window, xg_field_num(cb_->grid, line, column), &v);
@@ -245,6 +247,30 @@ TEST_F(InvoiceDistributions, LeavingForTheInvoiceGridAndResumingEditing) {
   EXPECT_EQ(g.IconHandle(), 0);
   Play("button 3\n");
   EXPECT_NE(invoice_->lines, nullptr) << "the line goes on where it was left";
+}
+
+std::vector<short> main_window_messages;
+
+short main_window_proc(short, short message, short, short, short, long, long) {
+  if (message >= 1000) main_window_messages.push_back(message);
+  return 1;
+}
+
+// Only the focus going to another grid of the same entry window tells the main window (1003).
+TEST_F(InvoiceDistributions, FocusGoingToTheOtherGridOfTheWindowTellsTheMainWindow) {
+  main_window_messages.clear();
+  const short main = xw_open_window(3101, "Enter Invoices", 80, 24, main_window_proc, nullptr);
+  TestGrid invoices(context_, &gl_, tax_file_, main);  // stands for the invoice grid
+  invoices.SetContext(&defaults_, helper_.get());
+  invoices.Open(view_);
+  grid_ = std::make_unique<TestGrid>(context_, &gl_, tax_file_, main);
+  grid_->SetContext(&defaults_, helper_.get());
+  grid_->Open(view_);
+  const short elsewhere = xw_open_window(3101, "Elsewhere", 20, 5, nullptr, nullptr);
+  for (short other : {main, elsewhere, grid_->Window()}) grid_->OnWindowChange(grid_->Window(), other, 5, 1, 0, 0);
+  EXPECT_TRUE(main_window_messages.empty());
+  grid_->OnWindowChange(grid_->Window(), invoices.Window(), 5, 1, 0, 0);
+  EXPECT_EQ(main_window_messages, std::vector<short>{EI_MSG_LEFT_DISTRIBUTIONS});
 }
 
 }  // namespace
