@@ -20,6 +20,7 @@
 #include "suite/arcommon/fixture/fixture.h"
 #include "tests/app/activity_company.h"
 #include "tests/suite/arcommon/records.h"
+#include "tests/support/columns_view.h"
 #include "tests/support/text.h"
 
 namespace {
@@ -31,17 +32,7 @@ using testsupport::put_text;
 
 constexpr short kAmountType = 1, kJob = 2, kAmount = 3;
 
-// A view offering every field, whose columns are the names given.
-class ColumnsView : public VIEW_RECORD {
- public:
-  explicit ColumnsView(const std::vector<std::string>& names) : VIEW_RECORD(0, AR_INVOICE_VIEW) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      const auto position = static_cast<short>(i + 1);
-      AddAvailableField(position, names[i], names[i], 0, AR_VIEW_GRID_2);
-      CopyAvailableToColumn(position, position);
-    }
-  }
-};
+using testsupport::ColumnsView;
 
 // A concrete distribution grid whose panels hold their own buttons.
 class TestDistGrid : public distGrid {
