@@ -323,6 +323,14 @@ const Commit kNewCommits[] = {
 INSTANTIATE_TEST_SUITE_P(Hooks, NewLineCommit, ::testing::ValuesIn(kNewCommits),
                          [](const ::testing::TestParamInfo<Commit>& c) { return c.param.name; });
 
+// What is typed into the first cell of an entry line emptied by Cancel Line is what is stored.
+TEST_F(EntryGrid, ANewLineCancelledStartsAgainAtItsFirstColumn) {
+  LineGrid& g = Lines();
+  Play("type 401 \"N1\"\nbutton 1\ntype 401 \"N2\"\nbutton 3\n");
+  ASSERT_EQ(g.rows.size(), 4u);
+  EXPECT_EQ(g.rows.back(), (Tax{"N2", ""}));
+}
+
 TEST_F(EntryGrid, AnUntouchedEntryLineIsNotCommitted) {
   LineGrid& g = Lines();
   Play("key Tab\nkey Down\nkey Up\nkey Down\n");
