@@ -21,6 +21,11 @@
 //   new in edit   -- Cancel Line (CancelNewLine) -->                           a fresh new line
 //   stored        -- Delete Line -->                                           gone
 //
+// Notes of the rows (InitNotes): the notes typed for a new line stay with its row until the line
+// is committed, and are written only for a row that was written; a stored row's own notes are kept
+// over the removal of its old version (LoadRowAttachments, WriteRowAttachments). The "~Attach..."
+// button offers the row's own notes and those of the records its columns name.
+//
 // Hooks answer 1 (go on) or 0 (stay on the cell or line); a refusing hook has shown its message.
 // Subclasses never change the order in which the engine calls them.
 //

@@ -115,7 +115,8 @@ short qvAttachmentsDlg::DoModal() {
     }
   }
   if (ui::FindWindow(window)) xw_cls_window(window);
-  if (parent_ && ui::FindWindow(parent_)) xw_set_active_window(parent_);
+  // The window below takes the focus back; the owner only when none did.
+  if (parent_ && xw_active_window() == 0 && ui::FindWindow(parent_)) xw_set_active_window(parent_);
   return accepted;
 }
 

@@ -46,7 +46,7 @@ class qvAttachmentsDlg {
   bool Accept(short window);
   void ShowFiles(short window);
 
-  short parent_;
+  short parent_;  // the window the dialog is shown over
   std::unique_ptr<qvioAttachments> own_;  // made for a file's record
   qvioAttachments* attachments_;
   std::string caption_;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <array>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,13 +21,16 @@
 #include "platform/print/printer.h"
 #include "platform/ui/model.h"
 #include "platform/ui/window.h"
+#include "tests/entry/vector_rows.h"
 #include "tests/support/company.h"
 
 namespace {
 
 constexpr unsigned short kTask = 3102;
 constexpr short kInvoiceView = 2;  // invoice views take notes
-constexpr short kName = 1, kFirstColumn = 2;
+constexpr short kPaymentView = 1;
+constexpr short kName = 1, kFirstColumn = 2, kPaymentViewColumn = 3;
+constexpr short kCodeFormat = 9999;  // a code without sections, naming a payment view
 
 x_value_def Alpha(const std::string& text) {
   x_value_def v{};
@@ -36,19 +41,30 @@ x_value_def Alpha(const std::string& text) {
 // File mode over the invoice views of a view file, one row per record in name order: the
 // positioning reads the row's record, a commit deletes the old record and writes the line as a
 // new one, as the entry grids do with their records.
-class ViewGrid : public c3Grid {
+class ViewGrid : public VectorRows<c3Grid> {
  public:
-  ViewGrid(short file, void* edit_list) : c3Grid(kTask, C3_FILE_MODE, 0, 0, "CTEST", "", "SGRID", 1, edit_list), file_(file) {
+  ViewGrid(short file, void* edit_list)
+      : VectorRows(kTask, C3_FILE_MODE, 0, 0, "CTEST", "", "SGRID", 1, edit_list), file_(file) {
     for (short s = xio_rd_first(file_, kInvoiceView, 0, 0); s == XIO_OK; s = xio_rd_next(file_, kInvoiceView, 0, 0))
       names_.push_back(Field("MVIEW"));
   }
-  void SetUp(bool notes) {
+  // linked: a third column names a payment view, whose notes the rows offer too.
+  void SetUp(bool notes, bool linked = false) {
     DisplayPanels(0);
     cb_->button_window = cb_->grid_window;
     cb_->append_line = 1;
     cb_->grid_active = 1;
     ASSERT_EQ(AddFileColumn(file_, kInvoiceView, "MVIEW", 1, 0, 0, 0, nullptr, 0, 0, 0), kName);
     ASSERT_EQ(AddFileColumn(file_, kInvoiceView, "MVCOL1", 2, 0, 0, 0, nullptr, 0, 0, 0), kFirstColumn);
+    if (linked) {
+      xg_column_def def{};
+      def.value_type = XG_ALPHA;
+      def.display_width = 10;
+      def.format_code = kCodeFormat;
+      std::snprintf(def.heading1, sizeof def.heading1, "Payment view");
+      def.heading_width = 12;
+      ASSERT_EQ(AddColumn(file_, kInvoiceView, def, "MVCOL2", file_, kPaymentView), kPaymentViewColumn);
+    }
     if (notes) InitNotes(31, 10, file_, kInvoiceView, "View");
     DisplayGrid();
     FillGrid();
@@ -60,26 +76,10 @@ class ViewGrid : public c3Grid {
   std::string refuse;     // the hook that answers 0
   bool before_images = false;
 
-  short ReadFirst() override { return Seek(0); }
-  short ReadLast() override { return Seek(static_cast<int>(names_.size()) - 1); }
-  short ReadNext() override {
-    if (position_ + 1 < Size()) return Seek(position_ + 1);
-    position_ = Size();
-    return 0;
-  }
-  short ReadPrevious() override {
-    if (position_ > 0 && position_ - 1 < Size()) return Seek(position_ - 1);
-    position_ = -1;
-    return 0;
-  }
-  short SavePosition() override {
-    saved_.push_back(position_);
-    return static_cast<short>(saved_.size());
-  }
-  void RestorePosition(short handle) override { Seek(saved_.at(static_cast<size_t>(handle - 1))); }
   void SpecialLoadRow() override {
     PutRowField(kName, Alpha(Field("MVIEW")));
     PutRowField(kFirstColumn, Alpha(Field("MVCOL1")));
+    if (ColumnCount() >= kPaymentViewColumn) PutRowField(kPaymentViewColumn, Alpha(Field("MVCOL2")));
   }
   void FillTranDef(double, double) override {
     x_value_def name{}, column{};
@@ -91,7 +91,10 @@ class ViewGrid : public c3Grid {
   short DeleteRow(short by_user) override {
     if (!ReadByName(names_.at(static_cast<size_t>(position_))) || xio_del_record(file_, kInvoiceView) != XIO_OK)
       return 0;
-    if (by_user) names_.erase(names_.begin() + position_);
+    if (by_user) {
+      names_.erase(names_.begin() + position_);
+      Removed();
+    }
     return 1;
   }
   short WriteRow() override {
@@ -102,7 +105,7 @@ class ViewGrid : public c3Grid {
     if (xio_wr_record(file_, kInvoiceView) != XIO_OK) return 0;
     if (cb_->new_line) {
       names_.push_back(work_[0]);
-      position_ = Size() - 1;
+      position_ = RowCount() - 1;
     } else {
       names_.at(static_cast<size_t>(position_)) = work_[0];
     }
@@ -112,14 +115,23 @@ class ViewGrid : public c3Grid {
   short SaveBeforeImage() override { return xio_save_record(file_, kInvoiceView); }
   void DiscardBeforeImage(short image) override { xio_unsave_record(file_, image); }
   void PutEditedDetail(short image) override { PutEditedImages(file_, kInvoiceView, image); }
+  // The payment view the row names, as the key of the record its note entry links to.
+  void FillNoteRecordKey(short format, short column, short entry) override {
+    ASSERT_EQ(format, kCodeFormat);
+    x_value_def name{};
+    GetRowField(column, &name);
+    const zg_note_entry& e = cb_->notes.entries[entry];
+    xio_put_field(e.linked_file, e.linked_record_type, xio_num(e.linked_file, 2, e.linked_record_type, "PVIEW"), &name);
+  }
+
+ protected:
+  int RowCount() const override { return static_cast<int>(names_.size()); }
+  // The row's record is read: the record last read is the row's.
+  short Seek(int position) override {
+    return VectorRows::Seek(position) && ReadByName(names_[static_cast<size_t>(position)]) ? 1 : 0;
+  }
 
  private:
-  int Size() const { return static_cast<int>(names_.size()); }
-  short Seek(int position) {
-    if (position < 0 || position >= Size()) return 0;
-    position_ = position;
-    return ReadByName(names_[static_cast<size_t>(position)]) ? 1 : 0;
-  }
   bool ReadByName(const std::string& name) {
     xio_clr_record(file_, kInvoiceView);
     Put("MVIEW", name);
@@ -136,8 +148,6 @@ class ViewGrid : public c3Grid {
   }
   short file_;
   std::vector<std::string> names_;
-  int position_ = -1;
-  std::vector<int> saved_;
   std::array<std::string, 2> work_;
 };
 
@@ -187,10 +197,10 @@ class GridNotes : public testsupport::CompanyTest {
     EXPECT_TRUE(count.step());
     return count.column_int(0);
   }
-  ViewGrid& Grid(bool notes, void* edit_list = nullptr) {
+  ViewGrid& Grid(bool notes, void* edit_list = nullptr, bool linked = false) {
     grid_.reset();
     grid_ = std::make_unique<ViewGrid>(file_, edit_list);
-    grid_->SetUp(notes);
+    grid_->SetUp(notes, linked);
     return *grid_;
   }
   bool AttachButtonDrawn() const {
@@ -241,6 +251,39 @@ TEST_F(GridNotes, ARowsNotesAreWrittenWithItsRecordKeptAndDeletedWithIt) {
   Play("button 11\n");
   EXPECT_EQ(NotesOf("Retainage"), "(none)");
   EXPECT_EQ(NotesKept(), kept - 2) << "the notes and the link went with the record";
+}
+
+// A stored row offers the notes of the payment view it names besides its own: the menu of the
+// entries, and the notes dialog of the linked record read by the key the row gives.
+TEST_F(GridNotes, TheMenuOffersTheNotesOfARecordTheRowNames) {
+  xio_clr_record(file_, kPaymentView);
+  const x_value_def counter = Alpha("Counter");
+  xio_put_field(file_, kPaymentView, xio_num(file_, 2, kPaymentView, "PVIEW"), &counter);
+  ASSERT_EQ(xio_wr_record(file_, kPaymentView), XIO_OK);
+  xio_clr_record(file_, kInvoiceView);
+  const x_value_def billing = Alpha("Billing");
+  xio_put_field(file_, kInvoiceView, xio_num(file_, 2, kInvoiceView, "MVIEW"), &billing);
+  ASSERT_EQ(xio_rd_record(file_, kInvoiceView, 0, 1), XIO_OK);
+  xio_put_field(file_, kInvoiceView, xio_num(file_, 2, kInvoiceView, "MVCOL2"), &counter);
+  ASSERT_EQ(xio_rep_record(file_, kInvoiceView), XIO_OK);
+
+  ViewGrid& g = Grid(true, nullptr, true);
+  EXPECT_EQ(g.ControlBlock()->notes.last_entry, 1);
+  EXPECT_STREQ(g.ControlBlock()->notes.entries[1].label, "Payment view");
+  Play("key Up Up Up\nbutton 10\n"
+       "expect title \"Notes\"\nexpect lines 1 2\nexpect line 1 2 \"Payment view\"\n"
+       "select 1 2\nbutton 3\n"
+       "expect title \"Notes - Payment view\"\n"
+       "type 1 \"Takes cheques only.\"\nbutton 3\n");
+  xio_clr_record(file_, kPaymentView);
+  xio_put_field(file_, kPaymentView, xio_num(file_, 2, kPaymentView, "PVIEW"), &counter);
+  ASSERT_EQ(xio_rd_record(file_, kPaymentView, 0, 0), XIO_OK);
+  qvioAttachments notes(qvioDataFileReference(file_), kPaymentView);
+  ASSERT_EQ(notes.Find(), XIO_OK);
+  ASSERT_EQ(notes.Fetch(), XIO_OK);
+  EXPECT_EQ(notes.Notes(), "Takes cheques only.");
+  EXPECT_EQ(NotesOf("Billing"), "") << "the row's own notes are untouched";
+  EXPECT_EQ(g.ControlBlock()->line_in_edit, 0) << "the notes of another record leave the line as it is";
 }
 
 // A commit refused after the notes were typed leaves no notes without a record; Cancel Line
