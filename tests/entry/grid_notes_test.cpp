@@ -151,6 +151,31 @@ class ViewGrid : public VectorRows<c3Grid> {
   std::array<std::string, 2> work_;
 };
 
+// Memory mode over the same records: every view a row, written back by ~OK.
+class ViewTable : public c3Grid {
+ public:
+  explicit ViewTable(short file) : c3Grid(kTask, C3_MEMORY_MODE, 0, 0, "CTEST", "", "SGRID", 1, nullptr), file_(file) {}
+  void SetUp() {
+    DisplayPanels(0);
+    cb_->button_window = cb_->grid_window;
+    cb_->append_line = 1;
+    cb_->grid_active = 1;
+    ASSERT_EQ(AddFileColumn(file_, kInvoiceView, "MVIEW", 1, 0, 0, 0, nullptr, 0, 0, 0), kName);
+    InitNotes(31, 10, file_, kInvoiceView, "View");
+    DisplayGrid();
+    FillGrid();
+    SetActiveField();
+    DrawButtons(cb_->grid_window);
+  }
+  void BeforeFill() override {
+    for (short s = xio_rd_first(file_, kInvoiceView, 0, 0); s == XIO_OK; s = xio_rd_next(file_, kInvoiceView, 0, 0))
+      xio_get_field(file_, kInvoiceView, xio_num(file_, 2, kInvoiceView, "MVIEW"), &AddStoredRow()->cells[kName]);
+  }
+
+ private:
+  short file_;
+};
+
 class GridNotes : public testsupport::CompanyTest {
  protected:
   void SetUp() override {
@@ -284,6 +309,16 @@ TEST_F(GridNotes, TheMenuOffersTheNotesOfARecordTheRowNames) {
   EXPECT_EQ(notes.Notes(), "Takes cheques only.");
   EXPECT_EQ(NotesOf("Billing"), "") << "the row's own notes are untouched";
   EXPECT_EQ(g.ControlBlock()->line_in_edit, 0) << "the notes of another record leave the line as it is";
+}
+
+// In memory mode the notes of a new row are written with it by ~OK.
+TEST_F(GridNotes, ANewRowsNotesAreWrittenBackWithIt) {
+  ViewTable table(file_);
+  table.SetUp();
+  Play("type 401 \"Memo\"\nbutton 10\ntype 1 \"Kept in memory first.\"\nbutton 3\n"
+       "button 3\nbutton 3\n");
+  EXPECT_EQ(table.ExitStatus(), C3_EXIT_DONE);
+  EXPECT_EQ(NotesOf("Memo"), "Kept in memory first.");
 }
 
 // A commit refused after the notes were typed leaves no notes without a record; Cancel Line
