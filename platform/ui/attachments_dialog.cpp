@@ -57,8 +57,8 @@ short qvAttachmentsDlg::DoModal() {
   changed_ = false;
   if (!attachments_ || ui::InBackground()) return 0;
   if (own_) {
-    const short status = own_->Find();
-    if (status == XIO_OK) own_->Fetch();
+    short status = own_->Find();
+    if (status == XIO_OK) status = own_->Fetch();
     if (status != XIO_OK) {
       x_log("UI", "notes: no record to attach them to (status " + std::to_string(status) + ")");
       return 0;
