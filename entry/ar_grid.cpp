@@ -9,6 +9,7 @@
 
 #include "app/binding.h"
 #include "app/contracts.h"
+#include "app/panel_fields.h"
 #include "platform/base/date.h"
 #include "platform/batch/batch.h"
 #include "platform/io/io.h"
@@ -407,13 +408,7 @@ short arGrid::ListTaxIds(short tax_file, short column, x_value_def* value) {
   xio_get_field(tax_file, 1, tax, &picked);
   x_set_alpha(*value, picked.alpha);
   const short window = xg_column_window(cb_->grid, column), field = xg_field_num(cb_->grid, 0, column);
-  xw_put_field(window, field, value);
-  xw_wr_fields(window, field, field);
-  xw_field_def def{};
-  if (xw_get_field_def(window, field, &def) == XW_OK) {
-    def.changed = 1;
-    xw_chg_field(window, field, &def);
-  }
+  ar_set_field_changed(window, field, value);
   return 1;
 }
 
