@@ -838,23 +838,24 @@ void arInvoiceSelection::AfterWriteOff(size_t index) {
 void arInvoiceSelection::OnAccept(bool keep_money) {
   while (context_->current && context_->current->next) context_->current = context_->current->next;
   for (const Item& item : items_) {
-    if (!item.checked || BuildApplication(item)) continue;
-    // Its money stays to apply.
-    wklRCString().Display(XW_MSG_STOP, kMsgItemUnreadable, item.key.customer);
-    remaining_ += item.amount;
+    if (!item.checked) continue;
+    const arActivityNode* application = BuildApplication(item);
+    if (!application) wklRCString().Display(XW_MSG_STOP, kMsgItemUnreadable, item.key.customer);
+    // What the item's distributions could not take stays to apply.
+    remaining_ += item.amount - (application ? application->AAMT + application->ARETHLD : 0);
   }
   if (request_.mode == AR_SELECT_FROM_PAYMENT_GRID) result_ = AR_SELECTION_FROM_GRID;
   else result_ = keep_money || remaining_ != 0 ? AR_SELECTION_MONEY_LEFT : AR_SELECTION_APPLIED;
   CloseWindow();
 }
 
-bool arInvoiceSelection::BuildApplication(const Item& item) {
+const arActivityNode* arInvoiceSelection::BuildApplication(const Item& item) {
   const short file = context_->activity_file;
   ar_put_item_key(file, AR_STATUS_RECORD, item.key);
-  if (xio_rd_record(file, AR_STATUS_RECORD, 0, 0) != XIO_OK) return false;
+  if (xio_rd_record(file, AR_STATUS_RECORD, 0, 0) != XIO_OK) return nullptr;
   ar_put_item_key(file, AR_ACTIVITY_RECORD, item.key);
   ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", 1);
-  if (xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0) != XIO_OK) return false;
+  if (xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0) != XIO_OK) return nullptr;
   auto text = [&](const char* name) { return std::string(ar_record_value(file, AR_ACTIVITY_RECORD, name).alpha); };
   auto date = [&](const char* name) { return ar_record_value(file, AR_ACTIVITY_RECORD, name).date; };
   arActivityNode* application = ar_new_activity_node();
@@ -880,7 +881,7 @@ bool arInvoiceSelection::BuildApplication(const Item& item) {
   ar_link_activity(&context_->current, application);
   BuildLines(*application);
   SpreadAmount(*application);
-  return true;
+  return application;
 }
 
 void arInvoiceSelection::BuildLines(arActivityNode& application) {

@@ -125,9 +125,9 @@ class arInvoiceSelection {
   bool WriteOff();
   void AfterWriteOff(size_t index);
   void OnAccept(bool keep_money);
-  // The application of a checked item after the caller's designated node; false when its
+  // The application of a checked item after the caller's designated node; null when its
   // records cannot be read.
-  bool BuildApplication(const Item& item);
+  const arActivityNode* BuildApplication(const Item& item);
   void BuildLines(arActivityNode& application);
   void SpreadAmount(arActivityNode& application) const;
   bool IsSpreadExcluded(const arTransactionNode& line) const;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -118,6 +119,7 @@ command 1
 expect open EP/SELECT
 expect lines 11 5
 expect field 9 "279.37"
+expect button 12 disabled
 # The credit of 30.00 adds to the money; 1002 in full; 1003 takes what is left.
 toggle 11 4
 expect field 9 "309.37"
@@ -301,6 +303,33 @@ answer OK
   EXPECT_EQ(ended.result, AR_SELECTION_MONEY_LEFT) << "1003's 80.00 was not applied";
   ASSERT_EQ(Applications().size(), 1u);
   EXPECT_EQ(Applications()[0].invoice, "1002");
+}
+
+TEST_F(Selection, AnItemOpenBeyondItsDistributionsIsAppliedUpToThemAndTheRestStays) {
+  // 1003's open item says 90.00; its distribution holds 80.00.
+  const short file = files_.activity;
+  ar_put_item_key(file, AR_STATUS_RECORD, Item("1003"));
+  ASSERT_EQ(xio_rd_record(file, AR_STATUS_RECORD, 0, 1), 0);
+  ar_put_record_number(file, AR_STATUS_RECORD, "SBALAMT", 9000);
+  ASSERT_EQ(xio_rep_record(file, AR_STATUS_RECORD), 0);
+  Play("command 1\ntoggle 11 3\nexpect field 9 \"0.00\"\nbutton 3\nexpect message 10216\nanswer OK\n", Request(9000));
+  using A = Application;
+  EXPECT_THAT(Applications(), ElementsAre(A{"1003", 8000, 0, {8000}}));
+  EXPECT_EQ(ended.result, AR_SELECTION_MONEY_LEFT) << "10.00 was not applied";
+}
+
+TEST_F(Selection, ItemsTheCallerAppliedAlreadyAreNotListedNorTheirMoney) {
+  arActivityNode* applied = ar_new_activity_node();
+  const arStatusKey key = Item("1002");
+  std::memcpy(applied->ACUST, key.customer, sizeof applied->ACUST);
+  applied->ASTYPE = key.status_type;
+  applied->ADATE = key.status_date;
+  applied->ASSEQ = key.status_sequence;
+  applied->AAMT = 9000;
+  applied->ARETHLD = 1000;
+  ar_link_activity(&context_->current, applied);
+  Play("command 1\nexpect lines 11 4\nexpect field 9 \"200.00\"\n", Request(30000));
+  for (const std::string& line : Lines()) EXPECT_EQ(line.find("1002"), std::string::npos) << line;
 }
 
 TEST_F(Selection, FindScansWithTheConditionsAndStartsTheAmountsAgain) {
