@@ -247,6 +247,7 @@ short arInvoiceSelection::OnMessage(short message, short field, short id) {
       return 1;
     case XW_MSG_CLOSE_REQUEST: Close(); return 0;
     case XW_MSG_CONDITIONS_ACCEPTED:
+      if (state_ != State::Listing) return 1;
       xw_display_panel(request_.screen, "EP", "SELSTAT", context_->command_id, &ProgressProc, this);
       return 1;
     case XW_MSG_CONDITIONS_ENDED:

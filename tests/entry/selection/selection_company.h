@@ -37,7 +37,8 @@ inline constexpr const char* kCompany = R"({
       {"type": 1, "amount": 15000, "debit": "01-1200", "credit": "01-4000"},
       {"type": 2, "amount": 10000, "debit": "01-1200", "credit": "01-4100"}]},
     {"customer": "ACME", "invoice": "1003", "date": "2024-02-09", "batch": "INV1", "lines": [
-      {"type": 1, "amount": 8000, "debit": "01-1200", "credit": "01-4000"}]},
+      {"type": 1, "amount": 8000, "debit": "01-1200", "credit": "01-4000", "cash_debit": "01-1000",
+       "cash_credit": "01-4000"}]},
     {"customer": "ACME", "invoice": "1004", "date": "2024-02-12", "batch": "INV1", "lines": [
       {"type": 10, "amount": 3000, "debit": "01-1200", "credit": "01-4000"}]},
     {"customer": "ACME", "invoice": "1005", "date": "2024-02-14", "batch": "INV1", "lines": [

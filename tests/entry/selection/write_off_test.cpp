@@ -169,6 +169,22 @@ TEST_F(WriteOff, WithoutTheLedgerTheLinesKeepTheirAccountsUnlessItsInterfaceIsOn
   EXPECT_THAT(Lines("DEP9"), ElementsAre(Line{1, 1, -100, 0, "01-1200", "01-4000"}));
 }
 
+TEST_F(WriteOff, CashOnlyTheCashCreditAccountBecomesTheDebitAndNoAccrualAccountsGo) {
+  ASSERT_NE(xc_open_control_file(1), -1);
+  const xc_control_def cash_only{2};
+  ASSERT_EQ(xc_put_control_def(&cash_only), XC_OK);
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
+  arWriteOff builder(D(2024, 3, 15), context_);
+  ASSERT_EQ(builder.WriteOff(Item("1003"), 100, 0), AR_WRITE_OFF_STORED);
+  const std::vector<artest::Row> lines = BatchTransactions("DEP9");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text("TDA"), "");
+  EXPECT_EQ(lines[0].text("TCA"), "");
+  EXPECT_EQ(lines[0].text("TDA2"), "01-4000");
+  EXPECT_EQ(lines[0].text("TCA2"), "");
+}
+
 TEST_F(WriteOff, AFailedStoreChangesNothing) {
   // Ids typed by the user: the store is the only write.
   {
