@@ -136,7 +136,6 @@ class InvoiceGrid : public arGrid {
   short ReadActivity();
   // The transaction and activity records of the row the grid is on, for a removal.
   short PositionOnStoredRow();
-  double FirstLineEntryLine() const;
   void KeepLineCopy();
   void ProtectColumns();
   void UnprotectColumns();

@@ -40,12 +40,6 @@ double InvoiceGrid::RecordEntryLine() const {
   return line.number;
 }
 
-double InvoiceGrid::FirstLineEntryLine() const {
-  const arActivityNode* activity = Activity();
-  const arTransactionNode* first = activity ? ar_first_line(activity->lines) : nullptr;
-  return first ? first->TENTLIN : 0;
-}
-
 short InvoiceGrid::ReadActivityRecord() {
   const short transaction = entry_->transaction_file, activity = entry_->activity_file;
   const std::pair<const char*, const char*> kKey[] = {
@@ -106,11 +100,7 @@ short InvoiceGrid::ReadLast() {
 }
 
 short InvoiceGrid::ReadNext() {
-  double from = 0;
-  if (cb_->new_line) from = entry_->next_entry_line - 1;
-  else if (Activity() && Activity()->lines) from = FirstLineEntryLine();
-  else from = current_entry_line_;
-  SetTransactionKey(from + 1);
+  SetTransactionKey((cb_->new_line ? entry_->next_entry_line - 1 : current_entry_line_) + 1);
   const bool found = xio_rd_ge(entry_->transaction_file, 1, 1, 0) == XIO_OK && RecordBelongsToGrid();
   if (found) {
     current_entry_line_ = RecordEntryLine();
@@ -124,9 +114,7 @@ short InvoiceGrid::ReadNext() {
 }
 
 short InvoiceGrid::ReadPrevious() {
-  double start = current_entry_line_;
-  if (cb_->new_line) start = Activity() && Activity()->lines ? FirstLineEntryLine() : entry_->next_entry_line;
-  else if (Activity() && Activity()->lines) start = FirstLineEntryLine();
+  const double start = cb_->new_line ? entry_->next_entry_line : current_entry_line_;
   // The last record before the start: one step back from the first at or after it (or from
   // the end of the file).
   const short file = entry_->transaction_file;
@@ -135,7 +123,11 @@ short InvoiceGrid::ReadPrevious() {
   const bool found = start > 0 && xio_rd_previous(file, 1, 1, 0) == XIO_OK && RecordBelongsToGrid() &&
                      RecordEntryLine() < start;
   if (!found) {
-    if (!cb_->new_line) AR_FREE_ACTIVITY_TRANSACTIONS(&entry_->current, 1);
+    // Before the first row: a step forward gives the first row again.
+    if (!cb_->new_line) {
+      AR_FREE_ACTIVITY_TRANSACTIONS(&entry_->current, 1);
+      current_entry_line_ = 0;
+    }
     return 0;
   }
   if (cb_->new_line) KeepLineCopy();
@@ -324,6 +316,7 @@ void InvoiceGrid::CopyRowToDefaults() {
 }
 
 void InvoiceGrid::ReturnFromDistributions(bool auto_save) {
+  cb_->busy = 0;  // set when a row without lines went to the distributions
   SetWindowTitle();
   info_->Redraw();
   UnprotectColumns();
