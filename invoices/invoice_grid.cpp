@@ -677,11 +677,18 @@ bool InvoiceGrid::IsOtherInvoice(short activity_file, const char* id) {
   xio_get_field(activity_file, 1, type, &s_type);
   xio_get_field(activity_file, 1, date, &s_date);
   xio_get_field(activity_file, 1, sequence, &s_sequence);
+  // The row as stored (its line copy while in edit) names its open item too: a changed customer
+  // or date is not yet the stored key.
+  x_value_def stored_customer{}, stored_date{};
+  if (const short column = ColumnOfCode(IG_CUSTOMER)) GetSavedRowField(column, &stored_customer);
+  if (const short column = ColumnOfCode(IG_INVOICE_DATE)) GetSavedRowField(column, &stored_date);
   const x_value_def typed_customer = Cell(IG_CUSTOMER), typed_date = Cell(IG_INVOICE_DATE);
   const bool own = (strcasecmp(s_customer.alpha, activity->ACUST) == 0 ||
-                    strcasecmp(s_customer.alpha, typed_customer.alpha) == 0) &&
+                    strcasecmp(s_customer.alpha, typed_customer.alpha) == 0 ||
+                    strcasecmp(s_customer.alpha, stored_customer.alpha) == 0) &&
                    static_cast<short>(s_type.number) == activity->ASTYPE &&
-                   (SameDate(s_date.date, activity->ADATE) || SameDate(s_date.date, typed_date.date)) &&
+                   (SameDate(s_date.date, activity->ADATE) || SameDate(s_date.date, typed_date.date) ||
+                    SameDate(s_date.date, stored_date.date)) &&
                    static_cast<short>(s_sequence.number) == activity->ASSEQ;
   return !own;
 }
@@ -816,6 +823,7 @@ short InvoiceGrid::RekeyStoredInvoice() {
         line->state = AR_LINE_ADDED;
         line->RSTYPE = line->RSSEQ = line->RASEQ = line->RDSEQ = 0;
         line->RDATE = x_date_type{};
+        line->TRUN = line->TSEQ = 0;
       }
       CompleteTranDef();
       status = AR_UPDATE_ARA_INFORMATION(entry_, 0, edit_list_202_, 0, 0);

@@ -100,8 +100,11 @@ short InvoiceGrid::ReadLast() {
 }
 
 short InvoiceGrid::ReadNext() {
-  SetTransactionKey((cb_->new_line ? entry_->next_entry_line - 1 : current_entry_line_) + 1);
-  const bool found = xio_rd_ge(entry_->transaction_file, 1, 1, 0) == XIO_OK && RecordBelongsToGrid();
+  // No row lies beyond the last entry line a key holds.
+  const double wanted = (cb_->new_line ? entry_->next_entry_line - 1 : current_entry_line_) + 1;
+  SetTransactionKey(wanted);
+  const bool found = wanted <= IG_LAST_ENTRY_LINE && xio_rd_ge(entry_->transaction_file, 1, 1, 0) == XIO_OK &&
+                     RecordBelongsToGrid();
   if (found) {
     current_entry_line_ = RecordEntryLine();
     if (!cb_->new_line) LoadRowActivity();

@@ -3,6 +3,8 @@
 // from the records the AR common library stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,7 +23,6 @@
 #include "suite/interfaces/contracts.h"
 #include "tests/app/activity_company.h"
 #include "tests/suite/arcommon/records.h"
-#include "tests/support/faults.h"
 #include "tests/support/text.h"
 
 namespace {
@@ -199,6 +200,194 @@ TEST_F(InvoiceGridTest, ANewRowTakesTheCustomersDefaultsAndIsStoredToTheCent) {
   EXPECT_EQ(activity[0].number("ARETHLD"), 10000);
   EXPECT_EQ(xd_to_iso(status[0].date("SDUEDAT")), "2024-04-14");
   EXPECT_EQ(context_->next_entry_line, 4);
+}
+
+// Up and Down step over the batch's rows; the new row the user leaves is kept with its defaults
+// and given back when the user comes down to it again.
+TEST_F(InvoiceGridTest, StepsOverTheRowsAndKeepsThePendingNewRow) {
+  InvoiceGrid& g = Open();
+  Play("type 301 \"ACME\"\nkey Tab\n");
+  EXPECT_EQ(defaults_.CDAYDUE, 30);
+  Play("key Up\n");
+  EXPECT_EQ(g.CurrentEntryLine(), 2);
+  EXPECT_TRUE(g.KeepsLineCopy());
+  ASSERT_NE(context_->current, nullptr);
+  EXPECT_STREQ(context_->current->AINV, "1004") << "the row's stored activity is current";
+  EXPECT_EQ(defaults_.CDAYDUE, 0) << "BRIGHT's defaults";
+  Play("key Up\n");
+  EXPECT_EQ(g.CurrentEntryLine(), 1);
+  EXPECT_STREQ(context_->current->AINV, "1003");
+  Play("key Down\nkey Down\n");
+  EXPECT_FALSE(g.KeepsLineCopy());
+  EXPECT_EQ(g.ControlBlock()->new_line, 1);
+  EXPECT_EQ(Cell(3, kCustomer), "ACME");
+  EXPECT_EQ(defaults_.CDAYDUE, 30) << "the pending row's defaults back";
+}
+
+// The Distributions button builds the row's activity and asks for the distribution grid; the
+// hand-over copies the row into the shared defaults; back from balanced distributions the row
+// is saved at once, and the main window hears of it.
+TEST_F(InvoiceGridTest, HandsTheRowToTheDistributionsAndSavesItWhenTheyBalance) {
+  InvoiceGrid& g = Open();
+  Play("type 301 \"ACME\"\nkey Tab\nkey Tab\nkey Tab\ntype 304 \"500.00\"\nkey Tab\n");
+  Press(IG_DISTRIBUTIONS_BUTTON);
+  ASSERT_EQ(g.DistributionsRequested(), IG_DISTRIBUTIONS_REQUESTED);
+  g.CopyRowToDefaults();
+  g.ClearDistributionsRequested();
+  EXPECT_STREQ(defaults_.customer, "ACME");
+  EXPECT_EQ(defaults_.amount, 50000);
+  EXPECT_EQ(defaults_.retainage_held, 5000);
+  EXPECT_EQ(defaults_.balance.Total(1), 50000) << "nothing distributed yet";
+
+  main_.messages.clear();
+  g.HandOverToDistributions();
+  Distribute(50000, 5000);
+  g.ReturnFromDistributions(true);
+  Play("");
+  EXPECT_EQ(Batch().size(), 4u) << "saved once the distributions balance";
+  EXPECT_EQ(std::count(main_.messages.begin(), main_.messages.end(), AR_MSG_INVOICE_ROW_DONE), 1);
+  EXPECT_EQ(context_->current, nullptr);
+}
+
+// An invoice id another invoice holds is refused: in the current activity file always, in the
+// history activity file only when SCHKHIS asks for it; the row's own id, and any id with SDUPINV,
+// passes.
+TEST_F(InvoiceGridTest, DuplicateInvoiceIdsAreRefusedAsTheSettingsSay) {
+  {
+    arFileOpenRequest request{};
+    request.kind = 2;
+    request.history_activity = 1;
+    request.read_write = 1;
+    request.destination = 1;  // made when absent
+    request.destination_kind = 2;
+    context_->history_activity_file = ar_opened_file(AR_OPEN_ACTIVITY_FILE(&request, 0, 0), request);
+    ASSERT_GT(context_->history_activity_file, 0);
+    const short file = context_->history_activity_file;
+    xio_clr_record(file, 1);
+    const std::pair<const char*, x_value_def> fields[] = {
+        {"SCUST", [] { x_value_def v{}; x_set_alpha(v, "ACME"); return v; }()},
+        {"STYPE", [] { x_value_def v{}; v.number = AR_STATUS_INVOICE; return v; }()},
+        {"SDATE", [] { x_value_def v{}; v.date = D(2023, 5, 1); return v; }()},
+        {"SSEQ", [] { x_value_def v{}; v.number = 1; return v; }()},
+        {"SINV", [] { x_value_def v{}; x_set_alpha(v, "H900"); return v; }()},
+    };
+    for (const auto& [name, value] : fields) xio_put_field(file, 1, xio_num(file, 2, 1, name), &value);
+    ASSERT_EQ(xio_wr_record(file, 1), XIO_OK);
+  }
+  InvoiceGrid& g = Open();
+  Play("key Up\n");
+  struct Case {
+    const char* id;
+    bool duplicates_allowed, search_history;
+    short answer;
+  };
+  const Case cases[] = {
+      {"1001", false, false, 0}, {"1004", false, false, 1}, {"H900", false, false, 1},
+      {"H900", false, true, 0},  {"1001", true, true, 1},   {"2000", false, true, 1},
+  };
+  for (const Case& c : cases) {
+    defaults_.duplicate_invoices = c.duplicates_allowed;
+    defaults_.search_history = c.search_history;
+    x_value_def id{};
+    x_set_alpha(id, c.id);
+    g.PutGridField(kInvoice, id);
+    EXPECT_EQ(g.AfterFieldChange(kInvoice, ZG_EXIT_CHANGED), c.answer) << c.id << " " << c.search_history;
+    if (c.answer == 0) {
+      EXPECT_EQ(LastMessageId(), 10333) << c.id;
+    }
+  }
+}
+
+// A new row beyond entry line 9999 could never be read again: it is refused with a message and
+// nothing is stored; the row keeps what the user entered.
+TEST_F(InvoiceGridTest, ANewRowBeyondTheLastEntryLineIsRefused) {
+  context_->next_entry_line = IG_LAST_ENTRY_LINE;
+  ar_link_activity(&context_->current, invoice({500}));
+  ASSERT_EQ(ar_store_entry(context_, true, nullptr), 0);
+  InvoiceGrid& g = Open();
+  EXPECT_EQ(context_->next_entry_line, IG_LAST_ENTRY_LINE + 1);
+  Play("type 401 \"ACME\"\nkey Tab\nkey Tab\nkey Tab\ntype 404 \"10.00\"\nkey Tab\n");
+  Press(C3_BUTTON_SAVE);
+  g.ClearDistributionsRequested();
+  Distribute(1000, 100);
+  g.ReturnFromDistributions(false);
+  Press(C3_BUTTON_SAVE);
+  EXPECT_EQ(LastMessageId(), 10343);
+  EXPECT_EQ(Batch().size(), 4u) << "nothing stored";
+  ASSERT_NE(context_->current, nullptr);
+  EXPECT_NE(context_->current->lines, nullptr) << "the row's distributions kept";
+  EXPECT_EQ(g.ControlBlock()->line_in_edit, 1);
+}
+
+// On a contract invoice, retainage billed is limited by the retainage held on the contract and
+// a prepayment applied by the contract's prepayments, both read from the contracts module.
+class InvoiceGridContracts : public InvoiceGridTest {
+ protected:
+  void SetUp() override {
+    InvoiceGridTest::SetUp();
+    ASSERT_EQ(InitializeServer(CLSID_ContractsServer, "CN", 1, "AR", "CN", "9.2.18.0"), 1);
+    started_ = true;
+    client_ = std::make_unique<ContractInterface>();
+    client_->Open(3101);
+    ASSERT_TRUE(client_->IsOpen());
+    ASSERT_EQ(client_->WriteEntry(3101, "CNC", 0, 0, ""), 0);
+    contracts_ = client_.get();
+    // ACME's totals: retainage and prepayments enough for every case.
+    const short master = context_->master_file;
+    xio_clr_record(master, 2);
+    x_value_def customer{}, amount{};
+    x_set_alpha(customer, "ACME");
+    amount.number = 100000;
+    xio_put_field(master, 2, xio_num(master, 2, 2, "CTCUST"), &customer);
+    xio_put_field(master, 2, xio_num(master, 2, 2, "CTCRETB"), &amount);
+    xio_put_field(master, 2, xio_num(master, 2, 2, "CTCUPPB"), &amount);
+    ASSERT_EQ(xio_wr_record(master, 2), XIO_OK);
+  }
+  void TearDown() override {
+    grid_.reset();
+    client_.reset();
+    if (started_) TerminateServer(CLSID_ContractsServer);
+    InvoiceGridTest::TearDown();
+  }
+  std::unique_ptr<ContractInterface> client_;
+  bool started_ = false;
+};
+
+TEST_F(InvoiceGridContracts, RetainageBilledAndPrepaymentsAreLimitedByTheContract) {
+  InvoiceGrid& g = Open({"TCNTRT", "AINV", "AINVDAT", "TAMT", "ARETHLD", "ARETBLD", "APPAMT"});
+  const short customer = g.ColumnOfCode(IG_CUSTOMER), contract = g.ColumnOfCode(IG_CONTRACT);
+  const short billed = g.ColumnOfCode(IG_RETAINAGE_BILLED), prepaid = g.ColumnOfCode(IG_PREPAYMENT);
+  ASSERT_EQ(contract, 2) << "the contract column second";
+  auto enter = [&](short column, const char* text, double number) {
+    x_value_def v{};
+    x_set_alpha(v, text);
+    v.number = number;
+    g.PutGridField(column, v);
+    const short answer = g.AfterFieldChange(column, ZG_EXIT_CHANGED);
+    if (answer) g.PutRowField(column, v);
+    return answer;
+  };
+  ASSERT_EQ(enter(customer, "ACME", 0), 1);
+  ASSERT_EQ(enter(contract, "C100", 0), 1);
+  ASSERT_EQ(enter(g.ColumnOfCode(IG_AMOUNT), "", 100000), 1);
+  struct Case {
+    short column;
+    double amount;
+    short answer;
+    long message;
+  };
+  const Case cases[] = {
+      {billed, 20001, 0, 10305}, {billed, 20000, 1, 0},  // CCRETHD 200.00
+      {prepaid, 5001, 0, 10308}, {prepaid, 5000, 1, 0},  // CCPPAMT 50.00
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(enter(c.column, "", c.amount), c.answer) << c.amount;
+    if (c.message) {
+      EXPECT_EQ(LastMessageId(), c.message) << c.amount;
+    }
+  }
+  EXPECT_EQ(defaults_.contract_retainage_balance, 20000);
+  EXPECT_EQ(defaults_.contract_prepayment_balance, 5000);
 }
 
 }  // namespace
