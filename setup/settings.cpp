@@ -358,6 +358,8 @@ short arSettingsSession::MainPanel(short message, short field, short key, short 
   switch (message) {
     case XW_MSG_CLOSE_REQUEST: return ar_prompt_save_changes(main_panel_, &changed_, "AR Settings", field);
     case XW_MSG_BUILT: InitMainPanel(main_panel_); return 1;
+    // However the panel goes (OK, Cancel, the end of the run), the run ends with it.
+    case XW_MSG_DESTROYED: Close(saved_); return 1;
     case XW_MSG_VALUE_CHANGING:
       changed_ = 1;
       return MainFieldChanged(field);
@@ -371,13 +373,12 @@ short arSettingsSession::MainPanel(short message, short field, short key, short 
       if (!ar_confirm_cancel(&changed_)) return 0;
       xc_rd_control_file();
       xw_cls_window(main_panel_);
-      Close(false);
       return 0;
     case kOk:
       if (xw_edit_fields(main_panel_, kYearEnd, kStatementOrder) != 0) return 0;
       if (!Save()) return 0;
+      saved_ = true;
       xw_cls_window(main_panel_);
-      Close(true);
       return 0;
     case kEntry: ShowPanel("ENTRY", &OnEntryPanel); return 1;
     case kAgeing: ShowPanel("AGING", &OnAgingPanel); return 1;

@@ -107,6 +107,7 @@ class arSettingsSession {
   short task_id_ = 0;
   State state_ = State::SettingUp;
   short changed_ = 0;
+  bool saved_ = false;  // OK stored the settings
   short main_panel_ = 0;
   short gl_has_sections_ = 0;
   short accounting_method_ = 0;

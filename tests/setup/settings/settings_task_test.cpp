@@ -9,6 +9,7 @@
 #include "platform/app/message_service.h"
 #include "platform/control/preferences.h"
 #include "platform/io/io.h"
+#include "platform/text/terms.h"
 #include "platform/ui/script.h"
 #include "shell/app.h"
 #include "suite/arcommon/fixture/fixture.h"
@@ -94,6 +95,178 @@ TEST_F(Settings, OnAnEmptyCompanyOkKeepsTheMasterFileWithItsDesignsAndFirstInvoi
   EXPECT_EQ(settings->SLSTINV.Get(), 1000);
   // Nothing stays locked.
   EXPECT_EQ(settings->AttachColumns(true), XIO_OK);
+}
+
+class SampleSettings : public Settings {
+ protected:
+  void SetUp() override {
+    Settings::SetUp();
+    db::Company::close();
+    fs::remove_all(folder_);
+    ASSERT_EQ(ar_open_sample_company(folder_), "");
+    // The one-time retainage conversion is done, so that its reminder does not stand first.
+    const short master = open(AR_OPEN_MASTER_FILE);
+    put_header(master, 1, {{"RRTCRT", 1}});
+    xio_cls_file(master);
+  }
+  static void audit_trail(short value) { ASSERT_EQ(xpref_put_value(XPREF_COMPANY, "General", "Audit Trail", value), 0); }
+};
+
+// The sample company with the settings set once: a set year end stays, the ageing method and
+// periods are kept; finance charges are turned on and set up, the entry settings changed.
+TEST_F(SampleSettings, FinanceChargesAndEntrySettingsAreStoredOnOk) {
+  ui::Script user("user",
+                  "command 1060\n"
+                  "expect window CONTROL/MAIN\n"
+                  "expect field 1 \"12/31/2026\"\n"
+                  "expect state 1 output\n"
+                  "expect active 2\n"
+                  "button 14\n"
+                  "expect window CONTROL/AGING\n"
+                  "expect state 2 output\n"
+                  "expect state 4 output\n"
+                  "expect state 10 output\n"
+                  "expect state 5 enterable\n"
+                  "button 1\n"
+                  "expect window CONTROL/MAIN\n"
+                  "expect button 16 disabled\n"
+                  "toggle 4\n"
+                  "expect button 16 enabled\n"
+                  "button 16\n"
+                  "expect window CONTROL/FINCHG\n"
+                  "select 8 \"Percentage\"\n"
+                  "expect state 10 disabled\n"
+                  "expect state 9 enabled\n"
+                  "button 3\n"
+                  "expect message \"Required field is missing.\"\n"
+                  "answer OK\n"
+                  "expect active 9\n"
+                  "type 9 \"1.5\"\n"
+                  "type 2 \"25.00\"\n"
+                  "type 3 \"1.50\"\n"
+                  "select 4 1\n"
+                  "expect field 11 \"31-60 days\"\n"
+                  "type 12 \"NOSUCH\"\n"
+                  "button 3\n"
+                  "expect message \"Tax group NOSUCH not found.\" type 102\n"
+                  "answer OK\n"
+                  "expect active 12\n"
+                  "type 12 \"EXEMPT\"\n"
+                  "button 3\n"
+                  "expect window CONTROL/MAIN\n"
+                  "button 13\n"
+                  "expect window CONTROL/ENTRY\n"
+                  "expect text 14 \"First National - ope\"\n"
+                  "type 14 \"SECOND\"\n"
+                  "key Tab\n"
+                  "expect text 14 \"Second Savings - pay\"\n"
+                  "toggle 2\n"
+                  "expect value 2 \"1\"\n"
+                  "toggle 1\n"
+                  "expect state 2 disabled\n"
+                  "button 3\n"
+                  "expect window CONTROL/MAIN\n"
+                  "button 3\n"
+                  "expect window none\n");
+  const auto broadcasts = run(user);
+  EXPECT_EQ(std::count(broadcasts.begin(), broadcasts.end(), kWriteHeader), 1);
+  EXPECT_TRUE(registered(AR_ID_FINANCE_CHARGES));
+  const auto settings = stored();
+  EXPECT_EQ(settings->SYED.Get(), D(2026, 12, 31));
+  EXPECT_TRUE(settings->SFCS.Get());
+  EXPECT_EQ(settings->SFCRT.Get(), 2);
+  EXPECT_EQ(settings->SFCPERC.Get(), 1500000);
+  EXPECT_EQ(settings->SFCFLAT.Get(), 0);
+  EXPECT_EQ(settings->SMINBAL.Get(), 2500);
+  EXPECT_EQ(settings->SMINCHG.Get(), 150);
+  EXPECT_EQ(settings->SFAPCPD.Get(), 1);
+  EXPECT_EQ(settings->SFCTAXG.Get(), "EXEMPT");
+  EXPECT_EQ(settings->SBANK.Get(), "SECOND");
+  EXPECT_TRUE(settings->SDUPINV.Get());
+  EXPECT_FALSE(settings->SCHKHIS.Get());
+  EXPECT_EQ(settings->SAP1.Get(), 31);
+  EXPECT_EQ(settings->AttachColumns(true), XIO_OK) << "the lock is released";
+}
+
+// With the audit trail preference at 2 everything may change: switching the ageing method while
+// the periods and captions are the defaults brings the other method's; OK writes the captions
+// of periods 2 to 5.
+TEST_F(SampleSettings, SwitchingTheAgeingMethodBringsItsPeriodsAndCaptions) {
+  audit_trail(2);
+  ui::Script user("user",
+                  "command 1060\n"
+                  "expect state 1 enterable\n"
+                  "button 14\n"
+                  "select 2 \"Calendar months\"\n"
+                  "expect message 10240\n"
+                  "expect value 4 \"1\"\nexpect value 6 \"2\"\nexpect value 8 \"3\"\nexpect value 10 \"4\"\n"
+                  "button 3\n"
+                  "button 3\n"
+                  "expect window none\n");
+  const std::string current = wklRepTermCode("<312F>");
+  run(user);
+  EXPECT_EQ(wklRepTermCode("<312F>"), current);
+  EXPECT_EQ(wklRepTermCode("<313F>"), "1 month");
+  EXPECT_EQ(wklRepTermCode("<316F>"), "Over 3 months");
+  const auto settings = stored();
+  EXPECT_EQ(settings->SAGEDOM.Get(), 2);
+  EXPECT_EQ(settings->SAP4.Get(), 4);
+}
+
+// Periods out of order would give buckets such as "61-30 days": OK refuses them.
+TEST_F(SampleSettings, AgeingPeriodsMustStartInOrder) {
+  audit_trail(2);
+  ui::Script user("user",
+                  "command 1060\n"
+                  "button 14\n"
+                  "type 6 \"20\"\n"
+                  "button 3\n"
+                  "expect message \"Each aging period must start after the one before it.\"\n"
+                  "answer OK\n"
+                  "expect active 6\n"
+                  "expect window CONTROL/AGING\n"
+                  "button 1\n"
+                  "answer Yes\n"
+                  "button 1\n"
+                  "expect window none\n");
+  run(user);
+  EXPECT_EQ(stored()->SAP2.Get(), 61);
+}
+
+// Negative amounts and rates over 100 % are refused where they were typed.
+TEST_F(SampleSettings, FinanceChargeAmountsMustNotBeNegativeNorTheRateOverAHundred) {
+  struct Case {
+    const char* field;
+    const char* value;
+    const char* message;
+    const char* mended;
+  };
+  std::string script =
+      "command 1060\ntoggle 4\nbutton 16\nselect 8 \"Percentage\"\ntype 9 \"1.5\"\ntype 12 \"EXEMPT\"\n";
+  for (const Case& c : {Case{"2", "-1.00", "The value cannot be negative.", "0"},
+                        Case{"3", "-0.50", "The value cannot be negative.", "0"},
+                        Case{"9", "-2", "The value cannot be negative.", "1.5"},
+                        Case{"9", "101", "The percentage cannot be over 100.", "1.5"}})
+    script += std::string("type ") + c.field + " \"" + c.value + "\"\nbutton 3\nexpect message \"" + c.message +
+              "\"\nanswer OK\nexpect active " + c.field + "\ntype " + c.field + " \"" + c.mended + "\"\n";
+  script += "button 1\nanswer Yes\nbutton 1\nanswer Yes\nexpect window none\n";
+  ui::Script user("user", script);
+  run(user);
+  EXPECT_FALSE(stored()->SFCS.Get());
+}
+
+// Another user working in the settings holds header 2: the task says so and opens no window.
+TEST_F(SampleSettings, SettingsInUseOpenNoWindow) {
+  const short other = open(AR_OPEN_MASTER_FILE);
+  ASSERT_EQ(xio_rd_header(other, 2, 1), XIO_OK);
+  ui::Script user("user",
+                  "command 1060\n"
+                  "expect message \"AR settings in use.\" type 103\n"
+                  "answer OK\n"
+                  "expect window none\n");
+  run(user);
+  EXPECT_EQ(last_status(), 0);
+  xio_cls_file(other);
 }
 
 }  // namespace
