@@ -30,10 +30,8 @@ enum : short {
   kCancel = 1,
   kOk = 3,
   kList = 5,
-  kGLEntry = 12,
   kEntry = 13,
   kAgeing = 14,
-  kFormsAndJournals = 15,
   kFinanceCharges = 16,
 };
 // Fields of the main panel.
@@ -282,7 +280,6 @@ bool arSettingsSession::OpenControlFile() {
     zc_set_prog_status(static_cast<unsigned short>(task_id_), 3);
     return false;
   }
-  accounting_method_ = ar_get_accounting_method();
   return true;
 }
 
@@ -319,7 +316,6 @@ bool arSettingsSession::Load() {
     wklRCString().Display(XW_MSG_STOP, kMsgSettingsInUse);
     return false;
   }
-  gl_has_sections_ = xk_num_sections(9) != 0 ? 1 : 0;
   activity_exists_ = ar_data_file_exists("ARA", "ACTIVITY") ? 1 : 0;
   for (size_t period = 0; period < period_captions_.size(); ++period)
     period_captions_[period] = wklRepTermCode("<" + std::to_string(312 + period) + "F>");
@@ -354,7 +350,6 @@ short arSettingsSession::OnMainPanel(short panel, short message, short field, sh
 }
 
 short arSettingsSession::MainPanel(short message, short field, short key, short button) {
-  current_message_ = message;
   switch (message) {
     case XW_MSG_CLOSE_REQUEST: return ar_prompt_save_changes(main_panel_, &changed_, "AR Settings", field);
     case XW_MSG_BUILT: InitMainPanel(main_panel_); return 1;
@@ -397,7 +392,6 @@ void arSettingsSession::InitMainPanel(short panel) {
   xw_draw_button(main_panel_, kFinanceCharges, caption.c_str(), 0, 0, 0);
   ar_group_box_around_field(main_panel_, kTaxes, 2, 38, "<36F> usage");
   ar_fill_combo_from_items(master_file_, xio_num(master_file_, 1, 2, "SSTMORD"), main_panel_, kStatementOrder);
-  if (!ar_gl_active_) xw_disable_button(main_panel_, kGLEntry);
   show(main_panel_, kYearEnd, settings_->SYED);
   show(main_panel_, kTaxes, settings_->STAXES);
   show(main_panel_, kTaxRetainage, settings_->STAXRET);

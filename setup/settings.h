@@ -109,8 +109,6 @@ class arSettingsSession {
   short changed_ = 0;
   bool saved_ = false;  // OK stored the settings
   short main_panel_ = 0;
-  short gl_has_sections_ = 0;
-  short accounting_method_ = 0;
   short control_file_ = -1;
   short master_file_ = 0;
   short master_created_ = 0;  // the opener created the master file in this run
@@ -120,7 +118,6 @@ class arSettingsSession {
   short gl_master_file_ = 0;
   short tax_master_file_ = 0;
   short ar_gl_active_ = 0;
-  short current_message_ = 0;
   short entry_changed_ = 0;
   short finance_charges_changed_ = 0;
   short ageing_changed_ = 0;

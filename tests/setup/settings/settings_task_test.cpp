@@ -15,6 +15,7 @@
 #include "suite/arcommon/fixture/fixture.h"
 #include "suite/interfaces/prenamed.h"
 #include "tests/app/module_company.h"
+#include "tests/support/faults.h"
 
 namespace apptest {
 namespace {
@@ -253,6 +254,41 @@ TEST_F(SampleSettings, FinanceChargeAmountsMustNotBeNegativeNorTheRateOverAHundr
   ui::Script user("user", script);
   run(user);
   EXPECT_FALSE(stored()->SFCS.Get());
+}
+
+// The company's rows but the locks and their owners, which belong to the open run.
+std::vector<std::string> stored_rows() {
+  std::vector<std::string> rows = testsupport::company_rows();
+  std::erase_if(rows, [](const std::string& row) { return row.starts_with("xio_locks|") || row.starts_with("xio_owners|"); });
+  return rows;
+}
+
+// OK writes the captions, the control file and the header as one: a write or the commit that
+// fails leaves every stored row as it was and the panel open with the I/O error shown; the next
+// OK that meets no fault stores it all.
+TEST_F(SampleSettings, AFailedWriteOnOkStoresNothingAndKeepsThePanelOpen) {
+  audit_trail(2);
+  std::vector<std::string> before;
+  std::string script = "command 1060\nbutton 14\nselect 2 \"Calendar months\"\nbutton 3\ntoggle 5\n";
+  for (const char* fault : {"commit", "1", "2", "3", "4"})
+    script += std::string("expect fault ") + fault + "\nbutton 3\nanswer OK\nexpect window CONTROL/MAIN\nexpect unchanged\n";
+  script += "button 3\nexpect window none\n";
+  ui::Script user("user", script);
+  user.AddAssertion("fault", [&](const std::vector<std::string>& words) {
+    if (before.empty()) before = stored_rows();
+    if (words.at(0) == "commit") db::testing::fail_next_commit();
+    else db::testing::fail_nth_write(std::stoi(words.at(0)));
+    return std::string();
+  });
+  user.AddAssertion("unchanged", [&](const std::vector<std::string>&) {
+    if (!db::testing::fault_fired()) return std::string("the fault was not met");
+    return stored_rows() == before ? std::string() : std::string("rows changed");
+  });
+  run(user);
+  EXPECT_EQ(wklRepTermCode("<313F>"), "1 month");
+  const auto settings = stored();
+  EXPECT_EQ(settings->SAGEDOM.Get(), 2);
+  EXPECT_TRUE(settings->SHISTOT.Get());
 }
 
 // Another user working in the settings holds header 2: the task says so and opens no window.
