@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/task.h"
 #include "platform/app/message_service.h"
+#include "platform/control/control.h"
 #include "platform/control/preferences.h"
 #include "platform/io/io.h"
 #include "platform/text/terms.h"
@@ -289,6 +290,45 @@ TEST_F(SampleSettings, AFailedWriteOnOkStoresNothingAndKeepsThePanelOpen) {
   const auto settings = stored();
   EXPECT_EQ(settings->SAGEDOM.Get(), 2);
   EXPECT_TRUE(settings->SHISTOT.Get());
+}
+
+// With prefixed invoice numbers the draw prefix is required by the entry panel's OK; and whatever
+// was accepted on the sub-panels, Cancel on the main panel stores nothing.
+TEST_F(SampleSettings, TheDrawPrefixIsRequiredWithPrefixedInvoicesAndCancelStoresNothing) {
+  audit_trail(2);
+  ASSERT_NE(xc_open_control_file(1), -1);
+  ASSERT_EQ(xc_put_format({XK_INVOICE, "AA-999999", 1}), XC_OK);
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
+  std::vector<std::string> before;
+  ui::Script user("user",
+                  "command 1060\n"
+                  "expect snapshot\n"
+                  "button 13\n"
+                  "button 3\n"
+                  "expect message \"Required field is missing.\"\n"
+                  "answer OK\n"
+                  "expect active 7\n"
+                  "type 7 \"IN\"\n"
+                  "button 3\n"
+                  "expect window CONTROL/MAIN\n"
+                  "button 14\n"
+                  "select 2 \"Calendar months\"\n"
+                  "button 3\n"
+                  "toggle 2\n"
+                  "expect message 10245\n"
+                  "answer Yes\n"
+                  "expect state 3 disabled\n"
+                  "button 1\n"
+                  "expect message \"Cancel changes?\"\n"
+                  "answer Yes\n"
+                  "expect window none\n");
+  user.AddAssertion("snapshot", [&](const std::vector<std::string>&) {
+    before = stored_rows();
+    return std::string();
+  });
+  run(user);
+  EXPECT_EQ(stored_rows(), before);
 }
 
 // Another user working in the settings holds header 2: the task says so and opens no window.
