@@ -494,3 +494,35 @@ bool ar_check_retainage_against_amount(double amount, double retainage, short am
   }
   return fits;
 }
+
+void arGrid::FillNoteRecordKey(short format, short column, short entry) {
+  const zg_note_entry& e = cb_->notes.entries[entry];
+  const short file = e.linked_file, type = e.linked_record_type;
+  if (file == 0) return;
+  x_value_def value{};
+  GetRowField(column, &value);
+  auto put = [&](short field, const char* text) {
+    x_value_def part{};
+    x_set_alpha(part, text);
+    if (field) xio_put_field(file, type, field, &part);
+  };
+  auto put_named = [&](const char* name) { put(xio_num(file, 2, type, name), value.alpha); };
+  // The parts of a job-cost key above the column's own come from the current job, extra, cost code.
+  auto put_jc = [&](short own_part) {
+    const char* parts[] = {jc_ ? jc_->job : "", jc_ ? jc_->extra : "", jc_ ? jc_->cost_code : ""};
+    for (short part = 1; part < own_part; ++part) put(JCM_NUM(file, 2, type, part), parts[part - 1]);
+    put(JCM_NUM(file, 2, type, own_part), value.alpha);
+  };
+  switch (format) {
+    case 9: put(GLM_NUM(file, 2, type, 1), value.alpha); break;
+    case 16: put_jc(1); break;
+    case 15: put_jc(2); break;
+    case 18: put_jc(3); break;
+    case 12: put_jc(4); break;
+    case 300: put_named("CUST"); break;
+    case 301: put_named("COCONT"); break;
+    case 303: put_named("CONTRCT"); break;
+    case 304: put_named("ITEM"); break;
+    default: break;
+  }
+}

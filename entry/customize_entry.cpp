@@ -34,6 +34,7 @@ enum : short {
   kList = 5,
   kPrevious = 8,
   kNext = 9,
+  kAttach = 10,
   kDelete = 11,
   kEraseLast = 12,
   kOptions = 13,
@@ -57,6 +58,9 @@ enum : int {
   kMsgSaveChanges = 10261,
 };
 constexpr size_t kEntryFieldCaptionLen = 20;
+// The key window's attachments indicator: the view has notes or attached files, or not.
+enum : short { kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501 };
+constexpr short kIndicatorRow = 2, kIndicatorColumn = 48;
 
 bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -158,6 +162,9 @@ class arCustomizeEntrySession {
   bool ValidateDesign(std::string* design);
   // The entry-field items and grid lists follow the view's columns.
   void ShowColumns(bool lists);
+  // The notes and attachments of the named view, then its indicator.
+  void EditAttachments();
+  void UpdateIndicator();
   void NotifyViewsChanged() const;
   void Close();
   void SetMode(Mode mode) {
@@ -176,6 +183,8 @@ class arCustomizeEntrySession {
   short entry_fields_ = 0;  // the list editor
   short entry_group_ = 0;
   bool changed_ = false;
+  short indicator_ = 0;         // the icon the key window shows (0 none yet)
+  short indicator_handle_ = 0;
   std::unique_ptr<arCompanyView> view_;
 };
 
@@ -255,10 +264,24 @@ void arCustomizeEntrySession::ShowColumns(bool lists) {
   }
 }
 
+void arCustomizeEntrySession::EditAttachments() {
+  view_->EditAttachments();
+  UpdateIndicator();
+}
+
+void arCustomizeEntrySession::UpdateIndicator() {
+  const short icon = !view_->GetName().empty() && view_->HasAttachments() ? kAttachmentsIcon : kNoAttachmentsIcon;
+  if (icon == indicator_) return;
+  if (indicator_handle_) xw_clr_icon(key_window_, indicator_handle_);
+  indicator_handle_ = xw_draw_icon(key_window_, kIndicatorRow, kIndicatorColumn, icon, 0, 0);
+  indicator_ = icon;
+}
+
 void arCustomizeEntrySession::StartNaming(bool keep_lists) {
   SetMode(Mode::Naming);
   changed_ = false;
   ShowColumns(keep_lists);
+  UpdateIndicator();
   xw_set_active_window(key_window_);
   xw_set_active_field(key_window_, kNameField);
 }
@@ -267,6 +290,7 @@ void arCustomizeEntrySession::StartEditing() {
   SetMode(Mode::Editing);
   changed_ = false;
   ShowColumns(true);
+  UpdateIndicator();
   if (view_->IsNew()) xw_disable_button(columns_window_, kDelete);
   else xw_enable_button(columns_window_, kDelete);
   xw_set_active_window(columns_window_);
@@ -567,10 +591,14 @@ short arCustomizeEntrySession::OnKey(short message, short field, short type, sho
         case kPrevious:
         case kNext:
           if (id == kPrevious ? view_->ReadPrevious(key_window_, kNameField) : view_->ReadNext(key_window_, kNameField))
+          {
             ShowColumns(true);
+            UpdateIndicator();
+          }
           return 0;
         default: return 1;
       }
+    case XW_MSG_ATTACHMENTS: EditAttachments(); return 0;
     case XW_MSG_CLOSE_REQUEST: End(); return 0;
     default: return 1;
   }
@@ -608,6 +636,7 @@ short arCustomizeEntrySession::OnColumns(short message, short field, short type,
         case kCancel: Cancel(); return 0;
         case kEraseLast: EraseLast(); return 0;
         case kDelete: Delete(); return 0;
+        case kAttach: EditAttachments(); return 0;
         case kOptions: Options(); return 0;
         default: return 1;
       }

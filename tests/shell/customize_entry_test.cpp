@@ -8,6 +8,7 @@
 #include "platform/app/message_service.h"
 #include "platform/io/io.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "shell/app.h"
 #include "tests/app/module_company.h"
@@ -59,6 +60,53 @@ TEST_F(CustomizeEntry, AViewSavedIsInTheMenuAtOnceAndTheSuiteIsTold) {
   ASSERT_EQ(view.Load("Counter", false), XIO_OK);
   EXPECT_EQ(view.GetColumnName(4), "TAMT");
   EXPECT_EQ(view.GetColumnName(5), "");
+  xio_cls_file(view_file);
+}
+
+// The notes of a saved view: Attach opens its notes dialog from the columns window, and the key
+// window's indicator shows that the view has notes.
+TEST_F(CustomizeEntry, AttachKeepsNotesWithTheViewAndTheIndicatorShowsThem) {
+  make_master(0, 0, 1);
+  add_views(AR_INVOICE_VIEW, {{"Counter", 1}});
+  // The icon the key window shows.
+  auto indicator = []() -> short {
+    for (short handle : ui::OpenWindows())
+      if (const ui::Window* w = ui::FindWindow(handle); w && w->library == "VIEW" && w->panel == "KEY")
+        return w->icons.empty() ? 0 : w->icons.back().icon;
+    return 0;
+  };
+  std::vector<short> icons;
+  ui::Script user("user",
+                  "command 7030\n"
+                  "expect window VIEW/KEY\n"
+                  "type 1 \"Counter\"\n"
+                  "key Enter\n"
+                  "expect window VIEW/INVCOLS\n"
+                  "expect icon\n"
+                  "button 10\n"
+                  "expect title \"Notes and Attachments\"\n"
+                  "type 1 \"Used at the front counter.\"\n"
+                  "button 3\n"
+                  "expect window VIEW/INVCOLS\n"
+                  "expect icon\n"
+                  "button 1\n"
+                  "expect window VIEW/KEY\n"
+                  "close\n"
+                  "expect window none\n");
+  user.AddAssertion("icon", [&](const std::vector<std::string>&) {
+    icons.push_back(indicator());
+    return std::string();
+  });
+  ASSERT_EQ(start_interactive(user), TRUE);
+  app_.SetInput(&user);
+  app_.Run();
+  EXPECT_TRUE(user.Finished());
+  EXPECT_EQ(icons, (std::vector<short>{15500, 15501}));
+
+  const short view_file = open(AR_OPEN_VIEW_FILE);
+  INVOICE_VIEW view(view_file, 0, 0);
+  ASSERT_EQ(view.Load("Counter", false), XIO_OK);
+  EXPECT_EQ(view.HasAttachments(), 1);
   xio_cls_file(view_file);
 }
 
