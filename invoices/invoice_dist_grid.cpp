@@ -906,6 +906,7 @@ short EIdistGrid::ValidateRow() {
                                            line.TADATE, false) != 1;
   if (line.TCNTRTI[0] && !line.TJOB[0] && jc_) {
     wklRCString().Display(XW_MSG_WARNING, kMsgNoJob);
+    PutEditListInfo();
   }
   return refused ? 0 : 1;
 }

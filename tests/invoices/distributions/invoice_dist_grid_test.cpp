@@ -11,8 +11,10 @@
 #include "app/contracts.h"
 #include "app/gl_account_helper.h"
 #include "app/jc_interface.h"
-#include "platform/modules/com.h"
 #include "invoices/invoice_dist_grid.h"
+#include "platform/modules/com.h"
+#include "platform/print/print_file.h"
+#include "platform/text/terms.h"
 #include "platform/ui/window.h"
 #include "tests/invoices/distributions/distributions_company.h"
 #include "tests/support/columns_view.h"
@@ -29,9 +31,10 @@ class TestGrid : public EIdistGrid {
  public:
   // Without a button window of its own the grid window holds the buttons.
   TestGrid(arActivityInfo* entry, arGlUpdateContext* gl, short tax_file, short button_window = 0,
-           arJcUpdateContext* jc = nullptr, ContractInterface* contracts = nullptr, JcInterface* jc_interface = nullptr)
+           arJcUpdateContext* jc = nullptr, ContractInterface* contracts = nullptr, JcInterface* jc_interface = nullptr,
+           void* distribution_edit_list = nullptr)
       : EIdistGrid(3101, 0, button_window, "EP", "", "DSGRID", 1, entry, gl, jc, contracts, jc_interface, nullptr,
-                   nullptr, tax_file) {}
+                   distribution_edit_list, tax_file) {}
   void Open(VIEW_RECORD& view) {
     SetupColumns(view);
     if (!cb_->button_window) cb_->button_window = cb_->grid_window;
@@ -318,10 +321,11 @@ class JobAndContractLines : public InvoiceDistributions {
     testsupport::put_text(defaults_.contract, contract);
     contracts_->SetContract(contract);
   }
-  TestGrid& OpenGrid(const std::vector<std::string>& columns) {
+  TestGrid& OpenGrid(const std::vector<std::string>& columns, zp_print_file_def* edit_list = nullptr) {
     grid_.reset();
     view_columns_ = std::make_unique<ColumnsView>(columns);
-    grid_ = std::make_unique<TestGrid>(context_, &gl_, tax_file_, 0, &jc_, contracts_.get(), jc_interface_.get());
+    grid_ = std::make_unique<TestGrid>(context_, &gl_, tax_file_, 0, &jc_, contracts_.get(), jc_interface_.get(),
+                                       edit_list);
     grid_->SetContext(&defaults_, helper_.get());
     grid_->Open(*view_columns_);
     return *grid_;
@@ -336,11 +340,14 @@ class JobAndContractLines : public InvoiceDistributions {
 
 // A contract item brings its job (which the line then cannot change), its accounts under its
 // prefix, its tax group and status and its retainage percent; another item without a job takes
-// the job away again and gives the line back the customer's accounts.
+// the job away again and gives the line back the customer's accounts, and the line is noted on
+// the distribution edit list as one whose revenue job cost will not see.
 TEST_F(JobAndContractLines, AContractItemGivesTheLineItsJobAccountsTaxesAndRetainage) {
   Contract("C1");
+  zp_print_file_def list{2, 3101, ZP_ADDITIONAL_INFORMATION, 132, 0};
+  ASSERT_EQ(zp_open_print_file(&list), 0);
   // 1 RTYPE, 2 TCNTRTI, 3 TJOB, 4 TTAXGP, 5 TTAXEX, 6 TCA, 7 TAMT, 8 ARETHLD
-  TestGrid& g = OpenGrid({"TCNTRTI", "TJOB", "TTAXGP", "TTAXEX", "TCA", "TAMT", "ARETHLD"});
+  TestGrid& g = OpenGrid({"TCNTRTI", "TJOB", "TTAXGP", "TTAXEX", "TCA", "TAMT", "ARETHLD"}, &list);
   Play("type 101 \"Labor\"\nkey Tab\n");
   EXPECT_FALSE(g.Protected(2)) << "an invoice under contract names its items";
   Play("type 102 \"1\"\nkey Tab\n");
@@ -362,6 +369,10 @@ TEST_F(JobAndContractLines, AContractItemGivesTheLineItsJobAccountsTaxesAndRetai
   EXPECT_STREQ(line.TCNTRTI, "2");
   EXPECT_STREQ(line.TJOB, "");
   EXPECT_STREQ(line.TCA, "014100");
+  const std::vector<std::string> noted = zp_get_lines(list.handle);
+  ASSERT_EQ(noted.size(), 1u);
+  EXPECT_THAT(noted[0], testing::HasSubstr(wklRepTermCode("<304I> 2  was posted without a job id")));
+  zp_cls_print_file(list.handle);
 }
 
 // A job is checked by job cost's entry logic and taken in its spelling; one that bills through a
