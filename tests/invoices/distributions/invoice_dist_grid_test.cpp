@@ -73,10 +73,11 @@ class InvoiceDistributions : public DistributionsCompany {
     helper_.reset();
     DistributionsCompany::TearDown();
   }
-  TestGrid& OpenGrid() {
+  TestGrid& OpenGrid() { return OpenGrid(view_); }
+  TestGrid& OpenGrid(VIEW_RECORD& view) {
     grid_ = std::make_unique<TestGrid>(context_, &gl_, tax_file_);
     grid_->SetContext(&defaults_, helper_.get());
-    grid_->Open(view_);
+    grid_->Open(view);
     return *grid_;
   }
   // The grid made but not shown: only what needs no window.
@@ -235,9 +236,7 @@ TEST_F(InvoiceDistributions, TheTaxButtonAddsTheTaxLines) {
 TEST_F(InvoiceDistributions, TaxGroupsAreCheckedByTheTaxModule) {
   Invoice(100000, 0);
   ColumnsView view({"TTAXGP", "TAMT"});
-  grid_ = std::make_unique<TestGrid>(context_, &gl_, tax_file_);
-  grid_->SetContext(&defaults_, helper_.get());
-  grid_->Open(view);
+  OpenGrid(view);
   Play("type 101 \"Labor\"\nkey Tab\ntype 102 \"two\"\nkey Tab\n");
   EXPECT_EQ(grid_->Text(1, 2), "TWO");
   Play("key BackTab\ntype 102 \"NONE\"\nkey Tab\nexpect message 102\nanswer OK\n");
@@ -443,9 +442,7 @@ TEST_F(JobAndContractLines, AJobGivesTheLineItsPrefixTaxGroupAndRetainage) {
 TEST_F(InvoiceDistributions, UnitsAreKeptOnTheLinesOfTheBillingTypesOnly) {
   Invoice(100000, 0);
   ColumnsView view({"RUNTBIL", "TAMT"});
-  grid_ = std::make_unique<TestGrid>(context_, &gl_, tax_file_);
-  grid_->SetContext(&defaults_, helper_.get());
-  grid_->Open(view);
+  OpenGrid(view);
   Play("type 101 \"Billing\"\nkey Tab\n");
   EXPECT_FALSE(grid_->Protected(2));
   Play("type 102 \"12\"\nkey Tab\nbutton 3\n");
@@ -482,9 +479,7 @@ TEST_F(InvoiceDistributions, RetainageBilledCannotExceedOrTurnRoundWhatWasBilled
     testsupport::put_text(billed->TTAXID, c.type == AR_AMOUNT_TAX_RETAINAGE_BILLED ? "ST" : "");
     defaults_.balance.Recalculate();
     ColumnsView view({"TDA", "TAMT", "ARETHLD"});
-    grid_ = std::make_unique<TestGrid>(context_, &gl_, tax_file_);
-    grid_->SetContext(&defaults_, helper_.get());
-    grid_->Open(view);
+    OpenGrid(view);
     std::string script = std::string("type 104 \"") + c.typed + "\"\n";
     if (c.message) script += "key Tab\nexpect message " + std::to_string(c.message) + "\nanswer OK\n";
     else script += "button 3\n";
