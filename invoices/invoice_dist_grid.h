@@ -76,6 +76,10 @@ void ar_put_text(char (&field)[N], std::string_view text) {
 
 // The amount a new line of the type takes: the remaining prepayment for a prepayment line, the
 // remaining amount when above 0 (for a credit also its absolute value when below), else 0.
+// Amount types the type list of a distribution line leaves out: the user never picks them, but
+// stored lines carry them (retainage billed, released and overbilled, finance charges ...).
+inline bool ar_amount_type_unlisted(short type) { return type > 10 || type == 15; }
+
 double ar_new_line_amount(short amount_type, const arDistributionBalance& balance);
 // The retainage share of an amount out of a remaining amount: the remaining retainage when
 // nothing remains, else the proportional share, which becomes the remaining retainage when
@@ -157,7 +161,10 @@ class EIdistGrid : public distGrid {
  private:
   // Is the amount type one the user may type here (10313 when not).
   bool AmountTypeAllowed(short type) const;
+  // The amount type of the current line: the cell's, or the stored line's while the user has
+  // not picked another when the type list cannot show it.
   short CurrentType() const;
+  short UnlistedStoredType() const;
   bool HasContract() const { return defaults_ && defaults_->contract[0]; }
   bool CashBasis() const { return defaults_ && defaults_->accounting_method == 2; }
   bool TaxRetainage() const { return defaults_ && defaults_->tax_retainage_tracked; }
@@ -170,6 +177,27 @@ class EIdistGrid : public distGrid {
   short EditState(short code) const;
   void SetEditState(short code, short state);
   void LoadTaxDefaults(short type, bool clear);
+  // A text into the code's cell when the grid shows it ("" empties it).
+  void PutCode(short code, const char* text);
+  // Defaults after a change of the amount type; after a change of the contract item or the
+  // job, the tax defaults and the retainage by percent.
+  void AmountTypeDefaults(short type);
+  void CodeChangeDefaults(short type);
+  // A job or contract item changed on a line that had one: the codes under it and the
+  // accounts and tax defaults follow.
+  void ApplyJobChange();
+  void ApplyContractItemChange();
+  // The value and the row's cell are both filled and differ (without regard to case).
+  bool CellDiffers(short column, const char* value) const;
+  // The job takes no cost code (also without the job-cost file or interface).
+  bool BilledByJob(const char* job) const;
+  // The line's contract item is filled and names a job.
+  bool ItemNamesJob() const;
+  void JobOutputs();
+  // Field checks through job cost: the job by its entry logic (and against the contract
+  // item's job), the cost code of the line's job and extra; each takes job cost's spelling.
+  bool ValidateJob(short window, short field, const x_value_def& value);
+  bool ValidateCostCode(short window, short field, const x_value_def& value);
   double PercentRetainage(double amount) const;
   double InvoiceShareRetainage(double amount) const;
   void ClearWorkFields();
@@ -186,5 +214,6 @@ class EIdistGrid : public distGrid {
   arInvoiceLineAccounts accounts_;
   bool filling_defaults_ = false;
   short saved_line_ = 0;
+  short unlisted_type_ = 0;  // the loaded line's amount type when the type list leaves it out
   short icon_ = 0;
 };
