@@ -27,6 +27,8 @@ class arGLAccountHelper {
   ~arGLAccountHelper();
   arGLAccountHelper(const arGLAccountHelper&) = delete;
   arGLAccountHelper& operator=(const arGLAccountHelper&) = delete;
+  // The task's print file 202 once it is open.
+  void SetEditList(short edit_list) { edit_list_ = edit_list; }
 
   void GetDefaultPrefix(arAccountText& out) const;
   // The first prefix given that is not empty, else the default prefix.

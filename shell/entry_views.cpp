@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/messages.h"
+#include "invoices/invoice_session.h"
 #include "platform/text/terms.h"
 #include "platform/ui/menu.h"
 #include "shell/catalogue.h"
@@ -19,9 +20,8 @@ const arEntryViewKind ar_payment_views{
 
 const arEntryViewKind ar_invoice_views{
     AR_INVOICE_VIEW,
-    // EnterInvoicesTask
     {AR_ID_FIRST_INVOICE_VIEW, 10003, 10103, QV_FLAG_VARIABLE_ID | QV_FLAG_BACKGROUND, 3101}, AR_ID_LAST_INVOICE_VIEW,
-    ar_construct_view_task<arUnavailableTask>,
+    ar_construct_view_task<EnterInvoicesTask>,
     // CInvoiceMenuTask
     AR_ID_INVOICE_MENU, "My <306I> Entry", QV_FLAG_MTI | QV_FLAG_BACKGROUND, "<306> entry",
     AR_ID_CUSTOMIZE_INVOICE_ENTRY, "&Customize"};

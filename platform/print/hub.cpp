@@ -61,7 +61,9 @@ short run(xh_hub_def& def, short destination) {
   xp_output_def output{def.setup.title, def.task, def.setup.columns, destination == XH_TO_PDF};
   xh_print_def print{xp_open_printer(output), def.ranges, destination};
   if (def.run(def.context, &print) != 0) {
+    const std::string why = xp_status_text(print.printer);
     xp_discard_printer(print.printer);
+    if (!why.empty()) tell(XW_MSG_STOP, why);
     return XH_FAILED;
   }
   std::string where;

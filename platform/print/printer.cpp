@@ -60,15 +60,21 @@ bool write_text(const fs::path& file, const Printer& p) {
   return out.good();
 }
 
-// Writes both files under temporary names and renames them only when both are complete.
-short write_files(const Printer& p, std::string* where) {
+// The report folder, made when missing; false, with the reason when asked, when it cannot be.
+bool report_folder_ready(std::string* why) {
   const fs::path folder = xp_report_folder();
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error || !fs::is_directory(folder)) {
-    *where = "The report folder " + folder.string() + " cannot be created: " + error.message();
-    return XP_FAILED;
-  }
+  if (!error && fs::is_directory(folder, error)) return true;
+  if (why) *why = "The report folder " + folder.string() + " cannot be created: " + error.message();
+  return false;
+}
+
+// Writes both files under temporary names and renames them only when both are complete.
+short write_files(const Printer& p, std::string* where) {
+  if (!report_folder_ready(where)) return XP_FAILED;
+  const fs::path folder = xp_report_folder();
+  std::error_code error;
   const std::string stem = file_stem(p.def);
   fs::path text, pdf;
   for (int run = 1;; ++run) {
@@ -126,7 +132,16 @@ void xp_discard_printer(short printer) { printers().erase(printer); }
 
 unsigned short xp_get_preferences(short) { return XP_PREF_HEADING; }
 
-short xp_status(short printer) { return find(printer) ? XP_READY : XP_UNKNOWN; }
+short xp_status(short printer) {
+  if (!find(printer)) return XP_UNKNOWN;
+  return report_folder_ready(nullptr) ? XP_READY : XP_FAILED;
+}
+
+std::string xp_status_text(short printer) {
+  if (!find(printer)) return "The printer is not open.";
+  std::string why;
+  return report_folder_ready(&why) ? std::string() : why;
+}
 
 short xp_set_num_columns(short printer, short columns) {
   Printer* p = find(printer);

@@ -5,7 +5,8 @@
 // States of a printer:
 //   Open   --xp_close_printer, files written--> gone (answers where they are)
 //   Open   --xp_close_printer, a write failed--> gone (nothing left behind, answers why)
-// A printer is ready (xp_status 0) while open; once a close failed the handle is unknown (-1).
+// A printer is ready (xp_status 0) while open and its report folder can be made; it has failed
+// (2) while the folder cannot be, and once a close failed the handle is unknown (-1).
 #pragma once
 
 #include <filesystem>
@@ -44,6 +45,8 @@ void xp_discard_printer(short printer);
 // The user's print preferences for a printer (0: the defaults of a new print set-up).
 unsigned short xp_get_preferences(short printer);
 short xp_status(short printer);
+// Why the printer is not ready; empty when it is.
+std::string xp_status_text(short printer);
 short xp_set_num_columns(short printer, short columns);
 // Lines still free on the current page.
 short xp_lines_left(short printer);

@@ -75,6 +75,19 @@ class CompanyTest : public TempCompany {
     ui::Run();
   }
 
+  // Plays a script whose commands run body (a foreground run).
+  template <class Body>
+  void Play(std::string_view text, Body&& body) {
+    ui::SetCommandHandler([&](short) {
+      body();
+      return true;
+    });
+    struct Detach {
+      ~Detach() { ui::SetCommandHandler(nullptr); }
+    } detach;
+    Play(text);
+  }
+
   // Switches the interface from AR to a module on or off in the control file.
   static void SwitchInterface(const char* to, bool on) {
     ASSERT_NE(xc_open_control_file(1), -1);

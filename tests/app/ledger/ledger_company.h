@@ -39,19 +39,6 @@ class LedgerCompany : public testsupport::CompanyTest {
     return file;
   }
 
-  // Plays a script (a foreground run) from a command that runs body.
-  template <class Body>
-  void Play(std::string_view text, Body&& body) {
-    ui::SetCommandHandler([&](short) {
-      body();
-      return true;
-    });
-    struct Detach {
-      ~Detach() { ui::SetCommandHandler(nullptr); }
-    } detach;
-    CompanyTest::Play(text);
-  }
-
   short master_ = 0;
 };
 

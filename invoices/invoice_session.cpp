@@ -1,0 +1,778 @@
+#include "invoices/invoice_session.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app/activity.h"
+#include "app/application.h"
+#include "app/binding.h"
+#include "app/contracts.h"
+#include "app/gl_account_helper.h"
+#include "app/helpers.h"
+#include "app/jc_interface.h"
+#include "app/messages.h"
+#include "app/settings.h"
+#include "entry/views.h"
+#include "platform/app/application.h"
+#include "platform/app/options.h"
+#include "platform/base/debug.h"
+#include "platform/base/fatal.h"
+#include "platform/base/memory.h"
+#include "platform/batch/batch.h"
+#include "platform/control/control.h"
+#include "platform/io/io.h"
+#include "platform/print/printer.h"
+#include "platform/print/ranges.h"
+#include "platform/text/rcstring.h"
+#include "platform/text/terms.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+constexpr short kBatchTypeInvoices = 3;
+constexpr short kTransactionRecord = 1, kBatchRecord = 2;
+constexpr short kBatchKey = 1;                // BAPPL, BATCH, BSOURCE
+constexpr short kEntryKey = 1;                // TAPPL, TBATCH, TSOURCE, TENTLIN
+constexpr short kJournalKey = 5;              // TAPPL, TBATCH, TSOURCE, TRDPLOC, TENTLIN
+constexpr short kJobCostWorkAreaSize = 43;    // its first short is the run's printer
+constexpr short kEditListColumns = 132;
+constexpr int kMsgJournalDesignInvalid = 10314;
+constexpr int kMsgTaxColumnsMissing = 10326;
+constexpr int kMsgJournalDesignUnreadable = 10361;
+constexpr int kJournalDesignHelp = 3, kJournalDesignHelpGroup = 44;
+
+// What a run saves for its background run, by option number: the run number, the journal
+// design's name, the files handed over and the contract entries registered. Options carry
+// values only; the background run is another process.
+#define AR_INVOICE_RUN_OPTIONS(X) \
+  X(1, context_->run)             \
+  X(2, design_name_)              \
+  X(3, job_cost_handed_)          \
+  X(4, ledger_handed_)            \
+  X(5, contract_entry_cnc_)       \
+  X(6, contract_entry_cnt_)
+
+short open_with(short (*opener)(arFileOpenRequest*, short, short), short command_id, short kind, short flag,
+                short* status) {
+  arFileOpenRequest request{};
+  request.command_id = command_id;
+  request.kind = kind;
+  *status = opener(&request, flag, 0);
+  return ar_opened_file(*status, request);
+}
+
+// A text from outside (a job, a design name) as the log shows it: on one line, cut short.
+std::string loggable(std::string_view text) {
+  constexpr size_t kLongest = 80;
+  std::string shown;
+  for (const char c : text.substr(0, kLongest)) shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+  return shown + (text.size() > kLongest ? "..." : "");
+}
+
+std::string text_field(short file, short record_type, const char* name) {
+  std::string text;
+  xio_get_text(file, record_type, xio_num(file, 2, record_type, name), &text);
+  return text;
+}
+
+double number_field(short file, short record_type, const char* name) {
+  x_value_def value{};
+  xio_get_field(file, record_type, xio_num(file, 2, record_type, name), &value);
+  return value.number;
+}
+
+void put_number(short file, short record_type, const char* name, double number) {
+  x_value_def value{};
+  value.number = number;
+  xio_put_field(file, record_type, xio_num(file, 2, record_type, name), &value);
+}
+
+void put_text_field(short file, short record_type, const char* name, std::string_view text) {
+  xio_put_text(file, record_type, xio_num(file, 2, record_type, name), text);
+}
+
+arBatchListEntry* new_batch_entry(const arBatchInfo& batch) {
+  auto* entry = static_cast<arBatchListEntry*>(x_alloc(sizeof(arBatchListEntry)));
+  std::memcpy(entry->application, batch.application, sizeof entry->application);
+  std::memcpy(entry->batch_id, batch.batch_id, sizeof entry->batch_id);
+  entry->source = AR_SOURCE_INVOICES;
+  std::memcpy(entry->location, batch.location, sizeof entry->location);
+  return entry;
+}
+
+void free_batch_list(arBatchListEntry** list) {
+  for (arBatchListEntry* entry = *list; entry;) {
+    arBatchListEntry* next = entry->next;
+    x_free(entry);
+    entry = next;
+  }
+  *list = nullptr;
+}
+
+void close_file(short* file) {
+  if (*file > 0) xio_cls_file(*file);
+  *file = 0;
+}
+
+}  // namespace
+
+// ---- the task ----------------------------------------------------------------------------------
+
+void EnterInvoicesTask::Start() {
+  const short screen = ar_application() ? ar_application()->ScreenFile().Handle() : 0;
+  auto* session = new arInvoiceEntrySession(*this, screen);
+  if (!session->SetUp()) return session->Free();
+  session->SelectBatch();
+}
+
+// ---- construction and the end ------------------------------------------------------------------
+
+arInvoiceEntrySession::arInvoiceEntrySession(arTask& task, short screen) : task_(task), screen_(screen) {
+  defaults_.Init();
+  task_.qvTask::Start();
+  defaults_.draw_numbering = 3;
+  const unsigned short id = task_.ID();
+  context_ = ar_new_activity_info(id);
+  context_->batch->SetOldReleaseMethod(true);
+  if (zc_interface_active("AR", "JC")) {
+    job_cost_ = std::make_unique<JcInterface>();
+    job_cost_->Create();
+    jc_update_ = static_cast<arJcUpdateContext*>(x_alloc(sizeof(arJcUpdateContext)));
+    jc_update_->command_id = static_cast<short>(id);
+    jc_update_->print_record = x_alloc(kJobCostWorkAreaSize);
+    jc_update_->batch_info = context_->batch_info;
+  }
+  if (zc_interface_active("AR", "GL")) {
+    gl_update_ = static_cast<arGlUpdateContext*>(x_alloc(sizeof(arGlUpdateContext)));
+    gl_update_->command_id = static_cast<short>(id);
+    gl_update_->batch_info = context_->batch_info;
+  }
+  if (!Interactive()) {
+    ReadRunOptions();
+    return;
+  }
+  defaults_.balance.SetContext(context_);
+  std::string term = wklRepTermCode("<306>");
+  ar_cut_text(term, sizeof defaults_.invoice_term - 1);
+  std::memcpy(defaults_.invoice_term, term.c_str(), term.size() + 1);
+  defaults_.accounting_method = ar_get_accounting_method();
+}
+
+arInvoiceEntrySession::~arInvoiceEntrySession() {
+  context_->batch->Terminate();
+  view_.reset();
+  account_helper_.reset();
+  if (Interactive())
+    for (zp_print_file_def* list : {&additional_list_, &edited_list_, &recap_list_})
+      if (list->handle) zp_cls_print_file(list->handle);
+  for (short* file : {&context_->master_file, &context_->transaction_file, &context_->activity_file,
+                      &context_->history_activity_file, &context_->file4, &context_->file8, &context_->file9,
+                      &context_->standard_file, &view_file_, &tax_file_})
+    close_file(file);
+  context_->tax_master_file = 0;
+  contracts_.reset();
+  AR_FREE_RECAP_INFO(context_);
+  ar_free_activity_info(context_);
+  if (jc_update_) {
+    close_file(&jc_update_->master_file);
+    x_free(jc_update_->print_record);
+    x_free(jc_update_);
+  }
+  job_cost_.reset();
+  if (gl_update_) {
+    close_file(&gl_update_->master_file);
+    x_free(gl_update_);
+  }
+  task_.End(end_status_);
+}
+
+void arInvoiceEntrySession::Free() {
+  SetStage(Stage::Ended);
+  delete this;
+}
+
+bool arInvoiceEntrySession::Interactive() const {
+  const qvMainApp* app = QVGetApp();
+  return !app || !app->InBackground();
+}
+
+void arInvoiceEntrySession::SetStage(Stage stage) {
+  X_DEBUG_CHECK(stage == Stage::Ended || stage_ != Stage::Ended, "an ended session does nothing more");
+  X_DEBUG_CHECK(stage != Stage::SettingUp, "the set-up runs once");
+  X_DEBUG_CHECK(stage != Stage::Entering || stage_ == Stage::SettingUp || stage_ == Stage::Printing,
+                "the window opens after the set-up, or again after a cancelled print run");
+  X_DEBUG_CHECK(stage != Stage::Printing || stage_ == Stage::SettingUp || stage_ == Stage::Entering,
+                "one print run at a time");
+  stage_ = stage;
+}
+
+short arInvoiceEntrySession::JobCostFile() const { return jc_update_ ? jc_update_->master_file : 0; }
+short arInvoiceEntrySession::LedgerFile() const { return gl_update_ ? gl_update_->master_file : 0; }
+
+const zp_print_file_def& arInvoiceEntrySession::PrintFile(short id) const {
+  return id == ZP_EDITED_TRANSACTIONS ? edited_list_ : id == ZP_ADDITIONAL_INFORMATION ? additional_list_ : recap_list_;
+}
+
+// ---- options of a background run --------------------------------------------------------------
+
+void arInvoiceEntrySession::ReadRunOptions() {
+  const unsigned short id = task_.ID();
+#define AR_READ_OPTION(number, member) xm_get_options(id, number, sizeof member, &member);
+  AR_INVOICE_RUN_OPTIONS(AR_READ_OPTION)
+#undef AR_READ_OPTION
+  design_name_[sizeof design_name_ - 1] = '\0';
+}
+
+void arInvoiceEntrySession::SaveRunOptions() {
+  const unsigned short id = task_.ID();
+#define AR_SAVE_OPTION(number, member) xm_put_options(id, number, sizeof member, 0, &member);
+  AR_INVOICE_RUN_OPTIONS(AR_SAVE_OPTION)
+#undef AR_SAVE_OPTION
+}
+
+// ---- the set-up chain -------------------------------------------------------------------------
+
+short arInvoiceEntrySession::SetUp() {
+  using Step = short (arInvoiceEntrySession::*)();
+  constexpr Step kSteps[] = {
+      &arInvoiceEntrySession::OpenMasterFile,      &arInvoiceEntrySession::OpenActivityFiles,
+      &arInvoiceEntrySession::OpenTransactionFile, &arInvoiceEntrySession::OpenViewFile,
+      &arInvoiceEntrySession::OpenContractInterface, &arInvoiceEntrySession::OpenJobCost,
+      &arInvoiceEntrySession::OpenGeneralLedger,   &arInvoiceEntrySession::OpenTax,
+      &arInvoiceEntrySession::LoadEntryView,       &arInvoiceEntrySession::CreateAccountHelper,
+      &arInvoiceEntrySession::OpenPrintFiles,      &arInvoiceEntrySession::InitJournalDesign,
+  };
+  for (const Step step : kSteps) {
+    if ((this->*step)() == 0) {
+      end_status_ = QV_TASK_FAILED;
+      return 0;
+    }
+  }
+  if (CheckJournalDesign(true) == 0) {
+    end_status_ = QV_TASK_FAILED;
+    return 0;
+  }
+  return 1;
+}
+
+short arInvoiceEntrySession::OpenMasterFile() {
+  short status = 0;
+  context_->master_file = open_with(AR_OPEN_MASTER_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
+  if (status != 0 || context_->master_file <= 0) return 0;
+  if (Interactive()) ReadSettings();
+  return 1;
+}
+
+void arInvoiceEntrySession::ReadSettings() {
+  arSettings settings(context_->master_file);
+  if (settings.AttachColumns(false) != XIO_OK) return;
+  ar_copy_text_256(design_name_, settings.SINVDSN.Get().c_str());
+  invoices_gl_journal_ = settings.SINVJRN.Value();
+  defaults_.draw_numbering = settings.SDRWNUM.Get();
+  defaults_.taxes_used = settings.STAXES.Get() ? 1 : 0;
+  defaults_.tax_retainage_tracked = settings.STAXRET.Get() ? 1 : 0;
+  defaults_.duplicate_invoices = settings.SDUPINV.Get();
+  defaults_.search_history = settings.SCHKHIS.Get();
+  defaults_.finance_charges = settings.SFCS.Get();
+}
+
+short arInvoiceEntrySession::OpenActivityFiles() {
+  const short id = static_cast<short>(task_.ID());
+  short status = 0;
+  context_->activity_file = open_with(AR_OPEN_ACTIVITY_FILE, id, 1, 0, &status);
+  if (status != 0 || context_->activity_file <= 0) return 0;
+  if (!defaults_.search_history) return 1;
+  const short history = open_with(AR_OPEN_ACTIVITY_FILE, id, 2, 1, &status);
+  if (status == XIO_CANCELLED) return 0;
+  if (history > 0) context_->history_activity_file = history;
+  return 1;
+}
+
+short arInvoiceEntrySession::OpenTransactionFile() {
+  short status = 0;
+  context_->transaction_file = open_with(AR_OPEN_TRANSACTION_FILE, static_cast<short>(task_.ID()), 2, 0, &status);
+  if (status != 0 || context_->transaction_file <= 0) return 0;
+  if (Interactive()) context_->run = zc_increment_lastrun(task_.ID(), context_->transaction_file, 1);
+  return 1;
+}
+
+short arInvoiceEntrySession::OpenViewFile() {
+  if (!Interactive()) return 1;
+  short status = 0;
+  view_file_ = open_with(AR_OPEN_VIEW_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
+  return status == 0 && view_file_ > 0 ? 1 : 0;
+}
+
+short arInvoiceEntrySession::OpenContractInterface() {
+  const short id = static_cast<short>(task_.ID());
+  contracts_ = std::make_unique<ContractInterface>();
+  if (contracts_->Open(id) != 1) return 0;
+  short answer = 0;
+  if (Interactive() || contract_entry_cnt_) {
+    const std::string text = wklRepTermCode("<303> <309P>");
+    answer = contracts_->PostEntry(id, "CNT", 0, 0, text.c_str(), true, true);
+  }
+  if (answer == 0 && (Interactive() || contract_entry_cnc_)) answer = contracts_->WriteEntry(id, "CNC", 0, 0, nullptr);
+  return answer == XIO_CANCELLED ? 0 : 1;
+}
+
+short arInvoiceEntrySession::OpenJobCost() {
+  if (!jc_update_ || (!Interactive() && !job_cost_handed_)) return 1;
+  arFileOpenRequest request{};
+  request.command_id = jc_update_->command_id;
+  const short status = JC_OPEN_MASTER_FILE(&request, 0);
+  const short file = ar_opened_file(status, request);
+  if (file <= 0) {
+    defaults_.job_cost_flag = 1;
+    return status == XIO_CANCELLED ? 0 : 1;
+  }
+  jc_update_->master_file = file;
+  if (JC_RD_CNTL_HEADER(jc_update_->command_id, file, 0) == 0) {
+    x_value_def value{};
+    xio_get_field(file, 0, JCM_NUM(file, 1, 2, 6), &value);
+    defaults_.job_cost_flag = static_cast<short>(value.number);
+    xio_free_header(file, 2);
+  }
+  return 1;
+}
+
+short arInvoiceEntrySession::OpenGeneralLedger() {
+  if (!gl_update_ || (!Interactive() && !ledger_handed_)) return 1;
+  short status = 0;
+  const short file = open_with(GL_OPEN_MASTER_FILE, gl_update_->command_id, 0, 0, &status);
+  if (status == XIO_CANCELLED) return 0;
+  if (file > 0) gl_update_->master_file = file;
+  return 1;
+}
+
+short arInvoiceEntrySession::OpenTax() {
+  if (!Interactive() || !defaults_.taxes_used) return 1;
+  short status = 0;
+  const short file = open_with(TX_OPEN_MASTER_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
+  if (status == XIO_CANCELLED) return 0;
+  if (file > 0) tax_file_ = context_->tax_master_file = file;
+  return 1;
+}
+
+short arInvoiceEntrySession::LoadEntryView() {
+  if (!Interactive()) return 1;
+  view_ = std::make_unique<INVOICE_VIEW>(view_file_, JobCostFile(), context_->master_file);
+  if (view_->Load(task_.ViewName(), false) != XIO_OK) {
+    x_log(std::to_string(task_.ID()), "The entry view \"" + loggable(task_.ViewName()) + "\" cannot be read.");
+    return 0;
+  }
+  char design[256];
+  view_->GetDesignName(design);
+  if (design[0]) ar_copy_text_256(design_name_, design);
+  if (defaults_.taxes_used && (view_->FindColumn("TTAXID") == 0 || view_->FindColumn("TTAXGP") == 0)) {
+    wklRCString().Display(XW_MSG_WARNING, kMsgTaxColumnsMissing);
+    return 0;
+  }
+  return 1;
+}
+
+short arInvoiceEntrySession::CreateAccountHelper() {
+  if (Interactive()) account_helper_ = std::make_unique<arGLAccountHelper>(context_, gl_update_, 0);
+  return 1;
+}
+
+short arInvoiceEntrySession::OpenPrintFiles() {
+  if (!Interactive()) return 1;
+  const short id = static_cast<short>(task_.ID());
+  for (zp_print_file_def* list : {&edited_list_, &additional_list_, &recap_list_}) {
+    const short number = list == &edited_list_ ? ZP_EDITED_TRANSACTIONS
+                         : list == &additional_list_ ? ZP_ADDITIONAL_INFORMATION
+                                                     : ZP_RECAP;
+    *list = {2, id, number, kEditListColumns, 0};
+    if (zp_open_print_file(list) != 0) return 0;
+    if (list == &additional_list_) account_helper_->SetEditList(list->handle);
+  }
+  context_->print_channel = additional_list_.handle;
+  context_->print_id = ZP_ADDITIONAL_INFORMATION;
+  if (jc_update_) {
+    jc_update_->print_channel = additional_list_.handle;
+    jc_update_->print_id = ZP_ADDITIONAL_INFORMATION;
+  }
+  if (gl_update_) {
+    gl_update_->print_file = additional_list_.handle;
+    gl_update_->print_file_id = ZP_ADDITIONAL_INFORMATION;
+  }
+  return 1;
+}
+
+short arInvoiceEntrySession::InitJournalDesign() {
+  design_def_ = {};
+  static_assert(sizeof design_def_.name == sizeof design_name_);
+  std::memcpy(design_def_.name, design_name_, sizeof design_name_);
+  // Only a plain name of the design folder is taken, wherever the name came from.
+  if (!wklValidateDesignNameAndAddPath(design_def_.name, 1)) design_def_.name[0] = '\0';
+  design_def_.task = static_cast<short>(task_.ID());
+  design_def_.kind = 1;
+  design_def_.files[0] = context_->transaction_file;
+  std::memcpy(design_def_.codes[0], "ART", 4);
+  design_def_.files[1] = context_->master_file;
+  std::memcpy(design_def_.codes[1], "ARM", 4);
+  journal_design_ = design_def_.name[0] ? tr_init_design(&design_def_) : 0;
+  if (journal_design_ != 0) return 1;
+  x_log(std::to_string(task_.ID()), "The journal design \"" + loggable(design_name_) + "\" cannot be read.");
+  wklRCString().Display(XW_MSG_STOP, kMsgJournalDesignUnreadable, design_name_);
+  return 0;
+}
+
+short arInvoiceEntrySession::CheckJournalDesign(bool terminate) {
+  if (!Interactive()) return 1;
+  short valid = tr_validate_design(journal_design_, &design_def_) == 1 ? 1 : 0;
+  if (valid) {
+    tr_design_info info{};
+    const bool driven_and_sorted = tr_record_exists(journal_design_, "ART", kTransactionRecord, 1) == 1 &&
+                                   tr_get_design_def(journal_design_, &info) == 0 && info.key == kJournalKey;
+    if (!driven_and_sorted) {
+      const std::string text =
+          wklRCString().Get(kMsgJournalDesignInvalid, design_name_, "transaction", "appl, batch, source entry");
+      ar_message_box(text, ar_message_type_flags(XW_MSG_STOP), kJournalDesignHelp, kJournalDesignHelpGroup);
+      valid = 0;
+    }
+  }
+  if (terminate || !valid) {
+    tr_term_design(journal_design_);
+    journal_design_ = 0;
+  }
+  return valid;
+}
+
+// ---- the batch ------------------------------------------------------------------------------
+
+short arInvoiceEntrySession::ChooseBatch() {
+  zzBatch& batch = *context_->batch;
+  arBatchInfo& info = *context_->batch_info;
+  info.type = kBatchTypeInvoices;
+  info.source = AR_SOURCE_INVOICES;
+  info.master_file = context_->master_file;
+  info.owner = this;
+  batch.SetSource(AR_SOURCE_INVOICES);
+  batch.SetType(kBatchTypeInvoices);
+  batch.ApplPart("AR")->SetFileNumber(context_->transaction_file);
+  const short answer = batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_OPEN_OR_NEW);
+  if (answer == ZZ_SELECT_CHOSEN) batch.FillBatchStruct(&info);
+  return answer;
+}
+
+void arInvoiceEntrySession::SelectBatch() {
+  // A background run works in the batch of its interactive run, never in a new one.
+  const qvBackgroundJob* job = Interactive() ? nullptr : xm_running_job();
+  if (!Interactive() && (!job || job->batch.empty())) {
+    x_log(std::to_string(task_.ID()), "The background run has no batch of its interactive run to post.");
+    end_status_ = QV_TASK_FAILED;
+    return Free();
+  }
+  const short answer = ChooseBatch();
+  if (answer != ZZ_SELECT_CHOSEN) {
+    end_status_ = answer == ZZ_SELECT_CANCELLED ? QV_TASK_CANCELLED : QV_TASK_FAILED;
+    return Free();
+  }
+  if (!ar_runs_without_windows()) return OpenWindow();
+  if (!Interactive() && !HandedBatchMayBePosted()) {
+    end_status_ = QV_TASK_FAILED;
+    return Free();
+  }
+  RunJournalHub();
+}
+
+bool arInvoiceEntrySession::HandedBatchMayBePosted() const {
+  const std::string log_id = std::to_string(task_.ID());
+  const std::string selected = context_->batch->BatchID();
+  // The selection found the batch of invoice entry and locked it: nobody else works in it.
+  const short file = context_->transaction_file;
+  xio_clr_record(file, kBatchRecord);
+  put_text_field(file, kBatchRecord, "BAPPL", "AR");
+  put_text_field(file, kBatchRecord, "BATCH", selected);
+  put_number(file, kBatchRecord, "BSOURCE", AR_SOURCE_INVOICES);
+  const short read = xio_rd_record(file, kBatchRecord, kBatchKey, 0);
+  const bool open = read == XIO_OK && number_field(file, kBatchRecord, "BSTATUS") == static_cast<double>(ZZ_BATCH_OPEN) &&
+                    number_field(file, kBatchRecord, "BTYPE") == kBatchTypeInvoices;
+  if (!open)
+    x_log(log_id, "The batch " + loggable(selected) + " handed to the background run is not an open batch of " +
+                      "invoice entry; nothing is posted.");
+  return open;
+}
+
+// ---- the window -----------------------------------------------------------------------------
+
+void arInvoiceEntrySession::OpenWindow() {
+  // The entry window comes with the invoice grids; until then the run ends as the stand-in did.
+  SetStage(Stage::Entering);
+  const std::string text = fmt::format("\"{}\" is not available in this version of Accounts Receivable.", task_.Name());
+  x_log(std::to_string(task_.ID()), text);
+  xw_wr_message(0, XW_MSG_INFORMATION, text.c_str(), 0);
+  end_status_ = QV_TASK_FAILED;
+  Free();
+}
+
+// ---- printing and posting -------------------------------------------------------------------
+
+void arInvoiceEntrySession::RunJournalHub() {
+  SetStage(Stage::Printing);
+  run_result_ = 1;
+  xh_hub_def hub;
+  std::snprintf(hub.setup.title, sizeof hub.setup.title, "%s", "Enter Invoice Journal");
+  hub.setup.preferences = static_cast<unsigned short>(xp_get_preferences(0) | 0x41);
+  if (InitJournalDesign() == 0 || CheckJournalDesign(false) == 0) {
+    run_result_ = 3;
+    return HubDone(XH_FAILED);
+  }
+  tr_setup_user_hub(journal_design_, &hub.setup);
+  tr_term_design(journal_design_);
+  journal_design_ = 0;
+  hub.application_id = static_cast<short>(task_.ID());
+  hub.task = task_.Name();
+  hub.run = ar_invoice_print_and_post;
+  hub.end = ar_invoice_hub_done;
+  hub.context = this;
+  PrepareBackgroundRun();
+  // The end callback may free the session: nothing of it is used after the hub.
+  xh_process_hub(&hub);
+}
+
+void arInvoiceEntrySession::PrepareBackgroundRun() {
+  if (!Interactive()) return;
+  task_.InitBackground();
+  if (!task_.AllowBackground()) return;
+  const unsigned short id = task_.ID();
+  xm_add_file(id, context_->activity_file, 1111);
+  xm_add_file(id, context_->master_file, 1120);
+  xm_add_file(id, context_->transaction_file, 1131);
+  if (LedgerFile() > 0) {
+    xm_add_file(id, LedgerFile(), 310);
+    ledger_handed_ = 1;
+  }
+  if (JobCostFile() > 0) {
+    xm_add_file(id, JobCostFile(), 410);
+    job_cost_handed_ = 1;
+  }
+  const short task = static_cast<short>(id);
+  contract_entry_cnt_ = contracts_ && contracts_->EntryExists(task, "CNT", 0) ? 1 : 0;
+  contract_entry_cnc_ = contracts_ && contracts_->EntryExists(task, "CNC", 0) ? 1 : 0;
+  SaveRunOptions();
+}
+
+bool arInvoiceEntrySession::PrintAndPost(xh_print_def* print) {
+  const unsigned short id = task_.ID();
+  zc_set_prog_status(id, 1);
+  *static_cast<short*>(context_->print_record) = print->printer;
+  if (gl_update_) {
+    gl_update_->print_channel = print->printer;
+    gl_update_->create_entries = zc_create_entries("AR", "GL");
+  }
+  if (jc_update_) {
+    *static_cast<short*>(jc_update_->print_record) = print->printer;
+    jc_update_->create_entries = zc_create_entries("AR", "JC");
+  }
+  run_result_ = 1;
+  init_ar_ = init_gl_ = init_jc_ = init_cn_ = 0;
+  const bool entries = HasEntries(false, false);
+  short answer = 0;
+  if (entries) {
+    answer = context_->batch->AskPost(id, "entries", AR_ID_POST);
+    if (answer == 4) {
+      run_result_ = 2;
+    } else if (answer == 1) {
+      if (!wklCheckUpdateInterfaces(id, AR_ID_SETTINGS, nullptr)) run_result_ = 2;
+      else InitPosting();
+    }
+  }
+  if (run_result_ == 1) {
+    if (Interactive()) AR_PRINT_RECAP(context_, &recap_list_);
+    // Only posting goes to a background run: what the user does not post is not handed over.
+    const bool posted_later = task_.AllowBackground() && answer == 1;
+    if (task_.AllowBackground() && !posted_later) task_.TermBackground();
+    PrintJournal(print);
+    if (run_result_ == 1 && answer == 1 && !posted_later) Post(print->printer);
+  }
+  if (entries && init_ar_ == 1) TermPosting();
+  return run_result_ != 2;
+}
+
+void arInvoiceEntrySession::InitPosting() {
+  const unsigned short id = task_.ID();
+  init_ar_ = AR_INIT_POST(context_);
+  if (init_ar_ == 2) {
+    run_result_ = 2;
+  } else if (init_ar_ == 4) {
+    run_result_ = 2;
+    zc_set_prog_status(id, 1);
+    context_->posting_flag = 1;
+  }
+  // A module refuses (4), or cannot take its entries now (2) while the interface creates entries
+  // in it.
+  const auto judge = [&](const char* module, short answer, bool cannot_take) {
+    if (answer == 4) {
+      run_result_ = 2;
+      zc_set_prog_status(id, 1);
+    } else if (answer == 2 && cannot_take) {
+      run_result_ = 2;
+    }
+    if (run_result_ == 2)
+      x_log(std::to_string(id), fmt::format("{} cannot take the batch now (answer {}): nothing is posted.", module, answer));
+  };
+  if (run_result_ == 2) x_log(std::to_string(id), fmt::format("AR cannot post the batch now (answer {}).", init_ar_));
+  if (run_result_ != 2 && gl_update_) {
+    init_gl_ = GL_INIT_UPDATE(gl_update_);
+    judge("GL", init_gl_, zc_create_entries("AR", "GL") && gl_update_->ready == 0);
+  }
+  if (run_result_ != 2 && jc_update_) {
+    init_jc_ = JC_INIT_UPDATE(jc_update_);
+    judge("JC", init_jc_, zc_create_entries("AR", "JC") && jc_update_->ready == 0);
+  }
+  if (run_result_ != 2 && contracts_) {
+    init_cn_ = contracts_->BeginBatch(static_cast<short>(id));
+    judge("CN", init_cn_, zc_create_entries("AR", "CN") && !contracts_->HasStatus("CNT", "Active"));
+  }
+}
+
+void arInvoiceEntrySession::PrintJournal(xh_print_def* print) {
+  const short printer = print->printer;
+  // Never the journal of every batch: without this batch's ranges nothing is printed.
+  if (SetJournalRanges(print) == 0 || InitJournalDesign() == 0) {
+    if (print->ranges) xr_term_ranges(print->ranges);
+    print->ranges = 0;
+    run_result_ = 3;
+    return;
+  }
+  design_def_.printer = printer;
+  design_def_.ranges = print->ranges;
+  const short printed = tr_print_design(journal_design_, &design_def_);
+  tr_term_design(journal_design_);
+  journal_design_ = 0;
+  xr_term_ranges(print->ranges);
+  print->ranges = design_def_.ranges = 0;
+  if (printed == 0 && xp_status(printer) == XP_READY) {
+    xp_set_num_columns(printer, kEditListColumns);
+    zp_print_edit_lists(static_cast<short>(task_.ID()), printer);
+  }
+  if (printed != 0 || xp_status(printer) != XP_READY) {
+    x_log(std::to_string(task_.ID()), "The journal could not be printed; nothing is posted.");
+    run_result_ = 3;
+  }
+}
+
+void arInvoiceEntrySession::Post(short printer) {
+  BuildBatchLists();
+  const short posted =
+      AR_POST(context_, jc_update_, gl_update_, contracts_ ? static_cast<void*>(contracts_->batch) : nullptr, nullptr);
+  if (posted != 0) {
+    if (gl_update_) GL_UPDATE(gl_update_);
+    if (jc_update_) JC_UPDATE(jc_update_, 0, 0, 0, 0, 0);
+    if (contracts_) {
+      const cnReportRequest report{1, printer};
+      contracts_->SendBatchKeys(context_->batch_list, &report);
+    }
+  }
+  FreeBatchLists();
+}
+
+void arInvoiceEntrySession::TermPosting() {
+  zzBatch& batch = *context_->batch;
+  if (init_gl_ == 1) {
+    if (batch.ApplPart("GL")) batch.RemoveAlienPart("GL");
+    GL_TERM_UPDATE(gl_update_);
+  }
+  if (init_jc_ == 1) {
+    if (batch.ApplPart("JC")) batch.RemoveAlienPart("JC");
+    JC_TERM_UPDATE(jc_update_);
+  }
+  if (init_cn_ == 1) contracts_->EndBatch();
+  AR_TERM_POST(context_);
+  batch.FillBatchStruct(context_->batch_info);
+}
+
+void arInvoiceEntrySession::HubDone(short hub_result) {
+  // Cancelling the print selection is a cancel too: nothing was printed or posted.
+  if (hub_result == XH_CANCELLED) run_result_ = 2;
+  if (run_result_ == 2 && main_window_ != 0) {
+    if (task_.AllowBackground()) task_.TermBackground();
+    run_result_ = 1;
+    SetStage(Stage::Entering);
+    return;
+  }
+  if (run_result_ != 1 || hub_result != XH_DONE) end_status_ = run_result_ == 2 ? QV_TASK_CANCELLED : QV_TASK_FAILED;
+  Free();
+}
+
+bool arInvoiceEntrySession::HasEntries(bool with_additional, bool this_run_only) {
+  const auto holds_lines = [](const zp_print_file_def& list) {
+    return list.handle != 0 && !zp_get_lines(list.handle).empty();
+  };
+  return TransactionsOfBatch(this_run_only) || holds_lines(edited_list_) ||
+         (with_additional && holds_lines(additional_list_));
+}
+
+bool arInvoiceEntrySession::TransactionsOfBatch(bool this_run_only) const {
+  const short file = context_->transaction_file;
+  const std::string batch = context_->batch->BatchID();
+  if (file <= 0 || batch.empty()) return false;
+  xio_clr_record(file, kTransactionRecord);
+  put_text_field(file, kTransactionRecord, "TAPPL", "AR");
+  put_text_field(file, kTransactionRecord, "TBATCH", batch);
+  put_number(file, kTransactionRecord, "TSOURCE", AR_SOURCE_INVOICES);
+  for (short read = xio_rd_ge(file, kTransactionRecord, kEntryKey, 0); read == XIO_OK;
+       read = xio_rd_next(file, kTransactionRecord, kEntryKey, 0)) {
+    if (text_field(file, kTransactionRecord, "TAPPL") != "AR" ||
+        text_field(file, kTransactionRecord, "TBATCH") != batch ||
+        number_field(file, kTransactionRecord, "TSOURCE") != AR_SOURCE_INVOICES)
+      return false;
+    if (!this_run_only || number_field(file, kTransactionRecord, "TRUN") == context_->run) return true;
+  }
+  return false;
+}
+
+short arInvoiceEntrySession::SetJournalRanges(xh_print_def* print) {
+  print->ranges = 0;
+  const std::string batch = context_->batch->BatchID();
+  if (batch.empty()) return 0;
+  const short ranges = xr_init_ranges(context_->transaction_file, kTransactionRecord, kJournalKey,
+                                      "TAPPL,TBATCH,TSOURCE,TRDPLOC", 1);
+  if (ranges == 0) return 0;
+  const std::string source = std::to_string(AR_SOURCE_INVOICES);
+  xr_put_field(ranges, 1, "AR", "AR");
+  xr_put_field(ranges, 2, batch, batch);
+  xr_put_field(ranges, 3, source, source);
+  xr_put_range(ranges);
+  print->ranges = ranges;
+  return ranges;
+}
+
+void arInvoiceEntrySession::BuildBatchLists() {
+  FreeBatchLists();
+  const arBatchInfo& info = *context_->batch_info;
+  context_->batch_list = new_batch_entry(info);
+  zzBatch& batch = *context_->batch;
+  if (jc_update_) {
+    jc_update_->batch_list = new_batch_entry(info);
+    if (JobCostFile() > 0 && batch.AddAlienPart("JC")) batch.ApplPart("JC")->SetFileNumber(JobCostFile());
+  }
+  if (gl_update_) {
+    gl_update_->batch_list = new_batch_entry(info);
+    if (LedgerFile() > 0 && batch.AddAlienPart("GL")) batch.ApplPart("GL")->SetFileNumber(LedgerFile());
+  }
+  batch.FillBatchStruct(context_->batch_info);
+}
+
+void arInvoiceEntrySession::FreeBatchLists() {
+  if (gl_update_) free_batch_list(&gl_update_->batch_list);
+  if (jc_update_) free_batch_list(&jc_update_->batch_list);
+  free_batch_list(&context_->batch_list);
+}
+
+// ---- the hub's callbacks --------------------------------------------------------------------
+
+short ar_invoice_print_and_post(void* session, xh_print_def* print) {
+  // The hub writes the output unless the run was cancelled.
+  return static_cast<arInvoiceEntrySession*>(session)->PrintAndPost(print) ? 0 : 1;
+}
+
+void ar_invoice_hub_done(void* session, short hub_result) {
+  static_cast<arInvoiceEntrySession*>(session)->HubDone(hub_result);
+}
