@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "app/binding.h"
 #include "bench/plain_sqlite.h"
@@ -95,6 +96,17 @@ class Entry : public invoicegridtest::InvoiceGridCompany {
   }
 };
 
+// The time of the invoices' library side (seconds) against plain SQLite writing their rows.
+void ReportAgainstPlain(benchmark::State& state, const char* per_invoice, double seconds,
+                        std::pair<double, long> plain) {
+  state.SetIterationTime(seconds);
+  state.counters["invoices"] = kInvoices;
+  state.counters["rows"] = static_cast<double>(plain.second);
+  state.counters[per_invoice] = seconds * 1000 / kInvoices;
+  state.counters["plain_ms_per_invoice"] = plain.first * 1000 / kInvoices;
+  state.counters["ratio"] = plain.first / seconds;
+}
+
 void BM_EnterInvoices(benchmark::State& state) {
   for (auto _ : state) {
     try {
@@ -102,13 +114,7 @@ void BM_EnterInvoices(benchmark::State& state) {
       const benchplain::Marks before = benchplain::marks(entry.handle());
       double commits = 0;
       for (int i = 0; i < kInvoices; ++i) commits += entry.EnterInvoice();
-      const auto [plain, rows] = benchplain::insert_plainly(entry.handle(), kInvoices, before);
-      state.SetIterationTime(commits);
-      state.counters["invoices"] = kInvoices;
-      state.counters["rows"] = static_cast<double>(rows);
-      state.counters["ms_per_row_commit"] = commits * 1000 / kInvoices;
-      state.counters["plain_ms_per_invoice"] = plain * 1000 / kInvoices;
-      state.counters["ratio"] = plain / commits;
+      ReportAgainstPlain(state, "ms_per_row_commit", commits, benchplain::insert_plainly(entry.handle(), kInvoices, before));
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
     }
@@ -147,13 +153,7 @@ void BM_PostBatch(benchmark::State& state) {
       const benchplain::Marks before = benchplain::marks(entry.handle());
       for (int i = 0; i < kInvoices; ++i) entry.EnterInvoice();
       const double posting = entry.PostBatch();
-      const auto [plain, rows] = benchplain::insert_plainly(entry.handle(), 1, before);
-      state.SetIterationTime(posting);
-      state.counters["invoices"] = kInvoices;
-      state.counters["rows"] = static_cast<double>(rows);
-      state.counters["ms_per_invoice_posted"] = posting * 1000 / kInvoices;
-      state.counters["plain_ms_per_invoice"] = plain * 1000 / kInvoices;
-      state.counters["ratio"] = plain / posting;
+      ReportAgainstPlain(state, "ms_per_invoice_posted", posting, benchplain::insert_plainly(entry.handle(), 1, before));
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
     }
