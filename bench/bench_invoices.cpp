@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -24,6 +26,8 @@
 #include "app/binding.h"
 #include "bench/plain_sqlite.h"
 #include "platform/base/memory.h"
+#include "platform/grid/grid.h"
+#include "platform/ui/model.h"
 #include "tests/invoices/grid/invoice_grid_company.h"
 
 namespace {
@@ -33,6 +37,8 @@ using testsupport::put_text;
 
 constexpr int kInvoices = 1000;
 constexpr int kLines = 5;
+// The columns of the grid the company opens.
+constexpr short kCustomerColumn = 1, kInvoiceColumn = 2, kAmountColumn = 4;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -53,11 +59,11 @@ class Entry : public invoicegridtest::InvoiceGridCompany {
   // with the invoice id given or the generator's; its five lines added; answers the seconds of
   // the row commit (the Save button back from the distributions).
   double EnterInvoice(const std::string& id = {}) {
-    Type("ACME");
+    Type(kCustomerColumn, "ACME");
     if (id.empty()) Play("key Tab\n");
-    else Type(id);
+    else Type(kInvoiceColumn, id);
     Play("key Tab\n");
-    Type("1000.00");
+    Type(kAmountColumn, "1000.00");
     Play("key Tab\n");
     Press(C3_BUTTON_SAVE);
     if (grid_->DistributionsRequested() != IG_DISTRIBUTIONS_REQUESTED) throw std::runtime_error("no distributions asked for");
@@ -68,7 +74,7 @@ class Entry : public invoicegridtest::InvoiceGridCompany {
     const auto start = Clock::now();
     Press(C3_BUTTON_SAVE);
     const double seconds = seconds_since(start);
-    if (context_->next_entry_line != line + 1) throw std::runtime_error("the row was not stored");
+    if (context_->next_entry_line != line + 1) throw std::runtime_error("the row was not stored: line " + std::to_string(line) + " message " + std::to_string(LastMessageId()));
     return seconds;
   }
 
@@ -89,10 +95,37 @@ class Entry : public invoicegridtest::InvoiceGridCompany {
   }
 
  private:
-  // Types the text into the field the cursor is in.
-  void Type(const std::string& text) {
-    const short field = xw_active_field(grid_->ControlBlock()->grid_window);
-    Play("type " + std::to_string(field) + " \"" + text + "\"\nkey Tab\n");
+  // The user clicks into a column of the current row, types the text and leaves the column.
+  void Type(short column, const std::string& text) {
+    using Kind = ui::InputEvent::Kind;
+    const short grid = grid_->GridHandle(), window = xg_column_window(grid, column), field = xg_field_num(grid, 0, column);
+    Do({{Kind::Focus, window, field, 0, {}}, {Kind::Type, window, field, 0, text}, {Kind::Key, 0, 0, XW_KEY_TAB, {}}});
+  }
+
+  // Actions of the user in a foreground run; one the model refuses ends the benchmark.
+  class Actions : public ui::InputSource {
+   public:
+    explicit Actions(std::deque<ui::InputEvent> events) : events_(std::move(events)) {}
+    std::optional<ui::InputEvent> Next() override {
+      if (events_.empty()) return std::nullopt;
+      ui::InputEvent next = std::move(events_.front());
+      events_.pop_front();
+      return next;
+    }
+    void Refused(const ui::InputEvent&, const std::string& reason) override { refused = reason; }
+    std::string refused;
+
+   private:
+    std::deque<ui::InputEvent> events_;
+  };
+  void Do(std::deque<ui::InputEvent> events) {
+    Actions actions(std::move(events));
+    ui::SetBackground(false);
+    ui::SetInput(&actions);
+    ui::Run();
+    ui::SetInput(nullptr);
+    ui::SetBackground(true);
+    if (!actions.refused.empty()) throw std::runtime_error(actions.refused);
   }
 };
 
