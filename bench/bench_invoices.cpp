@@ -6,7 +6,8 @@
 // inserting the same rows in as many transactions, in one run. Reported: both rates and their
 // ratio (plain time / row-commit time; 1 is as fast as plain SQLite).
 // BM_RowCommitAmongStored: the row commit with many invoices stored already (seeded from the
-// records of one in a single transaction): milliseconds per row commit, the worst one too.
+// records of one in a single transaction, each copy with an invoice id, customer and batch of its
+// own): milliseconds per row commit, the worst one too.
 // AR_BENCH_STORED in the environment sets the count (100,000 when unset; 1,000,000 for the
 // requirement of 20 ms per row commit).
 // BM_PostBatch: posting the 1,000 invoices' batch through the AR common library (AR_INIT_POST,
@@ -69,6 +70,10 @@ class Entry : public invoicegridtest::InvoiceGridCompany {
     if (grid_->DistributionsRequested() != IG_DISTRIBUTIONS_REQUESTED) throw std::runtime_error("no distributions asked for");
     grid_->ClearDistributionsRequested();
     for (int l = 0; l < kLines; ++l) Distribute(100000 / kLines, 10000 / kLines);
+    // The retainage account the distribution grid gives a line with retainage (the company has
+    // no account of its own for it).
+    for (arTransactionNode* line = ar_first_line(context_->current->lines); line; line = line->next)
+      put_text(line->RRETA, "1200-00");
     grid_->ReturnFromDistributions(false);
     const long line = context_->next_entry_line;
     const auto start = Clock::now();
@@ -78,10 +83,12 @@ class Entry : public invoicegridtest::InvoiceGridCompany {
     return seconds;
   }
 
-  // Posts batch INV2 as a posting task does; answers the seconds taken.
+  // Posts batch INV2 as a posting task does, the entry having let the batch go; answers the
+  // seconds taken.
   double PostBatch() {
+    context_->batch->Release();
     const auto start = Clock::now();
-    if (AR_INIT_POST(context_) != 1) throw std::runtime_error("AR_INIT_POST refused");
+    if (AR_INIT_POST(context_) != 1) throw std::runtime_error("AR_INIT_POST refused: " + LastMessageText());
     auto* entry = static_cast<arBatchListEntry*>(x_alloc(sizeof(arBatchListEntry)));
     put_text(entry->application, "AR");
     put_text(entry->batch_id, "INV2");
@@ -90,11 +97,16 @@ class Entry : public invoicegridtest::InvoiceGridCompany {
     const short posted = AR_POST(context_, nullptr, nullptr, nullptr, nullptr);
     AR_TERM_POST(context_);
     const double seconds = seconds_since(start);
-    if (posted != 1) throw std::runtime_error("AR_POST failed");
+    if (posted != 1) throw std::runtime_error("AR_POST failed: " + LastMessageText());
     return seconds;
   }
 
  private:
+  static std::string LastMessageText() {
+    const ui::Message* m = ui::LastMessage();
+    return m ? m->text : "no message";
+  }
+
   // The user clicks into a column of the current row, types the text and leaves the column.
   void Type(short column, const std::string& text) {
     using Kind = ui::InputEvent::Kind;
@@ -162,7 +174,7 @@ void BM_RowCommitAmongStored(benchmark::State& state) {
       Entry entry;
       const benchplain::Marks before = benchplain::marks(entry.handle());
       entry.EnterInvoice("TEMPLATE");
-      benchplain::seed_copies(entry.handle(), before, stored, "TEMPLATE", "INV2", "SEED");
+      benchplain::seed_copies(entry.handle(), before, stored, {{"TEMPLATE", "S"}, {"ACME", "K"}, {"INV2", "B"}});
       double total = 0, worst = 0;
       for (int i = 0; i < kTimed; ++i) {
         const double seconds = entry.EnterInvoice();

@@ -134,10 +134,11 @@ inline std::pair<double, long> insert_plainly(sqlite3* db, int transactions, con
 }
 
 // Stores `count` more copies of the rows written after the marks (one invoice's records), in one
-// transaction: each copy with its own record ids, its texts equal to `invoice` numbered apart
-// ("S" and the copy's number) and those equal to `batch` replaced by `into_batch`.
-inline void seed_copies(sqlite3* db, const Marks& before, long count, const std::string& invoice,
-                        const std::string& batch, const std::string& into_batch) {
+// transaction: each copy with its own record ids, and each text equal to one of `numbered` made
+// that text's prefix and the copy's number (the invoice id, customer and batch, so that the keys
+// of every copy are its own).
+inline void seed_copies(sqlite3* db, const Marks& before, long count,
+                        const std::vector<std::pair<std::string, std::string>>& numbered) {
   const std::vector<Rows> tables = rows_after(db, before);
   exec(db, "BEGIN");
   for (const Rows& t : tables) {
@@ -148,15 +149,14 @@ inline void seed_copies(sqlite3* db, const Marks& before, long count, const std:
     if (sqlite3_prepare_v3(db, (sql + ")").c_str(), -1, SQLITE_PREPARE_PERSISTENT, &insert, nullptr) != SQLITE_OK)
       fail(db, sql);
     for (long n = 0; n < count; ++n) {
-      const std::string number = "S" + std::to_string(n);
       for (const auto& row : t.rows) {
         for (size_t c = 1; c < row.size(); ++c) {
           const int at = static_cast<int>(c);
-          const bool is_text = sqlite3_value_type(row[c]) == SQLITE_TEXT;
-          const std::string_view text = is_text ? reinterpret_cast<const char*>(sqlite3_value_text(row[c])) : "";
-          if (is_text && text == invoice) sqlite3_bind_text(insert, at, number.c_str(), -1, SQLITE_TRANSIENT);
-          else if (is_text && text == batch) sqlite3_bind_text(insert, at, into_batch.c_str(), -1, SQLITE_STATIC);
-          else sqlite3_bind_value(insert, at, row[c]);
+          sqlite3_bind_value(insert, at, row[c]);
+          if (sqlite3_value_type(row[c]) != SQLITE_TEXT) continue;
+          const std::string_view text = reinterpret_cast<const char*>(sqlite3_value_text(row[c]));
+          for (const auto& [from, prefix] : numbered)
+            if (text == from) sqlite3_bind_text(insert, at, (prefix + std::to_string(n)).c_str(), -1, SQLITE_TRANSIENT);
         }
         if (sqlite3_step(insert) != SQLITE_DONE) fail(db, t.table);
         sqlite3_reset(insert);
