@@ -168,6 +168,29 @@ TEST_F(SampleSettings, FinanceChargesAndEntrySettingsAreStoredOnOk) {
                   "expect state 2 disabled\n"
                   "button 3\n"
                   "expect window CONTROL/MAIN\n"
+                  // With finance charges on, their journal may be set.
+                  "button 12\n"
+                  "expect window CONTROL/GLTRANS\n"
+                  "expect state 7 enabled\n"
+                  "expect field 7 \"5\"\n"
+                  "expect text 7 \"Finance charge journal\"\n"
+                  "type 3 \"8\"\n"
+                  "key Tab\n"
+                  "expect message \"Journal 8 not found.\"\n"
+                  "answer OK\n"
+                  "expect active 3\n"
+                  "expect text 3 \"Journal not found\"\n"
+                  "type 3 \"1\"\n"
+                  "key Tab\n"
+                  "expect text 3 \"Sales journal\"\n"
+                  "type 8 \"1900-00\"\n"
+                  "button 3\n"
+                  "expect message 10241\n"
+                  "answer OK\n"
+                  "expect active 9\n"
+                  "type 9 \"2900-00\"\n"
+                  "button 3\n"
+                  "expect window CONTROL/MAIN\n"
                   "button 3\n"
                   "expect window none\n");
   const auto broadcasts = run(user);
@@ -187,6 +210,10 @@ TEST_F(SampleSettings, FinanceChargesAndEntrySettingsAreStoredOnOk) {
   EXPECT_TRUE(settings->SDUPINV.Get());
   EXPECT_FALSE(settings->SCHKHIS.Get());
   EXPECT_EQ(settings->SAP1.Get(), 31);
+  EXPECT_EQ(settings->SINVJRN.Get(), 1);
+  EXPECT_EQ(settings->SFCJRN.Get(), 5);
+  EXPECT_EQ(settings->STOACT.Get(), "190000");
+  EXPECT_EQ(settings->SFRMACT.Get(), "290000");
   EXPECT_EQ(settings->AttachColumns(true), XIO_OK) << "the lock is released";
 }
 
