@@ -176,10 +176,10 @@ TEST_F(SampleSettings, FinanceChargesAndEntrySettingsAreStoredOnOk) {
                   "expect text 7 \"Finance charge journal\"\n"
                   "type 3 \"8\"\n"
                   "key Tab\n"
-                  "expect message \"Journal 8 not found.\"\n"
+                  "expect message \"General-ledger journal 8 not found.\"\n"
                   "answer OK\n"
                   "expect active 3\n"
-                  "expect text 3 \"Journal not found\"\n"
+                  "expect text 3 \"General-ledger journal not found\"\n"
                   "type 3 \"1\"\n"
                   "key Tab\n"
                   "expect text 3 \"Sales journal\"\n"
@@ -289,6 +289,40 @@ std::vector<std::string> stored_rows() {
   std::vector<std::string> rows = testsupport::company_rows();
   std::erase_if(rows, [](const std::string& row) { return row.starts_with("xio_locks|") || row.starts_with("xio_owners|"); });
   return rows;
+}
+
+// Without the ledger's interface no GL file is open: journals and accounts are taken as typed,
+// without titles, and one intercompany account still wants the other.
+TEST_F(SampleSettings, WithoutTheLedgerJournalsAndAccountsAreTakenAsTyped) {
+  ASSERT_NE(xc_open_control_file(1), -1);
+  const xc_interface_def gl{"AR", "GL", 1, 1, 1};
+  ASSERT_EQ(xc_deactivate_interface(&gl), XC_OK);
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
+  ui::Script user("user",
+                  "command 1060\n"
+                  "button 12\n"
+                  "expect window CONTROL/GLTRANS\n"
+                  "expect text 3 \"\"\n"
+                  "expect state 7 disabled\n"
+                  "type 3 \"8\"\n"
+                  "key Tab\n"
+                  "expect message none\n"
+                  "type 9 \"2999-00\"\n"
+                  "button 3\n"
+                  "expect message 10241\n"
+                  "answer OK\n"
+                  "expect active 8\n"
+                  "type 8 \"1999-00\"\n"
+                  "button 3\n"
+                  "expect window CONTROL/MAIN\n"
+                  "button 3\n"
+                  "expect window none\n");
+  run(user);
+  const auto settings = stored();
+  EXPECT_EQ(settings->SINVJRN.Get(), 8);
+  EXPECT_EQ(settings->STOACT.Get(), "199900");
+  EXPECT_EQ(settings->SFRMACT.Get(), "299900");
 }
 
 // OK writes the captions, the control file and the header as one: a write or the commit that
