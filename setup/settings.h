@@ -8,7 +8,7 @@
 //   SettingUp --every step succeeded--> MainOpen --OK saved / Cancel--> Closed
 //   SettingUp --a step failed----------------------------------------> Closed
 //
-// While MainOpen the sub-panels (ageing, finance charges, entry) open over the main panel, one at
+// While MainOpen the sub-panels (ageing, finance charges, entry, GL entry) open over the main panel, one at
 // a time, and change only the settings in memory. Header 2 stays locked from Load to Close.
 #pragma once
 
@@ -101,6 +101,17 @@ class arSettingsSession {
   bool CheckEntryFields(short panel);
   void SaveEntryPanel(short panel);
 
+  // The GL entry panel ("GLTRANS", or "GLTRAN" when the account format has prefix sections).
+  static short OnGLEntryPanel(short panel, short message, short field, short key, short button, long a5, long a6);
+  void InitGLEntryPanel(short panel);
+  // Field 0: every field, in the order the ledger's answers depend on; true when valid.
+  bool ValidateGLEntryField(short panel, short field);
+  bool SaveGLEntryPanel(short panel);
+  void ListGLEntryField(short panel, short field);
+  void ShowJournalTitle(short panel, short field);
+  // ar_show_account_title on the task's ledger file, the text ending where this panel's may.
+  void ShowAccountTitle(short kind, short panel, short field);
+
   // The texts of the first finance-charge period, from the record's ageing settings.
   void BuildFirstPeriodTexts();
 
@@ -121,6 +132,8 @@ class arSettingsSession {
   short entry_changed_ = 0;
   short finance_charges_changed_ = 0;
   short ageing_changed_ = 0;
+  short gl_entry_changed_ = 0;
+  short gl_entry_panel_ = 0;  // while the GL entry panel is the active window
   std::array<std::string, 5> period_captions_;
   std::array<std::string, 5> panel_captions_;  // as the ageing panel shows them until its OK
   short captions_customized_ = 0;

@@ -168,6 +168,29 @@ TEST_F(SampleSettings, FinanceChargesAndEntrySettingsAreStoredOnOk) {
                   "expect state 2 disabled\n"
                   "button 3\n"
                   "expect window CONTROL/MAIN\n"
+                  // With finance charges on, their journal may be set.
+                  "button 12\n"
+                  "expect window CONTROL/GLTRANS\n"
+                  "expect state 7 enabled\n"
+                  "expect field 7 \"5\"\n"
+                  "expect text 7 \"Finance charge journal\"\n"
+                  "type 3 \"8\"\n"
+                  "key Tab\n"
+                  "expect message \"General-ledger journal 8 not found.\"\n"
+                  "answer OK\n"
+                  "expect active 3\n"
+                  "expect text 3 \"General-ledger journal not found\"\n"
+                  "type 3 \"1\"\n"
+                  "key Tab\n"
+                  "expect text 3 \"Sales journal\"\n"
+                  "type 8 \"1900-00\"\n"
+                  "button 3\n"
+                  "expect message 10241\n"
+                  "answer OK\n"
+                  "expect active 9\n"
+                  "type 9 \"2900-00\"\n"
+                  "button 3\n"
+                  "expect window CONTROL/MAIN\n"
                   "button 3\n"
                   "expect window none\n");
   const auto broadcasts = run(user);
@@ -187,6 +210,10 @@ TEST_F(SampleSettings, FinanceChargesAndEntrySettingsAreStoredOnOk) {
   EXPECT_TRUE(settings->SDUPINV.Get());
   EXPECT_FALSE(settings->SCHKHIS.Get());
   EXPECT_EQ(settings->SAP1.Get(), 31);
+  EXPECT_EQ(settings->SINVJRN.Get(), 1);
+  EXPECT_EQ(settings->SFCJRN.Get(), 5);
+  EXPECT_EQ(settings->STOACT.Get(), "190000");
+  EXPECT_EQ(settings->SFRMACT.Get(), "290000");
   EXPECT_EQ(settings->AttachColumns(true), XIO_OK) << "the lock is released";
 }
 
@@ -262,6 +289,40 @@ std::vector<std::string> stored_rows() {
   std::vector<std::string> rows = testsupport::company_rows();
   std::erase_if(rows, [](const std::string& row) { return row.starts_with("xio_locks|") || row.starts_with("xio_owners|"); });
   return rows;
+}
+
+// Without the ledger's interface no GL file is open: journals and accounts are taken as typed,
+// without titles, and one intercompany account still wants the other.
+TEST_F(SampleSettings, WithoutTheLedgerJournalsAndAccountsAreTakenAsTyped) {
+  ASSERT_NE(xc_open_control_file(1), -1);
+  const xc_interface_def gl{"AR", "GL", 1, 1, 1};
+  ASSERT_EQ(xc_deactivate_interface(&gl), XC_OK);
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
+  ui::Script user("user",
+                  "command 1060\n"
+                  "button 12\n"
+                  "expect window CONTROL/GLTRANS\n"
+                  "expect text 3 \"\"\n"
+                  "expect state 7 disabled\n"
+                  "type 3 \"8\"\n"
+                  "key Tab\n"
+                  "expect message none\n"
+                  "type 9 \"2999-00\"\n"
+                  "button 3\n"
+                  "expect message 10241\n"
+                  "answer OK\n"
+                  "expect active 8\n"
+                  "type 8 \"1999-00\"\n"
+                  "button 3\n"
+                  "expect window CONTROL/MAIN\n"
+                  "button 3\n"
+                  "expect window none\n");
+  run(user);
+  const auto settings = stored();
+  EXPECT_EQ(settings->SINVJRN.Get(), 8);
+  EXPECT_EQ(settings->STOACT.Get(), "199900");
+  EXPECT_EQ(settings->SFRMACT.Get(), "299900");
 }
 
 // OK writes the captions, the control file and the header as one: a write or the commit that
