@@ -418,6 +418,13 @@ void distGrid::OnWindowChange(short window, short other, short /*type*/, short i
     ResetGrid();
 }
 
+void distGrid::TellOwnerFocusLeft(short window, short other, short type, short id, long a5, long a6) {
+  if (id == 0 || other == cb_->header_window || other == cb_->grid_window || other == cb_->button_window) return;
+  const short other_grid = xg_grid_of_window(other);
+  if (other_grid && xg_button_window(other_grid) == cb_->button_window)
+    xw_send_message(cb_->button_window, AR_MSG_LEFT_DISTRIBUTIONS, window, type, id, a5, a6);
+}
+
 std::string distGrid::TaxDescription(const char* tax) {
   x_value_def value{};
   xio_clr_record(tax_file_, 1);

@@ -47,6 +47,10 @@ enum : short {
   DG_TAXABLE = 25,
 };
 
+// The entry window's message that the focus left a distribution grid for another grid of the
+// window.
+inline constexpr short AR_MSG_LEFT_DISTRIBUTIONS = 1003;
+
 class distGrid : public arGrid {
  public:
   distGrid(short application_id, short screen, short button_window, const char* library, const char* header_panel,
@@ -111,6 +115,9 @@ class distGrid : public arGrid {
     if (Activity()) Activity()->lines = line;
   }
   void FreeWorkLine();
+  // Focus went to a window of another grid of the same entry window: message 1003 to the button
+  // window (the entry's main window), which hands the focus back to that grid.
+  void TellOwnerFocusLeft(short window, short other, short type, short id, long a5, long a6);
 
   void* distribution_edit_list_;
   arTransactionNode* work_ = nullptr;
