@@ -541,8 +541,6 @@ void EIdistGrid::UpdateColumnOutput(short column) {
 
 short EIdistGrid::ValidateField(short linked_file, short window, short field, short format) {
   const short column = CurrentColumn();
-  x_value_def value{};
-  xw_get_field(window, field, &value);
   // The tax group's field has no format of its own: its column says what it holds.
   switch (ColumnIndex(column) == DG_TAX_GROUP ? kTaxGroupFormat : format) {
     case XK_GL_ACCOUNT: {
@@ -557,28 +555,9 @@ short EIdistGrid::ValidateField(short linked_file, short window, short field, sh
       return answer;
     }
     case kTaxFormat:
-    case kTaxGroupFormat: {
-      const bool tax = format == kTaxFormat;
-      if (!tax) sources_.tax.TSTATE[0] = '\0';
-      const short t = CurrentType();
-      if (tax_file_ <= 0 || !value.alpha[0] || (tax && (!linked_file || (t != AR_AMOUNT_TAX && t != AR_AMOUNT_TAX_RETAINAGE_BILLED))))
-        return 1;
-      txRequest request{application_id_, tax_file_, {}};
-      ar_put_text(request.code, value.alpha);
-      const short record_type = tax ? 1 : 2;
-      if (!((tax ? TX_VALID_TAX(&request, window, field, 1) : TX_VALID_TAX_GROUP(&request, window, field, 1)) & TX_VALID))
-        return 0;
-      // The record found is the module's: its own spelling goes into the cell and the field.
-      x_value_def found{};
-      xio_get_field(tax_file_, record_type, xio_num(tax_file_, 2, record_type, tax ? "TAX" : "GROUP"), &found);
-      xw_put_field(window, field, &found);
-      PutGridField(column, found);
-      if (tax) return LoadTaxFields() ? 1 : 0;
-      x_value_def state{};
-      xio_get_field(tax_file_, 2, xio_num(tax_file_, 2, 2, "GSTATE"), &state);
-      ar_put_text(sources_.tax.TSTATE, state.alpha);
-      return 1;
-    }
+    case kTaxGroupFormat:
+      return ValidateTaxCode(linked_file, window, field, format == kTaxFormat, CurrentType(), TaxRetainage(),
+                             sources_.tax);
     default: return arGrid::ValidateField(linked_file, window, field, format);
   }
 }

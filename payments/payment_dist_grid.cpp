@@ -251,31 +251,9 @@ short EPdistGrid::ValidateField(short linked_file, short window, short field, sh
       return answer;
     }
     case kTaxFormat:
-    case kTaxGroupFormat: {
-      const bool tax = format == kTaxFormat;
-      if (!tax) tax_.TSTATE[0] = '\0';
-      x_value_def value{};
-      xw_get_field(window, field, &value);
-      const short t = CurrentAmountType();
-      if (tax_file_ <= 0 || !value.alpha[0] ||
-          (tax && (!linked_file || (t != AR_AMOUNT_TAX && t != AR_AMOUNT_TAX_RETAINAGE_BILLED))))
-        return 1;
-      txRequest request{application_id_, tax_file_, {}};
-      ar_put_text(request.code, value.alpha);
-      const short record_type = tax ? 1 : 2;
-      if (!((tax ? TX_VALID_TAX(&request, window, field, 1) : TX_VALID_TAX_GROUP(&request, window, field, 1)) &
-            TX_VALID))
-        return 0;
-      x_value_def found{};
-      xio_get_field(tax_file_, record_type, xio_num(tax_file_, 2, record_type, tax ? "TAX" : "GROUP"), &found);
-      xw_put_field(window, field, &found);
-      PutGridField(column, found);
-      if (tax) return ar_load_tax_fields(tax_file_, tax_retainage_ != 0, tax_) ? 1 : 0;
-      x_value_def state{};
-      xio_get_field(tax_file_, 2, xio_num(tax_file_, 2, 2, "GSTATE"), &state);
-      ar_put_text(tax_.TSTATE, state.alpha);
-      return 1;
-    }
+    case kTaxGroupFormat:
+      return ValidateTaxCode(linked_file, window, field, format == kTaxFormat, CurrentAmountType(),
+                             tax_retainage_ != 0, tax_);
     default: return arGrid::ValidateField(linked_file, window, field, format);
   }
 }
