@@ -30,7 +30,6 @@ enum : int {
   kMsgNoAmount = 10311,
   kMsgNoRetainageBilled = 10312,
   kMsgInvalidType = 10313,
-  kMsgNoCreditAccount = 10316,
   kMsgInvalidAccount = 10318,
   kMsgInvalidNamedAccount = 10319,
   kMsgNoJob = 10330,
@@ -93,6 +92,11 @@ double ar_new_line_amount(short amount_type, const arDistributionBalance& balanc
   if (remaining > 0) return remaining;
   if (amount_type == AR_AMOUNT_CREDIT && remaining < 0) return -remaining;
   return 0;
+}
+
+bool ar_invoice_line_takes_tax_lines(const arTransactionNode& line) {
+  const bool type = (line.TATYPE >= 1 && line.TATYPE <= AR_AMOUNT_ADDITION) || line.TATYPE == AR_AMOUNT_CREDIT;
+  return type && ar_line_taxable(line);
 }
 
 double ar_retainage_share(double retainage, double amount, double of_amount, double remaining_retainage) {
@@ -262,33 +266,9 @@ void EIdistGrid::SpecialLoadRow() {
 
 // --- sources -------------------------------------------------------------------------------
 
-bool EIdistGrid::ReadTaxRecord(const char* tax) {
-  if (tax_file_ <= 0 || !tax || !tax[0]) return true;
-  x_value_def key = text_value(tax);
-  xio_clr_record(tax_file_, 1);
-  xio_put_field(tax_file_, 1, xio_num(tax_file_, 2, 1, "TAX"), &key);
-  if (xio_rd_record(tax_file_, 1, 0, 0) != XIO_OK) return true;
-  return LoadTaxFields();
-}
+bool EIdistGrid::ReadTaxRecord(const char* tax) { return ar_read_tax_record(tax_file_, tax, TaxRetainage(), sources_.tax); }
 
-bool EIdistGrid::LoadTaxFields() {
-  auto field = [&](const char* name) {
-    x_value_def v{};
-    xio_get_field(tax_file_, 1, xio_num(tax_file_, 2, 1, name), &v);
-    return v;
-  };
-  sources_.TRATE = field("TRATE").number;
-  ar_put_text(sources_.TCACCT, field("TCACCT").alpha);
-  ar_put_text(sources_.TRCACCT, field("TRCACCT").alpha);
-  ar_put_text(sources_.TSTATE, field("TSTATE").alpha);
-  sources_.TARRETH = static_cast<short>(field("TARRETH").number);
-  if (!sources_.TCACCT[0]) {
-    wklRCString().Display(XW_MSG_WARNING, kMsgNoCreditAccount, field("TAX").alpha);
-    return false;
-  }
-  if (TaxRetainage() && !sources_.TRCACCT[0]) ar_put_text(sources_.TRCACCT, sources_.TCACCT);
-  return true;
-}
+bool EIdistGrid::LoadTaxFields() { return ar_load_tax_fields(tax_file_, TaxRetainage(), sources_.tax); }
 
 void EIdistGrid::LoadJobDefaults(const char* job) {
   sources_.job_prefix[0] = sources_.job_tax_group[0] = sources_.job_revenue[0] = '\0';
@@ -305,11 +285,7 @@ void EIdistGrid::LoadContractItemDefaults(const char* item) {
   const arInvoiceLineSources kept = sources_;
   sources_ = arInvoiceLineSources{};
   // Only the item's part is replaced.
-  sources_.TRATE = kept.TRATE;
-  std::memcpy(sources_.TCACCT, kept.TCACCT, sizeof kept.TCACCT);
-  std::memcpy(sources_.TRCACCT, kept.TRCACCT, sizeof kept.TRCACCT);
-  std::memcpy(sources_.TSTATE, kept.TSTATE, sizeof kept.TSTATE);
-  sources_.TARRETH = kept.TARRETH;
+  sources_.tax = kept.tax;
   std::memcpy(sources_.job_prefix, kept.job_prefix, sizeof kept.job_prefix);
   std::memcpy(sources_.job_tax_group, kept.job_tax_group, sizeof kept.job_tax_group);
   std::memcpy(sources_.job_revenue, kept.job_revenue, sizeof kept.job_revenue);
@@ -376,8 +352,8 @@ void EIdistGrid::LoadDefaultAccounts(short t, bool clear_cells) {
       helper_->BuildAccount(prefix, true, "", kUnappliedCredit, out, &kind);
     } else if (t == AR_AMOUNT_FINANCE_CHARGE) {
       helper_->BuildAccount(prefix, true, "", kFinanceCharges, out, &kind);
-    } else if (t == AR_AMOUNT_TAX && sources_.TCACCT[0]) {
-      helper_->ApplyPrefix(prefix, true, sources_.TCACCT, out);
+    } else if (t == AR_AMOUNT_TAX && sources_.tax.TCACCT[0]) {
+      helper_->ApplyPrefix(prefix, true, sources_.tax.TCACCT, out);
       kind = 260;
     } else if (t == AR_AMOUNT_PREPAYMENT) {
       arAccountText item_prefix{};
@@ -410,9 +386,9 @@ void EIdistGrid::LoadDefaultAccounts(short t, bool clear_cells) {
       ar_put_text(accounts_.retainage, out);
     }
     // Tax retainage.
-    if (t == AR_AMOUNT_TAX && !cash && TaxRetainage() && sources_.TRCACCT[0]) {
+    if (t == AR_AMOUNT_TAX && !cash && TaxRetainage() && sources_.tax.TRCACCT[0]) {
       out[0] = '\0';
-      helper_->ApplyPrefix(accounts_.accrual_credit, false, sources_.TRCACCT, out);
+      helper_->ApplyPrefix(accounts_.accrual_credit, false, sources_.tax.TRCACCT, out);
       helper_->NormalizeAccount(out);
       ar_put_text(accounts_.tax_retainage, out);
     }
@@ -510,8 +486,8 @@ void EIdistGrid::RecalculateRow(short column) {
     }
     case DG_TAX:
       if (t == AR_AMOUNT_TAX && TaxRetainage()) {
-        FillNumber(DG_RETAINAGE, sources_.TARRETH ? InvoiceShareRetainage(Cell(DG_AMOUNT).number) : 0, 1);
-        SetFieldOutput(DG_RETAINAGE, !sources_.TARRETH);
+        FillNumber(DG_RETAINAGE, sources_.tax.TARRETH ? InvoiceShareRetainage(Cell(DG_AMOUNT).number) : 0, 1);
+        SetFieldOutput(DG_RETAINAGE, !sources_.tax.TARRETH);
       }
       if (t == AR_AMOUNT_TAX || t == AR_AMOUNT_TAX_RETAINAGE_BILLED) LoadDefaultAccounts(t, true);
       break;
@@ -619,7 +595,7 @@ void EIdistGrid::UpdateRowOutput() {
   SetFieldOutput(DG_TAX_EXEMPT, t == AR_AMOUNT_TAX);
   SetFieldOutput(DG_TAX, t != AR_AMOUNT_TAX);
   SetFieldOutput(DG_UNITS, t > 7);
-  SetFieldOutput(DG_RETAINAGE, t == AR_AMOUNT_TAX && !(TaxRetainage() && sources_.TARRETH));
+  SetFieldOutput(DG_RETAINAGE, t == AR_AMOUNT_TAX && !(TaxRetainage() && sources_.tax.TARRETH));
 }
 
 void EIdistGrid::JobOutputs() {
@@ -660,8 +636,6 @@ void EIdistGrid::UpdateColumnOutput(short column) {
 
 short EIdistGrid::ValidateField(short linked_file, short window, short field, short format) {
   const short column = CurrentColumn();
-  x_value_def value{};
-  xw_get_field(window, field, &value);
   // The tax group's field has no format of its own: its column says what it holds.
   switch (ColumnIndex(column) == DG_TAX_GROUP ? kTaxGroupFormat : format) {
     case XK_GL_ACCOUNT: {
@@ -678,28 +652,9 @@ short EIdistGrid::ValidateField(short linked_file, short window, short field, sh
     case XK_JOB: return ValidateJob(window, field, value) ? 1 : 0;
     case XK_COST_CODE: return ValidateCostCode(window, field, value) ? 1 : 0;
     case kTaxFormat:
-    case kTaxGroupFormat: {
-      const bool tax = format == kTaxFormat;
-      if (!tax) sources_.TSTATE[0] = '\0';
-      const short t = CurrentType();
-      if (tax_file_ <= 0 || !value.alpha[0] || (tax && (!linked_file || (t != AR_AMOUNT_TAX && t != AR_AMOUNT_TAX_RETAINAGE_BILLED))))
-        return 1;
-      txRequest request{application_id_, tax_file_, {}};
-      ar_put_text(request.code, value.alpha);
-      const short record_type = tax ? 1 : 2;
-      if (!((tax ? TX_VALID_TAX(&request, window, field, 1) : TX_VALID_TAX_GROUP(&request, window, field, 1)) & TX_VALID))
-        return 0;
-      // The record found is the module's: its own spelling goes into the cell and the field.
-      x_value_def found{};
-      xio_get_field(tax_file_, record_type, xio_num(tax_file_, 2, record_type, tax ? "TAX" : "GROUP"), &found);
-      xw_put_field(window, field, &found);
-      PutGridField(column, found);
-      if (tax) return LoadTaxFields() ? 1 : 0;
-      x_value_def state{};
-      xio_get_field(tax_file_, 2, xio_num(tax_file_, 2, 2, "GSTATE"), &state);
-      ar_put_text(sources_.TSTATE, state.alpha);
-      return 1;
-    }
+    case kTaxGroupFormat:
+      return ValidateTaxCode(linked_file, window, field, format == kTaxFormat, CurrentType(), TaxRetainage(),
+                             sources_.tax);
     default: return arGrid::ValidateField(linked_file, window, field, format);
   }
 }
@@ -928,14 +883,14 @@ void EIdistGrid::CompleteTranDef() {
     ar_put_text(line.TJOB, sources_.IIJOB);
     ar_put_text(line.TEXTRA, sources_.IIEXTRA);
   }
-  if ((line.TTAXGP[0] || line.TTAXID[0]) && (cb_->new_line || sources_.TSTATE[0])) ar_put_text(line.RTAXST, sources_.TSTATE);
+  if ((line.TTAXGP[0] || line.TTAXID[0]) && (cb_->new_line || sources_.tax.TSTATE[0])) ar_put_text(line.RTAXST, sources_.tax.TSTATE);
   if (!line.TTAXGP[0]) ar_put_text(line.TTAXEX, ar_tax_status_non_taxable);
   if (!accounts_.loaded) {
     if (line.TATYPE == AR_AMOUNT_TAX) ReadTaxRecord(line.TTAXID);
     LoadDefaultAccounts(line.TATYPE, false);
   }
   if (line.TATYPE == AR_AMOUNT_TAX) {
-    line.RTAXRAT = sources_.TRATE;
+    line.RTAXRAT = sources_.tax.TRATE;
   } else {
     line.RTAXRAT = 0;
     line.TTAXABL = 0;
@@ -1016,10 +971,7 @@ void EIdistGrid::ResumeEditing(bool activate) {
 }
 
 void EIdistGrid::OnWindowChange(short window, short other, short type, short id, long a5, long a6) {
-  if (id == 0 || other == cb_->header_window || other == cb_->grid_window || other == cb_->button_window) return;
-  const short other_grid = xg_grid_of_window(other);
-  if (other_grid && xg_button_window(other_grid) == cb_->button_window)
-    xw_send_message(cb_->button_window, EI_MSG_LEFT_DISTRIBUTIONS, window, type, id, a5, a6);
+  TellOwnerFocusLeft(window, other, type, id, a5, a6);
 }
 
 void EIdistGrid::DrawExtraButtons() {
@@ -1045,7 +997,7 @@ void EIdistGrid::OnButton(short id, short* exit_status) {
 void EIdistGrid::BuildTaxDistributions() {
   arActivityNode* activity = Activity();
   if (!activity || !defaults_) return;
-  ar_build_tax_lines(activity, tax_file_, defaults_->balance, [&](arTransactionNode& t) {
+  ar_build_tax_lines(activity, tax_file_, &defaults_->balance, ar_invoice_line_takes_tax_lines, [&](arTransactionNode& t) {
     if (t.TCNTRT[0] && t.TCNTRTI[0]) LoadContractItemDefaults(t.TCNTRTI);
     if (t.TJOB[0]) LoadJobDefaults(t.TJOB);
     ReadTaxRecord(t.TTAXID);

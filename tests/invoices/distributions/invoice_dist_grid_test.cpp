@@ -282,7 +282,7 @@ TEST_F(InvoiceDistributions, FocusGoingToTheOtherGridOfTheWindowTellsTheMainWind
   for (short other : {main, elsewhere, grid_->Window()}) grid_->OnWindowChange(grid_->Window(), other, 5, 1, 0, 0);
   EXPECT_TRUE(main_window_messages.empty());
   grid_->OnWindowChange(grid_->Window(), invoices.Window(), 5, 1, 0, 0);
-  EXPECT_EQ(main_window_messages, std::vector<short>{EI_MSG_LEFT_DISTRIBUTIONS});
+  EXPECT_EQ(main_window_messages, std::vector<short>{AR_MSG_LEFT_DISTRIBUTIONS});
 }
 
 
