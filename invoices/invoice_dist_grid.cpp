@@ -636,6 +636,8 @@ void EIdistGrid::UpdateColumnOutput(short column) {
 
 short EIdistGrid::ValidateField(short linked_file, short window, short field, short format) {
   const short column = CurrentColumn();
+  x_value_def value{};
+  xw_get_field(window, field, &value);
   // The tax group's field has no format of its own: its column says what it holds.
   switch (ColumnIndex(column) == DG_TAX_GROUP ? kTaxGroupFormat : format) {
     case XK_GL_ACCOUNT: {
