@@ -78,53 +78,15 @@ void put_value(short panel, short field, const x_value_def& value) {
   xw_wr_fields(panel, field, field);
 }
 
-x_value_def value_of(const qvDate& date) {
+// A setting shown in, or taken from, a panel field through the typed value's own conversion.
+void show(short panel, short field, const qvData& setting) {
   x_value_def value;
   x_clear_value(value);
-  value.date = date.Get();
-  return value;
-}
-x_value_def value_of(const qvBool& flag) {
-  x_value_def value;
-  x_clear_value(value);
-  value.number = flag.Get() ? 1 : 0;
-  return value;
-}
-x_value_def value_of(const qvChoice& choice) {
-  x_value_def value;
-  x_clear_value(value);
-  value.number = choice.Get();
-  return value;
-}
-x_value_def value_of(const qvNumeric& number) {
-  x_value_def value;
-  x_clear_value(value);
-  value.number = number.Get();
-  return value;
-}
-x_value_def value_of(const qvString& text) {
-  x_value_def value;
-  x_clear_value(value);
-  x_set_alpha(value, text.Get());
-  return value;
-}
-
-void take(const x_value_def& value, qvDate& date) { date.Set(value.date); }
-void take(const x_value_def& value, qvBool& flag) { flag.Set(value.number != 0); }
-void take(const x_value_def& value, qvChoice& choice) { choice.Set(static_cast<short>(value.number)); }
-void take(const x_value_def& value, qvNumeric& number) { number.Set(value.number); }
-void take(const x_value_def& value, qvString& text) { text.Set(x_get_alpha(value)); }
-
-template <class T>
-void show(short panel, short field, const T& setting) {
-  const x_value_def value = value_of(setting);
+  setting.Store(value);
   xw_put_field(panel, field, &value);
 }
 
-template <class T>
-void store(short panel, short field, T& setting) {
-  take(field_value(panel, field), setting);
-}
+void store(short panel, short field, qvData& setting) { setting.Load(field_value(panel, field)); }
 
 bool is_on(short panel, short field) { return field_value(panel, field).number != 0; }
 
