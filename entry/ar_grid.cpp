@@ -356,7 +356,7 @@ short arGrid::ListField() {
   const char* extra = jc_ ? jc_->extra : "";
   short chosen = 1;
   switch (c->def.format_code) {
-    case 9: chosen = GL_LIST_ACCOUNTS(application_id_, c->linked_file, &value, field, 4, 1); break;
+    case 9: return ListAccount(GL_KIND_BALANCE_SHEET);
     case 12: chosen = jc_ ? JC_LIST_CATEGORIES(jc_, job, extra, jc_->cost_code, &value, field, 1) : 0; break;
     case 15: chosen = JC_LIST_EXTRAS(command, c->linked_file, job, &value, field); break;
     case 16: chosen = JC_LIST_JOBS(command, c->linked_file, &value, field, 0); break;
@@ -387,6 +387,21 @@ short arGrid::ListField() {
     }
     default: return 1;
   }
+  return TakeChosen(column, value, chosen);
+}
+
+short arGrid::ListAccount(short kinds) {
+  const short column = CurrentColumn();
+  const c3GridColumn* c = Column(column);
+  if (!c) return 0;
+  x_value_def value{};
+  GetRowField(column, &value);
+  return TakeChosen(column, value,
+                    GL_LIST_ACCOUNTS(application_id_, c->linked_file, &value, xg_field_num(cb_->grid, 0, column),
+                                     kinds, 1));
+}
+
+short arGrid::TakeChosen(short column, const x_value_def& value, short chosen) {
   if (chosen) {
     PutRowField(column, value);
     BeginLineEdit();

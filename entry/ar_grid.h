@@ -108,6 +108,10 @@ class arGrid : public c3Grid {
   // The tax ids of the tax file (record type 1), opened at the id typed in the cell (an empty
   // cell at the first); a pick goes into the value and the cell. 1 when one was picked.
   short ListTaxIds(short tax_file, short column, x_value_def* value);
+  // The ledger's account list for the current cell, filtered by the account kinds.
+  short ListAccount(short kinds);
+  // A value chosen from a list (chosen != 0) goes into the row and starts the line's edit.
+  short TakeChosen(short column, const x_value_def& value, short chosen);
 
   arActivityInfo* entry_;
   arGlUpdateContext* gl_;

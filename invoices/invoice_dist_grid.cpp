@@ -643,10 +643,7 @@ short EIdistGrid::ValidateField(short linked_file, short window, short field, sh
     case XK_GL_ACCOUNT: {
       if (!gl_ || gl_->master_file <= 0) return 1;
       const short code = ColumnIndex(column);
-      gl_->account_kind = code == DG_DEBIT_ACCOUNT         ? accounts_.accrual_debit_kind
-                          : code == DG_CREDIT_ACCOUNT      ? accounts_.accrual_credit_kind
-                          : code == DG_CASH_CREDIT_ACCOUNT ? accounts_.cash_credit_kind
-                                                           : 0;
+      gl_->account_kind = AccountKindOf(code);
       const short answer = arGrid::ValidateField(linked_file, window, field, format);
       gl_->account_kind = 0;
       return answer;
@@ -693,13 +690,55 @@ bool EIdistGrid::ValidateJob(short window, short field, const x_value_def& value
   return true;
 }
 
-bool EIdistGrid::ValidateCostCode(short window, short field, const x_value_def& value) {
-  if (!jc_ || jc_->master_file <= 0 || !jc_interface_) return true;
+short EIdistGrid::AccountKindOf(short code) const {
+  return code == DG_DEBIT_ACCOUNT         ? accounts_.accrual_debit_kind
+         : code == DG_CREDIT_ACCOUNT      ? accounts_.accrual_credit_kind
+         : code == DG_CASH_CREDIT_ACCOUNT ? accounts_.cash_credit_kind
+                                          : 0;
+}
+
+short EIdistGrid::CostCodeInfoOfLine(bool has_code) {
   // The cost code belongs to the job and extra of this line.
   if (ColumnOfField(DG_JOB)) ar_put_text(jc_->job, Cell(DG_JOB).alpha);
   if (ColumnOfField(DG_EXTRA)) ar_put_text(jc_->extra, Cell(DG_EXTRA).alpha);
-  const short code_info =
-      value.alpha[0] ? jc_interface_->QueryJobCodeInfo(jc_interface_->QueryJob(jc_->master_file, jc_->job)) : 0;
+  return has_code ? jc_interface_->QueryJobCodeInfo(jc_interface_->QueryJob(jc_->master_file, jc_->job)) : 0;
+}
+
+short EIdistGrid::ListField() {
+  const short column = CurrentColumn();
+  const c3GridColumn* c = Column(column);
+  if (!c) return 0;
+  switch (c->def.format_code) {
+    case XK_GL_ACCOUNT: {
+      const short chosen = ListAccount(AccountKindOf(ColumnIndex(column)));
+      if (gl_) gl_->account_kind = 0;
+      return chosen;
+    }
+    case XK_JOB: {
+      if (!jc_interface_) return 0;
+      x_value_def value{};
+      GetRowField(column, &value);
+      const bool holds_contract = contracts_ && contracts_->IsOpen() && !contracts_->GetContract().empty();
+      return TakeChosen(column, value,
+                        jc_interface_->ListJobs(application_id_, c->linked_file, &value,
+                                                xg_field_num(cb_->grid, 0, column), 0, holds_contract ? 2 : 1));
+    }
+    case XK_COST_CODE: {
+      if (!jc_interface_ || !jc_ || jc_->master_file <= 0) return 0;
+      x_value_def value{};
+      GetRowField(column, &value);
+      const short code_info = CostCodeInfoOfLine(true);
+      return TakeChosen(column, value,
+                        JC_LIST_PHASES(jc_, jc_->job, jc_->extra, &value, xg_field_num(cb_->grid, 0, column),
+                                       code_info));
+    }
+    default: return arGrid::ListField();
+  }
+}
+
+bool EIdistGrid::ValidateCostCode(short window, short field, const x_value_def& value) {
+  if (!jc_ || jc_->master_file <= 0 || !jc_interface_) return true;
+  const short code_info = CostCodeInfoOfLine(value.alpha[0] != 0);
   char text[AR_COST_CODE_LEN]{};
   const short answer = JC_VALID_PHASE(jc_, window, field, gl_ ? gl_->master_file : 0, 1, code_info, text, 0, 0);
   if (!(answer & JC_VALID)) return false;

@@ -106,6 +106,9 @@ class EIdistGrid : public distGrid {
   void UpdateRowOutput() override;
   void CompleteTranDef() override;
   short ValidateRow() override;
+  // Accounts listed under their column's kind; jobs through the job-cost interface, cost codes
+  // of the line's job; the rest as arGrid lists them.
+  short ListField() override;
   void BeforeCancelLine() override;
   void DrawExtraButtons() override;
   void OnButton(short id, short* exit_status) override;
@@ -175,6 +178,10 @@ class EIdistGrid : public distGrid {
   void UnprotectColumns();
   // One account check of ValidateRow: false when refused (reported).
   bool CheckAccount(const char* account, short code, short kind, bool required, const char* label);
+  // The kind the ledger checks and lists a distribution column's account by (0: any).
+  short AccountKindOf(short code) const;
+  // The line's job and extra into the job-cost context; the code information of that job.
+  short CostCodeInfoOfLine(bool has_code);
 
   arInvoiceDefaults* defaults_ = nullptr;
   arGLAccountHelper* helper_ = nullptr;

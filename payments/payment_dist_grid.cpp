@@ -280,6 +280,15 @@ void EPdistGrid::CompleteTranDef() {
   if (method != 1 && !ColumnOfField(DG_CASH_CREDIT_ACCOUNT)) ar_put_text(line.TCA2, default_account_);
 }
 
+short EPdistGrid::ListField() {
+  const c3GridColumn* c = Column(CurrentColumn());
+  if (!c || c->def.format_code != XK_GL_ACCOUNT) return arGrid::ListField();
+  const short chosen = ListAccount(PaymentType() == 5 ? GL_KIND_REVENUE | GL_KIND_BALANCE_SHEET
+                                                      : GL_KIND_COST | GL_KIND_BALANCE_SHEET);
+  if (gl_) gl_->account_kind = 0;
+  return chosen;
+}
+
 short EPdistGrid::ValidateRow() {
   if (!work_ || !helper_) return work_ ? 1 : 0;
   const arTransactionNode& line = *work_;

@@ -59,6 +59,9 @@ class EPdistGrid : public distGrid {
   void UpdateRowOutput() override;
   void CompleteTranDef() override;
   short ValidateRow() override;
+  // Accounts listed by the payment type's kinds (revenue for miscellaneous receipts, else
+  // cost); the rest as arGrid lists them.
+  short ListField() override;
   void DrawExtraButtons() override;
   void OnButton(short id, short* exit_status) override;
   void OnWindowChange(short window, short other, short type, short id, long a5, long a6) override;

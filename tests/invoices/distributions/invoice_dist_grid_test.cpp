@@ -149,6 +149,21 @@ TEST_F(InvoiceDistributions, ATaxLineTakesItsTaxsCreditAccount) {
   EXPECT_EQ(g.Accounts().accrual_credit_kind, 260);
 }
 
+// The account list of a column offers the accounts of the kind the column's account is checked
+// by (revenue for the credit account); a pick goes into the line, which is then in edit.
+TEST_F(InvoiceDistributions, TheAccountListOffersTheColumnsKindOfAccount) {
+  Invoice(100000, 0);
+  TestGrid& g = OpenGrid();
+  Play("type 101 \"Labor\"\nkey Tab\n");
+  Play("button 5\nexpect lines 1 4\nselect 1 3\nbutton OK\n");  // 01-4000 01-4100 02-4000 02-4100
+  EXPECT_EQ(g.Text(1, kCredit), "02-4000");
+  EXPECT_TRUE(g.InEdit());
+  EXPECT_EQ(gl_.account_kind, 0) << "the kind is the list's only";
+  Play("button 3\n");
+  ASSERT_NE(invoice_->lines, nullptr);
+  EXPECT_STREQ(ar_first_line(invoice_->lines)->TCA, "024000");
+}
+
 TEST_F(InvoiceDistributions, TheRetainageShareIsExactWithinTwoCents) {
   const struct {
     double retainage, amount, of_amount, remaining, share;
@@ -415,6 +430,17 @@ TEST_F(JobAndContractLines, CostCodesFollowTheJobsBillingLevel) {
   Play("type 103 \"100\"\ntype 102 \"J100\"\nkey Tab\n");
   EXPECT_EQ(g.Text(1, 3), "") << "J100 is billed as a whole";
   EXPECT_TRUE(g.Protected(3));
+}
+
+// Jobs are listed through job cost's interface; cost codes are those of the line's job.
+TEST_F(JobAndContractLines, JobsAndTheirCostCodesAreListedForTheLine) {
+  TestGrid& g = OpenGrid({"TJOB", "TPHASE", "TAMT"});
+  Play("type 101 \"Labor\"\nkey Tab\n");
+  Play("button 5\nexpect lines 1 2\nselect 1 2\nbutton OK\n");
+  EXPECT_EQ(g.Text(1, 2), "J200");
+  EXPECT_TRUE(g.InEdit());
+  Play("key Tab\nbutton 5\nexpect lines 1 1\nbutton OK\n");
+  EXPECT_EQ(g.Text(1, 3), "100");
 }
 
 // A job brings its prefix, tax group and retainage percent; another job on the same line takes

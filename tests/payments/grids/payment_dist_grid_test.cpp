@@ -103,6 +103,29 @@ TEST_F(PaymentDistributions, AMiscellaneousReceiptTakesWhatRemainsOnTheReceiptAc
   EXPECT_EQ(Lines().size(), 1u);
 }
 
+// The account list of a receipt line offers balance-sheet and revenue accounts for a ledger
+// receipt, balance-sheet and cost accounts for a job-cost one; a pick goes into the line.
+TEST_F(PaymentDistributions, TheAccountListFollowsThePaymentType) {
+  const struct {
+    short payment_type;
+    const char* script;  // the list's lines: 01-2200 01-2400 01-2500 [01-4000 01-4700 01-4800]
+    const char* picked;
+  } cases[] = {
+      {AR_PAYMENT_GL_MISCELLANEOUS, "expect lines 1 6\nselect 1 5\n", "01-4700"},
+      {AR_PAYMENT_JC_MISCELLANEOUS, "expect lines 1 3\nselect 1 2\n", "01-2400"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payment_type);
+    Application(c.payment_type);
+    ColumnsView view({"TCA", "TAMT"});
+    TestGrid& g = OpenGrid(view, 12500);
+    Play("type 101 \"Miscellaneous\"\nkey Tab\n");
+    Play(std::string("button 5\n") + c.script + "button OK\n");
+    EXPECT_STREQ(g.Cell(1, kCredit).alpha, c.picked);
+    EXPECT_EQ(gl_.account_kind, 0);
+  }
+}
+
 // A receipt line is a miscellaneous one, or a tax line when taxes are fully set up.
 TEST_F(PaymentDistributions, AReceiptTakesOnlyMiscellaneousOrTaxLines) {
   const struct {
