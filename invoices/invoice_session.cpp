@@ -15,6 +15,8 @@
 #include "app/jc_interface.h"
 #include "app/messages.h"
 #include "app/settings.h"
+#include "entry/journal_design.h"
+#include "entry/posting.h"
 #include "entry/views.h"
 #include "platform/app/application.h"
 #include "platform/app/options.h"
@@ -42,7 +44,7 @@ constexpr short kEditListColumns = 132;
 constexpr int kMsgJournalDesignInvalid = 10314;
 constexpr int kMsgTaxColumnsMissing = 10326;
 constexpr int kMsgJournalDesignUnreadable = 10361;
-constexpr int kJournalDesignHelp = 3, kJournalDesignHelpGroup = 44;
+constexpr int kJournalDesignHelp = 3;
 
 // What a run saves for its background run, by option number: the run number, the journal
 // design's name, the files handed over and the contract entries registered. Options carry
@@ -92,24 +94,6 @@ void put_number(short file, short record_type, const char* name, double number) 
 
 void put_text_field(short file, short record_type, const char* name, std::string_view text) {
   xio_put_text(file, record_type, xio_num(file, 2, record_type, name), text);
-}
-
-arBatchListEntry* new_batch_entry(const arBatchInfo& batch) {
-  auto* entry = static_cast<arBatchListEntry*>(x_alloc(sizeof(arBatchListEntry)));
-  std::memcpy(entry->application, batch.application, sizeof entry->application);
-  std::memcpy(entry->batch_id, batch.batch_id, sizeof entry->batch_id);
-  entry->source = AR_SOURCE_INVOICES;
-  std::memcpy(entry->location, batch.location, sizeof entry->location);
-  return entry;
-}
-
-void free_batch_list(arBatchListEntry** list) {
-  for (arBatchListEntry* entry = *list; entry;) {
-    arBatchListEntry* next = entry->next;
-    x_free(entry);
-    entry = next;
-  }
-  *list = nullptr;
 }
 
 void close_file(short* file) {
@@ -424,18 +408,9 @@ short arInvoiceEntrySession::InitJournalDesign() {
 
 short arInvoiceEntrySession::CheckJournalDesign(bool terminate) {
   if (!Interactive()) return 1;
-  short valid = tr_validate_design(journal_design_, &design_def_) == 1 ? 1 : 0;
-  if (valid) {
-    tr_design_info info{};
-    const bool driven_and_sorted = tr_record_exists(journal_design_, "ART", kTransactionRecord, 1) == 1 &&
-                                   tr_get_design_def(journal_design_, &info) == 0 && info.key == kJournalKey;
-    if (!driven_and_sorted) {
-      const std::string text =
-          wklRCString().Get(kMsgJournalDesignInvalid, design_name_, "transaction", "appl, batch, source entry");
-      ar_message_box(text, ar_message_type_flags(XW_MSG_STOP), kJournalDesignHelp, kJournalDesignHelpGroup);
-      valid = 0;
-    }
-  }
+  static constexpr arJournalNeeds kNeeds{"ART", kTransactionRecord, kJournalKey, kMsgJournalDesignInvalid,
+                                         "transaction", "appl, batch, source entry", kJournalDesignHelp};
+  const short valid = ar_check_journal_design(journal_design_, design_def_, design_name_, kNeeds);
   if (terminate || !valid) {
     tr_term_design(journal_design_);
     journal_design_ = 0;
@@ -561,17 +536,9 @@ void arInvoiceEntrySession::PrepareBackgroundRun() {
 bool arInvoiceEntrySession::PrintAndPost(xh_print_def* print) {
   const unsigned short id = task_.ID();
   zc_set_prog_status(id, 1);
-  *static_cast<short*>(context_->print_record) = print->printer;
-  if (gl_update_) {
-    gl_update_->print_channel = print->printer;
-    gl_update_->create_entries = zc_create_entries("AR", "GL");
-  }
-  if (jc_update_) {
-    *static_cast<short*>(jc_update_->print_record) = print->printer;
-    jc_update_->create_entries = zc_create_entries("AR", "JC");
-  }
+  arEntryPosting posting(id, context_, gl_update_, jc_update_, contracts_.get());
+  posting.TakePrinter(print->printer);
   run_result_ = 1;
-  init_ar_ = init_gl_ = init_jc_ = init_cn_ = 0;
   const bool entries = HasEntries(false, false);
   short answer = 0;
   if (entries) {
@@ -579,8 +546,7 @@ bool arInvoiceEntrySession::PrintAndPost(xh_print_def* print) {
     if (answer == 4) {
       run_result_ = 2;
     } else if (answer == 1) {
-      if (!wklCheckUpdateInterfaces(id, AR_ID_SETTINGS, nullptr)) run_result_ = 2;
-      else InitPosting();
+      if (!wklCheckUpdateInterfaces(id, AR_ID_SETTINGS, nullptr) || !posting.Init()) run_result_ = 2;
     }
   }
   if (run_result_ == 1) {
@@ -589,47 +555,13 @@ bool arInvoiceEntrySession::PrintAndPost(xh_print_def* print) {
     const bool posted_later = task_.AllowBackground() && answer == 1;
     if (task_.AllowBackground() && !posted_later) task_.TermBackground();
     PrintJournal(print);
-    if (run_result_ == 1 && answer == 1 && !posted_later) Post(print->printer);
-  }
-  if (entries && init_ar_ == 1) TermPosting();
-  return run_result_ != 2;
-}
-
-void arInvoiceEntrySession::InitPosting() {
-  const unsigned short id = task_.ID();
-  init_ar_ = AR_INIT_POST(context_);
-  if (init_ar_ == 2) {
-    run_result_ = 2;
-  } else if (init_ar_ == 4) {
-    run_result_ = 2;
-    zc_set_prog_status(id, 1);
-    context_->posting_flag = 1;
-  }
-  // A module refuses (4), or cannot take its entries now (2) while the interface creates entries
-  // in it.
-  const auto judge = [&](const char* module, short answer, bool cannot_take) {
-    if (answer == 4) {
-      run_result_ = 2;
-      zc_set_prog_status(id, 1);
-    } else if (answer == 2 && cannot_take) {
-      run_result_ = 2;
+    if (run_result_ == 1 && answer == 1 && !posted_later) {
+      posting.AddBatch(context_->batch_info->batch_id, AR_SOURCE_INVOICES, context_->batch_info->location);
+      posting.Post(print->printer, nullptr);
     }
-    if (run_result_ == 2)
-      x_log(std::to_string(id), fmt::format("{} cannot take the batch now (answer {}): nothing is posted.", module, answer));
-  };
-  if (run_result_ == 2) x_log(std::to_string(id), fmt::format("AR cannot post the batch now (answer {}).", init_ar_));
-  if (run_result_ != 2 && gl_update_) {
-    init_gl_ = GL_INIT_UPDATE(gl_update_);
-    judge("GL", init_gl_, zc_create_entries("AR", "GL") && gl_update_->ready == 0);
   }
-  if (run_result_ != 2 && jc_update_) {
-    init_jc_ = JC_INIT_UPDATE(jc_update_);
-    judge("JC", init_jc_, zc_create_entries("AR", "JC") && jc_update_->ready == 0);
-  }
-  if (run_result_ != 2 && contracts_) {
-    init_cn_ = contracts_->BeginBatch(static_cast<short>(id));
-    judge("CN", init_cn_, zc_create_entries("AR", "CN") && !contracts_->HasStatus("CNT", "Active"));
-  }
+  if (entries) posting.Term();
+  return run_result_ != 2;
 }
 
 void arInvoiceEntrySession::PrintJournal(xh_print_def* print) {
@@ -656,36 +588,6 @@ void arInvoiceEntrySession::PrintJournal(xh_print_def* print) {
     x_log(std::to_string(task_.ID()), "The journal could not be printed; nothing is posted.");
     run_result_ = 3;
   }
-}
-
-void arInvoiceEntrySession::Post(short printer) {
-  BuildBatchLists();
-  const short posted =
-      AR_POST(context_, jc_update_, gl_update_, contracts_ ? static_cast<void*>(contracts_->batch) : nullptr, nullptr);
-  if (posted != 0) {
-    if (gl_update_) GL_UPDATE(gl_update_);
-    if (jc_update_) JC_UPDATE(jc_update_, 0, 0, 0, 0, 0);
-    if (contracts_) {
-      const cnReportRequest report{1, printer};
-      contracts_->SendBatchKeys(context_->batch_list, &report);
-    }
-  }
-  FreeBatchLists();
-}
-
-void arInvoiceEntrySession::TermPosting() {
-  zzBatch& batch = *context_->batch;
-  if (init_gl_ == 1) {
-    if (batch.ApplPart("GL")) batch.RemoveAlienPart("GL");
-    GL_TERM_UPDATE(gl_update_);
-  }
-  if (init_jc_ == 1) {
-    if (batch.ApplPart("JC")) batch.RemoveAlienPart("JC");
-    JC_TERM_UPDATE(jc_update_);
-  }
-  if (init_cn_ == 1) contracts_->EndBatch();
-  AR_TERM_POST(context_);
-  batch.FillBatchStruct(context_->batch_info);
 }
 
 void arInvoiceEntrySession::HubDone(short hub_result) {
@@ -742,28 +644,6 @@ short arInvoiceEntrySession::SetJournalRanges(xh_print_def* print) {
   xr_put_range(ranges);
   print->ranges = ranges;
   return ranges;
-}
-
-void arInvoiceEntrySession::BuildBatchLists() {
-  FreeBatchLists();
-  const arBatchInfo& info = *context_->batch_info;
-  context_->batch_list = new_batch_entry(info);
-  zzBatch& batch = *context_->batch;
-  if (jc_update_) {
-    jc_update_->batch_list = new_batch_entry(info);
-    if (JobCostFile() > 0 && batch.AddAlienPart("JC")) batch.ApplPart("JC")->SetFileNumber(JobCostFile());
-  }
-  if (gl_update_) {
-    gl_update_->batch_list = new_batch_entry(info);
-    if (LedgerFile() > 0 && batch.AddAlienPart("GL")) batch.ApplPart("GL")->SetFileNumber(LedgerFile());
-  }
-  batch.FillBatchStruct(context_->batch_info);
-}
-
-void arInvoiceEntrySession::FreeBatchLists() {
-  if (gl_update_) free_batch_list(&gl_update_->batch_list);
-  if (jc_update_) free_batch_list(&jc_update_->batch_list);
-  free_batch_list(&context_->batch_list);
 }
 
 // ---- the hub's callbacks --------------------------------------------------------------------
