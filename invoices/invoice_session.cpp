@@ -15,14 +15,13 @@
 #include "app/jc_interface.h"
 #include "app/messages.h"
 #include "app/settings.h"
+#include "entry/entry_run.h"
 #include "entry/journal_design.h"
 #include "entry/posting.h"
 #include "entry/views.h"
 #include "platform/app/application.h"
 #include "platform/app/options.h"
-#include "platform/base/debug.h"
 #include "platform/base/fatal.h"
-#include "platform/base/memory.h"
 #include "platform/batch/batch.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"
@@ -39,7 +38,6 @@ constexpr short kTransactionRecord = 1, kBatchRecord = 2;
 constexpr short kBatchKey = 1;                // BAPPL, BATCH, BSOURCE
 constexpr short kEntryKey = 1;                // TAPPL, TBATCH, TSOURCE, TENTLIN
 constexpr short kJournalKey = 5;              // TAPPL, TBATCH, TSOURCE, TRDPLOC, TENTLIN
-constexpr short kJobCostWorkAreaSize = 43;    // its first short is the run's printer
 constexpr short kEditListColumns = 132;
 constexpr int kMsgJournalDesignInvalid = 10314;
 constexpr int kMsgTaxColumnsMissing = 10326;
@@ -56,15 +54,6 @@ constexpr int kJournalDesignHelp = 3;
   X(4, ledger_handed_)            \
   X(5, contract_entry_cnc_)       \
   X(6, contract_entry_cnt_)
-
-short open_with(short (*opener)(arFileOpenRequest*, short, short), short command_id, short kind, short flag,
-                short* status) {
-  arFileOpenRequest request{};
-  request.command_id = command_id;
-  request.kind = kind;
-  *status = opener(&request, flag, 0);
-  return ar_opened_file(*status, request);
-}
 
 // A text from outside (a job, a design name) as the log shows it: on one line, cut short.
 std::string loggable(std::string_view text) {
@@ -124,16 +113,8 @@ arInvoiceEntrySession::arInvoiceEntrySession(arTask& task, short screen) : task_
   if (zc_interface_active("AR", "JC")) {
     job_cost_ = std::make_unique<JcInterface>();
     job_cost_->Create();
-    jc_update_ = static_cast<arJcUpdateContext*>(x_alloc(sizeof(arJcUpdateContext)));
-    jc_update_->command_id = static_cast<short>(id);
-    jc_update_->print_record = x_alloc(kJobCostWorkAreaSize);
-    jc_update_->batch_info = context_->batch_info;
   }
-  if (zc_interface_active("AR", "GL")) {
-    gl_update_ = static_cast<arGlUpdateContext*>(x_alloc(sizeof(arGlUpdateContext)));
-    gl_update_->command_id = static_cast<short>(id);
-    gl_update_->batch_info = context_->batch_info;
-  }
+  ar_new_update_contexts(id, context_, &jc_update_, &gl_update_);
   if (!Interactive()) {
     ReadRunOptions();
     return;
@@ -149,9 +130,7 @@ arInvoiceEntrySession::~arInvoiceEntrySession() {
   context_->batch->Terminate();
   view_.reset();
   account_helper_.reset();
-  if (Interactive())
-    for (zp_print_file_def* list : {&additional_list_, &edited_list_, &recap_list_})
-      if (list->handle) zp_cls_print_file(list->handle);
+  if (Interactive()) ar_close_edit_lists(&edited_list_, &additional_list_, &recap_list_);
   for (short* file : {&context_->master_file, &context_->transaction_file, &context_->activity_file,
                       &context_->history_activity_file, &context_->file4, &context_->file8, &context_->file9,
                       &context_->standard_file, &view_file_, &tax_file_})
@@ -160,16 +139,8 @@ arInvoiceEntrySession::~arInvoiceEntrySession() {
   contracts_.reset();
   AR_FREE_RECAP_INFO(context_);
   ar_free_activity_info(context_);
-  if (jc_update_) {
-    close_file(&jc_update_->master_file);
-    x_free(jc_update_->print_record);
-    x_free(jc_update_);
-  }
+  ar_free_update_contexts(&jc_update_, &gl_update_);
   job_cost_.reset();
-  if (gl_update_) {
-    close_file(&gl_update_->master_file);
-    x_free(gl_update_);
-  }
   task_.End(end_status_);
 }
 
@@ -178,18 +149,10 @@ void arInvoiceEntrySession::Free() {
   delete this;
 }
 
-bool arInvoiceEntrySession::Interactive() const {
-  const qvMainApp* app = QVGetApp();
-  return !app || !app->InBackground();
-}
+bool arInvoiceEntrySession::Interactive() const { return ar_entry_run_interactive(); }
 
 void arInvoiceEntrySession::SetStage(Stage stage) {
-  X_DEBUG_CHECK(stage == Stage::Ended || stage_ != Stage::Ended, "an ended session does nothing more");
-  X_DEBUG_CHECK(stage != Stage::SettingUp, "the set-up runs once");
-  X_DEBUG_CHECK(stage != Stage::Entering || stage_ == Stage::SettingUp || stage_ == Stage::Printing,
-                "the window opens after the set-up, or again after a cancelled print run");
-  X_DEBUG_CHECK(stage != Stage::Printing || stage_ == Stage::SettingUp || stage_ == Stage::Entering,
-                "one print run at a time");
+  ar_check_entry_stage(stage_, stage);
   stage_ = stage;
 }
 
@@ -244,7 +207,7 @@ short arInvoiceEntrySession::SetUp() {
 
 short arInvoiceEntrySession::OpenMasterFile() {
   short status = 0;
-  context_->master_file = open_with(AR_OPEN_MASTER_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
+  context_->master_file = ar_open_entry_file(AR_OPEN_MASTER_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
   if (status != 0 || context_->master_file <= 0) return 0;
   if (Interactive()) ReadSettings();
   return 1;
@@ -266,10 +229,10 @@ void arInvoiceEntrySession::ReadSettings() {
 short arInvoiceEntrySession::OpenActivityFiles() {
   const short id = static_cast<short>(task_.ID());
   short status = 0;
-  context_->activity_file = open_with(AR_OPEN_ACTIVITY_FILE, id, 1, 0, &status);
+  context_->activity_file = ar_open_entry_file(AR_OPEN_ACTIVITY_FILE, id, 1, 0, &status);
   if (status != 0 || context_->activity_file <= 0) return 0;
   if (!defaults_.search_history) return 1;
-  const short history = open_with(AR_OPEN_ACTIVITY_FILE, id, 2, 1, &status);
+  const short history = ar_open_entry_file(AR_OPEN_ACTIVITY_FILE, id, 2, 1, &status);
   if (status == XIO_CANCELLED) return 0;
   if (history > 0) context_->history_activity_file = history;
   return 1;
@@ -277,7 +240,7 @@ short arInvoiceEntrySession::OpenActivityFiles() {
 
 short arInvoiceEntrySession::OpenTransactionFile() {
   short status = 0;
-  context_->transaction_file = open_with(AR_OPEN_TRANSACTION_FILE, static_cast<short>(task_.ID()), 2, 0, &status);
+  context_->transaction_file = ar_open_entry_file(AR_OPEN_TRANSACTION_FILE, static_cast<short>(task_.ID()), 2, 0, &status);
   if (status != 0 || context_->transaction_file <= 0) return 0;
   if (Interactive()) context_->run = zc_increment_lastrun(task_.ID(), context_->transaction_file, 1);
   return 1;
@@ -286,7 +249,7 @@ short arInvoiceEntrySession::OpenTransactionFile() {
 short arInvoiceEntrySession::OpenViewFile() {
   if (!Interactive()) return 1;
   short status = 0;
-  view_file_ = open_with(AR_OPEN_VIEW_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
+  view_file_ = ar_open_entry_file(AR_OPEN_VIEW_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
   return status == 0 && view_file_ > 0 ? 1 : 0;
 }
 
@@ -326,7 +289,7 @@ short arInvoiceEntrySession::OpenJobCost() {
 short arInvoiceEntrySession::OpenGeneralLedger() {
   if (!gl_update_ || (!Interactive() && !ledger_handed_)) return 1;
   short status = 0;
-  const short file = open_with(GL_OPEN_MASTER_FILE, gl_update_->command_id, 0, 0, &status);
+  const short file = ar_open_entry_file(GL_OPEN_MASTER_FILE, gl_update_->command_id, 0, 0, &status);
   if (status == XIO_CANCELLED) return 0;
   if (file > 0) gl_update_->master_file = file;
   return 1;
@@ -335,7 +298,7 @@ short arInvoiceEntrySession::OpenGeneralLedger() {
 short arInvoiceEntrySession::OpenTax() {
   if (!Interactive() || !defaults_.taxes_used) return 1;
   short status = 0;
-  const short file = open_with(TX_OPEN_MASTER_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
+  const short file = ar_open_entry_file(TX_OPEN_MASTER_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
   if (status == XIO_CANCELLED) return 0;
   if (file > 0) tax_file_ = context_->tax_master_file = file;
   return 1;
@@ -365,26 +328,10 @@ short arInvoiceEntrySession::CreateAccountHelper() {
 
 short arInvoiceEntrySession::OpenPrintFiles() {
   if (!Interactive()) return 1;
-  const short id = static_cast<short>(task_.ID());
-  for (zp_print_file_def* list : {&edited_list_, &additional_list_, &recap_list_}) {
-    const short number = list == &edited_list_ ? ZP_EDITED_TRANSACTIONS
-                         : list == &additional_list_ ? ZP_ADDITIONAL_INFORMATION
-                                                     : ZP_RECAP;
-    *list = {2, id, number, kEditListColumns, 0};
-    if (zp_open_print_file(list) != 0) return 0;
-    if (list == &additional_list_) account_helper_->SetEditList(list->handle);
-  }
-  context_->print_channel = additional_list_.handle;
-  context_->print_id = ZP_ADDITIONAL_INFORMATION;
-  if (jc_update_) {
-    jc_update_->print_channel = additional_list_.handle;
-    jc_update_->print_id = ZP_ADDITIONAL_INFORMATION;
-  }
-  if (gl_update_) {
-    gl_update_->print_file = additional_list_.handle;
-    gl_update_->print_file_id = ZP_ADDITIONAL_INFORMATION;
-  }
-  return 1;
+  const short opened = ar_open_edit_lists(task_.ID(), context_, jc_update_, gl_update_, &edited_list_,
+                                          &additional_list_, &recap_list_);
+  if (additional_list_.handle) account_helper_->SetEditList(additional_list_.handle);
+  return opened;
 }
 
 short arInvoiceEntrySession::InitJournalDesign() {

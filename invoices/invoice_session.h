@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "app/task.h"
+#include "entry/entry_run.h"
 #include "entry/invoice_defaults.h"
 #include "platform/print/design.h"
 #include "platform/print/hub.h"
@@ -44,7 +45,7 @@ class EnterInvoicesTask : public arTask {
 
 class arInvoiceEntrySession {
  public:
-  enum class Stage { SettingUp, Entering, Printing, Ended };
+  using Stage = arEntryStage;
 
   // Starts the task (qvTask::Start) and builds the context of the run; screen is 0 in runs
   // without windows.

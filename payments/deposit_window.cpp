@@ -10,6 +10,7 @@
 #include "app/binding.h"
 #include "app/cashmgmt.h"
 #include "app/gl_account_helper.h"
+#include "app/panel_fields.h"
 #include "app/settings.h"
 #include "entry/write_off.h"
 #include "platform/base/date.h"
@@ -62,34 +63,6 @@ short fetch_batch_record(const arDepositEntry& deposit, BatchRecord& record) {
 
 bool same_code(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
-x_value_def field_value(short window, short field) {
-  x_value_def value;
-  x_clear_value(value);
-  xw_get_field(window, field, &value);
-  return value;
-}
-
-void put_number(short window, short field, double number) {
-  x_value_def value;
-  x_clear_value(value);
-  value.number = number;
-  xw_put_field(window, field, &value);
-}
-
-void put_alpha(short window, short field, const std::string& text) {
-  x_value_def value;
-  x_clear_value(value);
-  x_set_alpha(value, text);
-  xw_put_field(window, field, &value);
-}
-
-void put_date(short window, short field, const x_date_type& date) {
-  x_value_def value;
-  x_clear_value(value);
-  value.date = date;
-  xw_put_field(window, field, &value);
-}
-
 void show_io_error(short file, short status) {
   const std::string text = xio_io_error(file, status);
   xw_wr_message(0, XW_MSG_STOP, text.c_str(), 0);
@@ -135,13 +108,21 @@ arDepositWindow::~arDepositWindow() { Release(); }
 short arDepositWindow::Open(short main_window) {
   main_window_ = main_window;
   window_ = xw_display_panel(screen_, "EP", "DEPOSIT", application_id_, ar_deposit_proc, this);
+  // Over the payment window, a little below and right of its corner.
+  xw_window_def main{}, own{};
+  if (window_ && xw_get_window_def(main_window, &main) == XW_OK && xw_get_window_def(window_, &own) == XW_OK) {
+    own.row = static_cast<short>(main.row + 2);
+    own.column = static_cast<short>(main.column + 4);
+    xw_chg_window(window_, &own);
+  }
   xw_refresh();
   return window_;
 }
 
 short ar_deposit_proc(short window, short message, short field, short type, short id, long a5, long a6) {
   auto* deposits = static_cast<arDepositWindow*>(xw_get_data(window));
-  if (message == XW_MSG_CREATED || !deposits) return 1;
+  if (!deposits) return 1;
+  if (message == XW_MSG_CREATED) deposits->window_ = window;
   return deposits->OnMessage(message, field, type, id, a5, a6);
 }
 
@@ -159,8 +140,8 @@ short arDepositWindow::OnMessage(short message, short field, short type, short i
       ShowWindow();
       return 1;
     case XW_MSG_FIELD_ENTERED:
-      if (field == kExpectedItems) saved_expected_items_ = field_value(window_, field).number;
-      if (field == kExpectedAmount) saved_expected_amount_ = field_value(window_, field).number;
+      if (field == kExpectedItems) saved_expected_items_ = ar_field_value(window_, field).number;
+      if (field == kExpectedAmount) saved_expected_amount_ = ar_field_value(window_, field).number;
       UpdateButtons(field);
       return 1;
     case XW_MSG_VALUE_CHANGING:
@@ -229,17 +210,17 @@ void arDepositWindow::ShowWindow() {
     shown.DDATE.Set(current_->date);
     shown.DID.Set(current_->id);
     if (shown.Fetch(false) == XIO_OK) ShowDeposit(shown);
-    put_number(window_, kRemainingItems, current_->remaining_items);
-    put_number(window_, kRemainingAmount, current_->remaining_amount);
+    ar_put_field_number(window_, kRemainingItems, current_->remaining_items);
+    ar_put_field_number(window_, kRemainingAmount, current_->remaining_amount);
     ValidateBank(false);
   } else {
     arSettings settings(context_->master_file);
-    if (settings.AttachColumns(false) == XIO_OK) put_alpha(window_, kBank, settings.SBANK.Get());
+    if (settings.AttachColumns(false) == XIO_OK) ar_put_field_text(window_, kBank, settings.SBANK.Get());
     ValidateBank(false);
     x_date_type today;
     xd_get_date(&today);
-    put_date(window_, kDate, today);
-    put_number(window_, kType, 0);
+    ar_put_field_date(window_, kDate, today);
+    ar_put_field_number(window_, kType, 0);
   }
   xw_draw_button(window_, kOkButton, "~OK", 0, 0, XW_BUTTON_DEFAULT);
   xw_draw_button(window_, kDeleteButton, "~Delete", 0, 0, 0);
@@ -251,14 +232,14 @@ void arDepositWindow::ShowWindow() {
 }
 
 void arDepositWindow::ShowDeposit(const arDepositRecord& deposit) {
-  put_alpha(window_, kBank, deposit.DBANK.Get());
-  put_date(window_, kDate, deposit.DDATE.Get());
-  put_alpha(window_, kId, deposit.DID.Get());
-  put_number(window_, kType, deposit.DDTYPEN.Get());
-  put_number(window_, kExpectedItems, deposit.DITEMS.Get());
-  put_number(window_, kExpectedAmount, deposit.DAMT.Get());
-  put_number(window_, kRemainingItems, deposit.DITEMS.Get() - deposit.DITMENT.Get());
-  put_number(window_, kRemainingAmount, deposit.DAMT.Get() - deposit.DAMTENT.Get());
+  ar_put_field_text(window_, kBank, deposit.DBANK.Get());
+  ar_put_field_date(window_, kDate, deposit.DDATE.Get());
+  ar_put_field_text(window_, kId, deposit.DID.Get());
+  ar_put_field_number(window_, kType, deposit.DDTYPEN.Get());
+  ar_put_field_number(window_, kExpectedItems, deposit.DITEMS.Get());
+  ar_put_field_number(window_, kExpectedAmount, deposit.DAMT.Get());
+  ar_put_field_number(window_, kRemainingItems, deposit.DITEMS.Get() - deposit.DITMENT.Get());
+  ar_put_field_number(window_, kRemainingAmount, deposit.DAMT.Get() - deposit.DAMTENT.Get());
   xw_wr_fields(window_, kBank, kRemainingAmount);
 }
 
@@ -309,7 +290,7 @@ void arDepositWindow::DropLookup() {
 }
 
 bool arDepositWindow::ValidateBank(bool check_cash_account) {
-  const std::string bank = field_value(window_, kBank).alpha;
+  const std::string bank = ar_field_value(window_, kBank).alpha;
   IcmBankAccount* accounts = cash_management_->BankAccount();
   if (!accounts) return true;
   cmResult result;
@@ -317,13 +298,13 @@ bool arDepositWindow::ValidateBank(bool check_cash_account) {
     accounts->SetBankAccount(bank);
     std::string summary;
     accounts->Summary(&summary, 0);
-    put_alpha(window_, kBankDescription, accounts->Description());
+    ar_put_field_text(window_, kBankDescription, accounts->Description());
     xw_wr_fields(window_, kBankDescription, kBankDescription);
     return !check_cash_account || CheckCashAccount(XW_MSG_STOP);
   }
   if (bank.empty()) return false;
   xw_wr_message(window_, XW_MSG_STOP, result.text.c_str(), 0);
-  put_alpha(window_, kBankDescription, wklRepTermCode("Invalid <7I>"));
+  ar_put_field_text(window_, kBankDescription, wklRepTermCode("Invalid <7I>"));
   xw_wr_fields(window_, kBankDescription, kBankDescription);
   return false;
 }
@@ -343,9 +324,9 @@ bool arDepositWindow::CheckCashAccount(short message_type) {
 }
 
 void arDepositWindow::KeyFromFields(arDepositRecord& deposit) const {
-  deposit.DBANK.Set(field_value(window_, kBank).alpha);
-  deposit.DDATE.Set(field_value(window_, kDate).date);
-  deposit.DID.Set(field_value(window_, kId).alpha);
+  deposit.DBANK.Set(ar_field_value(window_, kBank).alpha);
+  deposit.DDATE.Set(ar_field_value(window_, kDate).date);
+  deposit.DID.Set(ar_field_value(window_, kId).alpha);
 }
 
 bool arDepositWindow::LookUpDeposit() {
@@ -410,7 +391,7 @@ bool arDepositWindow::LookUpDeposit() {
 }
 
 bool arDepositWindow::CheckDepositDate() {
-  const x_date_type date = field_value(window_, kDate).date;
+  const x_date_type date = ar_field_value(window_, kDate).date;
   x_value_def year_end;
   x_clear_value(year_end);
   if (AR_GET_SETTINGS_VALUE(context_->master_file, "SYED", &year_end, 0) == 0 && !xd_empty_date(year_end.date)) {
@@ -460,9 +441,9 @@ bool arDepositWindow::AcceptDeposit() {
 
 bool arDepositWindow::OpenDepositBatch() {
   auto entry = std::make_unique<arDepositEntry>();
-  entry->bank = field_value(window_, kBank).alpha;
-  entry->date = field_value(window_, kDate).date;
-  entry->id = field_value(window_, kId).alpha;
+  entry->bank = ar_field_value(window_, kBank).alpha;
+  entry->date = ar_field_value(window_, kDate).date;
+  entry->id = ar_field_value(window_, kId).alpha;
   const auto same = std::find_if(deposits_.begin(), deposits_.end(), [&](const auto& d) {
     return same_code(d->bank, entry->bank) && xd_compare_dates(&d->date, &entry->date) == 0 && same_code(d->id, entry->id);
   });
@@ -489,15 +470,15 @@ bool arDepositWindow::OpenDepositBatch() {
 }
 
 bool arDepositWindow::StoreDepositFields() {
-  const auto type = static_cast<short>(field_value(window_, kType).number);
+  const auto type = static_cast<short>(ar_field_value(window_, kType).number);
   char type_text[X_ALPHA_LEN + 1] = "";
   if (type > 0) xw_get_combo_alpha(window_, kType, type_text, sizeof type_text);
-  const double items = field_value(window_, kExpectedItems).number;
-  const double amount = field_value(window_, kExpectedAmount).number;
+  const double items = ar_field_value(window_, kExpectedItems).number;
+  const double amount = ar_field_value(window_, kExpectedAmount).number;
   current_->expected_items = static_cast<short>(items);
-  current_->remaining_items = static_cast<short>(field_value(window_, kRemainingItems).number);
+  current_->remaining_items = static_cast<short>(ar_field_value(window_, kRemainingItems).number);
   current_->expected_amount = amount;
-  current_->remaining_amount = field_value(window_, kRemainingAmount).number;
+  current_->remaining_amount = ar_field_value(window_, kRemainingAmount).number;
   // A new deposit's batch record takes the deposit's key with the deposit's fields: both or
   // neither.
   const bool new_batch = lookup_ == Lookup::Created;
@@ -546,9 +527,9 @@ void arDepositWindow::RelockLookup() {
 }
 
 void arDepositWindow::AdjustRemaining(short from, short to, double saved) {
-  const double difference = field_value(window_, from).number - saved;
+  const double difference = ar_field_value(window_, from).number - saved;
   if (difference == 0) return;
-  put_number(window_, to, field_value(window_, to).number + difference);
+  ar_put_field_number(window_, to, ar_field_value(window_, to).number + difference);
   xw_wr_fields(window_, to, to);
   if (from == kExpectedItems) saved_expected_items_ += difference;
   else saved_expected_amount_ += difference;
@@ -714,9 +695,9 @@ void arDepositWindow::CancelChanges(bool close) {
   if (wklRCString().Display(XW_MSG_OK_CANCEL, kMsgCancelChanges) != XW_ANSWER_OK) return;
   if (lookup_ == Lookup::Created) DropLookup();
   if (current_) {
-    put_alpha(window_, kBank, current_->bank);
-    put_date(window_, kDate, current_->date);
-    put_alpha(window_, kId, current_->id);
+    ar_put_field_text(window_, kBank, current_->bank);
+    ar_put_field_date(window_, kDate, current_->date);
+    ar_put_field_text(window_, kId, current_->id);
     LookUpDeposit();
   }
   if (close) return Close();
@@ -726,9 +707,9 @@ void arDepositWindow::CancelChanges(bool close) {
 
 void arDepositWindow::ListBanks() {
   IcmBankAccount* accounts = cash_management_->BankAccount();
-  const std::string before = field_value(window_, kBank).alpha;
+  const std::string before = ar_field_value(window_, kBank).alpha;
   if (!accounts || !accounts->List(1, kBank, before, 0)) return;
-  if (field_value(window_, kBank).alpha == before) return;
+  if (ar_field_value(window_, kBank).alpha == before) return;
   changed_ = true;
   if (ValidateBank(true)) {
     KeyChanging(kBank);
@@ -743,9 +724,9 @@ void arDepositWindow::ListDeposits() {
   if (!xl_list_records(application_id_, file, kBatchRecord, kBatchDepositKey, "BBANK,BDDATE,BDID", "BAMT", "Deposits", 0))
     return;
   changed_ = true;
-  put_alpha(window_, kBank, ar_record_value(file, kBatchRecord, "BBANK").alpha);
-  put_date(window_, kDate, ar_record_value(file, kBatchRecord, "BDDATE").date);
-  put_alpha(window_, kId, ar_record_value(file, kBatchRecord, "BDID").alpha);
+  ar_put_field_text(window_, kBank, ar_record_value(file, kBatchRecord, "BBANK").alpha);
+  ar_put_field_date(window_, kDate, ar_record_value(file, kBatchRecord, "BDDATE").date);
+  ar_put_field_text(window_, kId, ar_record_value(file, kBatchRecord, "BDID").alpha);
   xw_wr_fields(window_, kBank, kId);
   DropLookup();
   const bool found = ValidateBank(true) && LookUpDeposit();

@@ -102,6 +102,8 @@ class arDepositWindow {
   };
   enum : short { kCancelButton = 1, kOkButton = 3, kCloseButton = 4, kListButton = 5, kDeleteButton = 7, kAttachButton = 10 };
 
+  friend short ar_deposit_proc(short window, short message, short field, short type, short id, long a5, long a6);
+
   arDepositWindow(arActivityInfo* context, arCMInterface* cash_management, arGLAccountHelper* account_helper,
                   short screen);
   ~arDepositWindow();

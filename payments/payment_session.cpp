@@ -15,6 +15,7 @@
 #include "app/helpers.h"
 #include "app/messages.h"
 #include "app/settings.h"
+#include "entry/entry_run.h"
 #include "entry/journal_design.h"
 #include "entry/posting.h"
 #include "entry/views.h"
@@ -22,9 +23,7 @@
 #include "payments/deposit_window.h"
 #include "platform/app/application.h"
 #include "platform/base/date.h"
-#include "platform/base/debug.h"
 #include "platform/base/fatal.h"
-#include "platform/base/memory.h"
 #include "platform/batch/batch.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"
@@ -41,7 +40,6 @@ constexpr short kPaymentJournal = 1, kAdjustJournal = 2;
 constexpr short kTransactionRecord = 1;
 constexpr short kDepositKey = 0;    // DBANK, DDATE, DID
 constexpr short kEntryKey = 1;      // TAPPL, TBATCH, TSOURCE, TENTLIN
-constexpr short kJobCostWorkAreaSize = 43;
 constexpr short kEditListColumns = 132;
 constexpr int kMsgPaymentDesignInvalid = 10228, kMsgAdjustDesignInvalid = 10376;
 constexpr int kMsgJournalDesignUnreadable = 10361;
@@ -53,14 +51,6 @@ constexpr arJournalNeeds kPaymentNeeds{"ARA", AR_DEPOSIT_RECORD, kDepositKey, kM
                                        "bank, deposit date, deposit id", 5};
 constexpr arJournalNeeds kAdjustNeeds{"ART", kTransactionRecord, kEntryKey, kMsgAdjustDesignInvalid, "transaction",
                                       "appl, batch, source entry", 7};
-
-short open_file(short (*opener)(arFileOpenRequest*, short, short), short command_id, short kind, short* status) {
-  arFileOpenRequest request{};
-  request.command_id = command_id;
-  request.kind = kind;
-  *status = opener(&request, 0, 0);
-  return ar_opened_file(*status, request);
-}
 
 void close_file(short* file) {
   if (*file > 0) xio_cls_file(*file);
@@ -88,17 +78,7 @@ arPaymentEntrySession::arPaymentEntrySession(arTask& task, short screen) : task_
   context_ = ar_new_activity_info(id);
   context_->batch->SetOldReleaseMethod(true);
   cash_management_ = std::make_unique<arCMInterface>(static_cast<short>(id));
-  if (zc_interface_active("AR", "JC")) {
-    jc_update_ = static_cast<arJcUpdateContext*>(x_alloc(sizeof(arJcUpdateContext)));
-    jc_update_->command_id = static_cast<short>(id);
-    jc_update_->print_record = x_alloc(kJobCostWorkAreaSize);
-    jc_update_->batch_info = context_->batch_info;
-  }
-  if (zc_interface_active("AR", "GL")) {
-    gl_update_ = static_cast<arGlUpdateContext*>(x_alloc(sizeof(arGlUpdateContext)));
-    gl_update_->command_id = static_cast<short>(id);
-    gl_update_->batch_info = context_->batch_info;
-  }
+  ar_new_update_contexts(id, context_, &jc_update_, &gl_update_);
 }
 
 arPaymentEntrySession::~arPaymentEntrySession() {
@@ -111,9 +91,7 @@ arPaymentEntrySession::~arPaymentEntrySession() {
   }
   account_helper_.reset();
   context_->batch->Terminate();
-  if (Interactive())
-    for (zp_print_file_def* list : {&additional_list_, &edited_list_, &recap_list_})
-      if (list->handle) zp_cls_print_file(list->handle);
+  if (Interactive()) ar_close_edit_lists(&edited_list_, &additional_list_, &recap_list_);
   for (short* file : {&context_->master_file, &context_->transaction_file, &context_->activity_file, &view_file_,
                       &standard_file_, &tax_file_})
     close_file(file);
@@ -121,15 +99,7 @@ arPaymentEntrySession::~arPaymentEntrySession() {
   AR_FREE_RECAP_INFO(context_);
   ar_free_activity_info(context_);
   cash_management_.reset();
-  if (jc_update_) {
-    close_file(&jc_update_->master_file);
-    x_free(jc_update_->print_record);
-    x_free(jc_update_);
-  }
-  if (gl_update_) {
-    close_file(&gl_update_->master_file);
-    x_free(gl_update_);
-  }
+  ar_free_update_contexts(&jc_update_, &gl_update_);
   contracts_.reset();
   task_.End(end_status_);
 }
@@ -139,18 +109,10 @@ void arPaymentEntrySession::Free() {
   delete this;
 }
 
-bool arPaymentEntrySession::Interactive() const {
-  const qvMainApp* app = QVGetApp();
-  return !app || !app->InBackground();
-}
+bool arPaymentEntrySession::Interactive() const { return ar_entry_run_interactive(); }
 
 void arPaymentEntrySession::SetStage(Stage stage) {
-  X_DEBUG_CHECK(stage == Stage::Ended || stage_ != Stage::Ended, "an ended session does nothing more");
-  X_DEBUG_CHECK(stage != Stage::SettingUp, "the set-up runs once");
-  X_DEBUG_CHECK(stage != Stage::Entering || stage_ == Stage::SettingUp || stage_ == Stage::Printing,
-                "the window opens after the set-up, or again after a cancelled print run");
-  X_DEBUG_CHECK(stage != Stage::Printing || stage_ == Stage::SettingUp || stage_ == Stage::Entering,
-                "one print run at a time");
+  ar_check_entry_stage(stage_, stage);
   stage_ = stage;
 }
 
@@ -181,13 +143,13 @@ short arPaymentEntrySession::SetUp() {
 
 short arPaymentEntrySession::OpenActivityFile() {
   short status = 0;
-  context_->activity_file = open_file(AR_OPEN_ACTIVITY_FILE, static_cast<short>(task_.ID()), 1, &status);
+  context_->activity_file = ar_open_entry_file(AR_OPEN_ACTIVITY_FILE, static_cast<short>(task_.ID()), 1, 0, &status);
   return status == 0 && context_->activity_file > 0 ? 1 : 0;
 }
 
 short arPaymentEntrySession::ReadSettings() {
   short status = 0;
-  context_->master_file = open_file(AR_OPEN_MASTER_FILE, static_cast<short>(task_.ID()), 0, &status);
+  context_->master_file = ar_open_entry_file(AR_OPEN_MASTER_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
   if (status != 0 || context_->master_file <= 0) return 0;
   if (!Interactive()) return 1;
   arSettings settings(context_->master_file);
@@ -205,7 +167,7 @@ short arPaymentEntrySession::ReadSettings() {
 
 short arPaymentEntrySession::OpenTransactionFile() {
   short status = 0;
-  context_->transaction_file = open_file(AR_OPEN_TRANSACTION_FILE, static_cast<short>(task_.ID()), 2, &status);
+  context_->transaction_file = ar_open_entry_file(AR_OPEN_TRANSACTION_FILE, static_cast<short>(task_.ID()), 2, 0, &status);
   if (status != 0 || context_->transaction_file <= 0) return 0;
   context_->batch->ApplPart("AR")->SetFileNumber(context_->transaction_file);
   if (Interactive()) context_->run = zc_increment_lastrun(task_.ID(), context_->transaction_file, 1);
@@ -215,7 +177,7 @@ short arPaymentEntrySession::OpenTransactionFile() {
 short arPaymentEntrySession::OpenViewFile() {
   if (!Interactive()) return 1;
   short status = 0;
-  view_file_ = open_file(AR_OPEN_VIEW_FILE, static_cast<short>(task_.ID()), 0, &status);
+  view_file_ = ar_open_entry_file(AR_OPEN_VIEW_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
   return status == 0 && view_file_ > 0 ? 1 : 0;
 }
 
@@ -245,7 +207,7 @@ short arPaymentEntrySession::CheckCashManagement() {
 short arPaymentEntrySession::OpenStandardFile() {
   if (!Interactive()) return 1;
   short status = 0;
-  standard_file_ = open_file(AR_OPEN_STANDARD_FILE, static_cast<short>(task_.ID()), 0, &status);
+  standard_file_ = ar_open_entry_file(AR_OPEN_STANDARD_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
   context_->standard_file = standard_file_ > 0 ? standard_file_ : short{0};
   return status == XIO_CANCELLED ? 0 : 1;
 }
@@ -263,7 +225,7 @@ short arPaymentEntrySession::OpenJobCost() {
 short arPaymentEntrySession::OpenGeneralLedger() {
   if (!gl_update_ || !Interactive()) return 1;
   short status = 0;
-  const short file = open_file(GL_OPEN_MASTER_FILE, gl_update_->command_id, 0, &status);
+  const short file = ar_open_entry_file(GL_OPEN_MASTER_FILE, gl_update_->command_id, 0, 0, &status);
   if (file > 0) gl_update_->master_file = file;
   return status == XIO_CANCELLED ? 0 : 1;
 }
@@ -271,7 +233,7 @@ short arPaymentEntrySession::OpenGeneralLedger() {
 short arPaymentEntrySession::OpenTax() {
   if (!Interactive() || !taxes_) return 1;
   short status = 0;
-  const short file = open_file(TX_OPEN_MASTER_FILE, static_cast<short>(task_.ID()), 0, &status);
+  const short file = ar_open_entry_file(TX_OPEN_MASTER_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
   if (file > 0) tax_file_ = context_->tax_master_file = file;
   return status == XIO_CANCELLED ? 0 : 1;
 }
@@ -292,25 +254,8 @@ short arPaymentEntrySession::LoadView() {
 
 short arPaymentEntrySession::OpenPrintFiles() {
   if (!Interactive()) return 1;
-  const short id = static_cast<short>(task_.ID());
-  for (zp_print_file_def* list : {&edited_list_, &additional_list_, &recap_list_}) {
-    const short number = list == &edited_list_ ? ZP_EDITED_TRANSACTIONS
-                         : list == &additional_list_ ? ZP_ADDITIONAL_INFORMATION
-                                                     : ZP_RECAP;
-    *list = {2, id, number, kEditListColumns, 0};
-    if (zp_open_print_file(list) != 0) return 0;
-  }
-  context_->print_channel = additional_list_.handle;
-  context_->print_id = ZP_ADDITIONAL_INFORMATION;
-  if (jc_update_) {
-    jc_update_->print_channel = additional_list_.handle;
-    jc_update_->print_id = ZP_ADDITIONAL_INFORMATION;
-  }
-  if (gl_update_) {
-    gl_update_->print_file = additional_list_.handle;
-    gl_update_->print_file_id = ZP_ADDITIONAL_INFORMATION;
-  }
-  return 1;
+  return ar_open_edit_lists(task_.ID(), context_, jc_update_, gl_update_, &edited_list_, &additional_list_,
+                            &recap_list_);
 }
 
 short arPaymentEntrySession::InitJournal(short kind) {

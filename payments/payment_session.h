@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/task.h"
+#include "entry/entry_run.h"
 #include "platform/print/design.h"
 #include "platform/print/hub.h"
 #include "platform/print/print_file.h"
@@ -49,7 +50,7 @@ enum : short { EP_MSG_SELECTION_ENDED = 1002, EP_MSG_LEFT_DISTRIBUTIONS = 1003 }
 
 class arPaymentEntrySession {
  public:
-  enum class Stage { SettingUp, Entering, Printing, Ended };
+  using Stage = arEntryStage;
 
   // Starts the task (qvTask::Start) and builds the context of the run; screen is 0 in runs
   // without windows.

@@ -2,12 +2,9 @@
 // set-up and what stops it with its message, the deposit window creating, storing and deleting
 // deposit records (all or nothing), and Finish: the journal, the balanced deposits posted, one
 // out of balance named and kept, and a cancel at the posting question that posts nothing.
-#include "app/cashmgmt.h"
-#include "payments/deposit_window.h"
-#include "payments/payment_session.h"
+#include "entry/write_off.h"
 #include "platform/db/faults.h"
-#include "platform/ui/window.h"
-#include "tests/invoices/session/session_company.h"
+#include "tests/payments/session/payment_session_company.h"
 #include "tests/support/faults.h"
 
 namespace sessiontest {
@@ -17,124 +14,21 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-inline constexpr unsigned short kPayments = 3002;
-inline const arTaskInfo kPaymentViews{AR_ID_FIRST_PAYMENT_VIEW, 10001, 10101, QV_FLAG_VARIABLE_ID | QV_FLAG_BACKGROUND,
-                                      3001};
+class PaymentSessionTest : public PaymentSession<> {};
 
-class PaymentSession : public SessionCompany<> {
- protected:
-  const char* Fixture() const override { return PAYMENTS_COMPANY; }
-
-  void SetUp() override {
-    SessionCompany::SetUp();
-    if (HasFatalFailure()) return;
-    add_views(AR_PAYMENT_VIEW, {{"Standard"}});
-  }
-
-  PaymentsTask& Payments() {
-    if (!qvFindCommand(kPayments)) new PaymentsTask(kPaymentViews, kPayments, "Standard", 0);
-    return *dynamic_cast<PaymentsTask*>(qvFindCommand(kPayments));
-  }
-
-  // A session set up with its window and the deposit window open.
-  arPaymentEntrySession* OpenSession() {
-    auto* session = new arPaymentEntrySession(Payments(), 0);
-    EXPECT_EQ(session->SetUp(), 1);
-    session->OpenMainWindow();
-    return session;
-  }
-
-  // Types a deposit's key into the deposit window and leaves the key fields.
-  static bool LookUp(arDepositWindow& window, const char* bank, const char* id, x_date_type date = D(2024, 3, 15)) {
-    x_value_def value;
-    x_clear_value(value);
-    x_set_alpha(value, bank);
-    xw_put_field(window.Window(), arDepositWindow::kBank, &value);
-    x_clear_value(value);
-    value.date = date;
-    xw_put_field(window.Window(), arDepositWindow::kDate, &value);
-    x_clear_value(value);
-    x_set_alpha(value, id);
-    xw_put_field(window.Window(), arDepositWindow::kId, &value);
-    window.KeyChanging(arDepositWindow::kId);
-    return window.LookUpDeposit();
-  }
-  static void Expect(arDepositWindow& window, double items, double amount) {
-    x_value_def value;
-    x_clear_value(value);
-    for (const auto& [field, number] : {std::pair{arDepositWindow::kExpectedItems, items},
-                                        std::pair{arDepositWindow::kRemainingItems, items},
-                                        std::pair{arDepositWindow::kExpectedAmount, amount},
-                                        std::pair{arDepositWindow::kRemainingAmount, amount}}) {
-      value.number = number;
-      xw_put_field(window.Window(), field, &value);
-    }
-  }
-
-  // Stores a payment of invoice 1001 into the current deposit's batch, as the deposit-item grid
-  // stores an item, and counts it against the deposit.
-  void StorePayment(arPaymentEntrySession* session, const char* check, double amount) {
-    arActivityInfo* context = session->Context();
-    arDepositWindow& deposits = *session->Deposits();
-    arActivityNode* node = ar_new_activity_node();
-    put_text(node->ACUST, "ACME");
-    node->ATYPE = AR_ACTIVITY_PAYMENT;
-    node->ASTYPE = AR_STATUS_INVOICE;
-    node->ADATE = D(2024, 3, 1);
-    node->ASSEQ = 1;
-    node->APMTTYP = AR_PAYMENT_INVOICE;
-    node->AACTDAT = deposits.CurrentDate();
-    node->APMTDDT = deposits.CurrentDate();
-    put_text(node->AINV, "1001");
-    put_text(node->APMT, check);
-    put_text(node->APMTBNK, deposits.CurrentBank());
-    arTransactionNode* line = ar_new_transaction_node();
-    std::memcpy(line->TCUST, node->ACUST, sizeof line->TCUST);
-    line->TYPE = AR_TRAN_PAYMENT;
-    line->TATYPE = 1;
-    line->TPMTTYP = AR_PAYMENT_INVOICE;
-    line->RDSEQ = 1;
-    std::memcpy(line->TINV, node->AINV, sizeof line->TINV);
-    std::memcpy(line->TPMT, node->APMT, sizeof line->TPMT);
-    std::memcpy(line->TBANK, node->APMTBNK, sizeof line->TBANK);
-    put_text(line->TDEPID, deposits.CurrentDepositId());
-    line->TDEPDAT = node->APMTDDT;
-    line->TREFDAT = line->TADATE = node->AACTDAT;
-    line->TAMT = amount;
-    put_text(line->TDA, "1000-00");
-    put_text(line->TCA, "1200-00");
-    line->TGLJRN = session->PaymentsJournal();
-    line->state = AR_LINE_ADDED;
-    node->AAMT = amount;
-    node->state = AR_NODE_ADDED;
-    ar_link_line(&node->lines, line);
-    ar_link_activity(&context->current, node);
-    if (context->next_entry_line < 1) context->next_entry_line = 1;
-    ASSERT_EQ(ar_store_entry(context, true, nullptr), 0);
-    deposits.ItemAdded(amount);
-  }
-
-  std::vector<Row> Deposits() { return artest::rows(ActivityFile(), AR_DEPOSIT_RECORD); }
-  std::vector<Row> BatchesOf(const char* bank) {
-    std::vector<Row> found;
-    for (const Row& row : artest::rows(TransactionFile(), 2, 1))
-      if (row.text("BBANK") == bank) found.push_back(row);
-    return found;
-  }
-
-  // The set-up of a new session, which is freed; the task's end status.
-  short SetUpOnly() {
-    auto* session = new arPaymentEntrySession(Payments(), 0);
-    const short answer = session->SetUp();
-    session->Free();
-    EXPECT_FALSE(Payments().IsActive());
-    return answer == 1 ? short{QV_TASK_SUCCEEDED} : Payments().LastStatus();
-  }
-};
+// A value of its own for each field of a record, by the kind of the field's member.
+void Fill(qvString& value, int n) { value.Set("V" + std::to_string(n)); }
+void Fill(qvNumeric& value, int n) { value.Set(n); }
+void Fill(qvChoice& value, int n) { value.Set(static_cast<short>(1 + n % 3)); }
+void Fill(qvDate& value, int n) { value.Set(D(2024, 1, n)); }
+bool Same(const qvString& a, const qvString& b) { return a.Get() == b.Get(); }
+bool Same(const qvNumeric& a, const qvNumeric& b) { return a.Get() == b.Get(); }
+bool Same(const qvChoice& a, const qvChoice& b) { return a.Get() == b.Get(); }
+bool Same(const qvDate& a, const qvDate& b) { return xd_compare_dates(&a.Get(), &b.Get()) == 0; }
 
 // ---- the set-up ----------------------------------------------------------------------------
 
-TEST_F(PaymentSession, TheSetUpReadsThePaymentSettingsAndOpensTheFiles) {
+TEST_F(PaymentSessionTest, TheSetUpReadsThePaymentSettingsAndOpensTheFiles) {
   LoadModules();
   PutSettings({}, {{"SPMTJRN", 4}});
   auto* session = new arPaymentEntrySession(Payments(), 0);
@@ -148,7 +42,7 @@ TEST_F(PaymentSession, TheSetUpReadsThePaymentSettingsAndOpensTheFiles) {
 }
 
 // Without cash management the task cannot run: it says why instead of ending silently.
-TEST_F(PaymentSession, WithoutCashManagementTheTaskEndsWithItsReason) {
+TEST_F(PaymentSessionTest, WithoutCashManagementTheTaskEndsWithItsReason) {
   LoadModules();
   ar_release_cm_module();
   ui::SetBackground(true);
@@ -158,7 +52,7 @@ TEST_F(PaymentSession, WithoutCashManagementTheTaskEndsWithItsReason) {
   EXPECT_THAT(ui::LastMessage()->text, HasSubstr("needs Cash Management"));
 }
 
-TEST_F(PaymentSession, APaymentJournalNotDrivenByTheDepositStopsTheTaskWithItsMessage) {
+TEST_F(PaymentSessionTest, APaymentJournalNotDrivenByTheDepositStopsTheTaskWithItsMessage) {
   LoadModules();
   ui::SetBackground(true);
   PutSettings({{"SPMTDSN", "AR Enter Invoices Journal.RPT"}}, {});
@@ -169,11 +63,30 @@ TEST_F(PaymentSession, APaymentJournalNotDrivenByTheDepositStopsTheTaskWithItsMe
             "the sort order needs to be bank, deposit date, deposit id [AR0005]");
 }
 
+// Every field of the deposit record goes to the file and back through its member.
+TEST_F(PaymentSessionTest, TheDepositRecordKeepsEveryFieldOfItsList) {
+  LoadModules();
+  arDepositRecord written(ActivityFile());
+  int n = 0;
+#define AR_FILL(type, name) Fill(written.name, ++n);
+  AR_DEPOSIT_FIELDS(AR_FILL)
+#undef AR_FILL
+  ASSERT_EQ(written.Insert(), XIO_OK);
+  arDepositRecord read(ActivityFile());
+  read.DBANK.Set(written.DBANK.Get());
+  read.DDATE.Set(written.DDATE.Get());
+  read.DID.Set(written.DID.Get());
+  ASSERT_EQ(read.Fetch(false), XIO_OK);
+#define AR_SAME(type, name) EXPECT_TRUE(Same(read.name, written.name)) << #name;
+  AR_DEPOSIT_FIELDS(AR_SAME)
+#undef AR_SAME
+}
+
 // ---- the deposit window ----------------------------------------------------------------------
 
 // A new key creates the deposit record at once; OK gives it a batch of its own that carries the
 // deposit's key, and stores the expected items and amount. A key changed before OK removes it.
-TEST_F(PaymentSession, ANewDepositIsCreatedOnItsKeyAndAcceptedWithABatchOfItsOwn) {
+TEST_F(PaymentSessionTest, ANewDepositIsCreatedOnItsKeyAndAcceptedWithABatchOfItsOwn) {
   LoadModules();
   ui::SetBackground(true);
   arPaymentEntrySession* session = OpenSession();
@@ -220,7 +133,7 @@ TEST_F(PaymentSession, ANewDepositIsCreatedOnItsKeyAndAcceptedWithABatchOfItsOwn
 
 // Deleting a deposit removes its batch record and its deposit record together: a failure at any
 // write leaves both as they were.
-TEST_F(PaymentSession, ADepositsRecordsAreDeletedAllOrNothing) {
+TEST_F(PaymentSessionTest, ADepositsRecordsAreDeletedAllOrNothing) {
   LoadModules();
   ui::SetBackground(true);
   arPaymentEntrySession* session = OpenSession();
@@ -234,9 +147,57 @@ TEST_F(PaymentSession, ADepositsRecordsAreDeletedAllOrNothing) {
   session->Free();
 }
 
+// A second user looking up the deposit another run holds is refused; the holder keeps it.
+TEST_F(PaymentSessionTest, ADepositAnotherRunHoldsIsRefusedAsInUse) {
+  LoadModules();
+  ui::SetBackground(true);
+  arPaymentEntrySession* first = OpenSession();
+  ASSERT_TRUE(LookUp(*first->Deposits(), "FIRST", "D1"));
+  Expect(*first->Deposits(), 1, 5000);
+  ASSERT_TRUE(first->Deposits()->AcceptDeposit());
+  arPaymentEntrySession* second = OpenSession(kPayments + 1);
+  EXPECT_FALSE(LookUp(*second->Deposits(), "FIRST", "D1"));
+  EXPECT_EQ(LastMessageId(), 10204);
+  EXPECT_EQ(second->Deposits()->LookedUp(), arDepositWindow::Lookup::NoDeposit);
+  second->Free();
+  EXPECT_THAT(Deposits(), SizeIs(1)) << "the holder's deposit stays";
+  first->Free();
+}
+
+// Raising the expected amount from 1,000.00 to 1,200.00 raises the remaining amount by 200.00.
+TEST_F(PaymentSessionTest, ChangingTheExpectedAmountMovesTheRemainingAmountByTheDifference) {
+  LoadModules();
+  ui::SetBackground(true);
+  arPaymentEntrySession* session = OpenSession();
+  arDepositWindow& window = *session->Deposits();
+  ASSERT_TRUE(LookUp(window, "FIRST", "D1"));
+  Expect(window, 0, 100000);
+  ar_put_field_number(window.Window(), arDepositWindow::kRemainingAmount, 40000);
+  window.OnMessage(XW_MSG_FIELD_ENTERED, arDepositWindow::kExpectedAmount, XW_EVENT_KEY, 0, 0, 0);
+  ar_put_field_number(window.Window(), arDepositWindow::kExpectedAmount, 120000);
+  window.OnMessage(XW_MSG_FIELD_EVENT, arDepositWindow::kExpectedAmount, XW_EVENT_KEY, XW_KEY_TAB,
+                   arDepositWindow::kRemainingItems, 0);
+  EXPECT_EQ(ar_field_value(window.Window(), arDepositWindow::kRemainingAmount).number, 60000);
+  session->Free();
+}
+
+// Closing the deposit window before any deposit was accepted ends the task as cancelled, with
+// the deposit record it had created removed.
+TEST_F(PaymentSessionTest, ClosingTheDepositWindowWithoutADepositEndsTheTask) {
+  LoadModules();
+  ui::SetBackground(true);
+  arPaymentEntrySession* session = OpenSession();
+  ASSERT_TRUE(LookUp(*session->Deposits(), "FIRST", "D1"));
+  const short window = session->Deposits()->Window();
+  xw_send_message(window, XW_MSG_CLOSE_REQUEST, 0, XW_EVENT_CLOSE, 0, 0, 0);
+  EXPECT_FALSE(Payments().IsActive());
+  EXPECT_EQ(Payments().LastStatus(), QV_TASK_CANCELLED);
+  EXPECT_THAT(Deposits(), IsEmpty());
+}
+
 // ---- finishing -----------------------------------------------------------------------------
 
-class PaymentPosting : public PaymentSession {
+class PaymentPosting : public PaymentSessionTest {
  protected:
   // Two deposits with a payment each: D1 in balance, D2 out of balance (50.00 expected, 10.00
   // entered).
@@ -284,6 +245,41 @@ TEST_F(PaymentPosting, CancellingAtThePostingQuestionPostsNothingAndKeepsTheWind
   EXPECT_THAT(BatchRecords(batches_[1]), SizeIs(1));
   EXPECT_FALSE(session->AdjustmentJournal()) << "no write-offs in this session's deposits";
   session->Free();
+}
+
+// Write-offs in one run's deposit bring the adjustment journal into that run's report only:
+// another run of the process prints none.
+TEST_F(PaymentPosting, OnlyTheRunWhoseDepositHoldsWriteOffsPrintsTheAdjustmentJournal) {
+  LoadModules();
+  arPaymentEntrySession* first = OpenSession();
+  arDepositWindow& deposits = *first->Deposits();
+  ASSERT_TRUE(LookUp(deposits, "FIRST", "D1"));
+  Expect(deposits, 1, 10000);
+  ASSERT_TRUE(deposits.AcceptDeposit());
+  StorePayment(first, "901", 10000);
+  arStatusKey item{};
+  put_text(item.customer, "ACME");
+  item.status_type = AR_STATUS_INVOICE;
+  item.status_date = D(2024, 3, 1);
+  item.status_sequence = 1;
+  ASSERT_EQ(arWriteOff(D(2024, 3, 15), first->Context()).WriteOff(item, 500, 0), AR_WRITE_OFF_STORED);
+  arPaymentEntrySession* second = OpenSession(kPayments + 1);
+  ASSERT_TRUE(LookUp(*second->Deposits(), "FIRST", "D2"));
+  Expect(*second->Deposits(), 1, 2000);
+  ASSERT_TRUE(second->Deposits()->AcceptDeposit());
+  StorePayment(second, "902", 2000);
+
+  // Printed, not posted: the journals are the point here.
+  Finish(first, "answer No\nanswer OK\n");
+  EXPECT_FALSE(Payments().IsActive());
+  EXPECT_FALSE(second->AdjustmentJournal());
+  Finish(second, "answer No\nanswer OK\n");
+  EXPECT_FALSE(Payments(kPayments + 1).IsActive());
+  std::vector<std::string> with_adjustments;
+  for (const std::string& report : Reports())
+    if (Report(report).find("Write off") != std::string::npos) with_adjustments.push_back(report);
+  ASSERT_THAT(with_adjustments, SizeIs(1));
+  EXPECT_THAT(with_adjustments[0], HasSubstr("Standard"));
 }
 
 }  // namespace
