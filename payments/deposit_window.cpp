@@ -394,7 +394,7 @@ bool arDepositWindow::CheckDepositDate() {
   const x_date_type date = ar_field_value(window_, kDate).date;
   x_value_def year_end;
   x_clear_value(year_end);
-  if (AR_GET_SETTINGS_VALUE(context_->master_file, "SYED", &year_end, 0) == 0 && !xd_empty_date(year_end.date)) {
+  if (AR_GET_SETTINGS_VALUE(context_->master_file, "SYED", &year_end, 0) != 0 && !xd_empty_date(year_end.date)) {
     x_date_type limit = year_end.date;
     xd_offset_date(&limit, 12, 0);
     if (xd_compare_dates(&date, &limit) > 0 &&

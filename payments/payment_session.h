@@ -45,9 +45,6 @@ class PaymentsTask : public arTask {
   void Start() override;
 };
 
-// Program messages of the window "EP"/"MAIN" besides the deposit window's.
-enum : short { EP_MSG_SELECTION_ENDED = 1002, EP_MSG_LEFT_DISTRIBUTIONS = 1003 };
-
 class arPaymentEntrySession {
  public:
   using Stage = arEntryStage;

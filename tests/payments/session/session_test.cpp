@@ -147,6 +147,49 @@ TEST_F(PaymentSessionTest, ADepositsRecordsAreDeletedAllOrNothing) {
   session->Free();
 }
 
+// A new deposit dated more than a year after the year-end is created only when the user says so.
+TEST_F(PaymentSessionTest, ADepositDatedAYearBeyondTheYearEndIsCreatedOnlyWhenTheUserAgrees) {
+  LoadModules();
+  arPaymentEntrySession* session = OpenSession();
+  arDepositWindow& window = *session->Deposits();
+  bool found = true;
+  PlayWhile("answer No\n", [&] { found = LookUp(window, "FIRST", "LATE", D(2026, 1, 15)); });
+  EXPECT_FALSE(found);
+  EXPECT_EQ(LastMessageId(), 10742);
+  EXPECT_THAT(Deposits(), IsEmpty());
+  ui::SetBackground(true);
+  session->Free();
+}
+
+// Deleting a deposit whose batch holds write-offs keeps the batch, without the deposit's key;
+// the deposit record goes.
+TEST_F(PaymentSessionTest, DeletingADepositWithWriteOffsKeepsItsBatchWithoutTheDepositKey) {
+  LoadModules();
+  ui::SetBackground(true);
+  arPaymentEntrySession* session = OpenSession();
+  arDepositWindow& window = *session->Deposits();
+  ASSERT_TRUE(LookUp(window, "FIRST", "D1"));
+  Expect(window, 1, 5000);
+  ASSERT_TRUE(window.AcceptDeposit());
+  const std::string batch = window.Current()->batch->BatchID();
+  arStatusKey item{};
+  put_text(item.customer, "ACME");
+  item.status_type = AR_STATUS_INVOICE;
+  item.status_date = D(2024, 3, 1);
+  item.status_sequence = 1;
+  ASSERT_EQ(arWriteOff(D(2024, 3, 15), session->Context()).WriteOff(item, 500, 0), AR_WRITE_OFF_STORED);
+  ASSERT_TRUE(LookUp(window, "FIRST", "D1"));
+  PlayWhile("answer Yes\n", [&] { window.DeleteDeposit(); });
+  ui::SetBackground(true);
+  EXPECT_THAT(Deposits(), IsEmpty());
+  EXPECT_EQ(window.Current(), nullptr);
+  const std::vector<Row> kept = BatchRecords(batch);
+  ASSERT_THAT(kept, SizeIs(1));
+  EXPECT_EQ(kept[0].text("BBANK"), "");
+  EXPECT_EQ(kept[0].text("BDID"), "");
+  session->Free();
+}
+
 // A second user looking up the deposit another run holds is refused; the holder keeps it.
 TEST_F(PaymentSessionTest, ADepositAnotherRunHoldsIsRefusedAsInUse) {
   LoadModules();
