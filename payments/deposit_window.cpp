@@ -87,6 +87,10 @@ bool arDepositEntry::OutOfBalance() const {
   return !InBalance() && (expected_amount != 0 || remaining_amount != 0 || expected_items != 0);
 }
 
+bool arDepositEntry::Postable() const {
+  return remaining_amount == 0 && (remaining_items == 0 || expected_items == 0);
+}
+
 bool arDepositEntry::HasEntries() const {
   return remaining_items != expected_items || (batch_flags & AR_BATCH_ONLY_WRITE_OFFS) != 0;
 }

@@ -74,6 +74,9 @@ struct arDepositEntry {
   bool OutOfBalance() const;
   // Items entered, or a batch of write-offs only: the run hands it to the journal and posting.
   bool HasEntries() const;
+  // Posted on Finish: nothing of its amount remains, and no items remain or none were expected
+  // (a deposit of write-offs only expects nothing).
+  bool Postable() const;
 };
 
 // DepositState: what the deposits of the run hold.

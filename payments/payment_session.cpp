@@ -429,7 +429,7 @@ bool arPaymentEntrySession::PrintAndPost(xh_print_def* print) {
     if (xp_status(printer) != XP_READY) run_result_ = 3;
     if (run_result_ == 1 && answer == 1) {
       for (const arDepositEntry* deposit : deposits)
-        if (deposit->InBalance()) {
+        if (deposit->Postable()) {
           arBatchInfo info{};
           deposit->batch->FillBatchStruct(&info);
           posting.AddBatch(info.batch_id, AR_SOURCE_CASH_RECEIPTS, info.location);
@@ -443,7 +443,7 @@ bool arPaymentEntrySession::PrintAndPost(xh_print_def* print) {
 
 void arPaymentEntrySession::NameUnbalancedDeposits(const std::vector<const arDepositEntry*>& deposits) {
   for (const arDepositEntry* deposit : deposits) {
-    if (deposit->InBalance()) continue;
+    if (deposit->Postable()) continue;
     const std::string text = wklRCString().Get(kMsgDepositNotPosted, deposit->bank, xd_to_iso(deposit->date), deposit->id);
     x_log(std::to_string(task_.ID()), text);
     if (additional_list_.handle) zp_put_line(additional_list_.handle, text);

@@ -6,6 +6,7 @@
 
 #include "app/cashmgmt.h"
 #include "app/panel_fields.h"
+#include "entry/write_off.h"
 #include "payments/deposit_window.h"
 #include "payments/payment_session.h"
 #include "platform/ui/window.h"
@@ -55,6 +56,23 @@ class PaymentSession : public SessionCompany<App> {
     ar_put_field_number(window.Window(), arDepositWindow::kRemainingItems, items);
     ar_put_field_number(window.Window(), arDepositWindow::kExpectedAmount, amount);
     ar_put_field_number(window.Window(), arDepositWindow::kRemainingAmount, amount);
+  }
+
+  // A new deposit of bank FIRST looked up, given its expected items and amount, and accepted.
+  static bool Accept(arDepositWindow& window, const char* id, double items, double amount) {
+    if (!LookUp(window, "FIRST", id)) return false;
+    Expect(window, items, amount);
+    return window.AcceptDeposit();
+  }
+
+  // Writes off cents of invoice 1001 into the current deposit's batch, as the selection window does.
+  static short WriteOff(arPaymentEntrySession* session, double cents) {
+    arStatusKey item{};
+    put_text(item.customer, "ACME");
+    item.status_type = AR_STATUS_INVOICE;
+    item.status_date = D(2024, 3, 1);
+    item.status_sequence = 1;
+    return arWriteOff(D(2024, 3, 15), session->Context()).WriteOff(item, cents, 0);
   }
 
   // Stores a payment of invoice 1001 into the current deposit's batch, as the deposit-item grid

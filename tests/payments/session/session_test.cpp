@@ -2,7 +2,6 @@
 // set-up and what stops it with its message, the deposit window creating, storing and deleting
 // deposit records (all or nothing), and Finish: the journal, the balanced deposits posted, one
 // out of balance named and kept, and a cancel at the posting question that posts nothing.
-#include "entry/write_off.h"
 #include "platform/db/faults.h"
 #include "tests/payments/session/payment_session_company.h"
 #include "tests/support/faults.h"
@@ -99,9 +98,7 @@ TEST_F(PaymentSessionTest, ANewDepositIsCreatedOnItsKeyAndAcceptedWithABatchOfIt
   window.KeyChanging(arDepositWindow::kId);
   EXPECT_THAT(Deposits(), IsEmpty()) << "a new deposit not accepted goes when its key changes";
 
-  ASSERT_TRUE(LookUp(window, "FIRST", "D1"));
-  Expect(window, 2, 100000);
-  ASSERT_TRUE(window.AcceptDeposit());
+  ASSERT_TRUE(Accept(window, "D1", 2, 100000));
   ASSERT_NE(window.Current(), nullptr);
   EXPECT_STREQ(session->Context()->batch->BatchID(), window.Current()->batch->BatchID());
   const std::vector<Row> deposits = Deposits();
@@ -138,9 +135,7 @@ TEST_F(PaymentSessionTest, ADepositsRecordsAreDeletedAllOrNothing) {
   ui::SetBackground(true);
   arPaymentEntrySession* session = OpenSession();
   arDepositWindow& window = *session->Deposits();
-  ASSERT_TRUE(LookUp(window, "FIRST", "D1"));
-  Expect(window, 1, 5000);
-  ASSERT_TRUE(window.AcceptDeposit());
+  ASSERT_TRUE(Accept(window, "D1", 1, 5000));
   testsupport::for_each_fault({[&] { return window.DeleteDepositRecords(false); }});
   EXPECT_THAT(Deposits(), IsEmpty());
   EXPECT_THAT(BatchesOf("FIRST"), IsEmpty());
@@ -168,16 +163,9 @@ TEST_F(PaymentSessionTest, DeletingADepositWithWriteOffsKeepsItsBatchWithoutTheD
   ui::SetBackground(true);
   arPaymentEntrySession* session = OpenSession();
   arDepositWindow& window = *session->Deposits();
-  ASSERT_TRUE(LookUp(window, "FIRST", "D1"));
-  Expect(window, 1, 5000);
-  ASSERT_TRUE(window.AcceptDeposit());
+  ASSERT_TRUE(Accept(window, "D1", 1, 5000));
   const std::string batch = window.Current()->batch->BatchID();
-  arStatusKey item{};
-  put_text(item.customer, "ACME");
-  item.status_type = AR_STATUS_INVOICE;
-  item.status_date = D(2024, 3, 1);
-  item.status_sequence = 1;
-  ASSERT_EQ(arWriteOff(D(2024, 3, 15), session->Context()).WriteOff(item, 500, 0), AR_WRITE_OFF_STORED);
+  ASSERT_EQ(WriteOff(session, 500), AR_WRITE_OFF_STORED);
   ASSERT_TRUE(LookUp(window, "FIRST", "D1"));
   PlayWhile("answer Yes\n", [&] { window.DeleteDeposit(); });
   ui::SetBackground(true);
@@ -195,9 +183,7 @@ TEST_F(PaymentSessionTest, ADepositAnotherRunHoldsIsRefusedAsInUse) {
   LoadModules();
   ui::SetBackground(true);
   arPaymentEntrySession* first = OpenSession();
-  ASSERT_TRUE(LookUp(*first->Deposits(), "FIRST", "D1"));
-  Expect(*first->Deposits(), 1, 5000);
-  ASSERT_TRUE(first->Deposits()->AcceptDeposit());
+  ASSERT_TRUE(Accept(*first->Deposits(), "D1", 1, 5000));
   arPaymentEntrySession* second = OpenSession(kPayments + 1);
   EXPECT_FALSE(LookUp(*second->Deposits(), "FIRST", "D1"));
   EXPECT_EQ(LastMessageId(), 10204);
@@ -247,13 +233,9 @@ class PaymentPosting : public PaymentSessionTest {
   arPaymentEntrySession* EnterTwoDeposits() {
     arPaymentEntrySession* session = OpenSession();
     arDepositWindow& window = *session->Deposits();
-    EXPECT_TRUE(LookUp(window, "FIRST", "D1"));
-    Expect(window, 1, 10000);
-    EXPECT_TRUE(window.AcceptDeposit());
+    EXPECT_TRUE(Accept(window, "D1", 1, 10000));
     StorePayment(session, "901", 10000);
-    EXPECT_TRUE(LookUp(window, "FIRST", "D2"));
-    Expect(window, 1, 5000);
-    EXPECT_TRUE(window.AcceptDeposit());
+    EXPECT_TRUE(Accept(window, "D2", 1, 5000));
     StorePayment(session, "902", 1000);
     batches_ = {window.Deposits()[0]->batch->BatchID(), window.Deposits()[1]->batch->BatchID()};
     return session;
@@ -268,14 +250,30 @@ TEST_F(PaymentPosting, FinishPostsTheBalancedDepositAndNamesTheOneOutOfBalance) 
   LoadModules();
   arPaymentEntrySession* session = EnterTwoDeposits();
   EXPECT_EQ(session->Deposits()->DepositState(), AR_DEPOSITS_MIXED);
-  Finish(session, "answer Yes\nanswer OK\nanswer OK\n");
+  Finish(session,
+         "answer Yes\n"
+         "expect message \"Deposit FIRST 2024-03-15 D2 is out of balance and was not posted.\" type 101\n"
+         "answer OK\nanswer OK\n");
   EXPECT_FALSE(Payments().IsActive());
   EXPECT_THAT(BatchRecords(batches_[0]), IsEmpty()) << "the balanced deposit is posted";
   EXPECT_THAT(BatchRecords(batches_[1]), SizeIs(1)) << "the deposit out of balance is kept";
-  bool named = false;
-  for (const std::string& line : log_lines()) named = named || line.find("Deposit FIRST 2024-03-15 D2 is out of balance") != std::string::npos;
-  EXPECT_TRUE(named);
-  EXPECT_FALSE(session == nullptr);
+  // The deposits keep what was entered into them.
+  const std::vector<Row> deposits = Deposits();
+  ASSERT_THAT(deposits, SizeIs(2));
+  EXPECT_EQ(deposits[0].number("DITMENT"), 1);
+  EXPECT_EQ(deposits[0].number("DAMTENT"), 10000);
+  EXPECT_EQ(deposits[1].number("DAMTENT"), 1000);
+  // Cash management registers the posted deposit only.
+  arCMInterface cm(static_cast<short>(kPayments));
+  const auto registered = [&](const char* id) {
+    cm.Deposit()->Record()->SetBankAccount("FIRST");
+    cm.Deposit()->SetDate(D(2024, 3, 15));
+    cm.Deposit()->SetId(id);
+    return !cm.Deposit()->Record()->IsUnknown(0);
+  };
+  ASSERT_NE(cm.Deposit(), nullptr);
+  EXPECT_TRUE(registered("D1"));
+  EXPECT_FALSE(registered("D2"));
 }
 
 TEST_F(PaymentPosting, CancellingAtThePostingQuestionPostsNothingAndKeepsTheWindow) {
@@ -296,20 +294,11 @@ TEST_F(PaymentPosting, OnlyTheRunWhoseDepositHoldsWriteOffsPrintsTheAdjustmentJo
   LoadModules();
   arPaymentEntrySession* first = OpenSession();
   arDepositWindow& deposits = *first->Deposits();
-  ASSERT_TRUE(LookUp(deposits, "FIRST", "D1"));
-  Expect(deposits, 1, 10000);
-  ASSERT_TRUE(deposits.AcceptDeposit());
+  ASSERT_TRUE(Accept(deposits, "D1", 1, 10000));
   StorePayment(first, "901", 10000);
-  arStatusKey item{};
-  put_text(item.customer, "ACME");
-  item.status_type = AR_STATUS_INVOICE;
-  item.status_date = D(2024, 3, 1);
-  item.status_sequence = 1;
-  ASSERT_EQ(arWriteOff(D(2024, 3, 15), first->Context()).WriteOff(item, 500, 0), AR_WRITE_OFF_STORED);
+  ASSERT_EQ(WriteOff(first, 500), AR_WRITE_OFF_STORED);
   arPaymentEntrySession* second = OpenSession(kPayments + 1);
-  ASSERT_TRUE(LookUp(*second->Deposits(), "FIRST", "D2"));
-  Expect(*second->Deposits(), 1, 2000);
-  ASSERT_TRUE(second->Deposits()->AcceptDeposit());
+  ASSERT_TRUE(Accept(*second->Deposits(), "D2", 1, 2000));
   StorePayment(second, "902", 2000);
 
   // Printed, not posted: the journals are the point here.
