@@ -2,6 +2,34 @@
 
 #include "platform/ui/window.h"
 
+x_value_def ar_field_value(short panel, short field) {
+  x_value_def value;
+  x_clear_value(value);
+  xw_get_field(panel, field, &value);
+  return value;
+}
+
+void ar_put_field_number(short panel, short field, double number) {
+  x_value_def value;
+  x_clear_value(value);
+  value.number = number;
+  xw_put_field(panel, field, &value);
+}
+
+void ar_put_field_text(short panel, short field, std::string_view text) {
+  x_value_def value;
+  x_clear_value(value);
+  x_set_alpha(value, text);
+  xw_put_field(panel, field, &value);
+}
+
+void ar_put_field_date(short panel, short field, const x_date_type& date) {
+  x_value_def value;
+  x_clear_value(value);
+  value.date = date;
+  xw_put_field(panel, field, &value);
+}
+
 bool ar_field_changed(short panel, short field) {
   xw_field_def def{};
   return xw_get_field_def(panel, field, &def) == XW_OK && def.changed != 0;

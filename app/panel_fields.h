@@ -1,11 +1,20 @@
-// Panel fields as the address-book windows use them: a field's changed mark, a value put in as
-// if the user had typed it, and field texts handed to the suite's components as COM strings.
+// Panel fields as the module's windows use them: a field's value read or put by kind, its changed
+// mark, a value put in as if the user had typed it, and field texts handed to the suite's
+// components as COM strings.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/base/value.h"
 #include "platform/modules/com.h"
+
+// The field's value; an empty value for a field that is not there.
+x_value_def ar_field_value(short panel, short field);
+// Puts a number, a text or a date into the field (not shown until the field is written).
+void ar_put_field_number(short panel, short field, double number);
+void ar_put_field_text(short panel, short field, std::string_view text);
+void ar_put_field_date(short panel, short field, const x_date_type& date);
 
 // The field's changed mark: set when its value was changed (by the user, or through
 // ar_set_field_changed) since the program last cleared it. False for a field that is not there.

@@ -14,6 +14,7 @@
 #include "app/contracts.h"
 #include "app/helpers.h"
 #include "app/messages.h"
+#include "app/panel_fields.h"
 #include "app/settings.h"
 #include "platform/base/date.h"
 #include "platform/base/debug.h"
@@ -107,26 +108,7 @@ std::string padded(std::string text, size_t width) {
   return text;
 }
 
-void put_number(short window, short field, double number) {
-  x_value_def value;
-  x_clear_value(value);
-  value.number = number;
-  xw_put_field(window, field, &value);
-}
-
-void put_text(short window, short field, std::string_view text) {
-  x_value_def value;
-  x_clear_value(value);
-  x_set_alpha(value, text);
-  xw_put_field(window, field, &value);
-}
-
-double field_number(short window, short field) {
-  x_value_def value;
-  x_clear_value(value);
-  xw_get_field(window, field, &value);
-  return std::round(value.number);
-}
+double field_number(short window, short field) { return std::round(ar_field_value(window, field).number); }
 
 void change_field(short window, short field, const std::function<void(xw_field_def&)>& change) {
   xw_field_def def;
@@ -324,7 +306,7 @@ void arInvoiceSelection::OnInitWindow() {
   std::string heading = request_.list_order == 1 ? invoice + draw : draw + invoice;
   heading += padded("Status", kStatusColumn) + fmt::format("{:>14}{:>14}{:>14}", "Retainage", "Outstanding", "Applied");
   if (finance_charges_) heading += "  FC";
-  put_text(window_, kHeading, heading);
+  ar_put_field_text(window_, kHeading, heading);
 
   FillCustomerItems();
   ShowTotals();
@@ -347,7 +329,7 @@ void arInvoiceSelection::OnInitWindow() {
   if (request_.mode != AR_SELECT_FOR_ADJUSTMENT && !request_.customer.empty()) xw_disable_button(window_, kFind);
 
   if (!items_.empty()) {
-    put_number(window_, kList, 1);
+    ar_put_field_number(window_, kList, 1);
     ShowItemInfo(items_.front());
   }
   xw_wr_panel(window_);
@@ -440,15 +422,15 @@ short arInvoiceSelection::CurrentLine() const {
 }
 
 void arInvoiceSelection::ShowTotals() {
-  put_number(window_, kTotal, total_);
-  put_number(window_, kApplied, total_ - remaining_);
-  put_number(window_, kRemaining, remaining_);
+  ar_put_field_number(window_, kTotal, total_);
+  ar_put_field_number(window_, kApplied, total_ - remaining_);
+  ar_put_field_number(window_, kRemaining, remaining_);
   xw_wr_fields(window_, kTotal, kRemaining);
 }
 
 void arInvoiceSelection::ShowItemInfo(const Item& item) {
   if (finance_charges_) {
-    put_number(window_, kFinanceCharge, std::max(0.0, item.finance_charge));
+    ar_put_field_number(window_, kFinanceCharge, std::max(0.0, item.finance_charge));
     xw_wr_fields(window_, kFinanceCharge, kFinanceCharge);
   }
   if (strcasecmp(item.key.customer, shown_customer_.c_str()) != 0) ShowCustomer(item.key.customer);
@@ -459,7 +441,7 @@ void arInvoiceSelection::ShowCustomer(const std::string& customer) {
   shown_customer_ = customer;
   std::string formatted = customer;
   xk_format_field(XK_CUSTOMER, XK_WHOLE, &formatted);
-  put_text(window_, kCustomer, customer.empty() ? "" : formatted);
+  ar_put_field_text(window_, kCustomer, customer.empty() ? "" : formatted);
   x_value_def name;
   x_clear_value(name);
   if (!customer.empty()) AR_GET_CUSTOMER_NAME(context_->master_file, customer.c_str(), &name);
@@ -472,7 +454,7 @@ void arInvoiceSelection::ShowContractAndJob(const std::string& contract, const s
     shown_job_ = job;
     std::string formatted = job;
     xk_format_field(XK_JOB, XK_WHOLE, &formatted);
-    put_text(window_, kJob, job.empty() ? "" : formatted);
+    ar_put_field_text(window_, kJob, job.empty() ? "" : formatted);
     x_value_def description;
     x_clear_value(description);
     if (!job.empty()) JC_GET_JOB_DESCRIPTION(jc_ ? jc_->master_file : 0, job.c_str(), &description);
@@ -484,8 +466,8 @@ void arInvoiceSelection::ShowContractAndJob(const std::string& contract, const s
     std::string formatted = contract, description;
     xk_format_field(XK_CONTRACT, XK_WHOLE, &formatted);
     if (!contract.empty()) contracts_->ContractDescription(contract, &description);
-    put_text(window_, kContract, contract.empty() ? "" : formatted);
-    put_text(window_, kContractDescription, description);
+    ar_put_field_text(window_, kContract, contract.empty() ? "" : formatted);
+    ar_put_field_text(window_, kContractDescription, description);
     xw_wr_fields(window_, kContract, kContractDescription);
   }
 }
@@ -542,7 +524,7 @@ void arInvoiceSelection::OnAmount() {
   const char* library = request_.mode == AR_SELECT_FOR_ADJUSTMENT ? "ADJUST" : "EP";
   const short panel = xw_display_panel(request_.screen, library, "SELAMT", context_->command_id, nullptr, nullptr);
   if (panel == 0) return;
-  put_number(panel, 1, items_[index].amount);
+  ar_put_field_number(panel, 1, items_[index].amount);
   xw_wr_panel(panel);
   xw_set_active_field(panel, 1);
   for (;;) {
@@ -553,7 +535,7 @@ void arInvoiceSelection::OnAmount() {
     const double entered = field_number(panel, 1);
     if (remaining_ + item.amount - entered < 0) {
       wklRCString().Display(XW_MSG_STOP, kMsgAboveRemaining);
-      put_number(panel, 1, remaining_ + item.amount);
+      ar_put_field_number(panel, 1, remaining_ + item.amount);
       xw_wr_fields(panel, 1, 1);
       continue;
     }
@@ -561,7 +543,7 @@ void arInvoiceSelection::OnAmount() {
     // balance up to 0.
     if (entered < std::min(0.0, item.balance) || entered > std::max(0.0, item.balance)) {
       wklRCString().Display(XW_MSG_STOP, kMsgAboveBalance);
-      put_number(panel, 1, item.balance);
+      ar_put_field_number(panel, 1, item.balance);
       xw_wr_fields(panel, 1, 1);
       continue;
     }
@@ -592,7 +574,7 @@ void arInvoiceSelection::OnApply() {
   ShowTotals();
   if (items_.empty()) return;
   if (index < items_.size()) {
-    put_number(window_, kList, static_cast<double>(last + 1));
+    ar_put_field_number(window_, kList, static_cast<double>(last + 1));
     xw_wr_fields(window_, kList, kList);
     ShowItemInfo(items_[last]);
   } else {
@@ -611,7 +593,7 @@ void arInvoiceSelection::OnUnapply() {
     RedrawItem(index);
   }
   ShowTotals();
-  put_number(window_, kList, 1);
+  ar_put_field_number(window_, kList, 1);
   xw_wr_fields(window_, kList, kList);
   ShowItemInfo(items_.front());
 }
@@ -675,8 +657,8 @@ bool arInvoiceSelection::ScanStep() {
   if (xio_rd_next(file, AR_STATUS_RECORD, 0, 0) != XIO_OK) return false;
   scan_position_ = status_key_in_buffer(file);
   const short percent = xio_get_relative_position(file, AR_STATUS_RECORD);
-  put_text(progress_window_, kProgressText, fmt::format("{}% Complete", percent));
-  put_number(progress_window_, kProgressPercent, percent);
+  ar_put_field_text(progress_window_, kProgressText, fmt::format("{}% Complete", percent));
+  ar_put_field_number(progress_window_, kProgressPercent, percent);
   xw_wr_fields(progress_window_, kProgressText, kProgressPercent);
   // The user may stop the scan (Escape, Cancel, closing a window) between its steps.
   if (ui::TakeCancel()) stop_scan_ = true;
@@ -687,7 +669,7 @@ void arInvoiceSelection::EndScan() {
   if (items_.empty()) {
     ShowNoEntries();
   } else {
-    put_number(window_, kList, 1);
+    ar_put_field_number(window_, kList, 1);
     xw_wr_fields(window_, kList, kList);
     ShowItemInfo(items_.front());
   }
@@ -744,12 +726,12 @@ void arInvoiceSelection::OnWriteOff() {
   if (panel == 0) return;
   write_off_window_ = panel;
   write_off_item_ = static_cast<size_t>(line - 1);
-  put_number(panel, kOpenInvoice, item.balance - item.finance_charge);
-  put_number(panel, kInvoiceWriteOff, 0);
-  put_number(panel, kOpenFinanceCharge, item.finance_charge);
-  put_number(panel, kFinanceChargeWriteOff, 0);
-  put_number(panel, kOpenBalance, item.balance);
-  put_number(panel, kTotalWriteOff, 0);
+  ar_put_field_number(panel, kOpenInvoice, item.balance - item.finance_charge);
+  ar_put_field_number(panel, kInvoiceWriteOff, 0);
+  ar_put_field_number(panel, kOpenFinanceCharge, item.finance_charge);
+  ar_put_field_number(panel, kFinanceChargeWriteOff, 0);
+  ar_put_field_number(panel, kOpenBalance, item.balance);
+  ar_put_field_number(panel, kTotalWriteOff, 0);
   if (!finance_charges_) change_field(panel, kFinanceChargeWriteOff, [](xw_field_def& def) { def.disabled = 1; });
   xw_wr_panel(panel);
   xw_set_active_field(panel, kInvoiceWriteOff);
@@ -790,7 +772,7 @@ bool arInvoiceSelection::CheckWriteOffAmounts(short field) {
   if ((field == 0 || field == kInvoiceWriteOff) && !fits(kInvoiceWriteOff, kOpenInvoice)) return false;
   if ((field == 0 || field == kFinanceChargeWriteOff) && !fits(kFinanceChargeWriteOff, kOpenFinanceCharge))
     return false;
-  put_number(panel, kTotalWriteOff,
+  ar_put_field_number(panel, kTotalWriteOff,
              field_number(panel, kInvoiceWriteOff) + field_number(panel, kFinanceChargeWriteOff));
   xw_wr_fields(panel, kTotalWriteOff, kTotalWriteOff);
   return true;
@@ -825,11 +807,11 @@ void arInvoiceSelection::AfterWriteOff(size_t index) {
   if (items_.empty()) {
     ShowNoEntries();
     ShowContractAndJob("", "");
-    put_number(window_, kFinanceCharge, 0);
+    ar_put_field_number(window_, kFinanceCharge, 0);
     xw_wr_fields(window_, kFinanceCharge, kFinanceCharge);
     return;
   }
-  put_number(window_, kList, static_cast<double>(std::min(index, items_.size() - 1) + 1));
+  ar_put_field_number(window_, kList, static_cast<double>(std::min(index, items_.size() - 1) + 1));
   xw_wr_fields(window_, kList, kList);
   OnItemSelect(false);
 }

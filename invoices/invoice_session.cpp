@@ -15,12 +15,13 @@
 #include "app/jc_interface.h"
 #include "app/messages.h"
 #include "app/settings.h"
+#include "entry/entry_run.h"
+#include "entry/journal_design.h"
+#include "entry/posting.h"
 #include "entry/views.h"
 #include "platform/app/application.h"
 #include "platform/app/options.h"
-#include "platform/base/debug.h"
 #include "platform/base/fatal.h"
-#include "platform/base/memory.h"
 #include "platform/batch/batch.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"
@@ -37,12 +38,11 @@ constexpr short kTransactionRecord = 1, kBatchRecord = 2;
 constexpr short kBatchKey = 1;                // BAPPL, BATCH, BSOURCE
 constexpr short kEntryKey = 1;                // TAPPL, TBATCH, TSOURCE, TENTLIN
 constexpr short kJournalKey = 5;              // TAPPL, TBATCH, TSOURCE, TRDPLOC, TENTLIN
-constexpr short kJobCostWorkAreaSize = 43;    // its first short is the run's printer
 constexpr short kEditListColumns = 132;
 constexpr int kMsgJournalDesignInvalid = 10314;
 constexpr int kMsgTaxColumnsMissing = 10326;
 constexpr int kMsgJournalDesignUnreadable = 10361;
-constexpr int kJournalDesignHelp = 3, kJournalDesignHelpGroup = 44;
+constexpr int kJournalDesignHelp = 3;
 
 // What a run saves for its background run, by option number: the run number, the journal
 // design's name, the files handed over and the contract entries registered. Options carry
@@ -54,15 +54,6 @@ constexpr int kJournalDesignHelp = 3, kJournalDesignHelpGroup = 44;
   X(4, ledger_handed_)            \
   X(5, contract_entry_cnc_)       \
   X(6, contract_entry_cnt_)
-
-short open_with(short (*opener)(arFileOpenRequest*, short, short), short command_id, short kind, short flag,
-                short* status) {
-  arFileOpenRequest request{};
-  request.command_id = command_id;
-  request.kind = kind;
-  *status = opener(&request, flag, 0);
-  return ar_opened_file(*status, request);
-}
 
 // A text from outside (a job, a design name) as the log shows it: on one line, cut short.
 std::string loggable(std::string_view text) {
@@ -94,24 +85,6 @@ void put_text_field(short file, short record_type, const char* name, std::string
   xio_put_text(file, record_type, xio_num(file, 2, record_type, name), text);
 }
 
-arBatchListEntry* new_batch_entry(const arBatchInfo& batch) {
-  auto* entry = static_cast<arBatchListEntry*>(x_alloc(sizeof(arBatchListEntry)));
-  std::memcpy(entry->application, batch.application, sizeof entry->application);
-  std::memcpy(entry->batch_id, batch.batch_id, sizeof entry->batch_id);
-  entry->source = AR_SOURCE_INVOICES;
-  std::memcpy(entry->location, batch.location, sizeof entry->location);
-  return entry;
-}
-
-void free_batch_list(arBatchListEntry** list) {
-  for (arBatchListEntry* entry = *list; entry;) {
-    arBatchListEntry* next = entry->next;
-    x_free(entry);
-    entry = next;
-  }
-  *list = nullptr;
-}
-
 void close_file(short* file) {
   if (*file > 0) xio_cls_file(*file);
   *file = 0;
@@ -140,16 +113,8 @@ arInvoiceEntrySession::arInvoiceEntrySession(arTask& task, short screen) : task_
   if (zc_interface_active("AR", "JC")) {
     job_cost_ = std::make_unique<JcInterface>();
     job_cost_->Create();
-    jc_update_ = static_cast<arJcUpdateContext*>(x_alloc(sizeof(arJcUpdateContext)));
-    jc_update_->command_id = static_cast<short>(id);
-    jc_update_->print_record = x_alloc(kJobCostWorkAreaSize);
-    jc_update_->batch_info = context_->batch_info;
   }
-  if (zc_interface_active("AR", "GL")) {
-    gl_update_ = static_cast<arGlUpdateContext*>(x_alloc(sizeof(arGlUpdateContext)));
-    gl_update_->command_id = static_cast<short>(id);
-    gl_update_->batch_info = context_->batch_info;
-  }
+  ar_new_update_contexts(id, context_, &jc_update_, &gl_update_);
   if (!Interactive()) {
     ReadRunOptions();
     return;
@@ -165,9 +130,7 @@ arInvoiceEntrySession::~arInvoiceEntrySession() {
   context_->batch->Terminate();
   view_.reset();
   account_helper_.reset();
-  if (Interactive())
-    for (zp_print_file_def* list : {&additional_list_, &edited_list_, &recap_list_})
-      if (list->handle) zp_cls_print_file(list->handle);
+  if (Interactive()) ar_close_edit_lists(&edited_list_, &additional_list_, &recap_list_);
   for (short* file : {&context_->master_file, &context_->transaction_file, &context_->activity_file,
                       &context_->history_activity_file, &context_->file4, &context_->file8, &context_->file9,
                       &context_->standard_file, &view_file_, &tax_file_})
@@ -176,16 +139,8 @@ arInvoiceEntrySession::~arInvoiceEntrySession() {
   contracts_.reset();
   AR_FREE_RECAP_INFO(context_);
   ar_free_activity_info(context_);
-  if (jc_update_) {
-    close_file(&jc_update_->master_file);
-    x_free(jc_update_->print_record);
-    x_free(jc_update_);
-  }
+  ar_free_update_contexts(&jc_update_, &gl_update_);
   job_cost_.reset();
-  if (gl_update_) {
-    close_file(&gl_update_->master_file);
-    x_free(gl_update_);
-  }
   task_.End(end_status_);
 }
 
@@ -194,18 +149,10 @@ void arInvoiceEntrySession::Free() {
   delete this;
 }
 
-bool arInvoiceEntrySession::Interactive() const {
-  const qvMainApp* app = QVGetApp();
-  return !app || !app->InBackground();
-}
+bool arInvoiceEntrySession::Interactive() const { return ar_entry_run_interactive(); }
 
 void arInvoiceEntrySession::SetStage(Stage stage) {
-  X_DEBUG_CHECK(stage == Stage::Ended || stage_ != Stage::Ended, "an ended session does nothing more");
-  X_DEBUG_CHECK(stage != Stage::SettingUp, "the set-up runs once");
-  X_DEBUG_CHECK(stage != Stage::Entering || stage_ == Stage::SettingUp || stage_ == Stage::Printing,
-                "the window opens after the set-up, or again after a cancelled print run");
-  X_DEBUG_CHECK(stage != Stage::Printing || stage_ == Stage::SettingUp || stage_ == Stage::Entering,
-                "one print run at a time");
+  ar_check_entry_stage(stage_, stage);
   stage_ = stage;
 }
 
@@ -260,7 +207,7 @@ short arInvoiceEntrySession::SetUp() {
 
 short arInvoiceEntrySession::OpenMasterFile() {
   short status = 0;
-  context_->master_file = open_with(AR_OPEN_MASTER_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
+  context_->master_file = ar_open_entry_file(AR_OPEN_MASTER_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
   if (status != 0 || context_->master_file <= 0) return 0;
   if (Interactive()) ReadSettings();
   return 1;
@@ -282,10 +229,10 @@ void arInvoiceEntrySession::ReadSettings() {
 short arInvoiceEntrySession::OpenActivityFiles() {
   const short id = static_cast<short>(task_.ID());
   short status = 0;
-  context_->activity_file = open_with(AR_OPEN_ACTIVITY_FILE, id, 1, 0, &status);
+  context_->activity_file = ar_open_entry_file(AR_OPEN_ACTIVITY_FILE, id, 1, 0, &status);
   if (status != 0 || context_->activity_file <= 0) return 0;
   if (!defaults_.search_history) return 1;
-  const short history = open_with(AR_OPEN_ACTIVITY_FILE, id, 2, 1, &status);
+  const short history = ar_open_entry_file(AR_OPEN_ACTIVITY_FILE, id, 2, 1, &status);
   if (status == XIO_CANCELLED) return 0;
   if (history > 0) context_->history_activity_file = history;
   return 1;
@@ -293,7 +240,7 @@ short arInvoiceEntrySession::OpenActivityFiles() {
 
 short arInvoiceEntrySession::OpenTransactionFile() {
   short status = 0;
-  context_->transaction_file = open_with(AR_OPEN_TRANSACTION_FILE, static_cast<short>(task_.ID()), 2, 0, &status);
+  context_->transaction_file = ar_open_entry_file(AR_OPEN_TRANSACTION_FILE, static_cast<short>(task_.ID()), 2, 0, &status);
   if (status != 0 || context_->transaction_file <= 0) return 0;
   if (Interactive()) context_->run = zc_increment_lastrun(task_.ID(), context_->transaction_file, 1);
   return 1;
@@ -302,7 +249,7 @@ short arInvoiceEntrySession::OpenTransactionFile() {
 short arInvoiceEntrySession::OpenViewFile() {
   if (!Interactive()) return 1;
   short status = 0;
-  view_file_ = open_with(AR_OPEN_VIEW_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
+  view_file_ = ar_open_entry_file(AR_OPEN_VIEW_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
   return status == 0 && view_file_ > 0 ? 1 : 0;
 }
 
@@ -342,7 +289,7 @@ short arInvoiceEntrySession::OpenJobCost() {
 short arInvoiceEntrySession::OpenGeneralLedger() {
   if (!gl_update_ || (!Interactive() && !ledger_handed_)) return 1;
   short status = 0;
-  const short file = open_with(GL_OPEN_MASTER_FILE, gl_update_->command_id, 0, 0, &status);
+  const short file = ar_open_entry_file(GL_OPEN_MASTER_FILE, gl_update_->command_id, 0, 0, &status);
   if (status == XIO_CANCELLED) return 0;
   if (file > 0) gl_update_->master_file = file;
   return 1;
@@ -351,7 +298,7 @@ short arInvoiceEntrySession::OpenGeneralLedger() {
 short arInvoiceEntrySession::OpenTax() {
   if (!Interactive() || !defaults_.taxes_used) return 1;
   short status = 0;
-  const short file = open_with(TX_OPEN_MASTER_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
+  const short file = ar_open_entry_file(TX_OPEN_MASTER_FILE, static_cast<short>(task_.ID()), 0, 0, &status);
   if (status == XIO_CANCELLED) return 0;
   if (file > 0) tax_file_ = context_->tax_master_file = file;
   return 1;
@@ -381,26 +328,10 @@ short arInvoiceEntrySession::CreateAccountHelper() {
 
 short arInvoiceEntrySession::OpenPrintFiles() {
   if (!Interactive()) return 1;
-  const short id = static_cast<short>(task_.ID());
-  for (zp_print_file_def* list : {&edited_list_, &additional_list_, &recap_list_}) {
-    const short number = list == &edited_list_ ? ZP_EDITED_TRANSACTIONS
-                         : list == &additional_list_ ? ZP_ADDITIONAL_INFORMATION
-                                                     : ZP_RECAP;
-    *list = {2, id, number, kEditListColumns, 0};
-    if (zp_open_print_file(list) != 0) return 0;
-    if (list == &additional_list_) account_helper_->SetEditList(list->handle);
-  }
-  context_->print_channel = additional_list_.handle;
-  context_->print_id = ZP_ADDITIONAL_INFORMATION;
-  if (jc_update_) {
-    jc_update_->print_channel = additional_list_.handle;
-    jc_update_->print_id = ZP_ADDITIONAL_INFORMATION;
-  }
-  if (gl_update_) {
-    gl_update_->print_file = additional_list_.handle;
-    gl_update_->print_file_id = ZP_ADDITIONAL_INFORMATION;
-  }
-  return 1;
+  const short opened = ar_open_edit_lists(task_.ID(), context_, jc_update_, gl_update_, &edited_list_,
+                                          &additional_list_, &recap_list_);
+  if (additional_list_.handle) account_helper_->SetEditList(additional_list_.handle);
+  return opened;
 }
 
 short arInvoiceEntrySession::InitJournalDesign() {
@@ -424,18 +355,9 @@ short arInvoiceEntrySession::InitJournalDesign() {
 
 short arInvoiceEntrySession::CheckJournalDesign(bool terminate) {
   if (!Interactive()) return 1;
-  short valid = tr_validate_design(journal_design_, &design_def_) == 1 ? 1 : 0;
-  if (valid) {
-    tr_design_info info{};
-    const bool driven_and_sorted = tr_record_exists(journal_design_, "ART", kTransactionRecord, 1) == 1 &&
-                                   tr_get_design_def(journal_design_, &info) == 0 && info.key == kJournalKey;
-    if (!driven_and_sorted) {
-      const std::string text =
-          wklRCString().Get(kMsgJournalDesignInvalid, design_name_, "transaction", "appl, batch, source entry");
-      ar_message_box(text, ar_message_type_flags(XW_MSG_STOP), kJournalDesignHelp, kJournalDesignHelpGroup);
-      valid = 0;
-    }
-  }
+  static constexpr arJournalNeeds kNeeds{"ART", kTransactionRecord, kJournalKey, kMsgJournalDesignInvalid,
+                                         "transaction", "appl, batch, source entry", kJournalDesignHelp};
+  const short valid = ar_check_journal_design(journal_design_, design_def_, design_name_, kNeeds);
   if (terminate || !valid) {
     tr_term_design(journal_design_);
     journal_design_ = 0;
@@ -561,17 +483,9 @@ void arInvoiceEntrySession::PrepareBackgroundRun() {
 bool arInvoiceEntrySession::PrintAndPost(xh_print_def* print) {
   const unsigned short id = task_.ID();
   zc_set_prog_status(id, 1);
-  *static_cast<short*>(context_->print_record) = print->printer;
-  if (gl_update_) {
-    gl_update_->print_channel = print->printer;
-    gl_update_->create_entries = zc_create_entries("AR", "GL");
-  }
-  if (jc_update_) {
-    *static_cast<short*>(jc_update_->print_record) = print->printer;
-    jc_update_->create_entries = zc_create_entries("AR", "JC");
-  }
+  arEntryPosting posting(id, context_, gl_update_, jc_update_, contracts_.get());
+  posting.TakePrinter(print->printer);
   run_result_ = 1;
-  init_ar_ = init_gl_ = init_jc_ = init_cn_ = 0;
   const bool entries = HasEntries(false, false);
   short answer = 0;
   if (entries) {
@@ -579,8 +493,7 @@ bool arInvoiceEntrySession::PrintAndPost(xh_print_def* print) {
     if (answer == 4) {
       run_result_ = 2;
     } else if (answer == 1) {
-      if (!wklCheckUpdateInterfaces(id, AR_ID_SETTINGS, nullptr)) run_result_ = 2;
-      else InitPosting();
+      if (!wklCheckUpdateInterfaces(id, AR_ID_SETTINGS, nullptr) || !posting.Init()) run_result_ = 2;
     }
   }
   if (run_result_ == 1) {
@@ -589,47 +502,13 @@ bool arInvoiceEntrySession::PrintAndPost(xh_print_def* print) {
     const bool posted_later = task_.AllowBackground() && answer == 1;
     if (task_.AllowBackground() && !posted_later) task_.TermBackground();
     PrintJournal(print);
-    if (run_result_ == 1 && answer == 1 && !posted_later) Post(print->printer);
-  }
-  if (entries && init_ar_ == 1) TermPosting();
-  return run_result_ != 2;
-}
-
-void arInvoiceEntrySession::InitPosting() {
-  const unsigned short id = task_.ID();
-  init_ar_ = AR_INIT_POST(context_);
-  if (init_ar_ == 2) {
-    run_result_ = 2;
-  } else if (init_ar_ == 4) {
-    run_result_ = 2;
-    zc_set_prog_status(id, 1);
-    context_->posting_flag = 1;
-  }
-  // A module refuses (4), or cannot take its entries now (2) while the interface creates entries
-  // in it.
-  const auto judge = [&](const char* module, short answer, bool cannot_take) {
-    if (answer == 4) {
-      run_result_ = 2;
-      zc_set_prog_status(id, 1);
-    } else if (answer == 2 && cannot_take) {
-      run_result_ = 2;
+    if (run_result_ == 1 && answer == 1 && !posted_later) {
+      posting.AddBatch(context_->batch_info->batch_id, AR_SOURCE_INVOICES, context_->batch_info->location);
+      posting.Post(print->printer, nullptr);
     }
-    if (run_result_ == 2)
-      x_log(std::to_string(id), fmt::format("{} cannot take the batch now (answer {}): nothing is posted.", module, answer));
-  };
-  if (run_result_ == 2) x_log(std::to_string(id), fmt::format("AR cannot post the batch now (answer {}).", init_ar_));
-  if (run_result_ != 2 && gl_update_) {
-    init_gl_ = GL_INIT_UPDATE(gl_update_);
-    judge("GL", init_gl_, zc_create_entries("AR", "GL") && gl_update_->ready == 0);
   }
-  if (run_result_ != 2 && jc_update_) {
-    init_jc_ = JC_INIT_UPDATE(jc_update_);
-    judge("JC", init_jc_, zc_create_entries("AR", "JC") && jc_update_->ready == 0);
-  }
-  if (run_result_ != 2 && contracts_) {
-    init_cn_ = contracts_->BeginBatch(static_cast<short>(id));
-    judge("CN", init_cn_, zc_create_entries("AR", "CN") && !contracts_->HasStatus("CNT", "Active"));
-  }
+  if (entries) posting.Term();
+  return run_result_ != 2;
 }
 
 void arInvoiceEntrySession::PrintJournal(xh_print_def* print) {
@@ -656,36 +535,6 @@ void arInvoiceEntrySession::PrintJournal(xh_print_def* print) {
     x_log(std::to_string(task_.ID()), "The journal could not be printed; nothing is posted.");
     run_result_ = 3;
   }
-}
-
-void arInvoiceEntrySession::Post(short printer) {
-  BuildBatchLists();
-  const short posted =
-      AR_POST(context_, jc_update_, gl_update_, contracts_ ? static_cast<void*>(contracts_->batch) : nullptr, nullptr);
-  if (posted != 0) {
-    if (gl_update_) GL_UPDATE(gl_update_);
-    if (jc_update_) JC_UPDATE(jc_update_, 0, 0, 0, 0, 0);
-    if (contracts_) {
-      const cnReportRequest report{1, printer};
-      contracts_->SendBatchKeys(context_->batch_list, &report);
-    }
-  }
-  FreeBatchLists();
-}
-
-void arInvoiceEntrySession::TermPosting() {
-  zzBatch& batch = *context_->batch;
-  if (init_gl_ == 1) {
-    if (batch.ApplPart("GL")) batch.RemoveAlienPart("GL");
-    GL_TERM_UPDATE(gl_update_);
-  }
-  if (init_jc_ == 1) {
-    if (batch.ApplPart("JC")) batch.RemoveAlienPart("JC");
-    JC_TERM_UPDATE(jc_update_);
-  }
-  if (init_cn_ == 1) contracts_->EndBatch();
-  AR_TERM_POST(context_);
-  batch.FillBatchStruct(context_->batch_info);
 }
 
 void arInvoiceEntrySession::HubDone(short hub_result) {
@@ -742,28 +591,6 @@ short arInvoiceEntrySession::SetJournalRanges(xh_print_def* print) {
   xr_put_range(ranges);
   print->ranges = ranges;
   return ranges;
-}
-
-void arInvoiceEntrySession::BuildBatchLists() {
-  FreeBatchLists();
-  const arBatchInfo& info = *context_->batch_info;
-  context_->batch_list = new_batch_entry(info);
-  zzBatch& batch = *context_->batch;
-  if (jc_update_) {
-    jc_update_->batch_list = new_batch_entry(info);
-    if (JobCostFile() > 0 && batch.AddAlienPart("JC")) batch.ApplPart("JC")->SetFileNumber(JobCostFile());
-  }
-  if (gl_update_) {
-    gl_update_->batch_list = new_batch_entry(info);
-    if (LedgerFile() > 0 && batch.AddAlienPart("GL")) batch.ApplPart("GL")->SetFileNumber(LedgerFile());
-  }
-  batch.FillBatchStruct(context_->batch_info);
-}
-
-void arInvoiceEntrySession::FreeBatchLists() {
-  if (gl_update_) free_batch_list(&gl_update_->batch_list);
-  if (jc_update_) free_batch_list(&jc_update_->batch_list);
-  free_batch_list(&context_->batch_list);
 }
 
 // ---- the hub's callbacks --------------------------------------------------------------------

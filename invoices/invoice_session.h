@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "app/task.h"
+#include "entry/entry_run.h"
 #include "entry/invoice_defaults.h"
 #include "platform/print/design.h"
 #include "platform/print/hub.h"
@@ -44,7 +45,7 @@ class EnterInvoicesTask : public arTask {
 
 class arInvoiceEntrySession {
  public:
-  enum class Stage { SettingUp, Entering, Printing, Ended };
+  using Stage = arEntryStage;
 
   // Starts the task (qvTask::Start) and builds the context of the run; screen is 0 in runs
   // without windows.
@@ -98,9 +99,6 @@ class arInvoiceEntrySession {
   // The journal's ranges: the transactions of this batch (application "AR", source 2) in key 5;
   // the handle goes into the hub's print definition. 0 when they cannot be made.
   short SetJournalRanges(xh_print_def* print);
-  // The batch lists AR_POST and the ledger and job cost work on: this run's batch.
-  void BuildBatchLists();
-  void FreeBatchLists();
 
   // Deletes the session: the task ends.
   void Free();
@@ -121,10 +119,7 @@ class arInvoiceEntrySession {
   bool Interactive() const;
   void SetStage(Stage stage);
   // The steps of PrintAndPost.
-  void InitPosting();
   void PrintJournal(xh_print_def* print);
-  void Post(short printer);
-  void TermPosting();
   // A background run posts only a batch the data says may be posted: it exists, is of invoice
   // entry, is open and nobody else works in it (the selection locked it).
   bool HandedBatchMayBePosted() const;
@@ -162,8 +157,6 @@ class arInvoiceEntrySession {
   // Files handed to the background run (options 3 and 4).
   short job_cost_handed_ = 0;
   short ledger_handed_ = 0;
-  // Answers of the init calls of this posting (0 not called).
-  short init_ar_ = 0, init_gl_ = 0, init_jc_ = 0, init_cn_ = 0;
   arInvoiceDefaults defaults_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "app/messages.h"
 #include "invoices/invoice_session.h"
+#include "payments/payment_session.h"
 #include "platform/text/terms.h"
 #include "platform/ui/menu.h"
 #include "shell/catalogue.h"
@@ -11,9 +12,8 @@
 // Each kind carries the names of the classes that will take the place of the stand-ins.
 const arEntryViewKind ar_payment_views{
     AR_PAYMENT_VIEW,
-    // PaymentsTask
     {AR_ID_FIRST_PAYMENT_VIEW, 10001, 10101, QV_FLAG_VARIABLE_ID | QV_FLAG_BACKGROUND, 3001}, AR_ID_LAST_PAYMENT_VIEW,
-    ar_construct_view_task<arUnavailableTask>,
+    ar_construct_view_task<PaymentsTask>,
     // CPaymentMenuTask
     AR_ID_PAYMENT_MENU, "My <307I> Entry", QV_FLAG_MTI, "<307> entry",
     AR_ID_CUSTOMIZE_PAYMENT_ENTRY, "&Customize..."};

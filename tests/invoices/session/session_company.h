@@ -62,7 +62,7 @@ class SessionCompany : public apptest::ModuleCompany<App> {
   using Base = apptest::ModuleCompany<App>;
 
   void SetUp() override {
-    ASSERT_EQ(ar_build_company(this->folder_, SMALL_COMPANY), "");
+    ASSERT_EQ(ar_build_company(this->folder_, Fixture()), "");
     xio_close_all();
     db::Company::close();
     Base::SetUp();
@@ -84,6 +84,9 @@ class SessionCompany : public apptest::ModuleCompany<App> {
     xh_set_windows(true);
     Base::TearDown();
   }
+
+  // The company the test builds.
+  virtual const char* Fixture() const { return SMALL_COMPANY; }
 
   // Loads the modules in the application's order; with a recording general ledger in place of
   // the real one when asked.

@@ -1,0 +1,104 @@
+#include "entry/entry_run.h"
+
+#include <utility>
+
+#include "app/binding.h"
+#include "platform/app/application.h"
+#include "platform/base/debug.h"
+#include "platform/base/memory.h"
+#include "platform/control/control.h"
+#include "platform/io/io.h"
+
+namespace {
+
+constexpr short kJobCostWorkAreaSize = 43;  // its first short is the run's printer
+constexpr short kEditListColumns = 132;
+
+void close_file(short* file) {
+  if (*file > 0) xio_cls_file(*file);
+  *file = 0;
+}
+
+}  // namespace
+
+void ar_check_entry_stage(arEntryStage from, arEntryStage to) {
+  using S = arEntryStage;
+  X_DEBUG_CHECK(to == S::Ended || from != S::Ended, "an ended session does nothing more");
+  X_DEBUG_CHECK(to != S::SettingUp, "the set-up runs once");
+  X_DEBUG_CHECK(to != S::Entering || from == S::SettingUp || from == S::Printing,
+                "the window opens after the set-up, or again after a cancelled print run");
+  X_DEBUG_CHECK(to != S::Printing || from == S::SettingUp || from == S::Entering, "one print run at a time");
+}
+
+bool ar_entry_run_interactive() {
+  const qvMainApp* app = QVGetApp();
+  return !app || !app->InBackground();
+}
+
+short ar_open_entry_file(short (*opener)(arFileOpenRequest*, short, short), short command_id, short kind, short flag,
+                         short* status) {
+  arFileOpenRequest request{};
+  request.command_id = command_id;
+  request.kind = kind;
+  *status = opener(&request, flag, 0);
+  return ar_opened_file(*status, request);
+}
+
+void ar_new_update_contexts(unsigned short task, arActivityInfo* context, arJcUpdateContext** jc,
+                            arGlUpdateContext** gl) {
+  *jc = nullptr;
+  *gl = nullptr;
+  if (zc_interface_active("AR", "JC")) {
+    *jc = static_cast<arJcUpdateContext*>(x_alloc(sizeof(arJcUpdateContext)));
+    (*jc)->command_id = static_cast<short>(task);
+    (*jc)->print_record = x_alloc(kJobCostWorkAreaSize);
+    (*jc)->batch_info = context->batch_info;
+  }
+  if (zc_interface_active("AR", "GL")) {
+    *gl = static_cast<arGlUpdateContext*>(x_alloc(sizeof(arGlUpdateContext)));
+    (*gl)->command_id = static_cast<short>(task);
+    (*gl)->batch_info = context->batch_info;
+  }
+}
+
+void ar_free_update_contexts(arJcUpdateContext** jc, arGlUpdateContext** gl) {
+  if (*jc) {
+    close_file(&(*jc)->master_file);
+    x_free((*jc)->print_record);
+    x_free(*jc);
+    *jc = nullptr;
+  }
+  if (*gl) {
+    close_file(&(*gl)->master_file);
+    x_free(*gl);
+    *gl = nullptr;
+  }
+}
+
+short ar_open_edit_lists(unsigned short task, arActivityInfo* context, arJcUpdateContext* jc, arGlUpdateContext* gl,
+                         zp_print_file_def* edited, zp_print_file_def* additional, zp_print_file_def* recap) {
+  const auto id = static_cast<short>(task);
+  for (const auto& [list, number] : {std::pair{edited, ZP_EDITED_TRANSACTIONS}, std::pair{additional, ZP_ADDITIONAL_INFORMATION},
+                                     std::pair{recap, ZP_RECAP}}) {
+    *list = {2, id, number, kEditListColumns, 0};
+    if (zp_open_print_file(list) != 0) return 0;
+  }
+  context->print_channel = additional->handle;
+  context->print_id = ZP_ADDITIONAL_INFORMATION;
+  if (jc) {
+    jc->print_channel = additional->handle;
+    jc->print_id = ZP_ADDITIONAL_INFORMATION;
+  }
+  if (gl) {
+    gl->print_file = additional->handle;
+    gl->print_file_id = ZP_ADDITIONAL_INFORMATION;
+  }
+  return 1;
+}
+
+void ar_close_edit_lists(zp_print_file_def* edited, zp_print_file_def* additional, zp_print_file_def* recap) {
+  for (zp_print_file_def* list : {additional, edited, recap}) {
+    if (list->handle) zp_cls_print_file(list->handle);
+    list->handle = 0;
+  }
+}

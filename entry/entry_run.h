@@ -1,0 +1,41 @@
+// What the runs of the entry tasks (Enter Invoices, Enter Payments) share beside their windows:
+// the stages of a session with their checks, the update contexts of job cost and the general
+// ledger, and the run's edit lists 201 (edited transactions), 202 (additional information) and
+// 203 (recap).
+#pragma once
+
+#include "platform/print/print_file.h"
+#include "suite/interfaces/wire.h"
+
+// The stages of an entry session (checked in debug builds):
+//   SettingUp  constructed; the set-up chain runs
+//   Entering   the window is open (interactive runs)
+//   Printing   the journal hub runs
+//   Ended      the session is being freed: the task ends
+// SettingUp -> Entering | Printing; Entering -> Printing; Printing -> Entering (a cancelled print
+// run); any -> Ended.
+enum class arEntryStage { SettingUp, Entering, Printing, Ended };
+void ar_check_entry_stage(arEntryStage from, arEntryStage to);
+
+// True unless the application runs in the background.
+bool ar_entry_run_interactive();
+
+// Opens a file through an opener of a sibling module (file kind and flag as the opener takes
+// them): the file number, 0 when it did not open; the opener's status in *status.
+short ar_open_entry_file(short (*opener)(arFileOpenRequest*, short, short), short command_id, short kind, short flag,
+                         short* status);
+
+// The update contexts of job cost and the general ledger for the task's run, each made only when
+// the interface from AR to that module is active (else null), with the context's batch info.
+void ar_new_update_contexts(unsigned short task, arActivityInfo* context, arJcUpdateContext** jc,
+                            arGlUpdateContext** gl);
+// Closes their files and frees them; both become null.
+void ar_free_update_contexts(arJcUpdateContext** jc, arGlUpdateContext** gl);
+
+// Opens the run's edit lists 201, 202 and 203 in that order, each only when the one before
+// opened; 202 becomes the print file of the context and of the update contexts (either may be
+// null). 0 when one cannot be opened.
+short ar_open_edit_lists(unsigned short task, arActivityInfo* context, arJcUpdateContext* jc, arGlUpdateContext* gl,
+                         zp_print_file_def* edited, zp_print_file_def* additional, zp_print_file_def* recap);
+// Closes those that are open.
+void ar_close_edit_lists(zp_print_file_def* edited, zp_print_file_def* additional, zp_print_file_def* recap);

@@ -1,0 +1,23 @@
+#include "entry/journal_design.h"
+
+#include <string>
+
+#include "app/messages.h"
+#include "platform/text/rcstring.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+constexpr int kJournalDesignHelpGroup = 44;
+}
+
+short ar_check_journal_design(short design, const tr_design_def& def, const char* design_name,
+                              const arJournalNeeds& needs) {
+  if (tr_validate_design(design, &def) != 1) return 0;
+  tr_design_info info{};
+  if (tr_record_exists(design, needs.file_code, needs.record_type, 1) == 1 && tr_get_design_def(design, &info) == 0 &&
+      info.key == needs.key)
+    return 1;
+  const std::string text = wklRCString().Get(needs.message, design_name, needs.record_text, needs.key_text);
+  ar_message_box(text, ar_message_type_flags(XW_MSG_STOP), needs.help, kJournalDesignHelpGroup);
+  return 0;
+}
