@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 #include "app/constants.h"
+#include "app/panel_fields.h"
 #include "app/suite_session.h"
 #include "platform/io/io.h"
 #include "platform/text/format.h"
@@ -114,7 +116,7 @@ HRESULT arABLink::CountMatches(IABSearch** search, int* count, std::string* id) 
     result = found->Current(entity.out());
     if (SUCCEEDED(result)) result = entity->GetId(&entity_id);
     if (FAILED(result)) return result;
-    const std::string looked_up = entity_id.str().substr(0, kEntityIdLength);
+    const std::string looked_up = ar_bstr_left_to_text(std::move(entity_id), kEntityIdLength);
     std::string code;
     if (!FindCode(looked_up, &code)) {
       ++unlinked;

@@ -6,6 +6,7 @@
 
 #include "app/constants.h"
 #include "app/messages.h"
+#include "app/panel_fields.h"
 #include "platform/app/application.h"
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
@@ -240,12 +241,7 @@ bool IBillings::Picked(HRESULT result, short panel, short field, const qvAlpha& 
     x_value_def value;
     x_clear_value(value);
     x_set_alpha(value, code.Get());
-    xw_put_field(panel, field, &value);
-    xw_wr_fields(panel, field, field);
-    xw_field_def def{};
-    xw_get_field_def(panel, field, &def);
-    def.changed = 1;
-    xw_chg_field(panel, field, &def);
+    ar_set_field_changed(panel, field, &value);
   }
   return true;
 }
@@ -284,12 +280,7 @@ bool IBillings::PickCode4(short panel, short field, const qvChoice& choice) {
 bool IBillings::CodeToCheck(short panel, short field, const char* text, bool report_empty, bool report_errors,
                             std::string* code, bool* answer) {
   *code = text ? text : "";
-  if (code->empty() && panel != 0 && field != 0) {
-    x_value_def value;
-    x_clear_value(value);
-    xw_get_field(panel, field, &value);
-    *code = value.alpha;
-  }
+  if (code->empty() && panel != 0 && field != 0) *code = ar_field_text_to_bstr(panel, field).str();
   const auto first = code->find_first_not_of(' ');
   *code = first == std::string::npos ? std::string() : code->substr(first, code->find_last_not_of(' ') - first + 1);
   if (!code->empty()) return true;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/panel_fields.h"
 #include "platform/app/application.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"
@@ -52,26 +53,15 @@ bool Interactive() {
 }
 
 // A panel field's text.
-std::string FieldText(short panel, short field) {
-  x_value_def value;
-  x_clear_value(value);
-  xw_get_field(panel, field, &value);
-  return value.alpha;
-}
-
 // Writes a code into a panel field and shows it; a field the user had changed stays marked so.
 void PutCode(short panel, short field, const std::string& text) {
-  xw_field_def def{};
-  xw_get_field_def(panel, field, &def);
-  const bool changed = def.changed != 0;
   const x_value_def value = Value(text);
+  if (ar_field_changed(panel, field)) {
+    ar_set_field_changed(panel, field, &value);
+    return;
+  }
   xw_put_field(panel, field, &value);
   xw_wr_fields(panel, field, field);
-  if (changed) {
-    xw_get_field_def(panel, field, &def);
-    def.changed = 1;
-    xw_chg_field(panel, field, &def);
-  }
 }
 
 // Answers a lookup's choice: the code chosen, formatted, goes into *chosen (when given) and into
@@ -335,7 +325,7 @@ short ContractInterface::ValidateContract(short panel, short field, const char* 
   outcome_ = AR_CONTRACT_VALID;
   std::string shown;
   if (contract && !contract->empty()) shown = Formatted(XK_CONTRACT, Unformatted(XK_CONTRACT, *contract));
-  else if (panel != 0 && field != 0) shown = FieldText(panel, field);
+  else if (panel != 0 && field != 0) shown = ar_field_text_to_bstr(panel, field).str();
   const std::string code = Unformatted(XK_CONTRACT, shown);
   if (code.empty()) {
     if (report_empty && Interactive()) Show(kMsgCodeRequired);
@@ -367,7 +357,7 @@ short ContractInterface::ValidateItem(short panel, short field, const char* cust
   const std::string contract_shown = Formatted(XK_CONTRACT, contract);
   std::string shown;
   if (item && !item->empty()) shown = *item;
-  else if (panel != 0 && field != 0) shown = FieldText(panel, field);
+  else if (panel != 0 && field != 0) shown = ar_field_text_to_bstr(panel, field).str();
   const std::string code = Unformatted(XK_CONTRACT_ITEM, shown);
   if (code.empty()) {
     if (report_empty && Interactive()) Show(kMsgCodeRequired);

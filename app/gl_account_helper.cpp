@@ -30,12 +30,15 @@ enum : int {
   kMsgNoPeriod = 10328,
   kMsgClosedAllowed = 11005,
   kMsgClosedRefused = 11006,
+  kMsgUnanswered = 11010,
+  kMsgUnansweredKept = 11011,
 };
 
 // Buttons and fields of the "GLWARN" panels.
 enum : short { kNoButton = 1, kOkButton = 3, kYesButton = 3, kDontAskButton = 4 };
 enum : short { kMessageField = 1, kChoiceField = 2, kClosedDateField = 3, kNewDateField = 4 };
 constexpr short kKeepDate = 1, kNewDate = 2;
+constexpr short kCancelled = 2;  // the closed-period question's answer
 
 constexpr size_t kPrefixLen = 22;  // longest prefix part composed
 constexpr size_t kBaseLen = 11;    // longest base part composed
@@ -228,11 +231,13 @@ short arGLAccountHelper::CheckGLDate(const char* account, x_date_type date, bool
     return 0;
   }
   if (period_status_ == GL_STATUS_CLOSED && closed_warnings_) {
-    if (quiet || !AskWarning("CLOSEGL", period_message_, &closed_warnings_)) return 0;
+    // Nobody to answer: the ledger's own rule for closed periods decides.
+    const bool postable = fiscal_entity_->ClosedPeriodsPostable();
+    if (quiet || !AskWarning("CLOSEGL", period_message_, &closed_warnings_, postable)) return 0;
     NoteWarning(account, kMsgPostedClosed, kMsgClosedDisabled, !closed_warnings_);
   }
   if (period_kind_ == GL_PERIOD_FUTURE && future_warnings_) {
-    if (quiet || !AskWarning("FUTGLM", message(kMsgFuturePeriod), &future_warnings_)) return 0;
+    if (quiet || !AskWarning("FUTGLM", message(kMsgFuturePeriod), &future_warnings_, false)) return 0;
     NoteWarning(account, kMsgPostedFuture, kMsgFutureDisabled, !future_warnings_);
   }
   return 1;
@@ -277,17 +282,29 @@ void arGLAccountHelper::GetPeriodResult(short* kind, short* status, std::string*
   if (text) *text = period_message_;
 }
 
-short arGLAccountHelper::AskWarning(const char* panel, const std::string& text, bool* ask) {
-  // A run without windows takes the panel's default button, Yes.
-  if (ui::InBackground()) {
-    x_log("AR", text);
-    return 1;
+short arGLAccountHelper::Unanswered(const char* panel, const std::string& question, bool goes_on) {
+  const std::string reason = message(goes_on ? kMsgUnansweredKept : kMsgUnanswered);
+  const arActivityNode* node = context_ ? context_->current : nullptr;
+  x_log("AR", std::string("GLWARN/") + panel + (node ? std::string(" ") + node->ACUST + " " + node->AINV : "") +
+                  ": " + reason + " " + question);
+  PutEditListLine("", reason);
+  // The question under it, in lines an edit list takes whole.
+  constexpr size_t kWidth = 100;
+  std::string_view rest = question;
+  while (edit_list_ && !rest.empty()) {
+    size_t n = std::min(rest.size(), kWidth);
+    if (n < rest.size() && rest.rfind(' ', n) != std::string_view::npos && rest.rfind(' ', n) > 0) n = rest.rfind(' ', n);
+    zp_put_info(edit_list_, 1, nullptr, 0, rest.substr(0, n));
+    rest.remove_prefix(n);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   }
+  return goes_on ? 1 : 0;
+}
+
+short arGLAccountHelper::AskWarning(const char* panel, const std::string& text, bool* ask, bool unanswered_goes_on) {
+  if (ui::InBackground()) return Unanswered(panel, text, unanswered_goes_on);
   const short window = xw_display_panel(0, "GLWARN", panel, context_ ? context_->command_id : 0, nullptr, nullptr);
-  if (window == 0) {
-    x_log("AR", std::string("the panel GLWARN/") + panel + " cannot be opened: " + text);
-    return 1;
-  }
+  if (window == 0) return Unanswered(panel, text, unanswered_goes_on);
   x_value_def value{};
   x_set_alpha(value, text);
   xw_put_field(window, kMessageField, &value);
@@ -311,33 +328,46 @@ short arGLAccountHelper::AskWarning(const char* panel, const std::string& text, 
 void arGLAccountHelper::NoteWarning(const char* account, int posted_message, int disabled_message,
                                     bool just_disabled) {
   if (!edit_list_) return;
+  PutEditListLine(account, message(posted_message));
+  if (just_disabled) zp_put_info(edit_list_, 1, nullptr, 0, message(disabled_message));
+}
+
+void arGLAccountHelper::PutEditListLine(const char* account, const std::string& text) {
+  if (!edit_list_) return;
   // The keys: the customer and the document of the current activity, then the account.
   zp_info_key keys[3]{};
-  auto put = [](zp_info_key& key, short term, std::string value) {
+  short count = 0;
+  auto put = [&](short term, std::string value) {
+    zp_info_key& key = keys[count++];
     ar_cut_text(value, sizeof key.value - 1);
     std::memcpy(key.value, value.c_str(), value.size() + 1);
     key.term = term;
     key.shown = 1;
   };
   if (const arActivityNode* node = context_ ? context_->current : nullptr) {
-    put(keys[0], 300, node->ACUST);
-    if (node->ATYPE == AR_ACTIVITY_INVOICE) put(keys[1], 306, node->AINV);
-    if (node->ATYPE == AR_ACTIVITY_PAYMENT) put(keys[1], 307, node->APMT);
+    put(300, node->ACUST);
+    if (node->ATYPE == AR_ACTIVITY_INVOICE) put(306, node->AINV);
+    if (node->ATYPE == AR_ACTIVITY_PAYMENT) put(307, node->APMT);
   }
-  std::string shown = account;
-  xk_format_field(XK_GL_ACCOUNT, XK_WHOLE, &shown);
-  put(keys[2], 9, shown);
-  zp_put_info(edit_list_, 1, keys, 3, message(posted_message));
-  if (just_disabled) zp_put_info(edit_list_, 1, nullptr, 0, message(disabled_message));
+  if (!empty_text(account)) {
+    std::string shown = account;
+    xk_format_field(XK_GL_ACCOUNT, XK_WHOLE, &shown);
+    put(9, shown);
+  }
+  zp_put_info(edit_list_, 1, keys, count, text);
 }
 
 short arGLAccountHelper::AskClosedPeriod(x_date_type closed_date, x_date_type* accounting_date, bool closed_allowed) {
-  if (ui::InBackground()) return kKeepDate;
+  const std::string question =
+      message(closed_allowed ? kMsgClosedAllowed : kMsgClosedRefused, xk_format_date(closed_date));
+  // Nobody to answer: the date stays only where the ledger takes entries in closed periods.
+  const auto unanswered = [&] { return Unanswered("CLSPER", question, closed_allowed) ? kKeepDate : kCancelled; };
+  if (ui::InBackground()) return unanswered();
   const short window = xw_display_panel(0, "GLWARN", "CLSPER", context_ ? context_->command_id : 0,
                                         closed_period_proc, nullptr);
-  if (window == 0) return 2;
+  if (window == 0) return unanswered();
   x_value_def value{};
-  x_set_alpha(value, message(closed_allowed ? kMsgClosedAllowed : kMsgClosedRefused, xk_format_date(closed_date)));
+  x_set_alpha(value, question);
   xw_put_field(window, kMessageField, &value);
   x_clear_value(value);
   value.number = closed_allowed ? kKeepDate : kNewDate;

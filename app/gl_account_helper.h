@@ -62,15 +62,24 @@ class arGLAccountHelper {
   void GetPeriodResult(short* kind, short* status, std::string* message) const;
 
   // The closed-period question "GLWARN"/"CLSPER": 1 keep the date, 2 cancelled, 3 the date was
-  // changed (into *accounting_date).
+  // changed (into *accounting_date). When nobody can answer (a run without windows, the panel
+  // missing) the date is kept only when closed periods are allowed, else the question counts as
+  // cancelled; the reason goes to the log and the edit list.
   short AskClosedPeriod(x_date_type closed_date, x_date_type* accounting_date, bool closed_allowed);
   // A warning panel of "GLWARN" with text: 1 go on, 0 stop. "Don't ask again" goes on and clears
-  // *ask, so that later checks of that kind neither warn nor refuse.
-  short AskWarning(const char* panel, const std::string& text, bool* ask);
+  // *ask, so that later checks of that kind neither warn nor refuse. When nobody can answer, the
+  // answer is unanswered_goes_on (the ledger's own rule for the period), with the reason in the
+  // log and the edit list.
+  short AskWarning(const char* panel, const std::string& text, bool* ask, bool unanswered_goes_on);
 
  private:
   bool HasLedgerFile() const;
   void LoadDefaultAccounts();
+  // One edit-list line keyed by the current activity's customer and document and the account
+  // (left out when empty).
+  void PutEditListLine(const char* account, const std::string& text);
+  // A question nobody could answer: logged and noted on the edit list; answers 1 to go on.
+  short Unanswered(const char* panel, const std::string& question, bool goes_on);
   // The edit-list lines after a warning the user went on from.
   void NoteWarning(const char* account, int posted_message, int disabled_message, bool just_disabled);
 

@@ -1,8 +1,12 @@
-// The module's connection to the suite manager (suite/interfaces/suite_manager.h) and its check
-// that the company's files may be used. The connection is one per process, opened on first use
-// with the module's application id, the company folder as the suite's data folder and the
-// module code "AR"; without a suite manager there is none, and the access check fails.
+// The module's connection to the suite manager (suite/interfaces/suite_manager.h), its check
+// that the company's files may be used, and the registration of the module's publications. The
+// connection is one per process, opened on first use with the module's application id, the
+// company folder as the suite's data folder and the module code "AR"; without a suite manager
+// there is none, the access check fails and nothing is published.
 #pragma once
+
+#include <array>
+#include <string>
 
 #include "platform/modules/com.h"
 
@@ -74,3 +78,23 @@ enum : short {
 // user is told which files cannot be used (or that the check could not be made) and the answer
 // is 0. Mode 1 uses the common library's messages.
 short ar_check_file_access(qvAppFrame* main_window, short mode);
+
+// The class and interface ids the module publishes, slot 1 first, as brace-enclosed upper-case
+// texts.
+struct arPublicationIds {
+  std::array<std::string, 10> slots;
+  const std::string& Slot(int n) const { return slots.at(static_cast<size_t>(n - 1)); }
+};
+void ar_build_publication_ids(arPublicationIds* ids);
+
+// The application id the module publishes under.
+inline constexpr const char* AR_PUBLISHING_APPLICATION_ID = "{5E986E7E-85A2-4f97-A009-C9A517516C2B}";
+
+// Registers the publications of a check mode (AR_ACCESS_*) with the suite: the module's two
+// objects at start-up, the common library's two at its own check, all six when a company opens.
+// Nothing without a connection (S_FALSE). A registration that fails is logged and the next one
+// is tried; E_FAIL when an exception ended them.
+HRESULT ar_register_publications(short mode);
+// Registers one publication in the suite's publication registry and saves the registry.
+HRESULT ar_register_publication(const std::string& application_id, const std::string& category,
+                                const std::string& interface_id, const std::string& class_id);

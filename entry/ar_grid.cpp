@@ -9,6 +9,7 @@
 
 #include "app/binding.h"
 #include "app/contracts.h"
+#include "app/panel_fields.h"
 #include "platform/base/date.h"
 #include "platform/batch/batch.h"
 #include "platform/io/io.h"
@@ -407,13 +408,7 @@ short arGrid::ListTaxIds(short tax_file, short column, x_value_def* value) {
   xio_get_field(tax_file, 1, tax, &picked);
   x_set_alpha(*value, picked.alpha);
   const short window = xg_column_window(cb_->grid, column), field = xg_field_num(cb_->grid, 0, column);
-  xw_put_field(window, field, value);
-  xw_wr_fields(window, field, field);
-  xw_field_def def{};
-  if (xw_get_field_def(window, field, &def) == XW_OK) {
-    def.changed = 1;
-    xw_chg_field(window, field, &def);
-  }
+  ar_set_field_changed(window, field, value);
   return 1;
 }
 
@@ -498,4 +493,36 @@ bool ar_check_retainage_against_amount(double amount, double retainage, short am
     fits = false;
   }
   return fits;
+}
+
+void arGrid::FillNoteRecordKey(short format, short column, short entry) {
+  const zg_note_entry& e = cb_->notes.entries[entry];
+  const short file = e.linked_file, type = e.linked_record_type;
+  if (file == 0) return;
+  x_value_def value{};
+  GetRowField(column, &value);
+  auto put = [&](short field, const char* text) {
+    x_value_def part{};
+    x_set_alpha(part, text);
+    if (field) xio_put_field(file, type, field, &part);
+  };
+  auto put_named = [&](const char* name) { put(xio_num(file, 2, type, name), value.alpha); };
+  // The parts of a job-cost key above the column's own come from the current job, extra, cost code.
+  auto put_jc = [&](short own_part) {
+    const char* parts[] = {jc_ ? jc_->job : "", jc_ ? jc_->extra : "", jc_ ? jc_->cost_code : ""};
+    for (short part = 1; part < own_part; ++part) put(JCM_NUM(file, 2, type, part), parts[part - 1]);
+    put(JCM_NUM(file, 2, type, own_part), value.alpha);
+  };
+  switch (format) {
+    case 9: put(GLM_NUM(file, 2, type, 1), value.alpha); break;
+    case 16: put_jc(1); break;
+    case 15: put_jc(2); break;
+    case 18: put_jc(3); break;
+    case 12: put_jc(4); break;
+    case 300: put_named("CUST"); break;
+    case 301: put_named("COCONT"); break;
+    case 303: put_named("CONTRCT"); break;
+    case 304: put_named("ITEM"); break;
+    default: break;
+  }
 }

@@ -83,6 +83,8 @@ class arGrid : public c3Grid {
   void BeforeDisplayCell(short column, const char* field_name) override;
   short AfterFieldChange(short column, short how) override;
   void DefaultCell() override;
+  // The row's code into the key of the master record a note entry links to, by the code's kind.
+  void FillNoteRecordKey(short format, short column, short entry) override;
   void DrawHeaderButton() override;
   void OnHeaderButton() override;
   short ConfirmFinish() override;

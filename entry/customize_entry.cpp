@@ -6,10 +6,12 @@
 
 #include "app/application.h"
 #include "app/binding.h"
+#include "app/helpers.h"
 #include "app/messages.h"
 #include "platform/base/debug.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"
+#include "platform/print/design.h"
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
 #include "platform/ui/list_editor.h"
@@ -22,6 +24,8 @@ namespace {
 // Fields of the panels of library "VIEW".
 constexpr short kNameField = 1;      // key window: the view name
 constexpr short kEntryFieldList = 1; // columns window: the entry-field list; grid lists follow
+constexpr short kDesignField = 1;    // options window: the journal design
+constexpr short kAccessKeyLine = 2;  // options window: the view name, its access key marked
 // Buttons.
 enum : short {
   kCancel = 1,
@@ -30,8 +34,14 @@ enum : short {
   kList = 5,
   kPrevious = 8,
   kNext = 9,
+  kAttach = 10,
   kDelete = 11,
   kEraseLast = 12,
+  kOptions = 13,
+  // The options window's.
+  kOptionsCancel = 1,
+  kOptionsAccept = 3,
+  kOptionsDesignList = 5,
 };
 // Messages of the string table.
 enum : int {
@@ -40,11 +50,17 @@ enum : int {
   kMsgDeleteView = 10252,
   kMsgListOrderFixed = 10253,
   kMsgNothingToErase = 10254,
+  kMsgUseArrowKeys = 10255,
+  kMsgDesignNotFound = 10256,
+  kMsgSaveOptions = 10257,
   kMsgTooManyColumns = 10258,
   kMsgRequiredEntry = 10259,
   kMsgSaveChanges = 10261,
 };
 constexpr size_t kEntryFieldCaptionLen = 20;
+// The key window's attachments indicator: the view has notes or attached files, or not.
+enum : short { kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501 };
+constexpr short kIndicatorRow = 2, kIndicatorColumn = 48;
 
 bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -114,8 +130,10 @@ class arCustomizeEntrySession {
  private:
   static short KeyProc(short window, short message, short field, short type, short id, long a5, long a6);
   static short ColumnsProc(short window, short message, short field, short type, short id, long a5, long a6);
+  static short OptionsProc(short window, short message, short field, short type, short id, long a5, long a6);
   short OnKey(short message, short field, short type, short id);
   short OnColumns(short message, short field, short type, short id);
+  short OnOptions(short message, short field, short type, short id);
 
   bool Payments() const { return task_.ID() == AR_ID_CUSTOMIZE_PAYMENT_ENTRY; }
   short GridLists() const { return Payments() ? 3 : 2; }
@@ -132,8 +150,21 @@ class arCustomizeEntrySession {
   void Cancel();
   void Delete();
   short CloseColumns();
+  // The options window: the view's menu access key and journal design, until the user accepts
+  // or cancels them.
+  void Options();
+  // The view name with its access key marked.
+  void ShowAccessKey();
+  // Moves the access key by step (-1, 1) within the name; a beep at either end.
+  void MoveAccessKey(int step);
+  // The design in the options window, without its folder, into *design; false when the name is
+  // not empty and no such design exists (the user is told and the cursor stays in the field).
+  bool ValidateDesign(std::string* design);
   // The entry-field items and grid lists follow the view's columns.
   void ShowColumns(bool lists);
+  // The notes and attachments of the named view, then its indicator.
+  void EditAttachments();
+  void UpdateIndicator();
   void NotifyViewsChanged() const;
   void Close();
   void SetMode(Mode mode) {
@@ -148,9 +179,12 @@ class arCustomizeEntrySession {
   short job_cost_file_ = 0;
   short key_window_ = 0;
   short columns_window_ = 0;
+  short options_window_ = 0;
   short entry_fields_ = 0;  // the list editor
   short entry_group_ = 0;
   bool changed_ = false;
+  short indicator_ = 0;         // the icon the key window shows (0 none yet)
+  short indicator_handle_ = 0;
   std::unique_ptr<arCompanyView> view_;
 };
 
@@ -230,10 +264,24 @@ void arCustomizeEntrySession::ShowColumns(bool lists) {
   }
 }
 
+void arCustomizeEntrySession::EditAttachments() {
+  view_->EditAttachments();
+  UpdateIndicator();
+}
+
+void arCustomizeEntrySession::UpdateIndicator() {
+  const short icon = !view_->GetName().empty() && view_->HasAttachments() ? kAttachmentsIcon : kNoAttachmentsIcon;
+  if (icon == indicator_) return;
+  if (indicator_handle_) xw_clr_icon(key_window_, indicator_handle_);
+  indicator_handle_ = xw_draw_icon(key_window_, kIndicatorRow, kIndicatorColumn, icon, 0, 0);
+  indicator_ = icon;
+}
+
 void arCustomizeEntrySession::StartNaming(bool keep_lists) {
   SetMode(Mode::Naming);
   changed_ = false;
   ShowColumns(keep_lists);
+  UpdateIndicator();
   xw_set_active_window(key_window_);
   xw_set_active_field(key_window_, kNameField);
 }
@@ -242,6 +290,7 @@ void arCustomizeEntrySession::StartEditing() {
   SetMode(Mode::Editing);
   changed_ = false;
   ShowColumns(true);
+  UpdateIndicator();
   if (view_->IsNew()) xw_disable_button(columns_window_, kDelete);
   else xw_enable_button(columns_window_, kDelete);
   xw_set_active_window(columns_window_);
@@ -369,6 +418,151 @@ short arCustomizeEntrySession::CloseColumns() {
   return 0;
 }
 
+void arCustomizeEntrySession::Options() {
+  const short screen = ar_application() ? ar_application()->ScreenFile().Handle() : 0;
+  options_window_ = xw_display_panel(screen, "VIEW", "OPTSEXT", static_cast<short>(task_.ID()), &OptionsProc, this);
+  if (options_window_ == 0) return;
+  xw_chg_title(options_window_, nullptr, "Options");
+  const short opened_key = view_->AccessKeyPosition();
+  char stored[256];
+  view_->GetDesignName(stored);
+  const std::string opened_design = stored;
+  x_value_def value;
+  x_clear_value(value);
+  x_set_alpha(value, opened_design);
+  xw_put_field(options_window_, kDesignField, &value);
+  xw_wr_panel(options_window_);
+  ShowAccessKey();
+  xw_set_active_field(options_window_, kAccessKeyLine);
+  xw_disable_button(options_window_, kOptionsDesignList);
+  for (;;) {
+    short key = 0;
+    const short read = xw_rd_panel(options_window_, &key);
+    xw_window_def def{};
+    if (xw_get_window_def(options_window_, &def) != XW_OK) break;  // closed under the read
+    if (read == XW_READ_BUTTON && key == kOptionsDesignList) {
+      x_value_def typed;
+      xw_get_field(options_window_, kDesignField, &typed);
+      char design[TR_NAME_LEN + 1];
+      ar_copy_text_256(design, typed.alpha);
+      if (wklSelectReportFromList(static_cast<short>(task_.ID()), design, "Report Designs")) {
+        x_set_alpha(value, design);
+        xw_put_field(options_window_, kDesignField, &value);
+        xw_wr_fields(options_window_, kDesignField, kDesignField);
+      }
+      continue;
+    }
+    bool accept = read == XW_READ_BUTTON && key == kOptionsAccept;
+    bool cancel = read == XW_READ_BUTTON && key == kOptionsCancel;
+    if (!accept && !cancel) {
+      x_value_def typed;
+      xw_get_field(options_window_, kDesignField, &typed);
+      if (view_->AccessKeyPosition() == opened_key && x_get_alpha(typed) == opened_design) {
+        cancel = true;
+      } else {
+        switch (wklRCString().Display(XW_MSG_YES_NO_CANCEL, kMsgSaveOptions)) {
+          case 1: accept = true; break;
+          case 2: cancel = true; break;
+          default: continue;
+        }
+      }
+    }
+    if (accept) {
+      std::string design;
+      if (!ValidateDesign(&design)) continue;
+      view_->SetDesignName(design);
+      changed_ = true;
+    } else {
+      view_->SetAccessKeyPosition(opened_key);
+    }
+    break;
+  }
+  if (options_window_) xw_cls_window(options_window_);
+  options_window_ = 0;
+}
+
+void arCustomizeEntrySession::ShowAccessKey() {
+  std::string marked = view_->GetName();
+  const short key = view_->AccessKeyPosition();
+  // "~" marks the access key, as in a button's caption.
+  if (key >= 1 && static_cast<size_t>(key) <= marked.size()) marked.insert(static_cast<size_t>(key - 1), "~");
+  x_value_def value;
+  x_clear_value(value);
+  x_set_alpha(value, marked);
+  xw_put_field(options_window_, kAccessKeyLine, &value);
+  xw_wr_fields(options_window_, kAccessKeyLine, kAccessKeyLine);
+}
+
+void arCustomizeEntrySession::MoveAccessKey(int step) {
+  const int to = view_->AccessKeyPosition() + step;
+  if (to < 1 || to > static_cast<int>(view_->GetName().size())) {
+    xw_beep();
+    return;
+  }
+  view_->SetAccessKeyPosition(static_cast<short>(to));
+  ShowAccessKey();
+}
+
+bool arCustomizeEntrySession::ValidateDesign(std::string* design) {
+  x_value_def typed;
+  xw_get_field(options_window_, kDesignField, &typed);
+  char name[TR_NAME_LEN + 1];
+  ar_copy_text_256(name, typed.alpha);
+  const std::string text = name;
+  if (text.find_first_not_of(' ') == std::string::npos) {
+    design->clear();
+    return true;
+  }
+  if (!wklValidateDesignNameAndAddPath(name, 1)) {
+    wklRCString().Display(XW_MSG_WARNING, kMsgDesignNotFound);
+    xw_set_active_field(options_window_, kDesignField);
+    return false;
+  }
+  *design = wklStripReportPathFromFilename(name);
+  return true;
+}
+
+short arCustomizeEntrySession::OptionsProc(short window, short message, short field, short type, short id, long, long) {
+  arCustomizeEntrySession* session = session_of(window);
+  return session ? session->OnOptions(message, field, type, id) : 1;
+}
+
+short arCustomizeEntrySession::OnOptions(short message, short field, short type, short id) {
+  switch (message) {
+    case XW_MSG_FIELD_ENTERED:
+      // The design list is offered only for the design field.
+      if (field == kDesignField) xw_enable_button(options_window_, kOptionsDesignList);
+      if (field == kAccessKeyLine) xw_disable_button(options_window_, kOptionsDesignList);
+      return 1;
+    case XW_MSG_FIELD_EVENT:
+      if (field == kAccessKeyLine && type == XW_EVENT_KEY) {
+        switch (id) {
+          case XW_KEY_LEFT: MoveAccessKey(-1); break;
+          case XW_KEY_RIGHT: MoveAccessKey(1); break;
+          case XW_KEY_TAB:
+          case XW_KEY_BACKTAB:
+          case XW_KEY_END:
+          case XW_KEY_UP:
+          case XW_KEY_ESCAPE:
+          case XW_KEY_ENTER: xw_set_active_field(options_window_, kDesignField); break;
+          default: wklRCString().Display(XW_MSG_WARNING, kMsgUseArrowKeys);
+        }
+        return 0;
+      }
+      if (field == kDesignField && (type == XW_EVENT_EXIT || (type == XW_EVENT_KEY && id != XW_KEY_ESCAPE))) {
+        std::string design;
+        if (!ValidateDesign(&design)) return 0;
+        x_value_def value;
+        x_clear_value(value);
+        x_set_alpha(value, design);
+        xw_put_field(options_window_, kDesignField, &value);
+        xw_wr_fields(options_window_, kDesignField, kDesignField);
+      }
+      return 1;
+    default: return 1;
+  }
+}
+
 short arCustomizeEntrySession::KeyProc(short window, short message, short field, short type, short id, long, long) {
   arCustomizeEntrySession* session = session_of(window);
   return session ? session->OnKey(message, field, type, id) : 1;
@@ -397,10 +591,14 @@ short arCustomizeEntrySession::OnKey(short message, short field, short type, sho
         case kPrevious:
         case kNext:
           if (id == kPrevious ? view_->ReadPrevious(key_window_, kNameField) : view_->ReadNext(key_window_, kNameField))
+          {
             ShowColumns(true);
+            UpdateIndicator();
+          }
           return 0;
         default: return 1;
       }
+    case XW_MSG_ATTACHMENTS: EditAttachments(); return 0;
     case XW_MSG_CLOSE_REQUEST: End(); return 0;
     default: return 1;
   }
@@ -438,6 +636,8 @@ short arCustomizeEntrySession::OnColumns(short message, short field, short type,
         case kCancel: Cancel(); return 0;
         case kEraseLast: EraseLast(); return 0;
         case kDelete: Delete(); return 0;
+        case kAttach: EditAttachments(); return 0;
+        case kOptions: Options(); return 0;
         default: return 1;
       }
     case XW_MSG_CLOSE_REQUEST:

@@ -6,7 +6,9 @@
 //   naming   the key window is active: a view is named, listed or stepped to; the entry-field
 //            list is disabled and the columns window refuses the focus
 //   editing  the columns window is active: fields are added and erased, the view saved,
-//            cancelled or deleted (each of these three returns to naming)
+//            cancelled or deleted (each of these three returns to naming); its options (the
+//            menu access key and the journal design) are set in the options window, a modal
+//            read from which the run returns to editing
 //   ended    the windows are closed and the files too; the session is freed next
 // naming -> editing when a name is entered or a view is chosen; ended is reached from either.
 #pragma once

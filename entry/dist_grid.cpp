@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <utility>
@@ -10,6 +11,8 @@
 #include "app/activity.h"
 #include "platform/base/memory.h"
 #include "platform/io/io.h"
+#include "platform/print/print_file.h"
+#include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -444,3 +447,26 @@ void distGrid::SetFieldOutput(short code, short output) {
 }
 
 void distGrid::SetDistributionsTitle() { xw_chg_title(cb_->button_window, nullptr, "Distributions"); }
+
+void distGrid::PutEditListInfo() {
+  const auto* list = static_cast<const zp_print_file_def*>(distribution_edit_list_);
+  if (!list) return;
+  std::array<zp_info_key, 4> keys{};
+  short count = 0;
+  auto put = [&]<size_t N>(short term, const char (&value)[N]) {
+    zp_info_key& key = keys[static_cast<size_t>(count++)];
+    std::memcpy(key.value, value, std::min(strnlen(value, N), sizeof key.value - 1));
+    key.term = term;
+    key.shown = 1;
+  };
+  if (const arActivityNode* node = Activity()) {
+    put(300, node->ACUST);
+    put(306, node->AINV);
+    put(303, node->ACNTRT);
+  } else {
+    ++count;  // the activity's place stays empty
+  }
+  if (work_ && work_->TCNTRTI[0]) put(304, work_->TCNTRTI);
+  wklRCString text;
+  zp_put_info(list->handle, 1, keys.data(), count, text.Get(10331));
+}

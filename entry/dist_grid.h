@@ -67,6 +67,9 @@ class distGrid : public arGrid {
 
   // Overrides.
   short WriteRow() override;
+  // Distribution lines keep no notes of their own.
+  void LoadRowAttachments(std::unique_ptr<qvioAttachments>* attachments) override { attachments->reset(); }
+  void WriteRowAttachments(const qvioAttachments* /*attachments*/) override {}
   short DeleteRow(short by_user) override;
   void FillTranDef(double amount1, double amount2) override;
   short RecordBelongsToGrid() override { return 1; }
@@ -92,6 +95,9 @@ class distGrid : public arGrid {
   short ColumnOfField(short code);
   void SetFieldOutput(short code, short output);
   void SetDistributionsTitle();
+  // A line posted without a job: the distribution edit list says so (message 10331), keyed by
+  // the activity's customer, invoice and contract and the line's contract item.
+  void PutEditListInfo();
   // The tax id's description, or the tax term followed by " not found".
   std::string TaxDescription(const char* tax);
 

@@ -9,6 +9,7 @@
 #include "platform/app/task.h"
 #include "platform/base/fatal.h"
 #include "platform/io/io.h"
+#include "platform/print/print_file.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -20,11 +21,12 @@ void CopyName(char* to, const char* from, size_t size) {
   to[size - 1] = '\0';
 }
 
-// Copies a row's values and flags, keeping the target's place in its list.
+// Copies a row's values, flags and notes, keeping the target's place in its list.
 void CopyCells(c3GridRow& to, const c3GridRow& from) {
   to.cells = from.cells;
   to.is_new = from.is_new;
   to.changed = from.changed;
+  to.attachments = from.attachments ? std::make_unique<qvioAttachments>(*from.attachments) : nullptr;
 }
 
 short Procedure(short window, short message, short field, short type, short id, long a5, long a6) {
@@ -132,6 +134,9 @@ struct c3GridCallbacks {
       case ZG_LEAVE_LINE: return g->OnLeaveLine();
       case ZG_SAVE_POSITION: return g->OnSavePosition();
       case ZG_DISCARD_POSITION: return g->OnDiscardPosition(a);
+      case ZG_NOTE_ENTRY_IS_ROW: return g->IsRowNoteEntry(a);
+      case ZG_NOTE_ENTRY_CHECK: return g->OnNoteEntryCheck(a);
+      case ZG_NOTE_ENTRY_KEY: return g->OnNoteEntryKey(a);
       default: return 0;
     }
   }
@@ -154,6 +159,9 @@ struct c3GridCallbacks {
     cb->callbacks[ZG_LEAVE_LINE] = &Call<ZG_LEAVE_LINE>;
     cb->callbacks[ZG_SAVE_POSITION] = &Call<ZG_SAVE_POSITION>;
     cb->callbacks[ZG_DISCARD_POSITION] = &Call<ZG_DISCARD_POSITION>;
+    cb->callbacks[ZG_NOTE_ENTRY_IS_ROW] = &Call<ZG_NOTE_ENTRY_IS_ROW>;
+    cb->callbacks[ZG_NOTE_ENTRY_CHECK] = &Call<ZG_NOTE_ENTRY_CHECK>;
+    cb->callbacks[ZG_NOTE_ENTRY_KEY] = &Call<ZG_NOTE_ENTRY_KEY>;
   }
 };
 
@@ -177,6 +185,7 @@ c3Grid::c3Grid(short application_id, short storage_mode, short screen, short but
 }
 
 c3Grid::~c3Grid() {
+  if (!MemoryMode() && EditList()) zp_free_detail_items(EditList());
   if (!terminated_) zg_terminate_grid(&cb_);
   // Without a control block the panels' procedure passes every message on.
   for (short window : panels_)
@@ -296,6 +305,41 @@ short c3Grid::FindColumnByFieldName(const char* name) const {
   return 0;
 }
 
+void c3Grid::InitNotes(short note_code1, short note_code2, short own_file, short own_record_type,
+                       const char* own_label) {
+  zg_notes_def& notes = cb_->notes;
+  notes = zg_notes_def{};
+  notes.application_id = application_id_;
+  notes.note_code1 = note_code1;
+  notes.note_code2 = note_code2;
+  notes.kind = 15;
+  auto label = [](zg_note_entry& entry, const std::string& text) {
+    CopyName(entry.label, text.c_str(), sizeof entry.label);
+  };
+  // Entry 0 is the row's own, left empty when the rows keep no notes of their own.
+  short last = 0;
+  if (own_file) {
+    zg_note_entry& own = notes.entries[0];
+    own.linked_file = own_file;
+    own.linked_record_type = own_record_type;
+    label(own, own_label ? own_label : "");
+  }
+  for (short c = 1; c <= cb_->column_count && last + 1 < ZG_MAX_NOTE_ENTRIES; ++c) {
+    const c3GridColumn& column = *columns_[static_cast<size_t>(c)];
+    xio_rec_def record{};
+    if (!column.def.format_code || !column.linked_file || !column.linked_record_type ||
+        xio_get_rec_def(column.linked_file, column.linked_record_type, &record) != XIO_OK || record.notes != 1)
+      continue;
+    zg_note_entry& entry = notes.entries[++last];
+    entry.column = c;
+    entry.linked_file = column.linked_file;
+    entry.linked_record_type = column.linked_record_type;
+    label(entry, column.Heading());
+  }
+  notes.last_entry = last;
+  if (own_file || last > 0) notes.button_window = cb_->button_window;
+}
+
 const c3GridColumn* c3Grid::Column(short column) const {
   return column > 0 && column <= cb_->column_count ? columns_[static_cast<size_t>(column)] : nullptr;
 }
@@ -339,6 +383,10 @@ void c3Grid::FillGrid() {
     DisplayRow();
   }
   cb_->rows_accepted = 0;
+  if (HasNotes()) {
+    cb_->notes.attachments = pages_.current ? pages_.current->attachments.get() : nullptr;
+    zg_set_notes(cb_->grid, cb_, 0, 0);
+  }
   xg_find_first_column(cb_->grid, 1);
   zg_set_slider(cb_->grid_window);
 }
@@ -494,7 +542,9 @@ short c3Grid::DisplayRow() {
   }
   xg_wr_part(cb_->grid, 1, cb_->column_count);
   UpdateRowOutput();
-  return 1;
+  if (!HasNotes()) return 0;
+  cb_->notes.attachments = pages_.current ? pages_.current->attachments.get() : nullptr;
+  return zg_set_notes(cb_->grid, cb_, 0, 0);
 }
 
 short c3Grid::OnReturnFocus(short a, short b) {
@@ -634,6 +684,86 @@ short c3Grid::OnDiscardPosition(short slot) {
   return 1;
 }
 
+short c3Grid::OnNoteEntryCheck(short entry) {
+  if (entry < 0 || entry >= ZG_MAX_NOTE_ENTRIES) return 1;
+  const short column = cb_->notes.entries[entry].column;
+  if (column == 0) return 0;
+  // A code the user has not settled yet names no record to attach notes to.
+  const x_value_def cell = RowCell(column);
+  const bool has_value = cell.alpha[0] || cell.number != 0 || cell.date.year != 0;
+  return cb_->edit_states[column] == ZG_EDIT_LOADED && has_value ? 0 : 1;
+}
+
+short c3Grid::OnNoteEntryKey(short entry) {
+  if (entry < 0 || entry >= ZG_MAX_NOTE_ENTRIES) return 0;
+  zg_note_entry& e = cb_->notes.entries[entry];
+  if (e.image) xio_unsave_record(e.linked_file, static_cast<short>(e.image));
+  e.image = 0;
+  e.own_row = static_cast<short>(IsRowNoteEntry(entry) ? 1 : 0);
+  if (e.own_row) {
+    if (!pages_.current) return 0;
+    if (!pages_.current->attachments)
+      pages_.current->attachments =
+          std::make_unique<qvioAttachments>(qvioDataFileReference(e.linked_file), e.linked_record_type);
+    cb_->notes.attachments = pages_.current->attachments.get();
+    return 1;
+  }
+  if (e.column) {
+    xio_init_record(e.linked_file, e.linked_record_type);
+    FillNoteRecordKey(Column(e.column)->def.format_code, e.column, entry);
+    e.image = xio_save_record(e.linked_file, e.linked_record_type);
+  }
+  return 1;
+}
+
+void c3Grid::ProcessNotes(bool menu) {
+  const short was_in_edit = cb_->line_in_edit;
+  cb_->notes.attachments = pages_.current ? pages_.current->attachments.get() : nullptr;
+  if (menu) {
+    zg_process_notes_menu(cb_->grid, cb_);
+  } else {
+    OnNoteEntryKey(0);
+    zg_process_notes(cb_->grid, cb_, 0);
+  }
+  if (!was_in_edit && cb_->line_in_edit) {
+    SaveLineCopy();
+    DrawButtons(cb_->grid_window);
+  }
+}
+
+void c3Grid::LoadRowAttachments(std::unique_ptr<qvioAttachments>* attachments) {
+  const zg_note_entry& own = cb_->notes.entries[0];
+  attachments->reset();
+  if (!HasNotes() || own.linked_file == 0) return;
+  auto stored = std::make_unique<qvioAttachments>(qvioDataFileReference(own.linked_file), own.linked_record_type);
+  if (stored->Find() != XIO_OK || stored->Fetch() != XIO_OK || stored->IsNull()) return;
+  *attachments = std::move(stored);
+}
+
+void c3Grid::WriteRowAttachments(const qvioAttachments* attachments) {
+  if (!attachments) return;
+  // A fresh object: the record just written, not the old version the notes were read from.
+  const zg_note_entry& own = cb_->notes.entries[0];
+  qvioAttachments written(qvioDataFileReference(own.linked_file), own.linked_record_type);
+  written.SetNotes(attachments->Notes());
+  written.SetFileLinks(attachments->FileLinks());
+  if (const short status = written.Write(); status != XIO_OK)
+    xw_wr_message(cb_->button_window, 103, xio_io_error(own.linked_file, status).c_str(), 0);
+}
+
+short c3Grid::EditList() const { return edit_list_ ? static_cast<const zp_print_file_def*>(edit_list_)->handle : 0; }
+
+void c3Grid::PutEditedImages(short file, short record_type, short before_image) {
+  const short list = EditList();
+  if (!list || !before_image) return;
+  const short now = xio_save_record(file, record_type);
+  xio_restore_record(file, before_image, 0, 0);
+  zp_put_edited_detail(list, 1);
+  xio_restore_record(file, now);
+  zp_put_edited_detail(list, 0);
+  xio_unsave_record(file, now);
+}
+
 void c3Grid::UpdateColumnOutput(short column) {
   if (column == 1) zg_set_output(cb_, 2, cb_->column_count, 0);
 }
@@ -735,7 +865,9 @@ short c3Grid::ProcessEvent(short field, short type, short id, long a5, long a6, 
       case C3_BUTTON_SAVE: SaveLine(); break;
       case C3_BUTTON_LIST: ListField(); break;
       case C3_BUTTON_FINISH: Finish(); break;
-      case C3_BUTTON_ATTACH: break;  // rows carry no attachments yet
+      case C3_BUTTON_ATTACH:
+        if (HasNotes()) ProcessNotes(true);
+        break;
       case C3_BUTTON_DELETE: DeleteLine(); break;
       case C3_BUTTON_AUTOSET: zg_toggle_autoset(grid); break;
       case C3_BUTTON_HEADER:
@@ -827,8 +959,12 @@ short c3Grid::CommitLeavingLine() {
 short c3Grid::AcceptRow() {
   double amount1 = 0.0, amount2 = 0.0;
   short image = 0;
+  std::unique_ptr<qvioAttachments> attachments;
   const bool existing = cb_->new_line == 0;
-  if (existing && WantsBeforeImage(&amount1, &amount2)) image = SaveBeforeImage();
+  if (existing) {
+    if (WantsBeforeImage(&amount1, &amount2)) image = SaveBeforeImage();
+    LoadRowAttachments(&attachments);
+  }
   FillTranDef(amount1, amount2);
   short result = ValidateRow();
   if (result && existing) result = DeleteRow(0);
@@ -837,6 +973,13 @@ short c3Grid::AcceptRow() {
     result = WriteRow();
   }
   if (result) {
+    if (existing) {
+      WriteRowAttachments(attachments.get());
+    } else if (HasNotes() && pages_.current && pages_.current->attachments) {
+      // Only a row that was written gets its notes: a refused commit leaves none behind.
+      cb_->notes.attachments = pages_.current->attachments.get();
+      if (!cb_->notes.attachments->IsNull()) zg_update_notes_record(cb_->grid, cb_, 0);
+    }
     if (image) PutEditedDetail(image);
     cb_->rows_accepted = 1;
   }
@@ -930,6 +1073,10 @@ void c3Grid::CancelNewLine() {
   OnNewRow(1);
   cb_->new_line_filled = 0;
   DisplayRow();
+  // OnNewRow looked for the first empty cell while the line still showed what was cancelled:
+  // the emptied line starts again at its first column, where the cursor is.
+  xg_find_first_column(cb_->grid, 1);
+  xg_set_active_field(cb_->grid);
   cb_->line_in_edit = 0;
 }
 
@@ -975,6 +1122,7 @@ void c3Grid::Finish() {
 }
 
 short c3Grid::OnCommand(short /*id*/, short* exit_status) {
+  if (HasNotes()) ProcessNotes(false);
   *exit_status = C3_EXIT_STAY;
   return 0;
 }
@@ -1014,6 +1162,10 @@ bool c3Grid::WriteBackRows() {
     }
     BeforeWriteRecord(file, type);
     status = row->is_new ? xio_wr_record(file, type) : xio_rep_record(file, type);
+    if (status == XIO_OK && row->is_new && row->attachments && HasNotes()) {
+      cb_->notes.attachments = row->attachments.get();
+      status = zg_update_notes_record(cb_->grid, cb_, 0);
+    }
   }
   if (status == XIO_OK) status = xio_commit_transaction();
   else xio_rollback_transaction();
@@ -1032,6 +1184,8 @@ bool c3Grid::WriteBackRows() {
 void c3Grid::DrawButtons(short /*window*/) {
   const short buttons = cb_->button_window;
   xw_draw_button(buttons, C3_BUTTON_LIST, "~List...", 0, 0, 0);
+  if (HasNotes()) xw_draw_button(buttons, C3_BUTTON_ATTACH, "~Attach...", 0, 0, 0);
+  else xw_clr_button(buttons, C3_BUTTON_ATTACH);
   xw_draw_button(buttons, C3_BUTTON_DELETE, "~Delete Line", 0, 0, 0);
   xw_draw_button(buttons, C3_BUTTON_AUTOSET, "A~utoset", 0, 0, 0);
   if (cb_->line_in_edit) {

@@ -21,6 +21,11 @@
 //   new in edit   -- Cancel Line (CancelNewLine) -->                           a fresh new line
 //   stored        -- Delete Line -->                                           gone
 //
+// Notes of the rows (InitNotes): the notes typed for a new line stay with its row until the line
+// is committed, and are written only for a row that was written; a stored row's own notes are kept
+// over the removal of its old version (LoadRowAttachments, WriteRowAttachments). The "~Attach..."
+// button offers the row's own notes and those of the records its columns name.
+//
 // Hooks answer 1 (go on) or 0 (stay on the cell or line); a refusing hook has shown its message.
 // Subclasses never change the order in which the engine calls them.
 //
@@ -35,6 +40,7 @@
 
 #include "entry/combo.h"
 #include "platform/grid/manager.h"
+#include "platform/io/qvio.h"
 
 inline constexpr int C3_MAX_COLUMNS = 100;  // column slots; slot 0 stays empty
 inline constexpr short C3_MEMORY_MODE = 1, C3_FILE_MODE = 0;
@@ -73,8 +79,13 @@ struct c3GridRow {
   std::array<x_value_def, C3_MAX_COLUMNS> cells{};
   short is_new = 1;   // created by the user, no stored record yet
   short changed = 0;  // memory mode: to be written back
+  // Notes entered for the row before its record exists; written with the record.
+  std::unique_ptr<qvioAttachments> attachments;
 
-  void Clear() { cells.fill(x_value_def{}); }
+  void Clear() {
+    cells.fill(x_value_def{});
+    attachments.reset();
+  }
 };
 
 // The row store. Memory mode: the list of rows from head, the pending new row not yet linked,
@@ -151,6 +162,11 @@ class c3Grid {
                   short linked_record_type);
   // The first column bound to the name (any case); 0 none.
   short FindColumnByFieldName(const char* name) const;
+  // Notes of the rows: the row's own entry (own_file 0: none) on the record type whose records the
+  // rows are, labelled own_label, then one entry for each column whose code names a record that
+  // takes notes. With no entry at all the grid has no notes (and no "~Attach..." button).
+  void InitNotes(short note_code1, short note_code2, short own_file, short own_record_type, const char* own_label);
+  bool HasNotes() const { return cb_->notes.button_window != 0; }
   void DisplayGrid();
   void FillGrid();
   void SelectGrid();
@@ -188,9 +204,18 @@ class c3Grid {
   virtual void PutEditedDetail(short /*image*/) {}                                       // 3
   virtual short SaveBeforeImage() { return 0; }                                          // 4
   virtual void DiscardBeforeImage(short /*image*/) {}                                    // 5
+  virtual short IsRowNoteEntry(short entry) { return entry == 0 && cb_->new_line; }      // 6
   virtual short AcceptRow();                                                             // 7: the row-commit template
   virtual short WantsBeforeImage(double*, double*) { return 0; }                         // 8
   virtual short WriteRow() { return 1; }                                                 // 9
+  // The stored notes of the line being committed, kept over the removal of its old version (null
+  // when it has none).
+  virtual void LoadRowAttachments(std::unique_ptr<qvioAttachments>* attachments);  // 10
+  // They go to the record just written.
+  virtual void WriteRowAttachments(const qvioAttachments* attachments);  // 11
+  // The row's value of the column into the key of the record a note entry links to (the record
+  // initialised by the caller).
+  virtual void FillNoteRecordKey(short /*format*/, short /*column*/, short /*entry*/) {}  // 12
   virtual short DeleteRow(short /*by_user*/) { return 1; }                               // 13
   virtual void FillTranDef(double, double) {}                                            // 14
   virtual short RecordBelongsToGrid() { return 1; }                                      // 15
@@ -255,6 +280,18 @@ class c3Grid {
   short OnLeaveLine();
   short OnSavePosition();
   short OnDiscardPosition(short slot);
+  short OnNoteEntryCheck(short entry);
+  short OnNoteEntryKey(short entry);
+  // The notes button and the row notes command: the dialog, and a line copy when the notes put
+  // the line in edit.
+  void ProcessNotes(bool menu);
+
+  // Edit lists (print files, platform/print/print_file.h). The handle of the grid's edit list, 0
+  // none.
+  short EditList() const;
+  // PutEditedDetail for a grid over records: the record before the change (an image of
+  // xio_save_record) and the record now in the buffer go to the edit list, before then after.
+  void PutEditedImages(short file, short record_type, short before_image);
 
   // The commit and the buttons.
   short ProcessEvent(short field, short type, short id, long a5, long a6, short answer);
@@ -296,7 +333,7 @@ class c3Grid {
   std::array<c3GridColumn*, C3_MAX_COLUMNS> columns_{};
   short next_column_ = 1;
   c3GridPages pages_;
-  void* edit_list_;
+  void* edit_list_;  // the zp_print_file_def of the edit list, or null
   short exit_status_ = C3_EXIT_STAY;
   std::array<short, XG_MAX_COLUMNS + 1> saved_edit_states_{};
   short terminated_ = 0;

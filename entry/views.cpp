@@ -15,6 +15,7 @@
 #include "platform/control/control.h"
 #include "platform/print/design.h"
 #include "platform/text/terms.h"
+#include "platform/ui/attachments_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/record_list.h"
 #include "platform/ui/window.h"
@@ -333,6 +334,24 @@ short VIEW_RECORD::Delete() {
   record_.VIEW[0].Set(name_);
   if (const short status = record_.Fetch(true)) return status;
   return record_.Delete();
+}
+
+short VIEW_RECORD::SelectRecord() {
+  if (new_view_ || name_.empty()) return XIO_NO_RECORD;
+  if (const short status = record_.Bind()) return status;
+  record_.VIEW[0].Set(name_);
+  return record_.Fetch(false);
+}
+
+short VIEW_RECORD::EditAttachments() {
+  if (SelectRecord() != XIO_OK) return 0;
+  qvAttachmentsDlg dialog(xw_active_window(), view_file_, record_type_, "");
+  return dialog.DoModal();
+}
+
+short VIEW_RECORD::HasAttachments() {
+  if (SelectRecord() != XIO_OK) return 0;
+  return xio_find_notes(view_file_, record_type_) || xio_find_file_links(view_file_, record_type_) ? 1 : 0;
 }
 
 short VIEW_RECORD::Step(bool backward, short window, short field) {

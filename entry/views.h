@@ -117,6 +117,11 @@ class VIEW_RECORD {
   // into the field; with lock it is read with a lock, and a lock refused shows the engine's
   // message and counts as no choice. Nonzero when a view was chosen.
   short ChooseFromList(short task_id, short window, short field, bool lock);
+  // The notes and attachments dialog of the view's record (none for a view not saved yet);
+  // nonzero when the user accepted it.
+  short EditAttachments();
+  // 1 when the view's record has notes or attached files.
+  short HasAttachments();
 
   // Empty: no name, columns or design; access-key position 1; not new; the cursor at 0.
   void Clear();
@@ -175,6 +180,9 @@ class VIEW_RECORD {
   // The record read last into the view: its known columns in their order.
   void Unpack();
   void Unlock();
+  // The view's own record becomes the one last read (its notes are that record's); 0, or the
+  // read's status (11 for a view not saved yet).
+  short SelectRecord();
   // Reads by a cursor call, taking what it finds into the view.
   short Read(short (qvioCursor::*read)(bool), bool lock);
   // ReadPrevious (backward) and ReadNext.

@@ -72,6 +72,8 @@ BOOL CARApp::InitInstance() {
     ar_suite_session_close();
     return FALSE;
   }
+  // Only a module whose files may be used offers its objects to the suite.
+  ar_register_publications(AR_ACCESS_STARTUP);
   return TRUE;
 }
 
@@ -252,10 +254,12 @@ bool CARApp::OnDataFolderChanged() {
 
 bool CARApp::OnCompanyOpen(bool reopen) {
   if (reopen) {
-    if (startup_state_ == AR_STARTUP_MODULES_STARTED &&
-        !ar_check_file_access(MainWindow(), AR_ACCESS_OPEN_COMPANY)) {
-      ar_suite_session_close();
-      return false;
+    if (startup_state_ == AR_STARTUP_MODULES_STARTED) {
+      if (!ar_check_file_access(MainWindow(), AR_ACCESS_OPEN_COMPANY)) {
+        ar_suite_session_close();
+        return false;
+      }
+      ar_register_publications(AR_ACCESS_OPEN_COMPANY);
     }
     ReleaseSiblingModules();
   }

@@ -2,10 +2,15 @@
 
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/base/debug.h"
 #include "platform/base/memory.h"
 #include "platform/io/qvio.h"
+#include "platform/ui/attachments_dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/record_list.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -632,9 +637,65 @@ short zg_set_notes(short /*grid*/, zg_control_block* cb, short /*a*/, short /*b*
   return has;
 }
 
-short zg_process_notes(short /*grid*/, zg_control_block* /*cb*/, short /*entry*/) { return 0; }
+short zg_process_notes(short grid, zg_control_block* cb, short entry) {
+  zg_notes_def& notes = cb->notes;
+  if (notes.button_window == 0 || entry < 0 || entry > notes.last_entry) return 0;
+  zg_note_entry& e = notes.entries[entry];
+  bool changed = false;
+  if (e.own_row) {
+    if (!notes.attachments) return 0;
+    // The row's own notes are written with the row: changing them changes the line.
+    qvAttachmentsDlg dialog(notes.button_window, notes.attachments, e.label, 0);
+    changed = dialog.DoModal() && dialog.NotesChanged();
+    if (changed) {
+      cb->line_in_edit = 1;
+      if (cb->new_line) cb->new_line_filled = 1;
+      Observe(cb);
+    }
+  } else {
+    if (e.linked_file == 0) return 0;
+    if (e.image) {
+      // The linked record, by the key the program put into its image.
+      xio_restore_record(e.linked_file, static_cast<short>(e.image), 0, 0);
+      xio_unsave_record(e.linked_file, static_cast<short>(e.image));
+      e.image = 0;
+      const short status = xio_rd_record(e.linked_file, e.linked_record_type, 0, 0);
+      if (status != XIO_OK) {
+        xw_wr_message(notes.button_window, 102, xio_io_error(e.linked_file, status).c_str(), 0);
+        return 0;
+      }
+    }
+    qvAttachmentsDlg dialog(notes.button_window, e.linked_file, e.linked_record_type, e.label);
+    changed = dialog.DoModal() && dialog.NotesChanged();
+  }
+  zg_set_notes(grid, cb, 0, 0);
+  return changed ? 1 : 0;
+}
 
-short zg_process_notes_menu(short /*grid*/, zg_control_block* /*cb*/) { return 0; }
+short zg_process_notes_menu(short grid, zg_control_block* cb) {
+  const zg_notes_def& notes = cb->notes;
+  if (notes.button_window == 0) return 0;
+  std::vector<short> offered;
+  std::vector<std::string> labels;
+  for (short entry = 0; entry <= notes.last_entry; ++entry) {
+    const zg_note_entry& e = notes.entries[entry];
+    if (e.linked_file == 0 || Call(cb, ZG_NOTE_ENTRY_CHECK, entry)) continue;
+    offered.push_back(entry);
+    labels.emplace_back(e.label);
+  }
+  if (offered.empty()) {
+    xw_beep();
+    return 0;
+  }
+  short chosen = offered.front();
+  if (offered.size() > 1) {
+    const short line = xl_pick_line(notes.application_id, "Notes", labels, 1, static_cast<short>(offered.size()));
+    if (line == 0) return 0;
+    chosen = offered[static_cast<size_t>(line - 1)];
+  }
+  Call(cb, ZG_NOTE_ENTRY_KEY, chosen);
+  return zg_process_notes(grid, cb, chosen);
+}
 
 short zg_update_notes_record(short /*grid*/, zg_control_block* cb, short entry) {
   qvioAttachments* attachments = cb->notes.attachments;

@@ -100,7 +100,7 @@ enum zg_callback_slot : short {
   ZG_FIRST_ROW = 7,          // (): to the first row; 0 when there is none
   ZG_ALWAYS = 8,             // (): answers 1
   ZG_NOTE_ENTRY_IS_ROW = 9,  // (entry): the entry uses the row's own attachments
-  ZG_NOTE_ENTRY_CHECK = 10,  // (entry): the entry may be chosen now
+  ZG_NOTE_ENTRY_CHECK = 10,  // (entry): 0 when the entry may be chosen now, 1 when not
   ZG_LAST_ROW = 11,          // (): to the last row; 0 when there is none
   ZG_LIST = 12,              // (): the list of the current column
   ZG_LOAD_ROW = 13,          // (): load the row just positioned on
@@ -230,7 +230,12 @@ short zg_set_notes(short grid, zg_control_block* cb, short a, short b);
 // Writes the row's own attachments (entry 0) for the record just written, unless they are empty;
 // answers the data-file status (0 also when there was nothing to write).
 short zg_update_notes_record(short grid, zg_control_block* cb, short entry);
-// The notes window of an entry and the menu of the entries are not there yet: both answer 0 and
-// change nothing.
+// The notes dialog of an entry (platform/ui/attachments_dialog.h). The row's own entry (own_row,
+// prepared by NoteEntryKey) edits the notes definition's attachments, which the program writes
+// with the row: a change puts the line in edit. Any other entry edits the notes of its linked
+// record: the record whose key the program saved in the entry's image (read now), or with no
+// image the record of its file and type last read. Answers 1 when notes were changed.
 short zg_process_notes(short grid, zg_control_block* cb, short entry);
+// The entries NoteEntryCheck allows now, to choose from (a pick list when there are several);
+// NoteEntryKey prepares the chosen one, then zg_process_notes. Answers as zg_process_notes.
 short zg_process_notes_menu(short grid, zg_control_block* cb);

@@ -60,6 +60,8 @@ class qvioAttachments {
   // an empty object.
   short Write();
   bool IsNull() const { return notes_.empty() && links_.empty(); }
+  short FileNumber() const { return file_.FileNumber(); }
+  short RecordType() const { return type_; }
 
   const std::string& Notes() const { return notes_; }
   void SetNotes(std::string notes) { notes_ = std::move(notes); }

@@ -1,5 +1,7 @@
 #include "platform/print/design.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -14,6 +16,7 @@
 #include "platform/print/printer.h"
 #include "platform/print/ranges.h"
 #include "platform/text/format.h"
+#include "platform/ui/record_list.h"
 
 namespace {
 
@@ -209,6 +212,30 @@ short wklValidateDesignNameAndAddPath(char* name, short add_path) {
     if (full.size() > TR_NAME_LEN) return 0;
     std::memcpy(name, full.c_str(), full.size() + 1);
   }
+  return 1;
+}
+
+std::string wklStripReportPathFromFilename(std::string_view name) { return fs::path(name).filename().string(); }
+
+short wklSelectReportFromList(short application_id, char* name, const char* title) {
+  if (!name) return 0;
+  std::vector<std::string> designs;
+  std::error_code error;
+  for (fs::directory_iterator it(x_resource_path("designs"), error), end; !error && it != end; it.increment(error)) {
+    std::string extension = it->path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string file = it->path().filename().string();
+    if (extension == ".rpt" && it->is_regular_file(error) && !tr_design_path(file).empty()) designs.push_back(file);
+  }
+  std::sort(designs.begin(), designs.end());
+  const std::string current = wklStripReportPathFromFilename(std::string_view(name, strnlen(name, TR_NAME_LEN + 1)));
+  const auto at = std::find(designs.begin(), designs.end(), current);
+  const short line = xl_pick_line(application_id, title ? title : "", designs,
+                                  at == designs.end() ? 1 : static_cast<short>(at - designs.begin() + 1), 0);
+  if (line < 1 || line > static_cast<short>(designs.size())) return 0;
+  const std::string& picked = designs[static_cast<size_t>(line - 1)];
+  std::memcpy(name, picked.c_str(), picked.size() + 1);
   return 1;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 struct xh_print_setup;
@@ -45,6 +46,12 @@ std::filesystem::path tr_design_path(std::string_view name);
 // Whether name (a buffer of TR_NAME_LEN + 1) names a design that exists; with add_path 1 the
 // name is replaced by the design's file. 0 for a refused or absent design, nothing changed.
 short wklValidateDesignNameAndAddPath(char* name, short add_path);
+// The design's file name, without the folder wklValidateDesignNameAndAddPath added.
+std::string wklStripReportPathFromFilename(std::string_view name);
+// Lets the user pick a design of the design folder ("*.rpt", any case, by name) from a list
+// titled `title`, opened at the design in name (a buffer of TR_NAME_LEN + 1). 1 with the file
+// name of the design picked in name; 0, name unchanged, when none was picked.
+short wklSelectReportFromList(short application_id, char* name, const char* title);
 
 // Reads the design of def->name (a name or the path added above); its handle, 0 when the design
 // cannot be read (logged).

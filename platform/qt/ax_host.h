@@ -1,6 +1,8 @@
 // A dialog that hosts a control supplied by another component (the address book's selection is
 // one): the control fills the dialog and drives it through its events, and it answers whether
-// the dialog may close, be cancelled or resized, its preferred size and its caption.
+// the dialog may close, be cancelled or resized, its preferred size, its caption and the name
+// under which the dialog's placement is kept (app/window_placement.h): a dialog with a name
+// opens where it was last closed.
 //
 // States of a host: built (made, not shown) -> running (DoModal's loop) -> ended (the loop left
 // with the stored result). Only a running host ends; it ends once.
@@ -9,6 +11,9 @@
 #include <QDialog>
 #include <QSize>
 #include <QString>
+#include <memory>
+
+#include "app/window_placement.h"
 
 class QWidget;
 
@@ -23,6 +28,8 @@ class arAxControlUI {
   // Preferred size; in dialog units (character cells of the control's font) when dialog_units.
   virtual bool PreferredSize(bool* dialog_units, int* width, int* height) const = 0;
   virtual QString Caption() const = 0;
+  // The control's part of the placement name.
+  virtual bool PlacementName(QString* name) const = 0;
   // The control's own window; the host takes it as its child.
   virtual QWidget* Window() = 0;
 };
@@ -30,9 +37,14 @@ class arAxControlUI {
 // The host: the control's window over the whole client area, and the handlers of its events.
 class CAxHostBase : public QDialog {
  public:
-  explicit CAxHostBase(arAxControlUI* control, QWidget* owner = nullptr);
+  // The placement is kept under the base name and the control's part ("base:part"); without
+  // either, it is not kept.
+  explicit CAxHostBase(arAxControlUI* control, QWidget* owner = nullptr, QString placement_base = {});
   // The control keeps its window: the host gives it back.
   ~CAxHostBase() override;
+
+  // Whether the kept placement is put back (the default); a placement is kept either way.
+  void SetRestore(bool restore) { restore_ = restore; }
 
   // Control events.
   // 1: stores the result and closes, without asking the control.
@@ -54,6 +66,11 @@ class CAxHostBase : public QDialog {
   virtual void EndHost();
   // The preferred size from the control; the dialog takes it when resize.
   void ApplyPreferredSize(bool resize);
+  // Puts the kept placement back when restoring (else the dialog is centred) and keeps the
+  // placement from now on; nothing without a name. False when the placement was not put back.
+  bool CreatePlacement();
+  // Keeps the dialog's placement as it is now, once.
+  void SavePlacement() { placement_.reset(); }
   bool Running() const { return running_; }
   void SetRunning(bool running) { running_ = running; }
 
@@ -63,18 +80,23 @@ class CAxHostBase : public QDialog {
  private:
   bool ask_before_close_ = true;
   bool running_ = false;
+  bool restore_ = true;
   QSize preferred_;
+  QString placement_base_;
+  std::unique_ptr<arPlacedWindow> placed_;  // the dialog as a placement sees it
+  std::unique_ptr<CWindowPlacement> placement_;
 };
 
 // The modal dialog of a hosted control.
 class CAxDialogWndT : public CAxHostBase {
  public:
-  explicit CAxDialogWndT(arAxControlUI* control, QWidget* owner = nullptr);
+  explicit CAxDialogWndT(arAxControlUI* control, QWidget* owner = nullptr, QString placement_base = {});
   // Shows the dialog until the control or the user ends it; the stored result (1 OK, 2 cancel).
   int DoModal();
 
  protected:
   // Escape and the window's cancel: only a control that allows it is cancelled (result 2).
   void reject() override;
+  // Keeps the placement and ends the loop.
   void EndHost() override;
 };

@@ -1,6 +1,7 @@
 #include "platform/qt/front_end.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,12 +109,17 @@ FrontEnd::FrontEnd() : main_(std::make_unique<MainWindow>(*this)) {
     if (field) Act(Event(Kind::Focus, view->Handle(), field));
   });
   ui::AddObserver(this);
+  // Attached documents open in the desktop's program for them, as a file (never a command).
+  ui::SetDocumentOpener([](const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  });
   for (short handle : ui::OpenWindows())
     if (const ui::Window* window = ui::FindWindow(handle)) WindowOpened(*window);
   FrameChanged(ui::Frame());
 }
 
 FrontEnd::~FrontEnd() {
+  ui::SetDocumentOpener(nullptr);
   ui::RemoveObserver(this);
   qApp->removeEventFilter(this);
   if (wait_cursor_) QApplication::restoreOverrideCursor();

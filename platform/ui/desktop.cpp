@@ -482,7 +482,7 @@ std::string Desktop::TypeInto(WindowRecord& win, short number, const std::string
   const short h = win.handle;
   if (!(reason = Enter(h, number)).empty()) return reason;
   Field& field = Find(h)->fields.at(number);
-  return ChangeValue(h, number, *value, FormatValueOf(field, *value));
+  return ChangeValue(h, number, *value, field.def.type == XW_TEXT ? text : FormatValueOf(field, *value));
 }
 
 // Makes the line current (0: the current one) and, to toggle, tells the list to toggle its
@@ -643,8 +643,10 @@ std::string Desktop::ChangeValue(short window, short number, const x_value_def& 
   const x_value_def old = f.value;
   const std::string old_shown = f.shown;
   const short old_changed = f.def.changed;
+  const std::string old_text = f.text;
   f.value = value;
   f.def.changed = 1;
+  if (f.def.type == XW_TEXT) f.text = shown;
   f.shown = std::move(shown);
   if (f.shown != old_shown) Notify([&](Observer& o) { o.FieldShown(*w, f); });
   const short answer = Send(window, XW_MSG_VALUE_CHANGING, number, 0, 0, 0, 0);
@@ -656,6 +658,7 @@ std::string Desktop::ChangeValue(short window, short number, const x_value_def& 
   // A protected field is entered but never changed.
   if (answer != 0 && !after.def.protect) return "";
   after.value = old;
+  after.text = old_text;
   after.def.changed = old_changed;
   if (after.shown != old_shown) {
     after.shown = old_shown;

@@ -201,7 +201,9 @@ class Desktop {
 
 // Field values: the text a field shows for its value, and the value a typed text gives.
 std::string FormatValueOf(const Field& field, const x_value_def& value);
-inline std::string FormatValue(const Field& field) { return FormatValueOf(field, field.value); }
+inline std::string FormatValue(const Field& field) {
+  return field.def.type == XW_TEXT ? field.text : FormatValueOf(field, field.value);
+}
 // Answers the value, or an error text.
 std::optional<x_value_def> ParseValue(const Field& field, std::string_view text, std::string* error);
 bool ValueEmpty(const Field& field);

@@ -103,8 +103,10 @@ std::optional<x_value_def> ParseValue(const Field& field, std::string_view typed
     case XW_ALPHA:
     case XW_TEXT: {
       const size_t most = static_cast<size_t>(field.def.length > 0 ? field.def.length : field.def.width);
-      if (text.size() > most || text.size() > static_cast<size_t>(X_ALPHA_LEN)) {
-        *error = "takes at most " + std::to_string(std::min<size_t>(most, X_ALPHA_LEN)) + " characters";
+      // A text field keeps its whole text beside the value (Field::text).
+      const size_t limit = field.def.type == XW_TEXT ? most : std::min<size_t>(most, X_ALPHA_LEN);
+      if (text.size() > limit) {
+        *error = "takes at most " + std::to_string(limit) + " characters";
         return std::nullopt;
       }
       x_set_alpha(value, text);

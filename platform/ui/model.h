@@ -31,6 +31,7 @@ struct Field {
   xw_field_def def{};
   x_value_def value{};
   std::string shown;                 // what the screen shows (written, or typed by the user)
+  std::string text;                  // XW_TEXT: the whole text; value.alpha holds its beginning
   std::vector<std::string> choices;  // XW_CHOICE: item texts, position 1 first
   std::vector<ListLine> lines;       // XW_LIST: line 1 first
   short top = 1;                     // XW_LIST: first line shown
@@ -188,6 +189,12 @@ bool TakeCancel();
 // Where chosen commands go (menu items, tool-bar buttons, tasks started by id). The handler
 // answers false for a command it does not know.
 void SetCommandHandler(std::function<bool(short command)> handler);
+
+// Opens a document with the desktop's program for it (a front end sets the opener; a run without
+// one opens nothing). The path is data: only an existing regular file is handed over, as a file
+// and never through a command line. False when nothing was opened.
+void SetDocumentOpener(std::function<bool(const std::string& path)> opener);
+bool OpenDocument(const std::string& path);
 
 // The title of message boxes.
 void SetApplicationTitle(const std::string& title);

@@ -159,6 +159,7 @@ Field FieldOf(const json& j, short rows, short columns, const std::string& panel
     std::optional<x_value_def> value = ParseValue(f, j["value"].get<std::string>(), &error);
     if (!value) throw LoadError(where + ": the value " + error);
     f.value = *value;
+    if (f.def.type == XW_TEXT) f.text = j["value"].get<std::string>();
   }
   return f;
 }

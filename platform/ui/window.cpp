@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/text/terms.h"
 #include "platform/ui/desktop.h"
@@ -152,9 +153,31 @@ short xw_put_field(short window, short field, const x_value_def* value) {
   if (f->def.type == XW_CHOICE || f->def.type == XW_LIST || f->def.type == XW_CHECK)
     v.number = std::round(v.number);
   f->value = v;
+  if (f->def.type == XW_TEXT) f->text = v.alpha;
   if (f->def.type == XW_LIST) {
     ListChanged(*Win(window), *f);
   }
+  return XW_OK;
+}
+
+short xw_get_text(short window, short field, std::string* text) {
+  Field* f = FieldOf(window, field);
+  if (!f) return Win(window) ? XW_NO_FIELD : XW_NO_WINDOW;
+  if (f->def.type != XW_TEXT) return XW_BAD_VALUE;
+  *text = f->text;
+  return XW_OK;
+}
+
+short xw_put_text(short window, short field, std::string_view text) {
+  Field* f = FieldOf(window, field);
+  if (!f) return Win(window) ? XW_NO_FIELD : XW_NO_WINDOW;
+  if (f->def.type != XW_TEXT) return XW_BAD_VALUE;
+  const size_t most = static_cast<size_t>(f->def.length > 0 ? f->def.length : X_ALPHA_LEN);
+  f->text = std::string(text.substr(0, most));
+  x_clear_value(f->value);
+  x_set_alpha(f->value, f->text);
+  f->def.changed = 0;
+  D().Show(*Win(window), *f);
   return XW_OK;
 }
 
@@ -178,6 +201,7 @@ short xw_init_fields(short window, short from, short to) {
   if (!w) return XW_NO_WINDOW;
   for (auto it = w->fields.lower_bound(from); it != w->fields.end() && it->first <= to; ++it) {
     x_clear_value(it->second.value);
+    it->second.text.clear();
     it->second.value.flags = X_VALUE_NULL;
     it->second.def.changed = 0;
   }
@@ -542,6 +566,21 @@ void Idle() {
   Desktop::Get().Settle();
 }
 bool TakeCancel() { return Desktop::Get().TakeCancel(); }
+namespace {
+std::function<bool(const std::string&)>& DocumentOpener() {
+  static std::function<bool(const std::string&)> opener;
+  return opener;
+}
+}  // namespace
+
+void SetDocumentOpener(std::function<bool(const std::string& path)> opener) { DocumentOpener() = std::move(opener); }
+
+bool OpenDocument(const std::string& path) {
+  std::error_code error;
+  if (!DocumentOpener() || !std::filesystem::is_regular_file(path, error)) return false;
+  return DocumentOpener()(path);
+}
+
 void SetCommandHandler(std::function<bool(short)> handler) { Desktop::Get().SetCommandHandler(std::move(handler)); }
 void SetApplicationTitle(const std::string& title) { Desktop::Get().SetApplicationTitle(title); }
 const MainFrame& Frame() { return Desktop::Get().Frame(); }

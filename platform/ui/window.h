@@ -5,6 +5,9 @@
 // what the model holds and feeds the user's actions back as input events.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/base/value.h"
 
 // A window procedure: (window, message, field, type, id, a5, a6). It answers 1 to let the
@@ -182,6 +185,9 @@ short xw_post_message(short window, short message, short field, short type, shor
 short xw_get_field(short window, short field, x_value_def* value);
 short xw_put_field(short window, short field, const x_value_def* value);
 short xw_wr_fields(short window, short from, short to);
+// The whole text of a text field (XW_TEXT), longer than a value carries; put shows it at once.
+short xw_get_text(short window, short field, std::string* text);
+short xw_put_text(short window, short field, std::string_view text);
 short xw_wr_panel(short window);
 short xw_init_fields(short window, short from, short to);  // empties the values
 short xw_get_field_def(short window, short field, xw_field_def* def);

@@ -1,12 +1,14 @@
 // The suite manager ("SUITEMGR") as the modules see it: the manager, the connection through
-// which a module makes the suite's objects, the data folder, the component list, and the file
-// list and access checker that say whether a module's files may be used. Operation numbers
+// which a module makes the suite's objects, the data folder, the component list, the file
+// list and access checker that say whether a module's files may be used, and the registry of
+// the modules' publications. Operation numbers
 // count QueryInterface, AddRef and Release as 0 to 2; QV_UNUSED_SLOT keeps the numbers of the
 // operations after a slot no caller uses.
 //
 // The access rights live in the suite's data folder, the company folder: a file "suite.json"
 // ({"no_access": ["ARM"], "incompatible": ["ARV"]}, codes of the module's files) that the
-// suite's administration writes; without it every file may be used.
+// suite's administration writes; without it every file may be used. The publications live there
+// too, in "publications.json", which the registry writes.
 #pragma once
 
 #include "platform/modules/com.h"
@@ -25,6 +27,18 @@ inline constexpr IID IID_IModuleFileList = qv_guid("{97184771-0B72-49ED-9A70-8E4
 inline constexpr CLSID CLSID_FileAccessChecker = qv_guid("{4C0EE922-5D11-4868-A6BA-9331E27462C0}");
 inline constexpr IID IID_IFileAccessChecker = qv_guid("{D4627E2C-8DB1-4556-8219-2509CCC3D068}");
 inline constexpr IID IID_IFileStatus = qv_guid("{120DDDDC-457E-46FE-B6F7-ECC2CC1203C5}");
+inline constexpr CLSID CLSID_PublicationRegistry = qv_guid("{295AB9A1-AE67-4C25-A226-D2BE51495052}");
+inline constexpr IID IID_IPublicationRegistry = qv_guid("{512FC912-8C02-4D0D-8425-1B7D3A1B88C3}");
+inline constexpr CLSID CLSID_PublicationProperty = qv_guid("{F6212DA8-B858-4261-AB29-D36C9892B02E}");
+inline constexpr IID IID_IPublicationProperty = qv_guid("{6AAF7D15-56CB-4ABC-B364-7FA6ED8C5962}");
+inline constexpr CLSID CLSID_Publication = qv_guid("{53D8BFF1-963B-4421-B990-31998B9818B5}");
+inline constexpr IID IID_IPublication = qv_guid("{6E2319B8-71B4-4987-AC24-57216022B923}");
+
+// The properties that name a publication: a registry keeps one publication of each triple.
+inline constexpr const char* PUBLICATION_APPLICATION_ID = "PublishingApplicationID";
+inline constexpr const char* PUBLICATION_INTERFACE_ID = "InterfaceID";
+inline constexpr const char* PUBLICATION_CLASS_ID = "ClassID";
+inline constexpr const char* PUBLICATION_CATEGORY = "PublishingApplicationCategory";
 
 // Statuses of a file after a check.
 enum : int {
@@ -122,4 +136,47 @@ struct IFileAccessChecker : IDispatch {
 
  protected:
   ~IFileAccessChecker() = default;
+};
+
+// A named text value that a publication is described by.
+struct IPublicationProperty : IDispatch {
+  virtual HRESULT GetName(BSTR* name) = 0;        // 7
+  virtual HRESULT SetName(const BSTR& name) = 0;  // 8
+  virtual HRESULT GetValue(VARIANT* value) = 0;   // 9
+  // A text (VT_BSTR); anything else is refused.
+  virtual HRESULT SetValue(const VARIANT& value) = 0;  // 10
+
+ protected:
+  ~IPublicationProperty() = default;
+};
+
+// What a module offers the suite: properties by name.
+struct IPublication : IDispatch {
+  // The property's text; S_FALSE with an empty text when the publication has none of the name.
+  virtual HRESULT GetProperty(const BSTR& name, BSTR* value) = 0;  // 7
+  // The name of property index (0 first, in the order added); S_FALSE past the last.
+  virtual HRESULT GetPropertyName(int index, BSTR* name) = 0;  // 8
+  QV_UNUSED_SLOT(9)
+  // Takes the property's name and value as they are now; one of the same name is replaced. A
+  // property without a name is refused.
+  virtual HRESULT AddProperty(IPublicationProperty* property) = 0;  // 10
+
+ protected:
+  ~IPublication() = default;
+};
+
+// The publications of the data folder, as kept when the registry was made.
+struct IPublicationRegistry : IDispatch {
+  virtual HRESULT Count(int* count) = 0;  // 7
+  // Adds a publication (a VT_DISPATCH variant of an IPublication) by its application, interface
+  // and class ids, which it must have: one of the same three ids is replaced.
+  virtual HRESULT Add(const VARIANT& publication) = 0;  // 8
+  // Publication index (0 first), the kept ones in their order, then those added.
+  virtual HRESULT Item(int index, IPublication** publication) = 0;  // 9
+  // Keeps what was added in the data folder, with what other registries kept there meanwhile;
+  // E_UNEXPECTED without a data folder.
+  virtual HRESULT Save() = 0;  // 10
+
+ protected:
+  ~IPublicationRegistry() = default;
 };

@@ -19,4 +19,8 @@ HRESULT hand_out(T* object, REFIID iid, const IID& own_iid, void** out) {
 // CLASS_E_CLASSNOTAVAILABLE for a class that is not the address book's.
 HRESULT create_address_book_object(REFCLSID clsid, REFIID iid, const std::string& folder, void** object);
 
+// An object of the publication registry over the publications of the data folder `folder`;
+// CLASS_E_CLASSNOTAVAILABLE for a class that is not the registry's.
+HRESULT create_publication_object(REFCLSID clsid, REFIID iid, const std::string& folder, void** object);
+
 }  // namespace suitemgr

@@ -1,7 +1,7 @@
 // Suite manager: a sibling module of the suite, loaded by the module code "SUITEMGR". It serves
 // the suite manager (program id "QVBrennSuiteManager.SuiteManager"), whose connection makes the
-// data folder, module, file-list and access-checker objects (suite/interfaces/suite_manager.h)
-// and the address book's (address_book.cpp).
+// data folder, module, file-list and access-checker objects (suite/interfaces/suite_manager.h),
+// the publication registry's (publications.cpp) and the address book's (address_book.cpp).
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -269,6 +269,8 @@ class Manager final : public qvComObject<ISuiteManager> {
     if (clsid == CLSID_ARFileList) return hand_out<IModuleFileList>(new FileList(folder), iid, IID_IModuleFileList, object);
     if (clsid == CLSID_FileAccessChecker)
       return hand_out<IFileAccessChecker>(new AccessChecker, iid, IID_IFileAccessChecker, object);
+    if (const HRESULT made = create_publication_object(clsid, iid, folder, object); made != CLASS_E_CLASSNOTAVAILABLE)
+      return made;
     return create_address_book_object(clsid, iid, folder, object);
   }
 

@@ -15,11 +15,16 @@
 
 #include "app/activity.h"
 #include "entry/dist_grid.h"
+#include "platform/base/memory.h"
+#include "platform/print/print_file.h"
+#include "platform/print/printer.h"
+#include "platform/text/terms.h"
 #include "platform/ui/script.h"
 #include "platform/ui/transcript.h"
 #include "suite/arcommon/fixture/fixture.h"
 #include "tests/app/activity_company.h"
 #include "tests/suite/arcommon/records.h"
+#include "tests/support/columns_view.h"
 #include "tests/support/text.h"
 
 namespace {
@@ -31,23 +36,19 @@ using testsupport::put_text;
 
 constexpr short kAmountType = 1, kJob = 2, kAmount = 3;
 
-// A view offering every field, whose columns are the names given.
-class ColumnsView : public VIEW_RECORD {
- public:
-  explicit ColumnsView(const std::vector<std::string>& names) : VIEW_RECORD(0, AR_INVOICE_VIEW) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      const auto position = static_cast<short>(i + 1);
-      AddAvailableField(position, names[i], names[i], 0, AR_VIEW_GRID_2);
-      CopyAvailableToColumn(position, position);
-    }
-  }
-};
+using testsupport::ColumnsView;
 
 // A concrete distribution grid whose panels hold their own buttons.
 class TestDistGrid : public distGrid {
  public:
-  explicit TestDistGrid(arActivityInfo* entry)
-      : distGrid(3101, 0, 0, "CTEST", "", "SGRID", 1, entry, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0) {}
+  explicit TestDistGrid(arActivityInfo* entry, void* distribution_edit_list = nullptr)
+      : distGrid(3101, 0, 0, "CTEST", "", "SGRID", 1, entry, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 distribution_edit_list, 0) {}
+  // The work line's contract item, as a line of a contract item would have it.
+  void SetWorkContractItem(const char* item) {
+    if (!work_) work_ = static_cast<arTransactionNode*>(x_alloc(sizeof(arTransactionNode)));
+    put_text(work_->TCNTRTI, item);
+  }
   void BuildTaxDistributions() override {}
   // Amount types 2 and 3 are not offered.
   void GetColumnItemFilter(const char* field_name, arComboItemFilter* filter) override {
@@ -181,6 +182,32 @@ TEST_F(DistributionGrid, ReadHooksLeaveThePositionPastEitherEnd) {
     EXPECT_EQ(context_->current->lines->TAMT, s.line) << s.what;
     EXPECT_EQ(g.ReadState(), s.state) << s.what;
   }
+}
+
+// A line without a job is noted in the distribution edit list, keyed by the invoice's customer,
+// number and contract and the line's contract item, and the list prints.
+TEST_F(DistributionGrid, ALineWithoutAJobIsNotedInTheDistributionEditList) {
+  zp_print_file_def list{2, 3101, ZP_ADDITIONAL_INFORMATION, 132, 0};
+  ASSERT_EQ(zp_open_print_file(&list), 0);
+  arActivityNode* node = stored_invoice({100});
+  put_text(node->ACNTRT, "K7");
+  grid_ = std::make_unique<TestDistGrid>(context_, &list);
+  grid_->Open();
+  grid_->SetWorkContractItem("ITEM-3");
+  grid_->PutEditListInfo();
+  const std::string keys = wklRepTermCode("<300I> C100  <306I> 1001  <303I> K7  <304I> ITEM-3  ");
+  const std::string text = "was posted without a job id; entries will not be made to Job Cost.";
+  EXPECT_THAT(zp_get_lines(list.handle), ElementsAre(keys + text));
+
+  const short printer = xp_open_printer({"Edit", "Edit", XP_WIDE, false});
+  ASSERT_EQ(zp_print_edit_lists(3101, printer), ZP_PRINTED);
+  std::string where;
+  ASSERT_EQ(xp_close_printer(printer, &where), XP_READY) << where;
+  std::ifstream in(where);
+  const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(printed.find("ADDITIONAL INFORMATION"), std::string::npos);
+  EXPECT_NE(printed.find(keys + text), std::string::npos);
+  zp_cls_print_file(list.handle);
 }
 
 TEST_F(DistributionGrid, ShowsTheActivitysLinesAndAnEntryLine) {

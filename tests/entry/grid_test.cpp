@@ -15,6 +15,7 @@
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
+#include "tests/entry/vector_rows.h"
 #include "tests/support/company.h"
 #include "tests/support/faults.h"
 
@@ -70,9 +71,9 @@ class TaxColumns : public Base {
 
 // File mode: the rows live in a vector read through a position, as a subclass reads records;
 // every commit hook is recorded and any of them can refuse.
-class LineGrid : public TaxColumns<c3Grid> {
+class LineGrid : public VectorRows<TaxColumns<c3Grid>> {
  public:
-  explicit LineGrid(short file) : TaxColumns(C3_FILE_MODE, file) {}
+  explicit LineGrid(short file) : VectorRows(C3_FILE_MODE, file) {}
 
   std::vector<Tax> rows;
   std::vector<std::string> calls;
@@ -81,23 +82,6 @@ class LineGrid : public TaxColumns<c3Grid> {
   short second_entries = 1;  // HasEntries (0, 1)
   short confirm = 1;         // ConfirmFinish
 
-  short ReadFirst() override { return Seek(0); }
-  short ReadLast() override { return Seek(static_cast<int>(rows.size()) - 1); }
-  short ReadNext() override {
-    if (position_ + 1 < Size()) return Seek(position_ + 1);
-    position_ = Size();
-    return 0;
-  }
-  short ReadPrevious() override {
-    if (position_ > 0 && position_ - 1 < Size()) return Seek(position_ - 1);
-    position_ = -1;
-    return 0;
-  }
-  short SavePosition() override {
-    saved_.push_back(position_);
-    return static_cast<short>(saved_.size());
-  }
-  void RestorePosition(short handle) override { position_ = saved_.at(static_cast<size_t>(handle - 1)); }
   void SpecialLoadRow() override {
     const Tax& tax = rows.at(static_cast<size_t>(position_));
     PutRowField(kCode, Alpha(tax.code));
@@ -115,16 +99,14 @@ class LineGrid : public TaxColumns<c3Grid> {
     if (!Hook(by_user ? "delete" : "delete old")) return 0;
     if (!by_user) return 1;
     rows.erase(rows.begin() + position_);
-    // Saved positions stay on their rows, as a data file's do.
-    for (int& saved : saved_)
-      if (saved > position_) --saved;
+    Removed();
     return 1;
   }
   short WriteRow() override {
     if (!Hook("write")) return 0;
     if (cb_->new_line) {
       rows.push_back(work_);
-      position_ = Size() - 1;
+      position_ = RowCount() - 1;
     } else {
       rows.at(static_cast<size_t>(position_)) = work_;
     }
@@ -133,19 +115,14 @@ class LineGrid : public TaxColumns<c3Grid> {
   short HasEntries(short with_second, short) override { return with_second ? entries : second_entries; }
   short ConfirmFinish() override { return confirm; }
 
+ protected:
+  int RowCount() const override { return static_cast<int>(rows.size()); }
+
  private:
-  int Size() const { return static_cast<int>(rows.size()); }
-  short Seek(int position) {
-    if (position < 0 || position >= Size()) return 0;
-    position_ = position;
-    return 1;
-  }
   short Hook(const std::string& name) {
     calls.push_back(name);
     return refuse != name;
   }
-  int position_ = -1;
-  std::vector<int> saved_;
   Tax work_;
 };
 
@@ -322,6 +299,14 @@ const Commit kNewCommits[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Hooks, NewLineCommit, ::testing::ValuesIn(kNewCommits),
                          [](const ::testing::TestParamInfo<Commit>& c) { return c.param.name; });
+
+// What is typed into the first cell of an entry line emptied by Cancel Line is what is stored.
+TEST_F(EntryGrid, ANewLineCancelledStartsAgainAtItsFirstColumn) {
+  LineGrid& g = Lines();
+  Play("type 401 \"N1\"\nbutton 1\ntype 401 \"N2\"\nbutton 3\n");
+  ASSERT_EQ(g.rows.size(), 4u);
+  EXPECT_EQ(g.rows.back(), (Tax{"N2", ""}));
+}
 
 TEST_F(EntryGrid, AnUntouchedEntryLineIsNotCommitted) {
   LineGrid& g = Lines();

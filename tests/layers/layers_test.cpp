@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 //   siblings  every folder of suite/ but interfaces, support and arcommon/fixture
 //   tasks     every task folder
 // The platform rows follow the libraries' links; import, which is not written yet, sits where the
-// architecture puts it.
+// architecture puts it. platform/qt sits above app, as the architecture draws it: its hosted
+// dialogs keep their placement through app's CWindowPlacement.
 struct Layer {
   const char* folder;
   const char* may_include;
@@ -46,7 +47,7 @@ const Layer kLayers[] = {
     {"platform/import", "platform/base platform/db platform/text platform/control platform/io platform/ui "
                         "platform/grid platform/print platform/modules platform/app platform/batch"},
     {"platform/qt", "platform/base platform/db platform/text platform/control platform/io platform/ui platform/grid "
-                    "platform/print"},
+                    "platform/print app"},
     {"suite/interfaces", "platform"},
     {"suite/support", "platform suite/interfaces"},
     {"siblings", "platform suite/interfaces suite/support"},

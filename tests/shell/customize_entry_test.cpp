@@ -8,6 +8,7 @@
 #include "platform/app/message_service.h"
 #include "platform/io/io.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "shell/app.h"
 #include "tests/app/module_company.h"
@@ -62,6 +63,53 @@ TEST_F(CustomizeEntry, AViewSavedIsInTheMenuAtOnceAndTheSuiteIsTold) {
   xio_cls_file(view_file);
 }
 
+// The notes of a saved view: Attach opens its notes dialog from the columns window, and the key
+// window's indicator shows that the view has notes.
+TEST_F(CustomizeEntry, AttachKeepsNotesWithTheViewAndTheIndicatorShowsThem) {
+  make_master(0, 0, 1);
+  add_views(AR_INVOICE_VIEW, {{"Counter", 1}});
+  // The icon the key window shows.
+  auto indicator = []() -> short {
+    for (short handle : ui::OpenWindows())
+      if (const ui::Window* w = ui::FindWindow(handle); w && w->library == "VIEW" && w->panel == "KEY")
+        return w->icons.empty() ? 0 : w->icons.back().icon;
+    return 0;
+  };
+  std::vector<short> icons;
+  ui::Script user("user",
+                  "command 7030\n"
+                  "expect window VIEW/KEY\n"
+                  "type 1 \"Counter\"\n"
+                  "key Enter\n"
+                  "expect window VIEW/INVCOLS\n"
+                  "expect icon\n"
+                  "button 10\n"
+                  "expect title \"Notes and Attachments\"\n"
+                  "type 1 \"Used at the front counter.\"\n"
+                  "button 3\n"
+                  "expect window VIEW/INVCOLS\n"
+                  "expect icon\n"
+                  "button 1\n"
+                  "expect window VIEW/KEY\n"
+                  "close\n"
+                  "expect window none\n");
+  user.AddAssertion("icon", [&](const std::vector<std::string>&) {
+    icons.push_back(indicator());
+    return std::string();
+  });
+  ASSERT_EQ(start_interactive(user), TRUE);
+  app_.SetInput(&user);
+  app_.Run();
+  EXPECT_TRUE(user.Finished());
+  EXPECT_EQ(icons, (std::vector<short>{15500, 15501}));
+
+  const short view_file = open(AR_OPEN_VIEW_FILE);
+  INVOICE_VIEW view(view_file, 0, 0);
+  ASSERT_EQ(view.Load("Counter", false), XIO_OK);
+  EXPECT_EQ(view.HasAttachments(), 1);
+  xio_cls_file(view_file);
+}
+
 // The held retainage brings the amount along into both grids; erasing the last column takes the
 // held retainage only. The entry-field list keeps its order.
 TEST_F(CustomizeEntry, AFieldBringsTheColumnsItNeedsAndErasingTakesTheLastOnly) {
@@ -94,6 +142,86 @@ TEST_F(CustomizeEntry, AFieldBringsTheColumnsItNeedsAndErasingTakesTheLastOnly) 
   app_.SetInput(&user);
   app_.Run();
   EXPECT_TRUE(user.Finished());
+}
+
+// The options of a view: its menu access key moves along its name by the arrow keys, its journal
+// design must exist; what is accepted is saved with the view and shown again when it is loaded,
+// and what is cancelled leaves the view as it was.
+TEST_F(CustomizeEntry, TheOptionsAcceptedAreSavedWithTheViewAndCancelledOnesAreNot) {
+  make_master(0, 0, 1);
+  ui::Script user("user",
+                  "command 7030\n"
+                  "type 1 \"Counter\"\n"
+                  "key Enter\n"
+                  "select 1 2\n"
+                  "key Enter Enter Enter\n"
+                  "select 1 \"Amount\"\n"
+                  "key Enter\n"
+                  "button \"Options...\"\n"
+                  "expect window VIEW/OPTSEXT\n"
+                  "expect title \"Options\"\n"
+                  "expect field 2 \"~Counter\"\n"
+                  "expect active 2\n"
+                  "expect button 5 disabled\n"
+                  "key Left Right Right\n"
+                  "expect field 2 \"Co~unter\"\n"
+                  "key Home\n"
+                  "expect message \"Use LEFT (<-) and RIGHT (->) arrow keys or mouse to select hot key.\" type 102\n"
+                  "answer OK\n"
+                  "key Tab\n"
+                  "expect active 1\n"
+                  "expect button 5 enabled\n"
+                  "type 1 \"No Such Journal.RPT\"\n"
+                  "key Tab\n"
+                  "expect message \"Design not found.\" type 102\n"
+                  "answer OK\n"
+                  "expect active 1\n"
+                  "type 1 \"../AR Enter Invoices Journal.RPT\"\n"
+                  "button 3\n"
+                  "expect message \"Design not found.\" type 102\n"
+                  "answer OK\n"
+                  "button \"List...\"\n"
+                  "expect window \"Report Designs\"\n"
+                  "expect line 1 1 \"AR Enter Invoices Journal.RPT\"\n"
+                  "button OK\n"
+                  "expect value 1 \"AR Enter Invoices Journal.RPT\"\n"
+                  "button 3\n"
+                  "expect window VIEW/INVCOLS\n"
+                  "button 3\n"
+                  "expect window VIEW/KEY\n"
+                  // Loaded again: the options as saved. A move cancelled, or refused on closing,
+                  // is taken back.
+                  "type 1 \"Counter\"\n"
+                  "key Enter\n"
+                  "button 13\n"
+                  "expect field 2 \"Co~unter\"\n"
+                  "expect value 1 \"AR Enter Invoices Journal.RPT\"\n"
+                  "key Right\n"
+                  "expect field 2 \"Cou~nter\"\n"
+                  "button Cancel\n"
+                  "expect window VIEW/INVCOLS\n"
+                  "button 13\n"
+                  "expect field 2 \"Co~unter\"\n"
+                  "key Right\n"
+                  "close\n"
+                  "expect message \"Do you want to save changes to Options?\" type 107\n"
+                  "answer No\n"
+                  "expect window VIEW/INVCOLS\n"
+                  "close\n"
+                  "expect window none\n");
+  ASSERT_EQ(start_interactive(user), TRUE);
+  app_.SetInput(&user);
+  app_.Run();
+  EXPECT_TRUE(user.Finished());
+
+  const short view_file = open(AR_OPEN_VIEW_FILE);
+  INVOICE_VIEW view(view_file, 0, 0);
+  ASSERT_EQ(view.Load("Counter", false), XIO_OK);
+  EXPECT_EQ(view.AccessKeyPosition(), 3);
+  char design[256];
+  view.GetDesignName(design);
+  EXPECT_STREQ(design, "AR Enter Invoices Journal.RPT");
+  xio_cls_file(view_file);
 }
 
 // "expect lock held" or "expect lock free": whether another open of the view file is refused

@@ -12,6 +12,7 @@
 #include "shell/app.h"
 #include "shell/mainframe.h"
 #include "tests/app/module_company.h"
+#include "tests/shell/publications.h"
 
 namespace apptest {
 namespace {
@@ -272,6 +273,7 @@ TEST_F(Startup, AnotherCompanyIsOpenedWithItsOwnSettingsAndModules) {
   ui::Script user("user", "");
   ASSERT_EQ(start_interactive(user), TRUE);
   ASSERT_FALSE(registered(AR_ID_TAX_RATES));
+  EXPECT_EQ(published().size(), 2u) << "the start-up publishes the module's two objects";
 
   // File > Open Company closes the files and opens the other company; the test makes the other
   // company's master file through the same bindings, so the application lets its modules go first.
@@ -280,6 +282,7 @@ TEST_F(Startup, AnotherCompanyIsOpenedWithItsOwnSettingsAndModules) {
   app_.ReleaseSiblingModules();
   make_master(1, 1, 1);
   ASSERT_TRUE(app_.OnCompanyOpen(true));
+  EXPECT_EQ(published().size(), 6u) << "the company opened publishes all the module's objects";
   EXPECT_TRUE(registered(AR_ID_TAX_RATES));
   EXPECT_TRUE(registered(AR_ID_FINANCE_CHARGES));
   EXPECT_NE(xdll_dll_loaded("GL"), nullptr) << "the modules are loaded again";

@@ -1,11 +1,15 @@
-// The suite-manager connection and the check that the company's files may be used, against the
-// suite manager's own module: the check passes only when the suite's checker passed every file.
+// The suite-manager connection, the check that the company's files may be used and the module's
+// publications, against the suite manager's own module: the check passes only when the suite's
+// checker passed every file.
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/suite_session.h"
 #include "platform/ui/script.h"
 #include "tests/app/module_company.h"
+#include "tests/shell/publications.h"
 
 namespace apptest {
 namespace {
@@ -85,6 +89,59 @@ TEST_F(SuiteAccess, WithoutTheSuiteManagerThereIsNoConnectionAndTheNextUseTriesA
   else unsetenv("AR_MODULE_DIR");
   EXPECT_NE(ar_suite_session_get(), nullptr);
   EXPECT_EQ(check(AR_ACCESS_STARTUP, ""), 1);
+}
+
+TEST_F(SuiteAccess, EachModeRegistersItsPublicationsOnceWhateverIsRegisteredAgain) {
+  arPublicationIds ids;
+  ar_build_publication_ids(&ids);
+  const auto as = [&](int interface_slot, int class_slot, const char* category) {
+    return Publication{AR_PUBLISHING_APPLICATION_ID, ids.Slot(interface_slot), ids.Slot(class_slot), category};
+  };
+  EXPECT_EQ(ids.Slot(1), "{26CF969E-80D1-49A9-A17A-20EDD2C44ADF}");
+  EXPECT_EQ(ids.Slot(10), "{AEAFE218-76B4-41F5-9B6A-4419C57FBF76}");
+  const Publication one = as(1, 2, ""), two = as(3, 4, ""), three = as(7, 6, "{459DB7DD-ADE4-46b2-9FA9-692F46756583}"),
+                    four = as(8, 10, ""), five = as(7, 5, "{1E87366E-3901-4d1a-A551-CF0DB2B8A599}"), six = as(8, 9, "");
+  const std::pair<short, std::vector<Publication>> cases[] = {
+      {AR_ACCESS_STARTUP, {three, four}},
+      {AR_ACCESS_COMMON_LIBRARY, {five, six}},
+      {AR_ACCESS_OPEN_COMPANY, {one, two, three, four, five, six}},
+  };
+  for (const auto& [mode, expected] : cases) {
+    SCOPED_TRACE(mode);
+    std::error_code error;
+    std::filesystem::remove(folder_ / "publications.json", error);
+    ASSERT_EQ(ar_register_publications(mode), S_OK);
+    EXPECT_EQ(published(), expected);
+    // A later run registers the same publications again: the registry keeps each once.
+    ASSERT_EQ(ar_register_publications(mode), S_OK);
+    EXPECT_EQ(published(), expected);
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "publications.json")) << "the registry keeps them in the data folder";
+}
+
+TEST_F(SuiteAccess, WithoutTheSuiteManagerNothingIsPublished) {
+  const char* installed = getenv("AR_MODULE_DIR");
+  const std::string modules = installed ? installed : "";
+  setenv("AR_MODULE_DIR", (folder_ / "nowhere").c_str(), 1);
+  EXPECT_EQ(ar_register_publications(AR_ACCESS_OPEN_COMPANY), S_FALSE);
+  EXPECT_EQ(ar_register_publication(AR_PUBLISHING_APPLICATION_ID, "", "{26CF969E-80D1-49A9-A17A-20EDD2C44ADF}",
+                                    "{054BFC50-0C20-444E-894E-4AB1615FAD84}"),
+            E_UNEXPECTED);
+  if (installed) setenv("AR_MODULE_DIR", modules.c_str(), 1);
+  else unsetenv("AR_MODULE_DIR");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "publications.json"));
+  EXPECT_TRUE(published().empty());
+}
+
+TEST_F(SuiteAccess, APublicationWithoutItsIdsIsRefusedAndNothingIsKept) {
+  EXPECT_EQ(ar_register_publication(AR_PUBLISHING_APPLICATION_ID, "", "", "{054BFC50-0C20-444E-894E-4AB1615FAD84}"),
+            E_INVALIDARG);
+  EXPECT_TRUE(published().empty());
+  std::ofstream(folder_ / "publications.json") << "[[\"damaged\"";
+  EXPECT_TRUE(FAILED(ar_register_publication(AR_PUBLISHING_APPLICATION_ID, "", "{26CF969E-80D1-49A9-A17A-20EDD2C44ADF}",
+                                             "{054BFC50-0C20-444E-894E-4AB1615FAD84}")));
+  std::ifstream in(folder_ / "publications.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[[\"damaged\"") << "a registry it cannot read stays";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The general-ledger account helper against the real general ledger: default accounts, prefixes,
 // the ledger's prefix formats, and the period checks with their warnings, questions and
 // edit-list lines.
+#include <gmock/gmock.h>
+
 #include <cstring>
 #include <vector>
 
@@ -11,6 +13,8 @@
 
 namespace ledgertest {
 namespace {
+
+using ::testing::ElementsAre;
 
 constexpr const char* kCompany = R"({
   "control": {"formats": [{"code": 9, "mask": "9-9-9-9999", "prefix_sections": 3}]},
@@ -257,6 +261,37 @@ TEST_F(GlHelper, TheClosedPeriodQuestionKeepsCancelsOrChangesTheDate) {
   Play("command 1\nbutton Cancel\n", ask(false));
   EXPECT_EQ(answer, 2);
   EXPECT_EQ(date, D(2024, 2, 6));
+}
+
+TEST_F(GlHelper, AQuestionNobodyCanAnswerFollowsTheLedgersRuleAndIsNoted) {
+  arGLAccountHelper helper(&context_, &gl_, edit_list_.handle);
+  const char* account = "1-2-3-1200";
+  ui::SetBackground(true);  // a run without windows: nobody to answer
+
+  // A future period: nothing in the ledger allows it without the user's consent.
+  EXPECT_EQ(helper.CheckGLDate(account, D(2024, 4, 10), false), 0);
+  EXPECT_THAT(Lines(), ElementsAre("Customer ACME  Invoice 1001  was refused: nobody could answer the General Ledger's "
+                                   "question:",
+                                   "Posting to future General Ledger accounting period."));
+  // A closed period the ledger takes entries in goes on, noted: why, and where it went.
+  EXPECT_EQ(helper.CheckGLDate(account, D(2024, 1, 10), false), 1);
+  ASSERT_EQ(Lines().size(), 5u);
+  EXPECT_NE(Lines()[2].find("was kept as the General Ledger allows"), std::string::npos);
+  EXPECT_NE(Lines()[4].find("was posted to a closed General Ledger accounting period."), std::string::npos);
+
+  // The closed-period question keeps the date only where the ledger allows closed periods; its
+  // long question is noted whole, over lines of at most 100 characters.
+  x_date_type date = D(2024, 1, 10);
+  EXPECT_EQ(helper.AskClosedPeriod(D(2024, 1, 31), &date, true), 1);
+  const size_t before = Lines().size();
+  EXPECT_EQ(helper.AskClosedPeriod(D(2024, 1, 31), &date, false), 2);
+  EXPECT_EQ(date, D(2024, 1, 10));
+  ASSERT_EQ(Lines().size(), before + 3);
+  EXPECT_NE(Lines()[before].find("was refused: nobody could answer"), std::string::npos);
+  EXPECT_EQ(Lines()[before + 1] + " " + Lines()[before + 2],
+            "The accounting date falls in a closed General Ledger accounting period (closed through 01/31/2024), and "
+            "the General Ledger does not accept entries in closed periods.  Enter a new accounting date.");
+  EXPECT_TRUE(ui::OpenWindows().empty());
 }
 
 TEST_F(GlHelper, WithoutTheGeneralLedgerEveryAccountAndDateIsAccepted) {
