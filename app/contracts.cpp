@@ -398,6 +398,16 @@ void ContractInterface::ContractPrefix(const std::string& contract, std::string*
   if (ReadContract(contract, "CCPREFX", &value)) *text = value.alpha;
 }
 
+short ContractInterface::ContractBalances(const std::string& contract, double* retainage_held, double* prepayments) {
+  x_value_def retainage, prepaid;
+  if (!retainage_held || !prepayments || !ReadContract(contract, "CCRETHD", &retainage) ||
+      !ReadContract(contract, "CCPPAMT", &prepaid))
+    return 0;
+  *retainage_held = retainage.number;
+  *prepayments = prepaid.number;
+  return 1;
+}
+
 void ContractInterface::ItemDescriptionText(const std::string& contract, const std::string& item, std::string* text) {
   if (!text || !Available(false)) return;
   x_value_def value;

@@ -98,6 +98,10 @@ class ContractInterface {
   // when the contract cannot be read. Nothing without the module.
   void ContractDescription(const std::string& contract, std::string* text);
   void ContractPrefix(const std::string& contract, std::string* text);
+  // The retainage held on the contract and its prepayments (whole cents): the limits of the
+  // retainage billed and the prepayment applied on an invoice of the contract. 1 read; 0 (both
+  // left as they were) when the contract cannot be read.
+  short ContractBalances(const std::string& contract, double* retainage_held, double* prepayments);
   void ItemDescriptionText(const std::string& contract, const std::string& item, std::string* text);
 
   // The posting batch between BeginBatch and EndBatch; AR_POST posts the contract side of the
@@ -105,8 +109,8 @@ class ContractInterface {
   IcnBatch* batch = nullptr;
 
   // The fields the module reads of contracts and of contract items, in this order.
-  static constexpr std::array<const char*, 7> kContractFields = {"CCC",   "CCDESC",  "CCPREFX", "CCXFC",
-                                                                 "CCFTYPE", "CCFPCNT", "CCFFLAT"};
+  static constexpr std::array<const char*, 9> kContractFields = {
+      "CCC", "CCDESC", "CCPREFX", "CCXFC", "CCFTYPE", "CCFPCNT", "CCFFLAT", "CCRETHD", "CCPPAMT"};
   static constexpr std::array<const char*, 28> kItemFields = {
       "IIC",     "IICI",    "IIDESC",  "IIPREFX", "IIJOB",   "IIEXTRA", "IIRPCT",  "IIARACT", "IIRRACT", "IIREVAD",
       "IIREVA1", "IIREVA2", "IIREVA3", "IIREVA4", "IIREVA5", "IIREVA6", "IITAXE",  "IITAXE1", "IITAXE2", "IITAXE3",

@@ -273,8 +273,8 @@ void PanelView::ShowField(const ui::Window&, const ui::Field& field) {
   } else if (auto* check = qobject_cast<QCheckBox*>(slot.editor)) {
     check->setChecked(field.value.number != 0);
   } else if (auto* list = qobject_cast<QListWidget*>(slot.editor)) {
-    // Check boxes show in lists whose lines carry checks.
-    bool checks = false;
+    // Check boxes show in check lists and in lists whose lines carry checks.
+    bool checks = field.def.check_list != 0;
     for (const ui::ListLine& line : field.lines) checks = checks || line.checked;
     // List-editor lines: the items of a group indented under its heading.
     auto text_of = [](const ui::ListLine& line) {

@@ -149,6 +149,7 @@ Field FieldOf(const json& j, short rows, short columns, const std::string& panel
       else if (s == "hidden") d.hidden = d.label_hidden = 1;
       else if (s == "disabled") d.disabled = 1;
       else if (s == "required") d.required = 1;
+      else if (s == "checks" && d.type == XW_LIST) d.check_list = 1;
       else throw LoadError(where + ": unknown state " + state.dump());
     }
   }

@@ -131,6 +131,7 @@ struct xw_field_def {
   short disabled;           // shown dimmed, never entered
   short required;           // xw_edit_fields refuses it empty
   short changed;            // set when the user changed the value; the program clears it
+  short check_list;         // a list whose lines carry check boxes, also while none is checked
   char name[XW_NAME_LEN + 1];
   char label[XW_LABEL_LEN + 1];
 };

@@ -430,6 +430,28 @@ TEST_F(QtFrontEndTest, ListEditorAndCheckedLines) {
   EXPECT_EQ(events.str(), "> key " + w + " 5\nfield " + w + ".1 \"Retainage\"\n> toggle " + w + ".1 0\n");
 }
 
+// A check list carries its boxes while none of its lines is checked: the user checks them there.
+TEST_F(QtFrontEndTest, CheckListShowsItsBoxesWithNothingChecked) {
+  const short window = xw_open_window(0, "Select", 40, 10, nullptr, nullptr);
+  xw_field_def def{};
+  def.number = 1;
+  def.type = XW_LIST;
+  def.row = def.column = 1;
+  def.width = def.length = 30;
+  def.height = 8;
+  def.check_list = 1;
+  ASSERT_EQ(xw_define_field(window, &def), XW_OK);
+  xw_list_item item{};
+  std::strcpy(item.text, "1001");
+  xw_ins_list(window, 1, 0, &item);
+  ui::Idle();
+  auto* lines = qobject_cast<QListWidget*>(front_->FieldWidget(window, 1));
+  ASSERT_NE(lines, nullptr);
+  ASSERT_EQ(lines->count(), 1);
+  EXPECT_TRUE(lines->item(0)->flags() & Qt::ItemIsUserCheckable);
+  EXPECT_EQ(lines->item(0)->checkState(), Qt::Unchecked);
+}
+
 // A key read takes single characters; a wait shows the wait cursor.
 TEST_F(QtFrontEndTest, KeyReadAndWaitCursor) {
   Drive({

@@ -1,0 +1,78 @@
+#include "entry/activity_records.h"
+
+#include <strings.h>
+
+#include "platform/io/io.h"
+
+namespace {
+
+// The key fields of an open item in the status, activity and distribution records.
+const char* const* item_key_fields(short record_type) {
+  static const char* const status[] = {"SCUST", "STYPE", "SDATE", "SSEQ"};
+  static const char* const activity[] = {"ACUST", "ASTYPE", "ADATE", "ASSEQ"};
+  static const char* const distribution[] = {"RCUST", "RSTYPE", "RDATE", "RSSEQ"};
+  return record_type == AR_STATUS_RECORD ? status : record_type == AR_ACTIVITY_RECORD ? activity : distribution;
+}
+
+short field_number(short file, short record_type, const char* name) { return xio_num(file, 2, record_type, name); }
+
+template <size_t N>
+void take(char (&member)[N], const x_value_def& value) {
+  ar_put_fixed(member, value.alpha);
+}
+void take(short& member, const x_value_def& value) { member = static_cast<short>(value.number); }
+void take(double& member, const x_value_def& value) { member = value.number; }
+void take(x_date_type& member, const x_value_def& value) { member = value.date; }
+
+}  // namespace
+
+x_value_def ar_record_value(short file, short record_type, const char* name) {
+  x_value_def value;
+  x_clear_value(value);
+  xio_get_field(file, record_type, field_number(file, record_type, name), &value);
+  return value;
+}
+
+void ar_put_record_number(short file, short record_type, const char* name, double number) {
+  x_value_def value;
+  x_clear_value(value);
+  value.number = number;
+  xio_put_field(file, record_type, field_number(file, record_type, name), &value);
+}
+
+void ar_put_record_text(short file, short record_type, const char* name, std::string_view text) {
+  xio_put_text(file, record_type, field_number(file, record_type, name), text);
+}
+
+void ar_put_item_key(short file, short record_type, const arStatusKey& key) {
+  const char* const* names = item_key_fields(record_type);
+  xio_clr_record(file, record_type);
+  ar_put_record_text(file, record_type, names[0], key.customer);
+  ar_put_record_number(file, record_type, names[1], key.status_type);
+  x_value_def date;
+  x_clear_value(date);
+  date.date = key.status_date;
+  xio_put_field(file, record_type, field_number(file, record_type, names[2]), &date);
+  ar_put_record_number(file, record_type, names[3], key.status_sequence);
+}
+
+bool ar_record_of_item(short file, short record_type, const arStatusKey& key) {
+  const char* const* names = item_key_fields(record_type);
+  return strcasecmp(ar_record_value(file, record_type, names[0]).alpha, key.customer) == 0 &&
+         ar_record_value(file, record_type, names[1]).number == key.status_type &&
+         ar_record_value(file, record_type, names[2]).date == key.status_date &&
+         ar_record_value(file, record_type, names[3]).number == key.status_sequence;
+}
+
+void ar_read_distribution_line(short activity_file, arTransactionNode& line) {
+#define AR_TAKE_DISTRIBUTION_FIELD(member, field) \
+  take(line.member, ar_record_value(activity_file, AR_DISTRIBUTION_RECORD, #field));
+  AR_DISTRIBUTION_LINE_FIELDS(AR_TAKE_DISTRIBUTION_FIELD)
+#undef AR_TAKE_DISTRIBUTION_FIELD
+}
+
+arDistributionOpen ar_read_distribution_open(short activity_file) {
+  return {ar_record_value(activity_file, AR_DISTRIBUTION_RECORD, "RAMT").number,
+          ar_record_value(activity_file, AR_DISTRIBUTION_RECORD, "RPPAMT").number,
+          ar_record_value(activity_file, AR_DISTRIBUTION_RECORD, "RRETAMT").number};
+}

@@ -1,0 +1,94 @@
+// The records of the activity file as the builders of payment applications and write-offs read
+// them: fields by name, an open item's key, and the distribution record (type 3) read into a
+// transaction node with its open amounts.
+#pragma once
+
+#include <cstring>
+#include <string_view>
+
+#include "suite/interfaces/wire.h"
+
+inline constexpr short AR_STATUS_RECORD = 1;
+inline constexpr short AR_ACTIVITY_RECORD = 2;
+inline constexpr short AR_DISTRIBUTION_RECORD = 3;
+// Key of the distribution records: customer, status type, status date, status sequence, then
+// distribution sequence and activity sequence (every activity's share of one distribution
+// together, the invoice's own first).
+inline constexpr short AR_DISTRIBUTION_BY_SEQUENCE_KEY = 15;
+
+// The key of an open item as one value.
+struct arStatusKey {
+  char customer[AR_CODE_LEN];  // SCUST
+  short status_type;           // STYPE
+  x_date_type status_date;     // SDATE
+  short status_sequence;       // SSEQ
+};
+
+// A field of the record in the buffer of a record type, by name (empty when there is none).
+x_value_def ar_record_value(short file, short record_type, const char* name);
+void ar_put_record_number(short file, short record_type, const char* name, double number);
+void ar_put_record_text(short file, short record_type, const char* name, std::string_view text);
+// Clears the buffer of a status, activity or distribution record and puts the item's key into it.
+void ar_put_item_key(short file, short record_type, const arStatusKey& key);
+// Whether the record in the buffer belongs to the item (the customer without regard to case).
+bool ar_record_of_item(short file, short record_type, const arStatusKey& key);
+
+// The fields copied from a distribution record into a line: X(line member, record field).
+#define AR_DISTRIBUTION_LINE_FIELDS(X) \
+  X(TCUST, RCUST) \
+  X(RSTYPE, RSTYPE) \
+  X(RDATE, RDATE) \
+  X(RSSEQ, RSSEQ) \
+  X(RASEQ, RASEQ) \
+  X(RDSEQ, RDSEQ) \
+  X(TATYPE, RTYPE) \
+  X(TCNTRT, RCNTRT) \
+  X(TCNTRTI, RCNTRTI) \
+  X(TJOB, RJOB) \
+  X(TEXTRA, REXTRA) \
+  X(TPHASE, RPHASE) \
+  X(TTAXGP, RTAXGP) \
+  X(TTAXID, RTAXID) \
+  X(RTAXST, RTAXST) \
+  X(TTAXEX, RTAXEX) \
+  X(RTAXRAT, RTAXRAT) \
+  X(TTAXABL, RTAXABL) \
+  X(TVEND, RVENDOR) \
+  X(TAPINV, RAPINV) \
+  X(TAPID, RAPINVD) \
+  X(TDA, RADA) \
+  X(TCA, RACA) \
+  X(RRETA, RRETA) \
+  X(RTXRTA, RTXRTA) \
+  X(TDA2, RCDA) \
+  X(TCA2, RCCA) \
+  X(RICP, RICP) \
+  X(RICR, RICR) \
+  X(RWRKORD, RWRKORD) \
+  X(RWOITEM, RWOITEM) \
+  X(RSLNAME, RSLNAME)
+
+// The open amounts of a distribution record (whole cents).
+struct arDistributionOpen {
+  double amount = 0;      // RAMT
+  double prepayment = 0;  // RPPAMT
+  double retainage = 0;   // RRETAMT
+};
+
+// The distribution record in the activity file's buffer into the line's fields above; texts are
+// cut to their widths. The line's other fields stay as they are.
+void ar_read_distribution_line(short activity_file, arTransactionNode& line);
+arDistributionOpen ar_read_distribution_open(short activity_file);
+
+// Released retainage (amount types 13 and 20) records what was released: it is not open.
+inline bool ar_released_retainage(short amount_type) {
+  return amount_type == AR_AMOUNT_RETAINAGE_RELEASED || amount_type == AR_AMOUNT_TAX_RETAINAGE_RELEASED;
+}
+
+// Copies text into a fixed-width field, cut so that the terminating zero fits; the rest of the
+// field is zero.
+template <size_t N>
+void ar_put_fixed(char (&field)[N], std::string_view text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), text.size() < N ? text.size() : N - 1);
+}
