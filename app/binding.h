@@ -154,6 +154,10 @@ HRESULT ar_cm_get_class_object(REFCLSID clsid, REFIID iid, void** out);
   X(general_ledger, GLM_NUM, 0)                                                      \
   X(general_ledger, GL_LIST_ACCOUNTS, 1)                                             \
   X(general_ledger, GL_VALID_ACCOUNT, 1)                                             \
+  X(general_ledger, GL_LIST_JOURNALS, 1)                                             \
+  X(general_ledger, GL_LIST_SECTIONS, 1)                                             \
+  X(general_ledger, GL_VALID_JOURNAL, 1)                                             \
+  X(general_ledger, GL_VALID_SECTION, 1)                                             \
   X(general_ledger, GL_INIT_UPDATE, posting_needs("GL_UPDATE", AR_GL_POSTING_EXPORT)) \
   X(general_ledger, GL_UPDATE, 1)                                                    \
   X(general_ledger, GL_TERM_UPDATE, nothing)                                         \

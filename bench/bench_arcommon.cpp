@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/plain_sqlite.h"
 #include "platform/base/date.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
@@ -126,104 +127,12 @@ class Company {
   arActivityInfo* context_ = nullptr;
 };
 
-void exec(sqlite3* db, const std::string& sql) {
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
-    std::abort();
-  }
-}
-
-std::vector<std::string> strings(sqlite3* db, const std::string& sql) {
-  std::vector<std::string> out;
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
-    std::abort();
-  }
-  while (sqlite3_step(s) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-  sqlite3_finalize(s);
-  return out;
-}
-
-[[noreturn]] void fail(sqlite3* db, const std::string& what) {
-  std::fprintf(stderr, "%s: %s\n", what.c_str(), sqlite3_errmsg(db));
-  std::abort();
-}
-
-// The plain side: copies of the tables the library wrote (their own statements with another
-// name, indexes too), then the same rows inserted again with prepared statements, in one
-// transaction or in one per invoice (each takes its share of every table's rows, in the order
-// the library wrote them). Answers the seconds taken and the number of rows.
-std::pair<double, long> insert_plainly(sqlite3* db, bool one_transaction) {
-  struct Table {
-    std::string name, copy;
-    std::vector<std::vector<sqlite3_value*>> rows;
-  };
-  std::vector<Table> tables;
-  // The record tables of the data files ("f<file>_r<type>") that hold rows.
-  for (const std::string& name :
-       strings(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name GLOB 'f[0-9]*_r[0-9]*'")) {
-    if (strings(db, "SELECT count(*) FROM \"" + name + "\"")[0] != "0") tables.push_back({name, "plain_" + name, {}});
-  }
-  long total = 0;
-  std::vector<sqlite3_stmt*> inserts;
-  for (Table& t : tables) {
-    for (std::string sql : strings(db, "SELECT sql FROM sqlite_master WHERE tbl_name = '" + t.name + "' AND sql IS NOT NULL")) {
-      for (size_t at = sql.find(t.name); at != std::string::npos; at = sql.find(t.name, at + t.copy.size()))
-        sql.replace(at, t.name.size(), t.copy);
-      exec(db, sql);
-    }
-    // The stored columns (a generated column is left to the copy to compute).
-    std::string list;
-    for (const std::string& column :
-         strings(db, "SELECT name FROM pragma_table_xinfo('" + t.name + "') WHERE hidden = 0"))
-      list += (list.empty() ? "\"" : ", \"") + column + "\"";
-    sqlite3_stmt* read = nullptr;
-    sqlite3_prepare_v2(db, ("SELECT " + list + " FROM \"" + t.name + "\"").c_str(), -1, &read, nullptr);
-    const int columns = sqlite3_column_count(read);
-    while (sqlite3_step(read) == SQLITE_ROW) {
-      std::vector<sqlite3_value*> row;
-      for (int c = 0; c < columns; ++c) row.push_back(sqlite3_value_dup(sqlite3_column_value(read, c)));
-      t.rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(read);
-    std::string sql = "INSERT INTO \"" + t.copy + "\"(" + list + ") VALUES (?";
-    for (int c = 1; c < columns; ++c) sql += ", ?";
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v3(db, (sql + ")").c_str(), -1, SQLITE_PREPARE_PERSISTENT, &insert, nullptr) != SQLITE_OK)
-      fail(db, sql);
-    inserts.push_back(insert);
-    total += static_cast<long>(t.rows.size());
-  }
-  const auto start = Clock::now();
-  const int transactions = one_transaction ? 1 : kInvoices;
-  for (int n = 0; n < transactions; ++n) {
-    exec(db, "BEGIN");
-    for (size_t i = 0; i < tables.size(); ++i) {
-      const auto& rows = tables[i].rows;
-      for (size_t r = rows.size() * n / transactions; r < rows.size() * (n + 1) / transactions; ++r) {
-        for (size_t c = 0; c < rows[r].size(); ++c)
-          sqlite3_bind_value(inserts[i], static_cast<int>(c + 1), rows[r][c]);
-        if (sqlite3_step(inserts[i]) != SQLITE_DONE) fail(db, tables[i].copy);
-        sqlite3_reset(inserts[i]);
-      }
-    }
-    exec(db, "COMMIT");
-  }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  for (sqlite3_stmt* s : inserts) sqlite3_finalize(s);
-  for (Table& t : tables)
-    for (auto& row : t.rows)
-      for (sqlite3_value* v : row) sqlite3_value_free(v);
-  return {seconds, total};
-}
-
 void BM_StoreInvoices(benchmark::State& state) {
   for (auto _ : state) {
     Company company;
     const bool one_transaction = state.range(0) == 1;
     const double library = company.store_invoices(0, kInvoices, one_transaction);
-    const auto [plain, rows] = insert_plainly(company.handle(), one_transaction);
+    const auto [plain, rows] = benchplain::insert_plainly(company.handle(), one_transaction ? 1 : kInvoices);
     state.SetIterationTime(library + plain);
     state.counters["invoices"] = kInvoices;
     state.counters["rows"] = static_cast<double>(rows);

@@ -367,7 +367,7 @@ short arGrid::ListField() {
     case 301: {
       if (!c->linked_file) return 1;
       char code[AR_DOCUMENT_LEN] = {};
-      std::strncpy(code, value.alpha, sizeof code - 1);
+      std::memcpy(code, value.alpha, strnlen(value.alpha, sizeof code - 1));
       chosen = c->def.format_code == 300 ? AR_LIST_CUSTOMERS(command, c->linked_file, code, field, 0)
                                          : AR_LIST_CONTACTS(command, c->linked_file, code, field, 0);
       x_set_alpha(value, code);

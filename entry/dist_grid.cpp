@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/activity.h"
+#include "app/binding.h"
 #include "platform/base/memory.h"
 #include "platform/io/io.h"
 #include "platform/print/print_file.h"
@@ -16,6 +17,7 @@
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
+#include "suite/interfaces/tx_types.h"
 
 namespace {
 
@@ -416,6 +418,38 @@ void distGrid::OnWindowChange(short window, short other, short /*type*/, short i
   if (id != 0 && zg_same_window_group(window, other) && other != cb_->header_window && other != cb_->grid_window &&
       other != cb_->button_window)
     ResetGrid();
+}
+
+short distGrid::ValidateTaxCode(short linked_file, short window, short field, bool tax, short amount_type,
+                                bool tax_retainage, arTaxRecordFields& fields) {
+  if (!tax) fields.TSTATE[0] = '\0';
+  x_value_def value{};
+  xw_get_field(window, field, &value);
+  if (tax_file_ <= 0 || !value.alpha[0] ||
+      (tax && (!linked_file || (amount_type != AR_AMOUNT_TAX && amount_type != AR_AMOUNT_TAX_RETAINAGE_BILLED))))
+    return 1;
+  txRequest request{application_id_, tax_file_, {}};
+  ar_put_text(request.code, value.alpha);
+  const short record_type = tax ? 1 : 2;
+  if (!((tax ? TX_VALID_TAX(&request, window, field, 1) : TX_VALID_TAX_GROUP(&request, window, field, 1)) & TX_VALID))
+    return 0;
+  // The record found is the module's: its own spelling goes into the cell and the field.
+  x_value_def found{};
+  xio_get_field(tax_file_, record_type, xio_num(tax_file_, 2, record_type, tax ? "TAX" : "GROUP"), &found);
+  xw_put_field(window, field, &found);
+  PutGridField(CurrentColumn(), found);
+  if (tax) return ar_load_tax_fields(tax_file_, tax_retainage, fields) ? 1 : 0;
+  x_value_def state{};
+  xio_get_field(tax_file_, 2, xio_num(tax_file_, 2, 2, "GSTATE"), &state);
+  ar_put_text(fields.TSTATE, state.alpha);
+  return 1;
+}
+
+void distGrid::TellOwnerFocusLeft(short window, short other, short type, short id, long a5, long a6) {
+  if (id == 0 || other == cb_->header_window || other == cb_->grid_window || other == cb_->button_window) return;
+  const short other_grid = xg_grid_of_window(other);
+  if (other_grid && xg_button_window(other_grid) == cb_->button_window)
+    xw_send_message(cb_->button_window, AR_MSG_LEFT_DISTRIBUTIONS, window, type, id, a5, a6);
 }
 
 std::string distGrid::TaxDescription(const char* tax) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "entry/ar_grid.h"
+#include "entry/tax_lines.h"
 #include "entry/views.h"
 
 // Field codes of the distribution columns (ColumnIndex).
@@ -46,6 +47,10 @@ enum : short {
   DG_RETAINAGE_BILLED = 24,
   DG_TAXABLE = 25,
 };
+
+// The entry window's message that the focus left a distribution grid for another grid of the
+// window.
+inline constexpr short AR_MSG_LEFT_DISTRIBUTIONS = 1003;
 
 class distGrid : public arGrid {
  public:
@@ -111,6 +116,15 @@ class distGrid : public arGrid {
     if (Activity()) Activity()->lines = line;
   }
   void FreeWorkLine();
+  // A tax id (tax) or tax group typed in the field, checked by the tax module when the tax file
+  // is open (a tax id only on a line of amount type 9 or 12 in a column linked to the tax file);
+  // the module's own spelling goes into the cell. A tax id's record goes into fields, a group's
+  // state into fields.TSTATE.
+  short ValidateTaxCode(short linked_file, short window, short field, bool tax, short amount_type,
+                        bool tax_retainage, arTaxRecordFields& fields);
+  // Focus went to a window of another grid of the same entry window: message 1003 to the button
+  // window (the entry's main window), which hands the focus back to that grid.
+  void TellOwnerFocusLeft(short window, short other, short type, short id, long a5, long a6);
 
   void* distribution_edit_list_;
   arTransactionNode* work_ = nullptr;

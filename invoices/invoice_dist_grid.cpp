@@ -30,10 +30,10 @@ enum : int {
   kMsgNoAmount = 10311,
   kMsgNoRetainageBilled = 10312,
   kMsgInvalidType = 10313,
-  kMsgNoCreditAccount = 10316,
   kMsgInvalidAccount = 10318,
   kMsgInvalidNamedAccount = 10319,
   kMsgNoJob = 10330,
+  kMsgNotTheItemsJob = 10436,
   kMsgBilledAboveOriginal = 10418,
   kMsgBilledSign = 10419,
   kMsgBeyondYearEnd = 10741,
@@ -66,6 +66,19 @@ x_value_def number_value(double number) {
   return v;
 }
 
+// Sets the defaults-filling flag for its life and then puts back what it was.
+class FillingDefaults {
+ public:
+  explicit FillingDefaults(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+  FillingDefaults(const FillingDefaults&) = delete;
+  FillingDefaults& operator=(const FillingDefaults&) = delete;
+  ~FillingDefaults() { flag_ = was_; }
+
+ private:
+  bool& flag_;
+  bool was_;
+};
+
 void refuse(int id) {
   wklRCString().Display(XW_MSG_STATUS, id);
   xw_beep();
@@ -79,6 +92,11 @@ double ar_new_line_amount(short amount_type, const arDistributionBalance& balanc
   if (remaining > 0) return remaining;
   if (amount_type == AR_AMOUNT_CREDIT && remaining < 0) return -remaining;
   return 0;
+}
+
+bool ar_invoice_line_takes_tax_lines(const arTransactionNode& line) {
+  const bool type = (line.TATYPE >= 1 && line.TATYPE <= AR_AMOUNT_ADDITION) || line.TATYPE == AR_AMOUNT_CREDIT;
+  return type && ar_line_taxable(line);
 }
 
 double ar_retainage_share(double retainage, double amount, double of_amount, double remaining_retainage) {
@@ -132,7 +150,19 @@ void EIdistGrid::FillNumber(short code, double number, short highest_state) {
   FillCell(code, number_value(number), highest_state);
 }
 
-short EIdistGrid::CurrentType() const { return static_cast<short>(Cell(DG_AMOUNT_TYPE).number); }
+void EIdistGrid::PutCode(short code, const char* text) {
+  if (const short column = ColumnOfField(code)) PutCellValue(column, text_value(text));
+}
+
+short EIdistGrid::UnlistedStoredType() const {
+  // The list cell of such a type shows the list's default; the stored type stays the line's.
+  return unlisted_type_ && !cb_->new_line && EditState(DG_AMOUNT_TYPE) == ZG_EDIT_LOADED ? unlisted_type_ : 0;
+}
+
+short EIdistGrid::CurrentType() const {
+  const short stored = UnlistedStoredType();
+  return stored ? stored : static_cast<short>(Cell(DG_AMOUNT_TYPE).number);
+}
 
 bool EIdistGrid::RetainageTakesNoShare(short type) const {
   return type == AR_AMOUNT_RETAINAGE_BILLED || type == AR_AMOUNT_TAX_RETAINAGE_BILLED ||
@@ -152,7 +182,7 @@ void EIdistGrid::SetupColumns(VIEW_RECORD& view) {
 void EIdistGrid::GetColumnItemFilter(const char* field_name, arComboItemFilter* filter) {
   if (std::strcmp(field_name, "RTYPE") != 0) return;
   // The filter cannot carry the grid: the tax type is left out by the grid's own check.
-  *filter = [](const arComboFilterRecord& r) -> short { return r.item > 10 || r.item == 15; };
+  *filter = [](const arComboFilterRecord& r) -> short { return ar_amount_type_unlisted(r.item); };
 }
 
 bool EIdistGrid::AmountTypeAllowed(short type) const {
@@ -185,6 +215,7 @@ void EIdistGrid::ShowAmounts() {
 
 void EIdistGrid::ResetLines() {
   ClearWorkFields();
+  unlisted_type_ = 0;
   saved_sources_ = arInvoiceLineSources{};
   distGrid::ResetLines();
   ShowAmounts();
@@ -224,7 +255,9 @@ void EIdistGrid::RestoreLineState() {
 
 void EIdistGrid::SpecialLoadRow() {
   distGrid::SpecialLoadRow();
+  unlisted_type_ = 0;
   if (!work_) return;
+  if (ar_amount_type_unlisted(work_->TATYPE)) unlisted_type_ = work_->TATYPE;
   if (work_->TATYPE == AR_AMOUNT_TAX) ReadTaxRecord(work_->TTAXID);
   if (work_->TCNTRTI[0]) LoadContractItemDefaults(work_->TCNTRTI);
   if (work_->TJOB[0]) LoadJobDefaults(work_->TJOB);
@@ -233,33 +266,9 @@ void EIdistGrid::SpecialLoadRow() {
 
 // --- sources -------------------------------------------------------------------------------
 
-bool EIdistGrid::ReadTaxRecord(const char* tax) {
-  if (tax_file_ <= 0 || !tax || !tax[0]) return true;
-  x_value_def key = text_value(tax);
-  xio_clr_record(tax_file_, 1);
-  xio_put_field(tax_file_, 1, xio_num(tax_file_, 2, 1, "TAX"), &key);
-  if (xio_rd_record(tax_file_, 1, 0, 0) != XIO_OK) return true;
-  return LoadTaxFields();
-}
+bool EIdistGrid::ReadTaxRecord(const char* tax) { return ar_read_tax_record(tax_file_, tax, TaxRetainage(), sources_.tax); }
 
-bool EIdistGrid::LoadTaxFields() {
-  auto field = [&](const char* name) {
-    x_value_def v{};
-    xio_get_field(tax_file_, 1, xio_num(tax_file_, 2, 1, name), &v);
-    return v;
-  };
-  sources_.TRATE = field("TRATE").number;
-  ar_put_text(sources_.TCACCT, field("TCACCT").alpha);
-  ar_put_text(sources_.TRCACCT, field("TRCACCT").alpha);
-  ar_put_text(sources_.TSTATE, field("TSTATE").alpha);
-  sources_.TARRETH = static_cast<short>(field("TARRETH").number);
-  if (!sources_.TCACCT[0]) {
-    wklRCString().Display(XW_MSG_WARNING, kMsgNoCreditAccount, field("TAX").alpha);
-    return false;
-  }
-  if (TaxRetainage() && !sources_.TRCACCT[0]) ar_put_text(sources_.TRCACCT, sources_.TCACCT);
-  return true;
-}
+bool EIdistGrid::LoadTaxFields() { return ar_load_tax_fields(tax_file_, TaxRetainage(), sources_.tax); }
 
 void EIdistGrid::LoadJobDefaults(const char* job) {
   sources_.job_prefix[0] = sources_.job_tax_group[0] = sources_.job_revenue[0] = '\0';
@@ -276,11 +285,7 @@ void EIdistGrid::LoadContractItemDefaults(const char* item) {
   const arInvoiceLineSources kept = sources_;
   sources_ = arInvoiceLineSources{};
   // Only the item's part is replaced.
-  sources_.TRATE = kept.TRATE;
-  std::memcpy(sources_.TCACCT, kept.TCACCT, sizeof kept.TCACCT);
-  std::memcpy(sources_.TRCACCT, kept.TRCACCT, sizeof kept.TRCACCT);
-  std::memcpy(sources_.TSTATE, kept.TSTATE, sizeof kept.TSTATE);
-  sources_.TARRETH = kept.TARRETH;
+  sources_.tax = kept.tax;
   std::memcpy(sources_.job_prefix, kept.job_prefix, sizeof kept.job_prefix);
   std::memcpy(sources_.job_tax_group, kept.job_tax_group, sizeof kept.job_tax_group);
   std::memcpy(sources_.job_revenue, kept.job_revenue, sizeof kept.job_revenue);
@@ -347,8 +352,8 @@ void EIdistGrid::LoadDefaultAccounts(short t, bool clear_cells) {
       helper_->BuildAccount(prefix, true, "", kUnappliedCredit, out, &kind);
     } else if (t == AR_AMOUNT_FINANCE_CHARGE) {
       helper_->BuildAccount(prefix, true, "", kFinanceCharges, out, &kind);
-    } else if (t == AR_AMOUNT_TAX && sources_.TCACCT[0]) {
-      helper_->ApplyPrefix(prefix, true, sources_.TCACCT, out);
+    } else if (t == AR_AMOUNT_TAX && sources_.tax.TCACCT[0]) {
+      helper_->ApplyPrefix(prefix, true, sources_.tax.TCACCT, out);
       kind = 260;
     } else if (t == AR_AMOUNT_PREPAYMENT) {
       arAccountText item_prefix{};
@@ -381,9 +386,9 @@ void EIdistGrid::LoadDefaultAccounts(short t, bool clear_cells) {
       ar_put_text(accounts_.retainage, out);
     }
     // Tax retainage.
-    if (t == AR_AMOUNT_TAX && !cash && TaxRetainage() && sources_.TRCACCT[0]) {
+    if (t == AR_AMOUNT_TAX && !cash && TaxRetainage() && sources_.tax.TRCACCT[0]) {
       out[0] = '\0';
-      helper_->ApplyPrefix(accounts_.accrual_credit, false, sources_.TRCACCT, out);
+      helper_->ApplyPrefix(accounts_.accrual_credit, false, sources_.tax.TRCACCT, out);
       helper_->NormalizeAccount(out);
       ar_put_text(accounts_.tax_retainage, out);
     }
@@ -439,71 +444,50 @@ void EIdistGrid::RecalculateRow(short column) {
   const short t = CurrentType();
   // A refused amount type takes no defaults.
   if (code == DG_AMOUNT_TYPE && !AmountTypeAllowed(t)) return;
-  filling_defaults_ = true;
+  const FillingDefaults filling(filling_defaults_);
   switch (code) {
-    case DG_AMOUNT_TYPE: {
-      if (t == AR_AMOUNT_FINANCE_CHARGE) {
-        for (short c : {DG_JOB, DG_COST_CODE, DG_CONTRACT_ITEM, DG_EXTRA})
-          if (const short col = ColumnOfField(c)) PutCellValue(col, x_value_def{});
-        for (short c : {DG_RETAINAGE, DG_RETAINAGE_BILLED, DG_UNITS})
-          if (const short col = ColumnOfField(c)) PutCellValue(col, number_value(0));
-        sources_.job_prefix[0] = '\0';
-        if (const short col = ColumnOfField(DG_TAX_EXEMPT))
-          PutCellValue(col, text_value(ar_tax_status_non_taxable));
-      }
-      bool skip_retainage = false;
-      if (defaults_->taxes_used) {
-        if (t == AR_AMOUNT_TAX) {
-          if (const short col = ColumnOfField(DG_TAX_GROUP)) PutCellValue(col, x_value_def{});
-          SetEditState(DG_TAX, 0);
-          SetEditState(DG_TAXABLE, 0);
-          if (TaxRetainage() || !ColumnOfField(DG_RETAINAGE)) {
-            FillNumber(DG_UNITS, 0, 1);
-            skip_retainage = true;
-          } else {
-            FillNumber(DG_RETAINAGE, 0, 1);
-          }
+    case DG_AMOUNT_TYPE: AmountTypeDefaults(t); break;
+    case DG_CONTRACT_ITEM:
+      if (t != AR_AMOUNT_TAX && t != AR_AMOUNT_TAX_RETAINAGE_BILLED && HasContract()) LoadDefaultAccounts(t, true);
+      if (Cell(DG_CONTRACT_ITEM).alpha[0]) {
+        // The item's job and extra are the line's.
+        const bool item_job = sources_.IIJOB[0] != '\0';
+        if (item_job) PutCode(DG_JOB, sources_.IIJOB);
+        SetFieldOutput(DG_JOB, item_job);
+        if (sources_.IIEXTRA[0]) {
+          PutCode(DG_EXTRA, sources_.IIEXTRA);
+          SetFieldOutput(DG_EXTRA, 1);
         } else {
-          for (short c : {DG_TAX, DG_TAXABLE})
-            if (const short col = ColumnOfField(c)) PutCellValue(col, x_value_def{});
-          SetEditState(DG_TAX_GROUP, 0);
+          SetFieldOutput(DG_EXTRA, item_job || !Cell(DG_JOB).alpha[0]);
         }
       }
-      if (!skip_retainage) {
-        if (t != AR_AMOUNT_TAX && t != AR_AMOUNT_TAX_RETAINAGE_BILLED) LoadDefaultAccounts(t, true);
-        if (t > 7) FillNumber(DG_UNITS, 0, 1);
-      }
-      const double amount = ar_new_line_amount(t, defaults_->balance);
-      FillNumber(DG_AMOUNT, amount, 1);
-      if (!skip_retainage && !RetainageTakesNoShare(t))
-        FillNumber(DG_RETAINAGE, ar_retainage_share(Remaining(2), amount, Remaining(1), Remaining(2)), 1);
-      FillCell(DG_ACCOUNTING_DATE, [&] {
-        x_value_def v{};
-        v.date = defaults_->invoice_date;
-        return v;
-      }(), 1);
-      if (!HasContract()) LoadTaxDefaults(t, true);
+      CodeChangeDefaults(t);
       break;
-    }
-    case DG_CONTRACT_ITEM:
     case DG_JOB: {
-      if (code == DG_CONTRACT_ITEM && t != AR_AMOUNT_TAX && t != AR_AMOUNT_TAX_RETAINAGE_BILLED && HasContract())
-        LoadDefaultAccounts(t, true);
-      if (code == DG_CONTRACT_ITEM && Cell(DG_CONTRACT_ITEM).alpha[0]) {
-        if (sources_.IIJOB[0]) FillCell(DG_JOB, text_value(sources_.IIJOB), 3);
-        if (sources_.IIEXTRA[0]) FillCell(DG_EXTRA, text_value(sources_.IIEXTRA), 3);
+      const short job_column = ColumnOfField(DG_JOB);
+      if (Cell(DG_JOB).alpha[0]) {
+        // A job billed as a whole takes no cost code.
+        const short phase = ColumnOfField(DG_COST_CODE);
+        const bool phase_follows = phase && (phase == job_column + 1 ||
+                                             (phase == job_column + 2 && ColumnOfField(DG_EXTRA) == job_column + 1));
+        if (jc_ && jc_->master_file > 0 && phase_follows && BilledByJob(Cell(DG_JOB).alpha)) PutCode(DG_COST_CODE, "");
+      } else {
+        // The codes under the job go with it.
+        for (short next : {short(job_column + 1), short(job_column + 2)}) {
+          if (next > cb_->column_count) break;
+          const short under = ColumnIndex(next);
+          if (under == DG_COST_CODE || (under == DG_EXTRA && next == job_column + 1)) PutCode(under, "");
+        }
       }
-      if (code == DG_JOB && t != AR_AMOUNT_TAX && t != AR_AMOUNT_TAX_RETAINAGE_BILLED && !HasContract())
-        LoadDefaultAccounts(t, true);
-      LoadTaxDefaults(t, true);
-      const double amount = Cell(DG_AMOUNT).number;
-      if (ColumnOfField(DG_RETAINAGE) && amount != 0 && !RetainageTakesNoShare(t))
-        FillNumber(DG_RETAINAGE, PercentRetainage(amount), 1);
+      // The job's prefix changes the accounts.
+      if (t != AR_AMOUNT_TAX && t != AR_AMOUNT_TAX_RETAINAGE_BILLED && !HasContract()) LoadDefaultAccounts(t, true);
+      CodeChangeDefaults(t);
       break;
     }
     case DG_TAX:
       if (t == AR_AMOUNT_TAX && TaxRetainage()) {
-        FillNumber(DG_RETAINAGE, sources_.TARRETH ? InvoiceShareRetainage(Cell(DG_AMOUNT).number) : 0, 1);
+        FillNumber(DG_RETAINAGE, sources_.tax.TARRETH ? InvoiceShareRetainage(Cell(DG_AMOUNT).number) : 0, 1);
+        SetFieldOutput(DG_RETAINAGE, !sources_.tax.TARRETH);
       }
       if (t == AR_AMOUNT_TAX || t == AR_AMOUNT_TAX_RETAINAGE_BILLED) LoadDefaultAccounts(t, true);
       break;
@@ -514,49 +498,136 @@ void EIdistGrid::RecalculateRow(short column) {
       break;
     default: break;
   }
-  filling_defaults_ = false;
+}
+
+void EIdistGrid::AmountTypeDefaults(short t) {
+  if (t == AR_AMOUNT_FINANCE_CHARGE) {
+    for (short c : {DG_JOB, DG_COST_CODE, DG_CONTRACT_ITEM, DG_EXTRA}) PutCode(c, "");
+    for (short c : {DG_RETAINAGE, DG_RETAINAGE_BILLED, DG_UNITS})
+      if (const short col = ColumnOfField(c)) PutCellValue(col, number_value(0));
+    sources_.job_prefix[0] = '\0';
+    PutCode(DG_TAX_EXEMPT, std::string(ar_tax_status_non_taxable).c_str());
+  }
+  // A tax line with tax retainage, or without a retainage column, takes neither accounts nor
+  // units here: its tax id brings them.
+  bool accounts = true;
+  if (defaults_->taxes_used) {
+    if (t == AR_AMOUNT_TAX) {
+      PutCode(DG_TAX_GROUP, "");
+      SetEditState(DG_TAX, 0);
+      SetEditState(DG_TAXABLE, 0);
+      if (TaxRetainage() || !ColumnOfField(DG_RETAINAGE)) {
+        FillNumber(DG_UNITS, 0, 1);
+        accounts = false;
+      } else {
+        FillNumber(DG_RETAINAGE, 0, 1);
+      }
+    } else {
+      PutCode(DG_TAX, "");
+      if (const short col = ColumnOfField(DG_TAXABLE)) PutCellValue(col, x_value_def{});
+      SetEditState(DG_TAX_GROUP, 0);
+    }
+  }
+  if (accounts) {
+    if (t != AR_AMOUNT_TAX && t != AR_AMOUNT_TAX_RETAINAGE_BILLED) LoadDefaultAccounts(t, true);
+    if (t > 7) FillNumber(DG_UNITS, 0, 1);
+  }
+  const double amount = ar_new_line_amount(t, defaults_->balance);
+  FillNumber(DG_AMOUNT, amount, 1);
+  if (!RetainageTakesNoShare(t))
+    FillNumber(DG_RETAINAGE, ar_retainage_share(Remaining(2), amount, Remaining(1), Remaining(2)), 1);
+  x_value_def date{};
+  date.date = defaults_->invoice_date;
+  FillCell(DG_ACCOUNTING_DATE, date, 1);
+  if (!HasContract()) LoadTaxDefaults(t, true);
+}
+
+void EIdistGrid::CodeChangeDefaults(short t) {
+  LoadTaxDefaults(t, true);
+  const double amount = Cell(DG_AMOUNT).number;
+  if (ColumnOfField(DG_RETAINAGE) && amount != 0 && !RetainageTakesNoShare(t))
+    FillNumber(DG_RETAINAGE, PercentRetainage(amount), 1);
+}
+
+void EIdistGrid::ApplyJobChange() {
+  const FillingDefaults filling(filling_defaults_);
+  SetEditState(DG_EXTRA, 0);
+  SetEditState(DG_COST_CODE, 0);
+  const short t = CurrentType();
+  const bool tax = Cell(DG_TAX).alpha[0] != '\0';
+  if (t != AR_AMOUNT_TAX || tax) LoadDefaultAccounts(t, true);
+  if (tax) LoadTaxDefaults(t, true);
+}
+
+void EIdistGrid::ApplyContractItemChange() {
+  if (!contracts_ || !contracts_->IsOpen()) return;
+  const FillingDefaults filling(filling_defaults_);
+  const short t = CurrentType();
+  if (!sources_.IIJOB[0]) PutCode(DG_JOB, "");
+  if (!sources_.IIEXTRA[0]) PutCode(DG_EXTRA, "");
+  LoadDefaultAccounts(t, true);
+  LoadTaxDefaults(t, true);
+}
+
+bool EIdistGrid::CellDiffers(short column, const char* value) const {
+  x_value_def row{};
+  GetRowField(column, &row);
+  return value[0] && row.alpha[0] && strcasecmp(value, row.alpha) != 0;
 }
 
 // --- outputs -------------------------------------------------------------------------------
 
+bool EIdistGrid::BilledByJob(const char* job) const {
+  return !jc_ || jc_->master_file <= 0 || !jc_interface_ || jc_interface_->QueryJob(jc_->master_file, job) == 1;
+}
+
+bool EIdistGrid::ItemNamesJob() const { return Cell(DG_CONTRACT_ITEM).alpha[0] && sources_.IIJOB[0]; }
+
 void EIdistGrid::UpdateRowOutput() {
   const short t = CurrentType();
-  const bool item_job = sources_.IIJOB[0] != '\0';
-  const bool item_filled = Cell(DG_CONTRACT_ITEM).alpha[0] != '\0';
-  const bool job_filled = Cell(DG_JOB).alpha[0] != '\0';
-  const bool no_phases = !jc_ || jc_->master_file <= 0 || !jc_interface_ ||
-                         jc_interface_->QueryJob(jc_->master_file, Cell(DG_JOB).alpha) == 1;
+  if (cb_->column_count > 0) zg_set_output(cb_, 1, cb_->column_count, 0);
+  const x_value_def job = Cell(DG_JOB);
   SetFieldOutput(DG_CONTRACT_ITEM, !HasContract());
-  SetFieldOutput(DG_JOB, !cb_->new_line && item_filled && item_job);
-  SetFieldOutput(DG_EXTRA, cb_->new_line || (item_filled && item_job) || !job_filled);
-  SetFieldOutput(DG_COST_CODE, !job_filled || no_phases);
+  SetFieldOutput(DG_JOB, !cb_->new_line && ItemNamesJob());
+  SetFieldOutput(DG_EXTRA, cb_->new_line || ItemNamesJob() || !job.alpha[0]);
+  SetFieldOutput(DG_COST_CODE, !job.alpha[0] || BilledByJob(job.alpha));
   SetFieldOutput(DG_TAX_GROUP, t == AR_AMOUNT_TAX);
   SetFieldOutput(DG_TAX_EXEMPT, t == AR_AMOUNT_TAX);
   SetFieldOutput(DG_TAX, t != AR_AMOUNT_TAX);
   SetFieldOutput(DG_UNITS, t > 7);
-  SetFieldOutput(DG_RETAINAGE, t == AR_AMOUNT_TAX && !(TaxRetainage() && sources_.TARRETH));
-  for (short code : {DG_AMOUNT_TYPE, DG_AMOUNT, DG_DEBIT_ACCOUNT, DG_CREDIT_ACCOUNT, DG_CASH_CREDIT_ACCOUNT,
-                     DG_ACCOUNTING_DATE, DG_RETAINAGE_BILLED})
-    SetFieldOutput(code, 0);
+  SetFieldOutput(DG_RETAINAGE, t == AR_AMOUNT_TAX && !(TaxRetainage() && sources_.tax.TARRETH));
+}
+
+void EIdistGrid::JobOutputs() {
+  const x_value_def job = Cell(DG_JOB);
+  SetFieldOutput(DG_EXTRA, !job.alpha[0] || defaults_->job_cost_flag == 1 || sources_.IIJOB[0]);
+  SetFieldOutput(DG_COST_CODE, !job.alpha[0] || BilledByJob(job.alpha));
 }
 
 void EIdistGrid::UpdateColumnOutput(short column) {
+  if (!defaults_) return;
   const short t = CurrentType();
   switch (ColumnIndex(column)) {
-    case DG_AMOUNT_TYPE:
-      UpdateRowOutput();
+    case DG_AMOUNT_TYPE: {
+      SetFieldOutput(DG_CONTRACT_ITEM, !HasContract());
+      SetFieldOutput(DG_JOB, !cb_->new_line && ItemNamesJob());
+      const bool no_codes_below = cb_->new_line || !Cell(DG_CONTRACT_ITEM).alpha[0] || sources_.IIJOB[0];
+      SetFieldOutput(DG_EXTRA, no_codes_below);
+      SetFieldOutput(DG_COST_CODE, no_codes_below);
+      if (EditState(DG_JOB) == ZG_EDIT_LOADED && Cell(DG_JOB).alpha[0]) JobOutputs();
       SetFieldOutput(DG_TAX_GROUP, t == AR_AMOUNT_TAX || t == AR_AMOUNT_PREPAYMENT);
       SetFieldOutput(DG_TAX_EXEMPT, t == AR_AMOUNT_TAX || t == AR_AMOUNT_PREPAYMENT);
       SetFieldOutput(DG_TAX, t != AR_AMOUNT_TAX && t != AR_AMOUNT_TAX_RETAINAGE_BILLED);
+      SetFieldOutput(DG_UNITS, t > 7);
       SetFieldOutput(DG_AMOUNT, t == AR_AMOUNT_RETAINAGE_BILLED || t == AR_AMOUNT_TAX_RETAINAGE_BILLED ||
                                     t == AR_AMOUNT_RETAINAGE_OVERBILLED || t == AR_AMOUNT_TAX_RETAINAGE_OVERBILLED);
       SetFieldOutput(DG_RETAINAGE, t == AR_AMOUNT_RETAINAGE_BILLED || t == AR_AMOUNT_TAX_RETAINAGE_BILLED ||
                                        t == AR_AMOUNT_PREPAYMENT || (t == AR_AMOUNT_TAX && !TaxRetainage()));
+      SetFieldOutput(DG_DEBIT_ACCOUNT, 0);
       SetFieldOutput(DG_CREDIT_ACCOUNT, t == AR_AMOUNT_RETAINAGE_BILLED);
       break;
-    case DG_CONTRACT: SetFieldOutput(DG_CONTRACT_ITEM, !Cell(DG_CONTRACT).alpha[0]); break;
-    case DG_JOB:
-    case DG_CONTRACT_ITEM: UpdateRowOutput(); break;
+    }
+    case DG_JOB: JobOutputs(); break;
     default: break;
   }
 }
@@ -580,31 +651,66 @@ short EIdistGrid::ValidateField(short linked_file, short window, short field, sh
       gl_->account_kind = 0;
       return answer;
     }
+    case XK_JOB: return ValidateJob(window, field, value) ? 1 : 0;
+    case XK_COST_CODE: return ValidateCostCode(window, field, value) ? 1 : 0;
     case kTaxFormat:
-    case kTaxGroupFormat: {
-      const bool tax = format == kTaxFormat;
-      if (!tax) sources_.TSTATE[0] = '\0';
-      const short t = CurrentType();
-      if (tax_file_ <= 0 || !value.alpha[0] || (tax && (!linked_file || (t != AR_AMOUNT_TAX && t != AR_AMOUNT_TAX_RETAINAGE_BILLED))))
-        return 1;
-      txRequest request{application_id_, tax_file_, {}};
-      ar_put_text(request.code, value.alpha);
-      const short record_type = tax ? 1 : 2;
-      if (!((tax ? TX_VALID_TAX(&request, window, field, 1) : TX_VALID_TAX_GROUP(&request, window, field, 1)) & TX_VALID))
-        return 0;
-      // The record found is the module's: its own spelling goes into the cell and the field.
-      x_value_def found{};
-      xio_get_field(tax_file_, record_type, xio_num(tax_file_, 2, record_type, tax ? "TAX" : "GROUP"), &found);
-      xw_put_field(window, field, &found);
-      PutGridField(column, found);
-      if (tax) return LoadTaxFields() ? 1 : 0;
-      x_value_def state{};
-      xio_get_field(tax_file_, 2, xio_num(tax_file_, 2, 2, "GSTATE"), &state);
-      ar_put_text(sources_.TSTATE, state.alpha);
-      return 1;
-    }
+    case kTaxGroupFormat:
+      return ValidateTaxCode(linked_file, window, field, format == kTaxFormat, CurrentType(), TaxRetainage(),
+                             sources_.tax);
     default: return arGrid::ValidateField(linked_file, window, field, format);
   }
+}
+
+bool EIdistGrid::ValidateJob(short window, short field, const x_value_def& value) {
+  if (!jc_interface_ || !jc_ || jc_->master_file <= 0) return true;
+  char job[AR_CODE_LEN]{};
+  ar_put_text(job, value.alpha);
+  const bool contract = contracts_ && !contracts_->GetContract().empty();
+  const short flags =
+      jc_interface_->ValidateJobEntry(jc_->master_file, window, field, job, gl_ ? gl_->master_file : 0,
+                                      application_id_, 1, 1, 1, 1, contract ? 2 : 1, jc_->print_channel, 202);
+  if (!(flags & JC_VALID)) return false;
+  std::string typed = value.alpha;
+  xk_unformat_field(XK_JOB, XK_WHOLE, &typed);
+  // A job that bills through a contract must be the one the line's contract item names.
+  if (!typed.empty() && contract && !contracts_->GetItem().empty() &&
+      jc_interface_->CheckJobStatus(jc_->master_file, typed.c_str()) == 2) {
+    x_value_def item_job{};
+    if (contracts_->ReadItem(contracts_->GetContract(), contracts_->GetItem(), "IIJOB", &item_job) &&
+        item_job.alpha[0] && strcasecmp(item_job.alpha, typed.c_str()) != 0) {
+      std::string shown = item_job.alpha;
+      xk_format_field(XK_JOB, XK_WHOLE, &shown);
+      wklRCString().Display(XW_MSG_WARNING, kMsgNotTheItemsJob, shown);
+      return false;
+    }
+  }
+  if (!(flags & JC_NO_FURTHER_CHECK)) {
+    // The job as job cost spells it.
+    const x_value_def spelt = text_value(job);
+    xw_put_field(window, field, &spelt);
+    xw_wr_fields(window, field, field);
+  }
+  return true;
+}
+
+bool EIdistGrid::ValidateCostCode(short window, short field, const x_value_def& value) {
+  if (!jc_ || jc_->master_file <= 0 || !jc_interface_) return true;
+  // The cost code belongs to the job and extra of this line.
+  if (ColumnOfField(DG_JOB)) ar_put_text(jc_->job, Cell(DG_JOB).alpha);
+  if (ColumnOfField(DG_EXTRA)) ar_put_text(jc_->extra, Cell(DG_EXTRA).alpha);
+  const short code_info =
+      value.alpha[0] ? jc_interface_->QueryJobCodeInfo(jc_interface_->QueryJob(jc_->master_file, jc_->job)) : 0;
+  char text[AR_COST_CODE_LEN]{};
+  const short answer = JC_VALID_PHASE(jc_, window, field, gl_ ? gl_->master_file : 0, 1, code_info, text, 0, 0);
+  if (!(answer & JC_VALID)) return false;
+  if (!(answer & JC_NO_FURTHER_CHECK)) {
+    std::string spelt = text;
+    xk_format_field(XK_COST_CODE, XK_WHOLE, &spelt);
+    const x_value_def code = text_value(spelt);
+    xw_put_field(window, field, &code);
+    xw_wr_fields(window, field, field);
+  }
+  return true;
 }
 
 short EIdistGrid::AfterFieldChange(short column, short how) {
@@ -622,17 +728,38 @@ short EIdistGrid::AfterFieldChange(short column, short how) {
           answer = 0;
         }
         break;
-      case DG_CONTRACT_ITEM:
+      case DG_CONTRACT_ITEM: {
         if (!HasContract()) break;
         if (!value.alpha[0]) {
           refuse(kMsgRequired);
           answer = 0;
-        } else {
-          LoadContractItemDefaults(value.alpha);
+          break;
+        }
+        std::string item = value.alpha;
+        xk_unformat_field(304, XK_WHOLE, &item);
+        LoadContractItemDefaults(item.c_str());
+        if (CellDiffers(column, item.c_str())) ApplyContractItemChange();
+        arGrid::AfterFieldChange(column, how);
+        break;
+      }
+      case DG_JOB: {
+        std::string job = value.alpha;
+        xk_unformat_field(XK_JOB, XK_WHOLE, &job);
+        LoadJobDefaults(job.c_str());
+        if (CellDiffers(column, job.c_str())) ApplyJobChange();
+        break;
+      }
+      case DG_EXTRA: SetEditState(DG_COST_CODE, 0); break;
+      case DG_COST_CODE: {
+        // A job billed by cost code needs one.
+        const x_value_def job = Cell(DG_JOB);
+        if (!HasContract() && job.alpha[0] && jc_ && jc_->master_file > 0 && jc_interface_ &&
+            jc_interface_->QueryJob(jc_->master_file, job.alpha) != 1 && !value.alpha[0]) {
+          refuse(kMsgRequired);
+          answer = 0;
         }
         break;
-      case DG_JOB: LoadJobDefaults(value.alpha); break;
-      case DG_EXTRA: SetEditState(DG_COST_CODE, 0); break;
+      }
       case DG_TAX_GROUP:
       case DG_TAX:
         if (!value.alpha[0]) {
@@ -651,6 +778,8 @@ short EIdistGrid::AfterFieldChange(short column, short how) {
         break;
       case DG_RETAINAGE:
         if (t == AR_AMOUNT_RETAINAGE_BILLED || t == AR_AMOUNT_TAX_RETAINAGE_BILLED) {
+          // Billed retainage stored with the line (an adjusted line) bounds what may be billed;
+          // a line entered here has none to compare with.
           const double original = work_ ? work_->retainage_billed : 0;
           if (original != 0 && (value.number < 0) != (original < 0)) {
             wklRCString().Display(XW_MSG_STOP, kMsgBilledSign);
@@ -658,6 +787,8 @@ short EIdistGrid::AfterFieldChange(short column, short how) {
           } else if (original != 0 && std::fabs(value.number) > std::fabs(original)) {
             wklRCString().Display(XW_MSG_STOP, kMsgBilledAboveOriginal);
             answer = 0;
+          } else if (original != 0 && value.number == original) {
+            SetFieldOutput(DG_ACCOUNTING_DATE, 1);
           }
         } else if (!ar_check_retainage_against_amount(Cell(DG_AMOUNT).number, value.number, t)) {
           answer = 0;
@@ -666,7 +797,7 @@ short EIdistGrid::AfterFieldChange(short column, short how) {
       default: break;
     }
   }
-  if (answer) distGrid::AfterFieldChange(column, how);
+  distGrid::AfterFieldChange(column, how);
   return answer;
 }
 
@@ -732,6 +863,7 @@ short EIdistGrid::ValidateRow() {
                                            line.TADATE, false) != 1;
   if (line.TCNTRTI[0] && !line.TJOB[0] && jc_) {
     wklRCString().Display(XW_MSG_WARNING, kMsgNoJob);
+    PutEditListInfo();
   }
   return refused ? 0 : 1;
 }
@@ -739,6 +871,7 @@ short EIdistGrid::ValidateRow() {
 void EIdistGrid::CompleteTranDef() {
   if (!work_ || !defaults_) return;
   arTransactionNode& line = *work_;
+  if (const short stored = UnlistedStoredType()) line.TATYPE = stored;
   const arActivityNode* invoice = Activity();
   if (invoice) {
     std::memcpy(line.TCUST, invoice->ACUST, sizeof line.TCUST);
@@ -752,14 +885,14 @@ void EIdistGrid::CompleteTranDef() {
     ar_put_text(line.TJOB, sources_.IIJOB);
     ar_put_text(line.TEXTRA, sources_.IIEXTRA);
   }
-  if ((line.TTAXGP[0] || line.TTAXID[0]) && (cb_->new_line || sources_.TSTATE[0])) ar_put_text(line.RTAXST, sources_.TSTATE);
+  if ((line.TTAXGP[0] || line.TTAXID[0]) && (cb_->new_line || sources_.tax.TSTATE[0])) ar_put_text(line.RTAXST, sources_.tax.TSTATE);
   if (!line.TTAXGP[0]) ar_put_text(line.TTAXEX, ar_tax_status_non_taxable);
   if (!accounts_.loaded) {
     if (line.TATYPE == AR_AMOUNT_TAX) ReadTaxRecord(line.TTAXID);
     LoadDefaultAccounts(line.TATYPE, false);
   }
   if (line.TATYPE == AR_AMOUNT_TAX) {
-    line.RTAXRAT = sources_.TRATE;
+    line.RTAXRAT = sources_.tax.TRATE;
   } else {
     line.RTAXRAT = 0;
     line.TTAXABL = 0;
@@ -840,10 +973,7 @@ void EIdistGrid::ResumeEditing(bool activate) {
 }
 
 void EIdistGrid::OnWindowChange(short window, short other, short type, short id, long a5, long a6) {
-  if (id == 0 || other == cb_->header_window || other == cb_->grid_window || other == cb_->button_window) return;
-  const short other_grid = xg_grid_of_window(other);
-  if (other_grid && xg_button_window(other_grid) == cb_->button_window)
-    xw_send_message(cb_->button_window, EI_MSG_LEFT_DISTRIBUTIONS, window, type, id, a5, a6);
+  TellOwnerFocusLeft(window, other, type, id, a5, a6);
 }
 
 void EIdistGrid::DrawExtraButtons() {
@@ -869,7 +999,7 @@ void EIdistGrid::OnButton(short id, short* exit_status) {
 void EIdistGrid::BuildTaxDistributions() {
   arActivityNode* activity = Activity();
   if (!activity || !defaults_) return;
-  ar_build_tax_lines(activity, tax_file_, defaults_->balance, [&](arTransactionNode& t) {
+  ar_build_tax_lines(activity, tax_file_, &defaults_->balance, ar_invoice_line_takes_tax_lines, [&](arTransactionNode& t) {
     if (t.TCNTRT[0] && t.TCNTRTI[0]) LoadContractItemDefaults(t.TCNTRTI);
     if (t.TJOB[0]) LoadJobDefaults(t.TJOB);
     ReadTaxRecord(t.TTAXID);

@@ -16,13 +16,9 @@
 //   any      -- an invoice row stored, deleted or cancelled (1001): ResetGrid, ClearIcon
 #pragma once
 
-#include <algorithm>
-#include <cstring>
-#include <functional>
-#include <string_view>
-
 #include "entry/dist_grid.h"
 #include "entry/invoice_defaults.h"
+#include "entry/tax_lines.h"
 
 class arGLAccountHelper;
 
@@ -30,9 +26,6 @@ class arGLAccountHelper;
 inline constexpr short AR_AMOUNT_ADDITION = 8;
 
 inline constexpr short EI_CALCULATE_TAXES_BUTTON = 16;
-// The main window's message that the focus left the distribution grid for another window of the
-// entry window (the invoice grid's).
-inline constexpr short EI_MSG_LEFT_DISTRIBUTIONS = 1003;
 inline constexpr short EI_ROW_ICON = 10000;
 
 // The accounts a line of an amount type defaults to, with the kinds the ledger checks them by.
@@ -50,10 +43,7 @@ struct arInvoiceLineAccounts {
 // What the current line's tax, job and contract item say (reloaded with each line).
 struct arInvoiceLineSources {
   // The tax of the line's tax id.
-  double TRATE = 0;
-  char TCACCT[AR_CODE_LEN]{}, TRCACCT[AR_CODE_LEN]{};
-  char TSTATE[21]{};
-  short TARRETH = 0;
+  arTaxRecordFields tax;
   // The job's.
   char job_prefix[23]{}, job_tax_group[23]{}, job_revenue[23]{};
   double job_retainage_percent = 0;  // times 1,000
@@ -67,36 +57,19 @@ struct arInvoiceLineSources {
   char IITAXG[AR_TAX_CODE_LEN]{};
 };
 
-// A text into a fixed-width field of a line, cut to fit, the rest zeros.
-template <size_t N>
-void ar_put_text(char (&field)[N], std::string_view text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
 // The amount a new line of the type takes: the remaining prepayment for a prepayment line, the
 // remaining amount when above 0 (for a credit also its absolute value when below), else 0.
+// Amount types the type list of a distribution line leaves out: the user never picks them, but
+// stored lines carry them (retainage billed, released and overbilled, finance charges ...).
+inline bool ar_amount_type_unlisted(short type) { return type > 10 || type == 15; }
+
 double ar_new_line_amount(short amount_type, const arDistributionBalance& balance);
+// A taxable invoice line of types 1 to 8 and 10 gets tax lines.
+bool ar_invoice_line_takes_tax_lines(const arTransactionNode& line);
 // The retainage share of an amount out of a remaining amount: the remaining retainage when
 // nothing remains, else the proportional share, which becomes the remaining retainage when
 // within 2 cents of it.
 double ar_retainage_share(double retainage, double amount, double of_amount, double remaining_retainage);
-
-// Tax distribution lines. The list helpers work on any line of a list.
-// Removes every tax line (type 9), freeing it; answers a line of what remains, or null.
-arTransactionNode* ar_remove_tax_lines(arTransactionNode* list);
-// Every field of source into target, with no attachments and no neighbours.
-void ar_copy_transaction_node(arTransactionNode* target, const arTransactionNode* source);
-// A copy of the whole list, in order; answers its first line.
-arTransactionNode* ar_clone_transaction_list(const arTransactionNode* any);
-void ar_free_transaction_list(arTransactionNode* any);
-char* ar_copy_tax_id(char* buffer, const char* id);
-// Rebuilds the tax lines of the activity: stored lines go to its second lines to be removed, the
-// old tax lines leave the list and the balance, every line becomes new, and behind each taxable
-// line of types 1 to 8 and 10 comes one tax line per level of its tax group (read from the tax
-// file; none without it), entered in the balance. accounts fills a tax line's accounts.
-void ar_build_tax_lines(arActivityNode* activity, short tax_file, arDistributionBalance& balance,
-                        const std::function<void(arTransactionNode&)>& accounts);
 
 class EIdistGrid : public distGrid {
  public:
@@ -157,7 +130,10 @@ class EIdistGrid : public distGrid {
  private:
   // Is the amount type one the user may type here (10313 when not).
   bool AmountTypeAllowed(short type) const;
+  // The amount type of the current line: the cell's, or the stored line's while the user has
+  // not picked another when the type list cannot show it.
   short CurrentType() const;
+  short UnlistedStoredType() const;
   bool HasContract() const { return defaults_ && defaults_->contract[0]; }
   bool CashBasis() const { return defaults_ && defaults_->accounting_method == 2; }
   bool TaxRetainage() const { return defaults_ && defaults_->tax_retainage_tracked; }
@@ -170,6 +146,27 @@ class EIdistGrid : public distGrid {
   short EditState(short code) const;
   void SetEditState(short code, short state);
   void LoadTaxDefaults(short type, bool clear);
+  // A text into the code's cell when the grid shows it ("" empties it).
+  void PutCode(short code, const char* text);
+  // Defaults after a change of the amount type; after a change of the contract item or the
+  // job, the tax defaults and the retainage by percent.
+  void AmountTypeDefaults(short type);
+  void CodeChangeDefaults(short type);
+  // A job or contract item changed on a line that had one: the codes under it and the
+  // accounts and tax defaults follow.
+  void ApplyJobChange();
+  void ApplyContractItemChange();
+  // The value and the row's cell are both filled and differ (without regard to case).
+  bool CellDiffers(short column, const char* value) const;
+  // The job takes no cost code (also without the job-cost file or interface).
+  bool BilledByJob(const char* job) const;
+  // The line's contract item is filled and names a job.
+  bool ItemNamesJob() const;
+  void JobOutputs();
+  // Field checks through job cost: the job by its entry logic (and against the contract
+  // item's job), the cost code of the line's job and extra; each takes job cost's spelling.
+  bool ValidateJob(short window, short field, const x_value_def& value);
+  bool ValidateCostCode(short window, short field, const x_value_def& value);
   double PercentRetainage(double amount) const;
   double InvoiceShareRetainage(double amount) const;
   void ClearWorkFields();
@@ -186,5 +183,6 @@ class EIdistGrid : public distGrid {
   arInvoiceLineAccounts accounts_;
   bool filling_defaults_ = false;
   short saved_line_ = 0;
+  short unlisted_type_ = 0;  // the loaded line's amount type when the type list leaves it out
   short icon_ = 0;
 };

@@ -105,7 +105,7 @@ bool SameDate(const x_date_type& a, const x_date_type& b) { return xd_compare_da
 template <size_t N>
 void CopyCode(char (&to)[N], const char* from) {
   std::memset(to, 0, N);
-  std::strncpy(to, from, N - 1);
+  std::memcpy(to, from, strnlen(from, N - 1));
 }
 
 template <size_t N>

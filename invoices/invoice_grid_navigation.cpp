@@ -194,7 +194,10 @@ void InvoiceGrid::RestoreLineState() {
 
 void InvoiceGrid::FillInvoices() {
   if (!master_fields_) master_fields_ = std::make_unique<arFieldNumberCache>(entry_->master_file, 2, 1);
-  std::strncpy(cb_->name, defaults_ ? defaults_->invoice_term : "", ZG_NAME_LEN < 20 ? ZG_NAME_LEN : 20);
+  const char* term = defaults_ ? defaults_->invoice_term : "";
+  constexpr size_t kNameChars = ZG_NAME_LEN < 20 ? ZG_NAME_LEN : 20;
+  std::memset(cb_->name, 0, kNameChars);
+  std::memcpy(cb_->name, term, strnlen(term, kNameChars));
   AR_FREE_ACTIVITY_TRANSACTIONS(&entry_->current, 1);
   entry_->next_entry_line = ReadLast() ? current_entry_line_ + 1 : 1;
   current_entry_line_ = entry_->next_entry_line;

@@ -5,6 +5,7 @@
 #include "entry/customize_entry.h"
 #include "platform/base/fatal.h"
 #include "platform/ui/message_box.h"
+#include "setup/settings.h"
 #include "setup/tasks.h"
 
 namespace {
@@ -16,8 +17,7 @@ constexpr arEnabling kWhileNoTaskRuns = arEnabling::WhileNoTaskRuns;
 // Each stand-in row carries the name of the class that will take its place.
 constexpr arCatalogueRow kCatalogue[] = {
     // {id, name, background name, flags, bitmap[, enabling]}, construct
-    // ARControlsTask
-    {{AR_ID_SETTINGS, 10000, 10100, QV_FLAG_BACKGROUND, 1060, kWhileNoTaskRuns}, unavailable},
+    {{AR_ID_SETTINGS, 10000, 10100, QV_FLAG_BACKGROUND, 1060, kWhileNoTaskRuns}, ar_construct<ARControlsTask>},
     // AdjustmentsTask
     {{AR_ID_ADJUST, 10002, 10102, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3100}, unavailable},
     // AgeBalancesTask

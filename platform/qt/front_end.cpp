@@ -204,12 +204,12 @@ QWidget* FrontEnd::Frame(short window) const {
   return view ? view->frame : nullptr;
 }
 
-// Message boxes and windows read modally are dialogs over the main window; the other windows
-// are task windows in its document area.
+// Message boxes, windows read modally and modal panels are dialogs over the main window; the
+// other windows are task windows in its document area.
 void FrontEnd::Place(WindowView& view) {
   const ui::Window* window = ui::FindWindow(view.Handle());
   if (!window) return;
-  if (view.IsMessageBox() || ui::ReadOf(view.Handle()) != ui::Read::None) {
+  if (view.IsMessageBox() || ui::ReadOf(view.Handle()) != ui::Read::None || window->def.modal) {
     auto* dialog = new DialogFrame(main_.get(), *this, view.Handle());
     dialog->layout()->addWidget(&view);
     view.frame = dialog;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -363,6 +364,29 @@ void PanelView::UpdateIcons(const ui::Window& window) {
   }
 }
 
+void PanelView::UpdateDrawings(const ui::Window& window) {
+  for (QWidget* drawing : drawings_) delete drawing;
+  drawings_.clear();
+  // Boxes are given in half cells.
+  for (const ui::Box& b : window.boxes) {
+    auto* box = new QGroupBox(QString::fromStdString(b.caption), sheet_);
+    box->setGeometry(kMargin + (b.left - 2) * cell_.width / 2, kMargin + (b.top - 2) * cell_.height / 2,
+                     (b.right - b.left) * cell_.width / 2, (b.bottom - b.top) * cell_.height / 2);
+    box->lower();
+    box->show();
+    drawings_.push_back(box);
+  }
+  for (const auto& [number, text] : window.texts) {
+    const ui::Field* field = window.FindField(number);
+    if (!field) continue;
+    auto* label = new QLabel(QString::fromStdString(text), sheet_);
+    label->setGeometry(kMargin + (field->def.column + field->def.width) * cell_.width + kEditorExtra,
+                       kMargin + (field->def.row - 1) * cell_.height, label->sizeHint().width(), cell_.height);
+    label->show();
+    drawings_.push_back(label);
+  }
+}
+
 void PanelView::UpdateTable(const ui::Window& window) {
   const short grid = xg_grid_of_window(handle_);
   if (table_ && table_->Grid() != grid) {
@@ -417,6 +441,7 @@ void PanelView::Update(const ui::Window& window) {
   }
   UpdateButtons(window);
   UpdateIcons(window);
+  UpdateDrawings(window);
   status_->setText(Q(window.status));
   status_->setVisible(!window.status.empty());
   if (frame) frame->setWindowTitle(Q(window.title));

@@ -80,6 +80,8 @@ class PanelView : public WindowView {
   void UpdateTable(const ui::Window& window);
   void UpdateButtons(const ui::Window& window);
   void UpdateIcons(const ui::Window& window);
+  // Group boxes and the texts written right of fields.
+  void UpdateDrawings(const ui::Window& window);
 
   Cell cell_;
   QWidget* sheet_;
@@ -88,6 +90,7 @@ class PanelView : public WindowView {
   QHBoxLayout* bar_layout_;
   std::map<short, Slot> slots_;
   std::vector<QLabel*> icons_;
+  std::vector<QWidget*> drawings_;
   GridTable* table_ = nullptr;  // the grid's cells, when the window shows a grid
 };
 

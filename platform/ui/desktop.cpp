@@ -302,7 +302,17 @@ Read Desktop::ReadOf(short window) const {
   return Read::None;
 }
 
+std::shared_ptr<WindowRecord> Desktop::ModalAbove(short window) const {
+  auto w = Find(window);
+  if (!w) return nullptr;
+  for (const auto& [handle, other] : windows_)
+    if (other->kind == WindowKind::Panel && other->def.modal && !other->closing && other->serial > w->serial)
+      return other;
+  return nullptr;
+}
+
 bool Desktop::Reachable(short window) const {
+  if (ModalAbove(window)) return false;
   if (waits_.empty()) return true;
   const Wait& wait = waits_.back();
   if (window == wait.window) return true;
@@ -335,7 +345,8 @@ std::string Desktop::Deliver(const InputEvent& event) {
   auto w = Find(taken.window);
   if (!w || w->closing) return taken.window ? "there is no window " + std::to_string(taken.window) : "no window takes input";
   if (!Reachable(taken.window)) {
-    auto top = Find(waits_.back().window);
+    auto top = ModalAbove(taken.window);
+    if (!top && !waits_.empty()) top = Find(waits_.back().window);
     return Describe(*w) + " is behind " + (top ? Describe(*top) : std::string("a waiting window"));
   }
   if (w->def.hidden) return Describe(*w) + " is hidden";

@@ -150,6 +150,9 @@ class Desktop {
   short NextEnterable(const WindowRecord& w, short from, int step) const;
   std::string MoveCursor(short window, short field);
   bool Reachable(short window) const;
+  // A modal panel opened after the window (screen member "modal"): it holds the input until it
+  // closes.
+  std::shared_ptr<WindowRecord> ModalAbove(short window) const;
   bool HandleInUse(short h) const;
   // Input to a window goes to one of three receivers: a message box takes an answer, a window
   // in a key read takes a key, any other window takes the event itself.

@@ -52,6 +52,12 @@ struct Icon {
   short row = 0, column = 0, icon = 0, style = 0, size = 0;
 };
 
+// A group box: a captioned frame, in half cells (a cell is two by two), from 1.
+struct Box {
+  short top = 0, left = 0, bottom = 0, right = 0;
+  std::string caption;
+};
+
 enum class WindowKind { Panel, Window, MessageBox };
 
 // The modal read a window is in: a message box waiting for its answer, a key read (xw_rd_key)
@@ -85,6 +91,8 @@ struct Window {
   std::map<short, Field> fields;
   std::vector<Button> buttons;  // in the order drawn
   std::vector<Icon> icons;
+  std::vector<Box> boxes;
+  std::map<short, std::string> texts;  // a text written right of a field, by field
   short active_field = 0;
   std::string status;           // the last status text (message type 111)
   // A message box: its text, flags and help context; buttons carry the class-library ids.

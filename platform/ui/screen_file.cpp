@@ -168,9 +168,13 @@ Field FieldOf(const json& j, short rows, short columns, const std::string& panel
 WindowRecord PanelOf(const json& j, const std::string& library, const std::string& file) {
   const std::string name = TextOf(j, "panel", file, true);
   const std::string where = file + ": panel " + name;
-  OnlyKeys(j, {"panel", "title", "rows", "columns", "fields", "buttons"}, where);
+  OnlyKeys(j, {"panel", "title", "rows", "columns", "modal", "fields", "buttons"}, where);
   WindowRecord w;
   w.kind = WindowKind::Panel;
+  if (j.contains("modal")) {
+    if (!j["modal"].is_boolean()) throw LoadError(where + ": modal is true or false");
+    w.def.modal = j["modal"].get<bool>() ? 1 : 0;
+  }
   w.library = library;
   w.panel = name;
   w.title = TextOf(j, "title", where);

@@ -412,6 +412,12 @@ void ExpectTitle(const Words& w) { Same(TakingInput().title, w[2].text, "the tit
 
 void ExpectField(const Words& w) { Same(FieldOf(w[2]).shown, w[3].text, "field " + w[2].text); }
 
+void ExpectText(const Words& w) {
+  const WindowRecord& window = TakingInput();
+  const auto text = window.texts.find(FieldOf(w[2]).def.number);
+  Same(text == window.texts.end() ? std::string() : text->second, w[3].text, "the text right of field " + w[2].text);
+}
+
 void ExpectValue(const Words& w) { Same(FormatValue(FieldOf(w[2])), w[3].text, "the value of field " + w[2].text); }
 
 void ExpectState(const Words& w) {
@@ -564,6 +570,7 @@ const Check kChecks[] = {
     {"title", 1, ExpectTitle},
     {"field", 2, ExpectField},
     {"value", 2, ExpectValue},
+    {"text", 2, ExpectText},
     {"state", 2, ExpectState},
     {"active", 1, ExpectActive},
     {"message", 1, ExpectMessage},

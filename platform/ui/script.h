@@ -20,6 +20,7 @@
 //   expect title "Enter Invoices"   the input window's title
 //   expect field 3 "ACME"           what the screen shows for the field
 //   expect value 3 "ACME"           the field's value, whether written or not
+//   expect text 14 "First Bank"     the text written right of the field ("" none)
 //   expect state 3 protected changed   enterable output protected hidden disabled required
 //                                      changed unchanged visible enabled
 //   expect active 3                 the field that holds the cursor

@@ -492,6 +492,37 @@ short xw_unhighlight_button(short window, short button) {
   return WithButton(window, button, [](ui::Button& b) { b.highlighted = false; });
 }
 
+short xw_draw_box(short window, short top, short left, short bottom, short right, const char* caption) {
+  WindowRecord* w = Win(window);
+  if (!w) return XW_NO_WINDOW;
+  w->boxes.push_back({top, left, bottom, right, wklRepTermCode(caption ? caption : "")});
+  D().Changed(*w);
+  return XW_OK;
+}
+
+short xw_wr_text(short window, short field, const char* text) {
+  WindowRecord* w = Win(window);
+  if (!w) return XW_NO_WINDOW;
+  if (!FieldOf(window, field)) return XW_NO_FIELD;
+  w->texts[field] = text ? text : "";
+  D().Changed(*w);
+  return XW_OK;
+}
+
+short xw_clr_text(short window, short field, short columns) {
+  WindowRecord* w = Win(window);
+  if (!w) return XW_NO_WINDOW;
+  if (!FieldOf(window, field)) return XW_NO_FIELD;
+  auto text = w->texts.find(field);
+  if (text == w->texts.end()) return XW_OK;
+  // What lies beyond the cleared columns stays.
+  const size_t keep = static_cast<size_t>(std::max<short>(columns, 0));
+  text->second = text->second.size() > keep ? std::string(keep, ' ') + text->second.substr(keep) : "";
+  if (text->second.find_first_not_of(' ') == std::string::npos) w->texts.erase(text);
+  D().Changed(*w);
+  return XW_OK;
+}
+
 short xw_draw_icon(short window, short row, short column, short icon, short style, short size) {
   WindowRecord* w = Win(window);
   if (!w) return 0;

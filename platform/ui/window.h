@@ -241,6 +241,13 @@ short xw_enable_button(short window, short button);
 short xw_disable_button(short window, short button);
 short xw_highlight_button(short window, short button);
 short xw_unhighlight_button(short window, short button);
+// Draws a group box from (top, left) to (bottom, right) in half cells, its caption on its top
+// edge (term codes replaced).
+short xw_draw_box(short window, short top, short left, short bottom, short right, const char* caption);
+// Writes a text right of a field (a title, a name); xw_clr_text clears what is written over
+// columns cells there.
+short xw_wr_text(short window, short field, const char* text);
+short xw_clr_text(short window, short field, short columns);
 // Draws an icon (a resource number) and answers its handle.
 short xw_draw_icon(short window, short row, short column, short icon, short style, short size);
 short xw_clr_icon(short window, short handle);

@@ -87,6 +87,7 @@ extern "C" short AR_OPEN_MASTER_FILE(arFileOpenRequest* request, short, short) {
         request->file = 0;
       }
     }
+    if (status == XIO_OK) request->created = is_new ? 1 : 0;
     return status;
   });
 }

@@ -38,6 +38,16 @@ class Application final : public IcmApplication, Alive {
 
   void Release() override { delete this; }
 
+  // Cash management installed with its file: usable. Its file held by another user's work
+  // (locked): refused. Anything else: not set up.
+  short Verify(short, short, short, short, const char*, short) override {
+    if (xa_appl_installed("CM") != 1) return 1;
+    if (started_) return 0;
+    const MasterFile probe;
+    if (probe.file() != 0) return 0;
+    return probe.status() == XIO_LOCKED ? CM_VERIFY_REFUSED : 1;
+  }
+
   short Query(short question, short) override {
     if (!started_) return 0;
     if (question == CM_QUERY_STARTED) return 1;
@@ -90,8 +100,9 @@ class Application final : public IcmApplication, Alive {
 
 MasterFile::MasterFile() {
   xio_open_def def;
-  if (xio_open_prenamed_def(&def, "CMM", 1, XIO_UPDATE) == XIO_OK && xio_open_prenamed_file(&def, false) == XIO_OK)
-    file_ = def.file;
+  status_ = xio_open_prenamed_def(&def, "CMM", 1, XIO_UPDATE);
+  if (status_ == XIO_OK) status_ = xio_open_prenamed_file(&def, false);
+  if (status_ == XIO_OK) file_ = def.file;
 }
 
 MasterFile::~MasterFile() {

@@ -46,9 +46,12 @@ class MasterFile {
   MasterFile& operator=(const MasterFile&) = delete;
   ~MasterFile();
   short file() const { return file_; }
+  // The engine's status of the open.
+  short status() const { return status_; }
 
  private:
   short file_ = 0;
+  short status_ = 0;
 };
 
 // A bank account (record type 1, key KBANK).

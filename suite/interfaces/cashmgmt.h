@@ -34,6 +34,9 @@ struct cmResult {
   std::string text;
 };
 
+// The verification's refusal (Verify).
+inline constexpr short CM_VERIFY_REFUSED = 15;
+
 // Deposit statuses in the register.
 enum : short { CM_DEPOSIT_OUTSTANDING = 1, CM_DEPOSIT_CLEARED = 2, CM_DEPOSIT_RECONCILED = 3 };
 
@@ -50,6 +53,10 @@ struct IcmApplication {
   // 3: the deposits of a posted batch enter the register (or add to a deposit there) as
   // outstanding, inside the caller's data-file transaction; 0, or the engine's status.
   virtual short PostDeposits(const arCmDeposit* deposits, int count) = 0;
+  // 4: whether a task may use cash management (mode, reserved, check, reserved, what, reserved):
+  // 0 usable, CM_VERIFY_REFUSED when the task must not go on, any other answer not set up.
+  virtual short Verify(short mode, short reserved1, short check, short reserved2, const char* what,
+                       short reserved3) = 0;
 
  protected:
   ~IcmApplication() = default;

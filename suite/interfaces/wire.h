@@ -128,7 +128,8 @@ struct arFileOpenRequest {
   short destination_kind;  // 2 with a destination
   short reserved3;
   short read_write;        // 1 for the history activity file, the standard file, other masters
-  short reserved4[17];
+  short created;           // out: 1 when the master-file opener created the file
+  short reserved4[16];
   short file;              // out: the number of the opened file
   short reserved5;
 };

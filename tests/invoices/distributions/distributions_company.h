@@ -2,7 +2,11 @@
 // a fiscal year 2024, taxes ST (6.25 percent, retainage taxed), S5 (5 percent), C2 (2 percent)
 // and the groups ONE (ST), TWO (S5 then C2) and TWOC (the same, compound); the AR common library,
 // the general ledger and the tax module bound as the program binds them, and an entry context of
-// Enter Invoices whose current activity is an invoice.
+// Enter Invoices whose current activity is an invoice. Jobs J100 (billed as a whole, prefix 02,
+// tax group TWO, 5 percent retainage), J200 (billed by cost code, through contract C1) and J300
+// (inactive), and contract C1 of customer C100 with item 1 (job J100, prefix 02, 10 percent
+// retainage, tax group ONE) and item 2 (nothing of its own), for the tests that load job cost
+// and start the contracts server.
 #pragma once
 
 #include <cstring>
@@ -34,7 +38,21 @@ constexpr const char* kCompany = R"({
        "2": [{"GROUP": "ONE", "GTAX1": "ST"},
              {"GROUP": "TWO", "GTAX1": "S5", "GTAX2": "C2"},
              {"GROUP": "TWOC", "GCOMP": 1, "GTAX1": "S5", "GTAX2": "C2"},
-             {"GROUP": "ZERO", "GCOMP": 1, "GTAX1": "Z0", "GTAX2": "C2"}]}}],
+             {"GROUP": "ZERO", "GCOMP": 1, "GTAX1": "Z0", "GTAX2": "C2"}]}},
+    {"module": "JC", "code": "JCM", "records": {
+       "1": [{"JOB": "J100", "JDESC": "Offices", "JSTATUS": 1, "JBILLVL": 1, "JGLPRE": "02", "JTXGR": "TWO",
+              "JRETPCT": 5000},
+             {"JOB": "J200", "JDESC": "Kitchen", "JSTATUS": 1, "JBILLVL": 2, "JCNTRT": "C1"},
+             {"JOB": "J300", "JDESC": "Shed", "JSTATUS": 2}],
+       "3": [{"PJOB": "J200", "PEXTRA": "", "PHASE": "100", "PDESC": "Demolition", "PSTATUS": 1, "PLEVEL": 2},
+             {"PJOB": "J200", "PEXTRA": "", "PHASE": "110", "PDESC": "Demolition labor", "PSTATUS": 1, "PLEVEL": 1},
+             {"PJOB": "J200", "PEXTRA": "", "PHASE": "200", "PDESC": "Cabinets", "PSTATUS": 2, "PLEVEL": 2}]}},
+    {"module": "CN", "code": "CNC", "records": {
+       "1": [{"CCC": "C1", "CCDESC": "Offices", "CCCUST": "C100", "CCSTAT": 1}],
+       "2": [{"IIC": "C1", "IICI": "1", "IIDESC": "Foundations", "IIJOB": "J100", "IIRPCT": 10000, "IIPREFX": "02",
+              "IIREVA1": "00-4100", "IITAXG": "ONE", "IITAXE1": "Taxable"},
+             {"IIC": "C1", "IICI": "2", "IIDESC": "Framing"}]}},
+    {"module": "CN", "code": "CNT", "records": {}}],
   "settings": {"STAXES": 1, "SYED": "2024-12-31", "SDEFPRE": "01", "SARACT": "00-1200", "SRRACT": "00-1250",
                "SPPACT": "00-2400", "STBACT": "00-4000", "SLABACT": "00-4100", "SDEDACT": "00-4900"}})";
 

@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/contracts.h"
 #include "app/gl_account_helper.h"
+#include "app/jc_interface.h"
 #include "invoices/invoice_dist_grid.h"
+#include "platform/modules/com.h"
+#include "platform/print/print_file.h"
+#include "platform/text/terms.h"
 #include "platform/ui/window.h"
 #include "tests/invoices/distributions/distributions_company.h"
 #include "tests/support/columns_view.h"
@@ -25,9 +30,11 @@ constexpr short kCredit = 2, kAmount = 3, kRetainage = 4;
 class TestGrid : public EIdistGrid {
  public:
   // Without a button window of its own the grid window holds the buttons.
-  TestGrid(arActivityInfo* entry, arGlUpdateContext* gl, short tax_file, short button_window = 0)
-      : EIdistGrid(3101, 0, button_window, "EP", "", "DSGRID", 1, entry, gl, nullptr, nullptr, nullptr, nullptr,
-                   nullptr, tax_file) {}
+  TestGrid(arActivityInfo* entry, arGlUpdateContext* gl, short tax_file, short button_window = 0,
+           arJcUpdateContext* jc = nullptr, ContractInterface* contracts = nullptr, JcInterface* jc_interface = nullptr,
+           void* distribution_edit_list = nullptr)
+      : EIdistGrid(3101, 0, button_window, "EP", "", "DSGRID", 1, entry, gl, jc, contracts, jc_interface, nullptr,
+                   distribution_edit_list, tax_file) {}
   void Open(VIEW_RECORD& view) {
     SetupColumns(view);
     if (!cb_->button_window) cb_->button_window = cb_->grid_window;
@@ -47,6 +54,12 @@ class TestGrid : public EIdistGrid {
     xw_get_field(cb_->grid_window, xg_field_num(cb_->grid, line, column), &v);
     return v.alpha;
   }
+  bool Protected(short column) const {
+    xg_column_def d{};
+    xg_get_column_def(cb_->grid, column, &d);
+    return d.output != 0;
+  }
+  bool InEdit() const { return cb_->line_in_edit != 0 && cb_->leaving_line == 0; }
 };
 
 class InvoiceDistributions : public DistributionsCompany {
@@ -60,10 +73,11 @@ class InvoiceDistributions : public DistributionsCompany {
     helper_.reset();
     DistributionsCompany::TearDown();
   }
-  TestGrid& OpenGrid() {
+  TestGrid& OpenGrid() { return OpenGrid(view_); }
+  TestGrid& OpenGrid(VIEW_RECORD& view) {
     grid_ = std::make_unique<TestGrid>(context_, &gl_, tax_file_);
     grid_->SetContext(&defaults_, helper_.get());
-    grid_->Open(view_);
+    grid_->Open(view);
     return *grid_;
   }
   // The grid made but not shown: only what needs no window.
@@ -222,9 +236,7 @@ TEST_F(InvoiceDistributions, TheTaxButtonAddsTheTaxLines) {
 TEST_F(InvoiceDistributions, TaxGroupsAreCheckedByTheTaxModule) {
   Invoice(100000, 0);
   ColumnsView view({"TTAXGP", "TAMT"});
-  grid_ = std::make_unique<TestGrid>(context_, &gl_, tax_file_);
-  grid_->SetContext(&defaults_, helper_.get());
-  grid_->Open(view);
+  OpenGrid(view);
   Play("type 101 \"Labor\"\nkey Tab\ntype 102 \"two\"\nkey Tab\n");
   EXPECT_EQ(grid_->Text(1, 2), "TWO");
   Play("key BackTab\ntype 102 \"NONE\"\nkey Tab\nexpect message 102\nanswer OK\n");
@@ -270,7 +282,240 @@ TEST_F(InvoiceDistributions, FocusGoingToTheOtherGridOfTheWindowTellsTheMainWind
   for (short other : {main, elsewhere, grid_->Window()}) grid_->OnWindowChange(grid_->Window(), other, 5, 1, 0, 0);
   EXPECT_TRUE(main_window_messages.empty());
   grid_->OnWindowChange(grid_->Window(), invoices.Window(), 5, 1, 0, 0);
-  EXPECT_EQ(main_window_messages, std::vector<short>{EI_MSG_LEFT_DISTRIBUTIONS});
+  EXPECT_EQ(main_window_messages, std::vector<short>{AR_MSG_LEFT_DISTRIBUTIONS});
+}
+
+
+// Lines of jobs, cost codes and contract items, with job cost loaded and the contracts server
+// started; the invoice is customer C100's.
+class JobAndContractLines : public InvoiceDistributions {
+ protected:
+  void SetUp() override {
+    InvoiceDistributions::SetUp();
+    ASSERT_EQ(ar_load_jc_module("AR", "JC", ""), 1);
+    arFileOpenRequest request{};
+    request.command_id = 3101;
+    jc_.command_id = 3101;
+    jc_.master_file = ar_opened_file(JC_OPEN_MASTER_FILE(&request, 0), request);
+    ASSERT_GT(jc_.master_file, 0);
+    jc_interface_ = std::make_unique<JcInterface>();
+    jc_interface_->Create();
+    ASSERT_EQ(InitializeServer(CLSID_ContractsServer, "CN", 1, "AR", "CN", "9.2.18.0"), 1);
+    server_ = true;
+    contracts_ = std::make_unique<ContractInterface>();
+    contracts_->Open(3101);
+    ASSERT_EQ(contracts_->WriteEntry(3101, "CNC", 0, 0, ""), 0);
+    contracts_->SetCustomer("C100");
+    Invoice(100000, 0);
+  }
+  void TearDown() override {
+    grid_.reset();
+    contracts_.reset();
+    jc_interface_.reset();
+    if (server_) TerminateServer(CLSID_ContractsServer);
+    InvoiceDistributions::TearDown();
+  }
+  // The invoice is under contract C1 (or none).
+  void Contract(const char* contract) {
+    testsupport::put_text(defaults_.contract, contract);
+    contracts_->SetContract(contract);
+  }
+  TestGrid& OpenGrid(const std::vector<std::string>& columns, zp_print_file_def* edit_list = nullptr) {
+    grid_.reset();
+    view_columns_ = std::make_unique<ColumnsView>(columns);
+    grid_ = std::make_unique<TestGrid>(context_, &gl_, tax_file_, 0, &jc_, contracts_.get(), jc_interface_.get(),
+                                       edit_list);
+    grid_->SetContext(&defaults_, helper_.get());
+    grid_->Open(*view_columns_);
+    return *grid_;
+  }
+
+  arJcUpdateContext jc_{};
+  std::unique_ptr<JcInterface> jc_interface_;
+  std::unique_ptr<ContractInterface> contracts_;
+  std::unique_ptr<ColumnsView> view_columns_;
+  bool server_ = false;
+};
+
+// A contract item brings its job (which the line then cannot change), its accounts under its
+// prefix, its tax group and status and its retainage percent; another item without a job takes
+// the job away again and gives the line back the customer's accounts, and the line is noted on
+// the distribution edit list as one whose revenue job cost will not see.
+TEST_F(JobAndContractLines, AContractItemGivesTheLineItsJobAccountsTaxesAndRetainage) {
+  Contract("C1");
+  zp_print_file_def list{2, 3101, ZP_ADDITIONAL_INFORMATION, 132, 0};
+  ASSERT_EQ(zp_open_print_file(&list), 0);
+  // 1 RTYPE, 2 TCNTRTI, 3 TJOB, 4 TTAXGP, 5 TTAXEX, 6 TCA, 7 TAMT, 8 ARETHLD
+  TestGrid& g = OpenGrid({"TCNTRTI", "TJOB", "TTAXGP", "TTAXEX", "TCA", "TAMT", "ARETHLD"}, &list);
+  Play("type 101 \"Labor\"\nkey Tab\n");
+  EXPECT_FALSE(g.Protected(2)) << "an invoice under contract names its items";
+  Play("type 102 \"1\"\nkey Tab\n");
+  EXPECT_EQ(g.Text(1, 3), "J100");
+  EXPECT_TRUE(g.Protected(3)) << "the item's job is the line's";
+  EXPECT_EQ(g.Text(1, 4), "ONE");
+  EXPECT_EQ(g.Text(1, 5), "Taxable");
+  EXPECT_EQ(g.Text(1, 6), "02-4100");
+  EXPECT_EQ(g.Number(1, 7), 100000);
+  EXPECT_EQ(g.Number(1, 8), 10000) << "10 percent of the amount";
+
+  Play("type 102 \"2\"\nkey Tab\n");
+  EXPECT_EQ(g.Text(1, 3), "") << "an item without a job takes the other's away";
+  EXPECT_FALSE(g.Protected(3));
+  EXPECT_EQ(g.Text(1, 6), "01-4100");
+  Play("button 3\nexpect message 10330\nanswer OK\n");  // billed revenue of an item without a job
+  ASSERT_NE(invoice_->lines, nullptr);
+  const arTransactionNode& line = *ar_first_line(invoice_->lines);
+  EXPECT_STREQ(line.TCNTRTI, "2");
+  EXPECT_STREQ(line.TJOB, "");
+  EXPECT_STREQ(line.TCA, "014100");
+  const std::vector<std::string> noted = zp_get_lines(list.handle);
+  ASSERT_EQ(noted.size(), 1u);
+  EXPECT_THAT(noted[0], testing::HasSubstr(wklRepTermCode("<304I> 2  was posted without a job id")));
+  zp_cls_print_file(list.handle);
+}
+
+// A job is checked by job cost's entry logic and taken in its spelling; one that bills through a
+// contract must be the job of the line's contract item (10436).
+TEST_F(JobAndContractLines, JobsAreCheckedByJobCostAndAgainstTheContractItem) {
+  const struct {
+    const char* contract;
+    const char* typed;
+    long message;  // 0 accepted
+    const char* shown;
+  } cases[] = {
+      {"C1", "j100", 0, "J100"},
+      {"C1", "J200", 10436, "J200"},  // another job than item 1's, billed through the contract
+      {"", "J200", 0, "J200"},        // without a contract any job of job cost
+      {"C1", "J999", 101, "J999"},    // job cost: not found
+      {"", "J300", 102, "J300"},      // job cost: inactive
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Contract(c.contract);
+    contracts_->SetItem("1");
+    TestGrid& g = OpenGrid({"TJOB", "TAMT"});
+    std::string script = std::string("type 101 \"Labor\"\nkey Tab\ntype 102 \"") + c.typed + "\"\nkey Tab\n";
+    if (c.message) script += "expect message " + std::to_string(c.message) + "\nanswer OK\n";
+    Play(script);
+    EXPECT_EQ(g.Text(1, 2), c.shown);
+  }
+}
+
+// A job billed as a whole takes no cost code; one billed by cost code needs one of its billing
+// level that is active.
+TEST_F(JobAndContractLines, CostCodesFollowTheJobsBillingLevel) {
+  TestGrid& g = OpenGrid({"TJOB", "TPHASE", "TAMT"});
+  Play("type 101 \"Labor\"\nkey Tab\ntype 102 \"J200\"\nkey Tab\n");
+  EXPECT_FALSE(g.Protected(3));
+  Play("type 103 \"110\"\nkey Tab\nexpect message 109\nanswer OK\n"    // below the billing level
+       "type 103 \"200\"\nkey Tab\nexpect message 108\nanswer OK\n"    // inactive
+       "type 103 \"100\"\nkey Tab\n");
+  EXPECT_EQ(g.Text(1, 3), "100");
+  Play("type 103 \"\"\nkey Tab\nexpect message 10304\n");
+  Play("type 103 \"100\"\ntype 102 \"J100\"\nkey Tab\n");
+  EXPECT_EQ(g.Text(1, 3), "") << "J100 is billed as a whole";
+  EXPECT_TRUE(g.Protected(3));
+}
+
+// A job brings its prefix, tax group and retainage percent; another job on the same line takes
+// them back.
+TEST_F(JobAndContractLines, AJobGivesTheLineItsPrefixTaxGroupAndRetainage) {
+  // 1 RTYPE, 2 TJOB, 3 TTAXGP, 4 TCA, 5 TAMT, 6 ARETHLD
+  TestGrid& g = OpenGrid({"TJOB", "TTAXGP", "TCA", "TAMT", "ARETHLD"});
+  Play("type 101 \"Labor\"\nkey Tab\n");
+  EXPECT_EQ(g.Text(1, 4), "01-4100");
+  Play("type 102 \"J100\"\nkey Tab\n");
+  EXPECT_EQ(g.Text(1, 4), "02-4100");
+  EXPECT_EQ(g.Text(1, 3), "TWO");
+  EXPECT_EQ(g.Number(1, 6), 5000) << "5 percent of the amount";
+  Play("type 102 \"J200\"\nkey Tab\n");
+  EXPECT_EQ(g.Text(1, 4), "01-4100");
+  EXPECT_EQ(g.Text(1, 3), "");
+  EXPECT_EQ(g.Number(1, 6), 0);
+  Play("button 3\n");
+  ASSERT_NE(invoice_->lines, nullptr);
+  EXPECT_STREQ(ar_first_line(invoice_->lines)->TJOB, "J200");
+  EXPECT_STREQ(ar_first_line(invoice_->lines)->TCA, "014100");
+}
+
+// Units are kept on lines of the types up to 7; a credit has none.
+TEST_F(InvoiceDistributions, UnitsAreKeptOnTheLinesOfTheBillingTypesOnly) {
+  Invoice(100000, 0);
+  ColumnsView view({"RUNTBIL", "TAMT"});
+  OpenGrid(view);
+  Play("type 101 \"Billing\"\nkey Tab\n");
+  EXPECT_FALSE(grid_->Protected(2));
+  Play("type 102 \"12\"\nkey Tab\nbutton 3\n");
+  ASSERT_NE(invoice_->lines, nullptr);
+  EXPECT_EQ(ar_first_line(invoice_->lines)->RUNTBIL, 12);
+  Play("type 201 \"Credit\"\nkey Tab\n");
+  EXPECT_TRUE(grid_->Protected(2));
+  EXPECT_EQ(grid_->Number(2, 2), 0);
+}
+
+// The retainage billed on a stored line of retainage billed (11) or its tax (12) may be lowered
+// but not raised nor turned round.
+TEST_F(InvoiceDistributions, RetainageBilledCannotExceedOrTurnRoundWhatWasBilled) {
+  const struct {
+    short type;
+    const char* typed;
+    long message;  // 0 accepted
+  } cases[] = {
+      {AR_AMOUNT_RETAINAGE_BILLED, "400.00", 10418},
+      {AR_AMOUNT_RETAINAGE_BILLED, "-100.00", 10419},
+      {AR_AMOUNT_TAX_RETAINAGE_BILLED, "400.00", 10418},
+      {AR_AMOUNT_RETAINAGE_BILLED, "200.00", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    grid_.reset();
+    ar_free_transaction_list(invoice_->lines);
+    invoice_->lines = nullptr;
+    Invoice(0, 0);
+    invoice_->ARETBLD = 30000;
+    arTransactionNode* billed = Line(c.type, 0, "", 0, 30000);
+    billed->retainage_billed = 30000;
+    testsupport::put_text(billed->TDA, "011250");
+    testsupport::put_text(billed->TTAXID, c.type == AR_AMOUNT_TAX_RETAINAGE_BILLED ? "ST" : "");
+    defaults_.balance.Recalculate();
+    ColumnsView view({"TDA", "TAMT", "ARETHLD"});
+    OpenGrid(view);
+    std::string script = std::string("type 104 \"") + c.typed + "\"\n";
+    if (c.message) script += "key Tab\nexpect message " + std::to_string(c.message) + "\nanswer OK\n";
+    else script += "button 3\n";
+    Play(script);
+    if (!c.message) {
+      EXPECT_EQ(ar_first_line(invoice_->lines)->TATYPE, c.type) << "a type the list cannot show stays the line's";
+      EXPECT_EQ(ar_first_line(invoice_->lines)->retainage, 20000);
+      EXPECT_EQ(defaults_.balance.Total(3), 10000);
+    }
+  }
+}
+
+// A line left in edit when the focus went to the invoice grid, whose commit was refused, stays in
+// edit when the focus comes back; a kept entry line keeps its contract item's defaults while
+// another line is visited.
+TEST_F(JobAndContractLines, LinesStayInEditAcrossTheHandOverAndAKeptLineKeepsItsItem) {
+  Contract("C1");
+  Line(1, 0, "", 0);
+  defaults_.balance.Recalculate();
+  TestGrid& g = OpenGrid({"TCNTRTI", "TJOB", "TCA", "TAMT"});
+  // Leaving the changed stored line is refused: it has no amount.
+  Play("type 104 \"01-4000\"\nkey Down\nexpect message 10311\nanswer OK\n");
+  g.LeaveToInvoiceGrid();
+  EXPECT_EQ(defaults_.unsaved_distribution_row, 1);
+  g.ResumeEditing(false);
+  EXPECT_TRUE(g.InEdit()) << "the line goes on where it was left";
+  Play("type 105 \"100.00\"\nbutton 3\n");
+  EXPECT_EQ(ar_first_line(invoice_->lines)->TAMT, 10000);
+
+  // A new line with item 1, kept while line 1 is visited, comes back with the item's accounts.
+  Play("key Down\ntype 201 \"Labor\"\nkey Tab\ntype 202 \"1\"\nkey Tab\nkey Up\nkey Down\nbutton 3\n");
+  const arTransactionNode* second = ar_first_line(invoice_->lines)->next;
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(second->TJOB, "J100");
+  EXPECT_STREQ(second->TCA, "024100");
+  EXPECT_STREQ(second->TDA, "021200");
 }
 
 }  // namespace

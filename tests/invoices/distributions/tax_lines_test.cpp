@@ -28,7 +28,7 @@ std::vector<Shown> shown(const arTransactionNode* any) {
 class TaxLines : public DistributionsCompany {
  protected:
   void Build(short tax_file) {
-    ar_build_tax_lines(invoice_, tax_file, defaults_.balance, [&](arTransactionNode&) { ++accounts_filled_; });
+    ar_build_tax_lines(invoice_, tax_file, &defaults_.balance, ar_invoice_line_takes_tax_lines, [&](arTransactionNode&) { ++accounts_filled_; });
   }
   int accounts_filled_ = 0;
 };

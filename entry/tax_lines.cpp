@@ -1,5 +1,5 @@
-// The tax distribution lines of an invoice: every tax line is thrown away and built again from
-// the tax groups of the taxable lines.
+#include "entry/tax_lines.h"
+
 #include <strings.h>
 
 #include <array>
@@ -10,15 +10,18 @@
 #include "app/activity.h"
 #include "app/binding.h"
 #include "app/constants.h"
-#include "invoices/invoice_dist_grid.h"
 #include "platform/base/date.h"
 #include "platform/base/memory.h"
 #include "platform/base/money.h"
 #include "platform/io/io.h"
 #include "platform/io/qvio.h"
+#include "platform/text/rcstring.h"
+#include "platform/ui/message_box.h"
 #include "suite/interfaces/tx_types.h"
 
 namespace {
+
+constexpr int kMsgNoCreditAccount = 10316;
 
 arTransactionNode* new_line() {
   return static_cast<arTransactionNode*>(x_alloc(sizeof(arTransactionNode)));
@@ -29,22 +32,13 @@ void free_line(arTransactionNode* line) {
   x_free(line);
 }
 
-bool taxable(const arTransactionNode& line) {
-  return strcasecmp(line.TTAXEX, std::string(ar_tax_status_taxable).c_str()) == 0;
-}
-
-bool takes_tax_lines(const arTransactionNode& line) {
-  const bool type = (line.TATYPE >= 1 && line.TATYPE <= AR_AMOUNT_ADDITION) || line.TATYPE == AR_AMOUNT_CREDIT;
-  return type && taxable(line);
-}
-
 // The tax groups of the lines, read from the tax file (only the id without it).
 using TaxGroups = std::map<std::string, txTaxGroup>;
 
 TaxGroups read_groups(const arTransactionNode* first, short tax_file) {
   TaxGroups groups;
   for (const arTransactionNode* line = first; line; line = line->next) {
-    if (line->TATYPE == AR_AMOUNT_TAX || !taxable(*line)) continue;
+    if (line->TATYPE == AR_AMOUNT_TAX || !ar_line_taxable(*line)) continue;
     txTaxGroup group{};
     ar_copy_tax_id(reinterpret_cast<char*>(group.bytes), line->TTAXGP);
     groups.emplace(tx_group_id(group), group);
@@ -114,6 +108,39 @@ void link_after(arTransactionNode* at, arTransactionNode* line) {
 
 }  // namespace
 
+bool ar_load_tax_fields(short tax_file, bool tax_retainage, arTaxRecordFields& out) {
+  auto field = [&](const char* name) {
+    x_value_def v{};
+    xio_get_field(tax_file, 1, xio_num(tax_file, 2, 1, name), &v);
+    return v;
+  };
+  out.TRATE = field("TRATE").number;
+  ar_put_text(out.TCACCT, field("TCACCT").alpha);
+  ar_put_text(out.TRCACCT, field("TRCACCT").alpha);
+  ar_put_text(out.TSTATE, field("TSTATE").alpha);
+  out.TARRETH = static_cast<short>(field("TARRETH").number);
+  if (!out.TCACCT[0]) {
+    wklRCString().Display(XW_MSG_WARNING, kMsgNoCreditAccount, field("TAX").alpha);
+    return false;
+  }
+  if (tax_retainage && !out.TRCACCT[0]) ar_put_text(out.TRCACCT, out.TCACCT);
+  return true;
+}
+
+bool ar_read_tax_record(short tax_file, const char* tax, bool tax_retainage, arTaxRecordFields& out) {
+  if (tax_file <= 0 || !tax || !tax[0]) return true;
+  x_value_def key{};
+  x_set_alpha(key, tax);
+  xio_clr_record(tax_file, 1);
+  xio_put_field(tax_file, 1, xio_num(tax_file, 2, 1, "TAX"), &key);
+  if (xio_rd_record(tax_file, 1, 0, 0) != XIO_OK) return true;
+  return ar_load_tax_fields(tax_file, tax_retainage, out);
+}
+
+bool ar_line_taxable(const arTransactionNode& line) {
+  return strcasecmp(line.TTAXEX, std::string(ar_tax_status_taxable).c_str()) == 0;
+}
+
 char* ar_copy_tax_id(char* buffer, const char* id) {
   std::memset(buffer, 0, AR_TAX_CODE_LEN);
   std::strncpy(buffer, id ? id : "", AR_TAX_CODE_LEN - 1);
@@ -160,7 +187,8 @@ arTransactionNode* ar_remove_tax_lines(arTransactionNode* list) {
   return kept ? ar_first_line(kept) : nullptr;
 }
 
-void ar_build_tax_lines(arActivityNode* activity, short tax_file, arDistributionBalance& balance,
+void ar_build_tax_lines(arActivityNode* activity, short tax_file, arDistributionBalance* balance,
+                        const std::function<bool(const arTransactionNode&)>& takes_tax_lines,
                         const std::function<void(arTransactionNode&)>& accounts) {
   if (!activity) return;
   arTransactionNode* snapshot = ar_clone_transaction_list(activity->lines);
@@ -176,7 +204,7 @@ void ar_build_tax_lines(arActivityNode* activity, short tax_file, arDistribution
     activity->state = activity->state == AR_NODE_UNCHANGED ? AR_NODE_CHANGED : activity->state;
   }
   for (arTransactionNode* line = activity->lines; line; line = line->next)
-    if (line->TATYPE == AR_AMOUNT_TAX) balance.ApplyLine(line, 0);
+    if (balance && line->TATYPE == AR_AMOUNT_TAX) balance->ApplyLine(line, 0);
   arTransactionNode* first = ar_remove_tax_lines(activity->lines);
   for (arTransactionNode* line = first; line; line = line->next) {
     line->TRUN = line->TSEQ = 0;
@@ -204,7 +232,7 @@ void ar_build_tax_lines(arActivityNode* activity, short tax_file, arDistribution
         taxes[static_cast<size_t>(level)] = sign * t->TAMT;
         retainage_taxes[static_cast<size_t>(level)] = sign * t->retainage;
         accounts(*t);
-        balance.ApplyLine(t, 1);
+        if (balance) balance->ApplyLine(t, 1);
         link_after(at, t);
         at = t;
       }

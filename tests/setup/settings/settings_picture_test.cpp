@@ -1,0 +1,71 @@
+// AR Settings in the Qt front end, offscreen: the main panel with the finance-charge panel over
+// it, its group boxes and the texts right of its fields, as a picture in the build tree.
+#include <QApplication>
+#include <QGroupBox>
+#include <QMdiSubWindow>
+#include <QPainter>
+
+#include <filesystem>
+
+#include "platform/qt/front_end.h"
+#include "platform/qt/main_window.h"
+#include "platform/ui/model.h"
+#include "platform/ui/script.h"
+#include "shell/app.h"
+#include "tests/app/module_company.h"
+#include "tests/support/offscreen_qt.h"
+
+namespace apptest {
+namespace {
+
+class SettingsPicture : public ModuleCompany<CARApp> {
+ public:
+  static void SetUpTestSuite() { testsupport::StartOffscreenQt(); }
+
+ protected:
+  void TearDown() override {
+    front_.reset();
+    ModuleCompany<CARApp>::TearDown();
+  }
+  std::unique_ptr<qtui::FrontEnd> front_;
+};
+
+TEST_F(SettingsPicture, TheFinanceChargePanelOverTheMainPanel) {
+  make_master(1, 1, 1);
+  front_ = std::make_unique<qtui::FrontEnd>();
+  ui::Script user("user",
+                  "command 1060\n"
+                  "button 16\n"
+                  "expect window CONTROL/FINCHG\n"
+                  "select 8 \"Percentage\"\n"
+                  "type 9 \"1.5\"\n");
+  ASSERT_EQ(start_interactive(user), TRUE);
+  app_.SetInput(&user);
+  app_.Run();
+  // The front end takes over as the user: once it waits, it shows what the model holds.
+  QStringList boxes;
+  bool dialog = false;
+  front_->OnIdle([&] {
+    qtui::MainWindow& main = front_->Main();
+    QWidget* panel = front_->Frame(ui::ActiveWindow());
+    if (panel) {
+      dialog = qobject_cast<QMdiSubWindow*>(panel) == nullptr;
+      for (const QGroupBox* box : panel->findChildren<QGroupBox*>()) boxes << box->title();
+      std::filesystem::create_directories(AR_SCREENSHOT_DIR);
+      QPixmap picture = main.grab();
+      QPainter painter(&picture);
+      painter.drawPixmap(main.mapFromGlobal(panel->mapToGlobal(QPoint(0, 0))), panel->grab());
+      painter.end();
+      EXPECT_TRUE(picture.save(QString(AR_SCREENSHOT_DIR) + "/ar_settings.png", "PNG"));
+    }
+    front_->End();
+  });
+  app_.SetInput(front_.get());
+  app_.Run();
+  EXPECT_TRUE(dialog) << "the finance-charge panel is a dialog over the main window";
+  EXPECT_TRUE(boxes.contains("Rate")) << boxes.join(", ").toStdString();
+  EXPECT_TRUE(boxes.contains("Aging")) << boxes.join(", ").toStdString();
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,410 @@
+// AR Settings (1060) driven by a user's script in the running application: what the main panel
+// and its sub-panels show, what OK writes to the settings header and what Cancel leaves.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/task.h"
+#include "platform/app/message_service.h"
+#include "platform/control/control.h"
+#include "platform/control/preferences.h"
+#include "platform/io/io.h"
+#include "platform/text/terms.h"
+#include "platform/ui/script.h"
+#include "shell/app.h"
+#include "suite/arcommon/fixture/fixture.h"
+#include "suite/interfaces/prenamed.h"
+#include "tests/app/module_company.h"
+#include "tests/support/faults.h"
+
+namespace apptest {
+namespace {
+
+class Settings : public ModuleCompany<CARApp> {
+ protected:
+  // Runs the script in the application; the broadcasts it made.
+  std::vector<std::string> run(ui::Script& user) {
+    EXPECT_EQ(start_interactive(user), TRUE);
+    std::vector<std::string> broadcasts;
+    struct Subscription {
+      int token;
+      ~Subscription() { qvMessageService::Unsubscribe(token); }
+    } subscription{qvMessageService::Subscribe(qvMessageService::EVENT_CHANNEL,
+                                               [&](const std::string& d) { broadcasts.push_back(d); })};
+    app_.SetInput(&user);
+    app_.Run();
+    EXPECT_TRUE(user.Finished());
+    return broadcasts;
+  }
+
+  // The settings header as stored, read without a lock.
+  std::unique_ptr<arSettings> stored() {
+    master_ = open(AR_OPEN_MASTER_FILE);
+    auto settings = std::make_unique<arSettings>(master_);
+    EXPECT_EQ(settings->AttachColumns(false), XIO_OK);
+    return settings;
+  }
+
+  void TearDown() override {
+    if (master_ > 0) xio_cls_file(master_);
+    ModuleCompany<CARApp>::TearDown();
+  }
+
+  static short last_status() { return static_cast<qvTask*>(qvFindCommand(AR_ID_SETTINGS))->LastStatus(); }
+
+  short master_ = 0;
+};
+
+const std::string kWriteHeader = "<MessageTypeDescriptor MessageId='FileIO.WriteHeader.ARM' />";
+const std::string kPaymentViews = "<MessageTypeDescriptor MessageId='TaskInfo.Changed.AR.PVIEW' />";
+
+// A company without receivables data: the master and view files are made, everything may be
+// set; Cancel takes the new master file away again and keeps the new view file.
+TEST_F(Settings, OnAnEmptyCompanyCancelRemovesTheNewMasterFileAndKeepsTheViews) {
+  ui::Script user("user",
+                  "command 1060\n"
+                  "expect window CONTROL/MAIN\n"
+                  "expect active 1\n"
+                  "expect state 1 enterable\n"
+                  "expect state 3 disabled\n"
+                  "toggle 2\n"
+                  "expect state 3 enabled\n"
+                  "button 1\n"
+                  "expect message \"Cancel changes?\"\n"
+                  "answer Yes\n"
+                  "expect window none\n");
+  const auto broadcasts = run(user);
+  EXPECT_FALSE(xio_file_exists("ARM", AR_CURRENT_FILE));
+  EXPECT_TRUE(xio_file_exists("ARV", AR_CURRENT_FILE));
+  EXPECT_EQ(std::count(broadcasts.begin(), broadcasts.end(), kPaymentViews), 1);
+  EXPECT_EQ(std::count(broadcasts.begin(), broadcasts.end(), kWriteHeader), 0);
+  EXPECT_EQ(last_status(), 0);
+}
+
+TEST_F(Settings, OnAnEmptyCompanyOkKeepsTheMasterFileWithItsDesignsAndFirstInvoiceNumber) {
+  ui::Script user("user",
+                  "command 1060\n"
+                  "type 1 \"12/31/2026\"\n"
+                  "button 3\n"
+                  "expect window none\n");
+  const auto broadcasts = run(user);
+  EXPECT_EQ(std::count(broadcasts.begin(), broadcasts.end(), kWriteHeader), 1);
+  const auto settings = stored();
+  EXPECT_EQ(settings->SYED.Get(), D(2026, 12, 31));
+  EXPECT_EQ(settings->SINVDSN.Get(), "AR Enter Invoices Journal.RPT");
+  EXPECT_EQ(settings->SBILFRM.Get(), "AR Bill Retainage Invoice (to form).rpt");
+  EXPECT_EQ(settings->SLSTINV.Get(), 1000);
+  // Nothing stays locked.
+  EXPECT_EQ(settings->AttachColumns(true), XIO_OK);
+}
+
+class SampleSettings : public Settings {
+ protected:
+  void SetUp() override {
+    Settings::SetUp();
+    db::Company::close();
+    fs::remove_all(folder_);
+    ASSERT_EQ(ar_open_sample_company(folder_), "");
+    // The one-time retainage conversion is done, so that its reminder does not stand first.
+    const short master = open(AR_OPEN_MASTER_FILE);
+    put_header(master, 1, {{"RRTCRT", 1}});
+    xio_cls_file(master);
+  }
+  static void audit_trail(short value) { ASSERT_EQ(xpref_put_value(XPREF_COMPANY, "General", "Audit Trail", value), 0); }
+};
+
+// The sample company with the settings set once: a set year end stays, the ageing method and
+// periods are kept; finance charges are turned on and set up, the entry settings changed.
+TEST_F(SampleSettings, FinanceChargesAndEntrySettingsAreStoredOnOk) {
+  ui::Script user("user",
+                  "command 1060\n"
+                  "expect window CONTROL/MAIN\n"
+                  "expect field 1 \"12/31/2026\"\n"
+                  "expect state 1 output\n"
+                  "expect active 2\n"
+                  "button 14\n"
+                  "expect window CONTROL/AGING\n"
+                  "expect state 2 output\n"
+                  "expect state 4 output\n"
+                  "expect state 10 output\n"
+                  "expect state 5 enterable\n"
+                  "button 1\n"
+                  "expect window CONTROL/MAIN\n"
+                  "expect button 16 disabled\n"
+                  "toggle 4\n"
+                  "expect button 16 enabled\n"
+                  "button 16\n"
+                  "expect window CONTROL/FINCHG\n"
+                  "select 8 \"Percentage\"\n"
+                  "expect state 10 disabled\n"
+                  "expect state 9 enabled\n"
+                  "button 3\n"
+                  "expect message \"Required field is missing.\"\n"
+                  "answer OK\n"
+                  "expect active 9\n"
+                  "type 9 \"1.5\"\n"
+                  "type 2 \"25.00\"\n"
+                  "type 3 \"1.50\"\n"
+                  "select 4 1\n"
+                  "expect field 11 \"31-60 days\"\n"
+                  "type 12 \"NOSUCH\"\n"
+                  "button 3\n"
+                  "expect message \"Tax group NOSUCH not found.\" type 102\n"
+                  "answer OK\n"
+                  "expect active 12\n"
+                  "type 12 \"EXEMPT\"\n"
+                  "button 3\n"
+                  "expect window CONTROL/MAIN\n"
+                  "button 13\n"
+                  "expect window CONTROL/ENTRY\n"
+                  "expect text 14 \"First National - ope\"\n"
+                  "type 14 \"SECOND\"\n"
+                  "key Tab\n"
+                  "expect text 14 \"Second Savings - pay\"\n"
+                  "toggle 2\n"
+                  "expect value 2 \"1\"\n"
+                  "toggle 1\n"
+                  "expect state 2 disabled\n"
+                  "button 3\n"
+                  "expect window CONTROL/MAIN\n"
+                  // With finance charges on, their journal may be set.
+                  "button 12\n"
+                  "expect window CONTROL/GLTRANS\n"
+                  "expect state 7 enabled\n"
+                  "expect field 7 \"5\"\n"
+                  "expect text 7 \"Finance charge journal\"\n"
+                  "type 3 \"8\"\n"
+                  "key Tab\n"
+                  "expect message \"General-ledger journal 8 not found.\"\n"
+                  "answer OK\n"
+                  "expect active 3\n"
+                  "expect text 3 \"General-ledger journal not found\"\n"
+                  "type 3 \"1\"\n"
+                  "key Tab\n"
+                  "expect text 3 \"Sales journal\"\n"
+                  "type 8 \"1900-00\"\n"
+                  "button 3\n"
+                  "expect message 10241\n"
+                  "answer OK\n"
+                  "expect active 9\n"
+                  "type 9 \"2900-00\"\n"
+                  "button 3\n"
+                  "expect window CONTROL/MAIN\n"
+                  "button 3\n"
+                  "expect window none\n");
+  const auto broadcasts = run(user);
+  EXPECT_EQ(std::count(broadcasts.begin(), broadcasts.end(), kWriteHeader), 1);
+  EXPECT_TRUE(registered(AR_ID_FINANCE_CHARGES));
+  const auto settings = stored();
+  EXPECT_EQ(settings->SYED.Get(), D(2026, 12, 31));
+  EXPECT_TRUE(settings->SFCS.Get());
+  EXPECT_EQ(settings->SFCRT.Get(), 2);
+  EXPECT_EQ(settings->SFCPERC.Get(), 1500000);
+  EXPECT_EQ(settings->SFCFLAT.Get(), 0);
+  EXPECT_EQ(settings->SMINBAL.Get(), 2500);
+  EXPECT_EQ(settings->SMINCHG.Get(), 150);
+  EXPECT_EQ(settings->SFAPCPD.Get(), 1);
+  EXPECT_EQ(settings->SFCTAXG.Get(), "EXEMPT");
+  EXPECT_EQ(settings->SBANK.Get(), "SECOND");
+  EXPECT_TRUE(settings->SDUPINV.Get());
+  EXPECT_FALSE(settings->SCHKHIS.Get());
+  EXPECT_EQ(settings->SAP1.Get(), 31);
+  EXPECT_EQ(settings->SINVJRN.Get(), 1);
+  EXPECT_EQ(settings->SFCJRN.Get(), 5);
+  EXPECT_EQ(settings->STOACT.Get(), "190000");
+  EXPECT_EQ(settings->SFRMACT.Get(), "290000");
+  EXPECT_EQ(settings->AttachColumns(true), XIO_OK) << "the lock is released";
+}
+
+// With the audit trail preference at 2 everything may change: switching the ageing method while
+// the periods and captions are the defaults brings the other method's; OK writes the captions
+// of periods 2 to 5.
+TEST_F(SampleSettings, SwitchingTheAgeingMethodBringsItsPeriodsAndCaptions) {
+  audit_trail(2);
+  ui::Script user("user",
+                  "command 1060\n"
+                  "expect state 1 enterable\n"
+                  "button 14\n"
+                  "select 2 \"Calendar months\"\n"
+                  "expect message 10240\n"
+                  "expect value 4 \"1\"\nexpect value 6 \"2\"\nexpect value 8 \"3\"\nexpect value 10 \"4\"\n"
+                  "button 3\n"
+                  "button 3\n"
+                  "expect window none\n");
+  const std::string current = wklRepTermCode("<312F>");
+  run(user);
+  EXPECT_EQ(wklRepTermCode("<312F>"), current);
+  EXPECT_EQ(wklRepTermCode("<313F>"), "1 month");
+  EXPECT_EQ(wklRepTermCode("<316F>"), "Over 3 months");
+  const auto settings = stored();
+  EXPECT_EQ(settings->SAGEDOM.Get(), 2);
+  EXPECT_EQ(settings->SAP4.Get(), 4);
+}
+
+// Periods out of order would give buckets such as "61-30 days": OK refuses them.
+TEST_F(SampleSettings, AgeingPeriodsMustStartInOrder) {
+  audit_trail(2);
+  ui::Script user("user",
+                  "command 1060\n"
+                  "button 14\n"
+                  "type 6 \"20\"\n"
+                  "button 3\n"
+                  "expect message \"Each aging period must start after the one before it.\"\n"
+                  "answer OK\n"
+                  "expect active 6\n"
+                  "expect window CONTROL/AGING\n"
+                  "button 1\n"
+                  "answer Yes\n"
+                  "button 1\n"
+                  "expect window none\n");
+  run(user);
+  EXPECT_EQ(stored()->SAP2.Get(), 61);
+}
+
+// Negative amounts and rates over 100 % are refused where they were typed.
+TEST_F(SampleSettings, FinanceChargeAmountsMustNotBeNegativeNorTheRateOverAHundred) {
+  struct Case {
+    const char* field;
+    const char* value;
+    const char* message;
+    const char* mended;
+  };
+  std::string script =
+      "command 1060\ntoggle 4\nbutton 16\nselect 8 \"Percentage\"\ntype 9 \"1.5\"\ntype 12 \"EXEMPT\"\n";
+  for (const Case& c : {Case{"2", "-1.00", "The value cannot be negative.", "0"},
+                        Case{"3", "-0.50", "The value cannot be negative.", "0"},
+                        Case{"9", "-2", "The value cannot be negative.", "1.5"},
+                        Case{"9", "101", "The percentage cannot be over 100.", "1.5"}})
+    script += std::string("type ") + c.field + " \"" + c.value + "\"\nbutton 3\nexpect message \"" + c.message +
+              "\"\nanswer OK\nexpect active " + c.field + "\ntype " + c.field + " \"" + c.mended + "\"\n";
+  script += "button 1\nanswer Yes\nbutton 1\nanswer Yes\nexpect window none\n";
+  ui::Script user("user", script);
+  run(user);
+  EXPECT_FALSE(stored()->SFCS.Get());
+}
+
+// The company's rows but the locks and their owners, which belong to the open run.
+std::vector<std::string> stored_rows() {
+  std::vector<std::string> rows = testsupport::company_rows();
+  std::erase_if(rows, [](const std::string& row) { return row.starts_with("xio_locks|") || row.starts_with("xio_owners|"); });
+  return rows;
+}
+
+// Without the ledger's interface no GL file is open: journals and accounts are taken as typed,
+// without titles, and one intercompany account still wants the other.
+TEST_F(SampleSettings, WithoutTheLedgerJournalsAndAccountsAreTakenAsTyped) {
+  ASSERT_NE(xc_open_control_file(1), -1);
+  const xc_interface_def gl{"AR", "GL", 1, 1, 1};
+  ASSERT_EQ(xc_deactivate_interface(&gl), XC_OK);
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
+  ui::Script user("user",
+                  "command 1060\n"
+                  "button 12\n"
+                  "expect window CONTROL/GLTRANS\n"
+                  "expect text 3 \"\"\n"
+                  "expect state 7 disabled\n"
+                  "type 3 \"8\"\n"
+                  "key Tab\n"
+                  "expect message none\n"
+                  "type 9 \"2999-00\"\n"
+                  "button 3\n"
+                  "expect message 10241\n"
+                  "answer OK\n"
+                  "expect active 8\n"
+                  "type 8 \"1999-00\"\n"
+                  "button 3\n"
+                  "expect window CONTROL/MAIN\n"
+                  "button 3\n"
+                  "expect window none\n");
+  run(user);
+  const auto settings = stored();
+  EXPECT_EQ(settings->SINVJRN.Get(), 8);
+  EXPECT_EQ(settings->STOACT.Get(), "199900");
+  EXPECT_EQ(settings->SFRMACT.Get(), "299900");
+}
+
+// OK writes the captions, the control file and the header as one: a write or the commit that
+// fails leaves every stored row as it was and the panel open with the I/O error shown; the next
+// OK that meets no fault stores it all.
+TEST_F(SampleSettings, AFailedWriteOnOkStoresNothingAndKeepsThePanelOpen) {
+  audit_trail(2);
+  std::vector<std::string> before;
+  std::string script = "command 1060\nbutton 14\nselect 2 \"Calendar months\"\nbutton 3\ntoggle 5\n";
+  for (const char* fault : {"commit", "1", "2", "3", "4"})
+    script += std::string("expect fault ") + fault + "\nbutton 3\nanswer OK\nexpect window CONTROL/MAIN\nexpect unchanged\n";
+  script += "button 3\nexpect window none\n";
+  ui::Script user("user", script);
+  user.AddAssertion("fault", [&](const std::vector<std::string>& words) {
+    if (before.empty()) before = stored_rows();
+    if (words.at(0) == "commit") db::testing::fail_next_commit();
+    else db::testing::fail_nth_write(std::stoi(words.at(0)));
+    return std::string();
+  });
+  user.AddAssertion("unchanged", [&](const std::vector<std::string>&) {
+    if (!db::testing::fault_fired()) return std::string("the fault was not met");
+    return stored_rows() == before ? std::string() : std::string("rows changed");
+  });
+  run(user);
+  EXPECT_EQ(wklRepTermCode("<313F>"), "1 month");
+  const auto settings = stored();
+  EXPECT_EQ(settings->SAGEDOM.Get(), 2);
+  EXPECT_TRUE(settings->SHISTOT.Get());
+}
+
+// With prefixed invoice numbers the draw prefix is required by the entry panel's OK; and whatever
+// was accepted on the sub-panels, Cancel on the main panel stores nothing.
+TEST_F(SampleSettings, TheDrawPrefixIsRequiredWithPrefixedInvoicesAndCancelStoresNothing) {
+  audit_trail(2);
+  ASSERT_NE(xc_open_control_file(1), -1);
+  ASSERT_EQ(xc_put_format({XK_INVOICE, "AA-999999", 1}), XC_OK);
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
+  std::vector<std::string> before;
+  ui::Script user("user",
+                  "command 1060\n"
+                  "expect snapshot\n"
+                  "button 13\n"
+                  "button 3\n"
+                  "expect message \"Required field is missing.\"\n"
+                  "answer OK\n"
+                  "expect active 7\n"
+                  "type 7 \"IN\"\n"
+                  "button 3\n"
+                  "expect window CONTROL/MAIN\n"
+                  "button 14\n"
+                  "select 2 \"Calendar months\"\n"
+                  "button 3\n"
+                  "toggle 2\n"
+                  "expect message 10245\n"
+                  "answer Yes\n"
+                  "expect state 3 disabled\n"
+                  "button 1\n"
+                  "expect message \"Cancel changes?\"\n"
+                  "answer Yes\n"
+                  "expect window none\n");
+  user.AddAssertion("snapshot", [&](const std::vector<std::string>&) {
+    before = stored_rows();
+    return std::string();
+  });
+  run(user);
+  EXPECT_EQ(stored_rows(), before);
+}
+
+// Another user working in the settings holds header 2: the task says so and opens no window.
+TEST_F(SampleSettings, SettingsInUseOpenNoWindow) {
+  const short other = open(AR_OPEN_MASTER_FILE);
+  ASSERT_EQ(xio_rd_header(other, 2, 1), XIO_OK);
+  ui::Script user("user",
+                  "command 1060\n"
+                  "expect message \"AR settings in use.\" type 103\n"
+                  "answer OK\n"
+                  "expect window none\n");
+  run(user);
+  EXPECT_EQ(last_status(), 0);
+  xio_cls_file(other);
+}
+
+}  // namespace
+}  // namespace apptest
