@@ -20,6 +20,7 @@
 #include "entry/views.h"
 #include "invoices/invoice_dist_grid.h"
 #include "invoices/invoice_grid.h"
+#include "invoices/invoice_messages.h"
 #include "platform/app/application.h"
 #include "platform/app/options.h"
 #include "platform/base/debug.h"
@@ -610,7 +611,7 @@ short arInvoiceEntrySession::OnMainWindowMessage(short message, short field, sho
       distributions_->ResumeEditing(false);
       current_grid_ = 3;
       return 1;
-    case EI_MSG_LEFT_DISTRIBUTIONS:
+    case AR_MSG_LEFT_DISTRIBUTIONS:
       distributions_->LeaveToInvoiceGrid();
       invoices_->ReturnFromDistributions(false);
       current_grid_ = 1;
