@@ -76,7 +76,6 @@ class InvoiceGridCompany : public apptest::ActivityCompany {
     grid_->SetupColumns(view);
     grid_->SetNumberGenerators(nullptr, invoices_.get());
     grid_->SetWindowTitle();
-    grid_->ControlBlock()->append_line = 1;
     grid_->ControlBlock()->grid_active = 1;
     grid_->FillInvoices();
     ui::SetBackground(true);

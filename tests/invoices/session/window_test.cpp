@@ -24,19 +24,20 @@ class InvoiceWindow : public SessionCompany<> {
   }
 };
 
-// Waits for the keys of the customer cell, which lies in the grid's header window while the
-// window opens with the main window active.
-TEST_F(InvoiceWindow, DISABLED_AnInvoiceEnteredInTheWindowIsStoredAndPostedWhenTheUserFinishes) {
+// The window opens with the cursor in the customer cell of the invoice grid's entry line; the
+// buttons are the main window's.
+TEST_F(InvoiceWindow, AnInvoiceEnteredInTheWindowIsStoredAndPostedWhenTheUserFinishes) {
   Enter(
-      "expect window EI/MAIN\n"
+      "expect window EI/FGRID\nexpect active 101\nexpect state 101 enterable\n"
       "type 101 \"ACME\"\nkey Tab\nkey Tab\nkey Tab\ntype 104 \"1000.00\"\nkey Tab\n"
-      "button 3\n"
-      // No lines yet: the distributions are asked for, the amount still to distribute offered.
+      // The row has no lines yet: the cursor goes into the distributions, the amount still to
+      // distribute offered on a billing line.
+      "expect window EP/DFGRID\nexpect field 101 \"Billing\"\n"
       "type 101 \"Billing\"\nkey Tab\nkey Tab\ntype 103 \"1200-00\"\nkey Tab\ntype 104 \"4000-00\"\nkey Tab\n"
-      "button 3\n"
-      "button 4\n"
+      // Past its last cell the line is stored: nothing is left to distribute.
+      "button EI/MAIN 4\n"
       // Back in the invoices, the row stored: Finish prints and posts.
-      "button 4\n"
+      "button EI/MAIN 4\n"
       "button Print\nanswer Yes\nanswer OK\n");
   EXPECT_FALSE(Task().IsActive());
   EXPECT_EQ(Task().LastStatus(), QV_TASK_SUCCEEDED);
@@ -52,7 +53,7 @@ TEST_F(InvoiceWindow, DISABLED_AnInvoiceEnteredInTheWindowIsStoredAndPostedWhenT
 // Closing the window after Finish keeps it open; closing it otherwise ends the run with what is
 // stored.
 TEST_F(InvoiceWindow, ClosingTheWindowEndsTheRunUnlessTheEntriesWereFinished) {
-  Enter("expect window EI/MAIN\nclose EI/MAIN\nexpect window none\n");
+  Enter("expect open EI/MAIN\nexpect window EI/FGRID\nclose EI/MAIN\nexpect window none\n");
   EXPECT_FALSE(Task().IsActive());
   EXPECT_THAT(Reports(), IsEmpty());
 }
