@@ -52,7 +52,7 @@ constexpr int kMsgJournalDesignUnreadable = 10361;
 constexpr int kJournalDesignHelp = 3, kJournalDesignHelpGroup = 44;
 constexpr short kGridRows = 20;  // the lines a grid shows after the window is resized
 // What a window's frame takes beside its panel, in character cells.
-constexpr short kWindowFrameRows = 2, kWindowFrameColumns = 3;
+constexpr short kWindowFrameRows = 2, kWindowFrameColumns = 5;
 
 // What a run saves for its background run, by option number: the run number, the journal
 // design's name, the files handed over and the contract entries registered. Options carry
@@ -550,26 +550,52 @@ void arInvoiceEntrySession::OpenWindow() {
   xw_refresh();
 }
 
-// The invoices above the distributions, the window with the totals, the information and the
-// buttons at their right.
+namespace {
+
+// The width of a grid's header window: its header columns side by side, a blank between them.
+short HeaderWidth(short grid) {
+  short width = 1;
+  for (short c = 1; c <= xg_column_count(grid); ++c) {
+    xg_column_def def{};
+    if (xg_column_window(grid, c) != xg_header_window(grid) || xg_get_column_def(grid, c, &def) != XW_OK) continue;
+    width = static_cast<short>(width + std::max(def.display_width, def.heading_width) + 1);
+  }
+  return width;
+}
+
+}  // namespace
+
+// The invoices above the distributions, each grid's header window left of its lines as one
+// table; the window with the totals, the information and the buttons at their right.
 void arInvoiceEntrySession::PlaceWindows() {
   short row = 1;
   short right = 1;
-  const auto place = [](short window, short at_row, short at_column) {
-    xw_window_def def{};
-    if (window == 0 || xw_get_window_def(window, &def) != 0) return def;
-    def.row = at_row;
-    def.column = at_column;
-    xw_chg_window(window, &def);
-    return def;
-  };
-  for (const c3Grid* grid : {static_cast<const c3Grid*>(invoices_.get()), static_cast<const c3Grid*>(distributions_.get())})
-    for (const short window : {grid->ControlBlock()->header_window, grid->ControlBlock()->grid_window}) {
-      const xw_window_def def = place(window, row, 1);
-      row = static_cast<short>(row + def.height + kWindowFrameRows);
-      right = std::max(right, static_cast<short>(def.width + kWindowFrameColumns));
+  for (const c3Grid* grid : {static_cast<const c3Grid*>(invoices_.get()), static_cast<const c3Grid*>(distributions_.get())}) {
+    const zg_control_block& cb = *grid->ControlBlock();
+    xw_window_def lines{};
+    xw_get_window_def(cb.grid_window, &lines);
+    short column = 1;
+    if (cb.header_window) {
+      xw_window_def header{};
+      xw_get_window_def(cb.header_window, &header);
+      header.row = row;
+      header.column = 1;
+      header.height = lines.height;
+      header.width = HeaderWidth(cb.grid);
+      xw_chg_window(cb.header_window, &header);
+      column = static_cast<short>(header.width + kWindowFrameColumns + 1);
     }
-  place(main_window_, 1, right);
+    lines.row = row;
+    lines.column = column;
+    xw_chg_window(cb.grid_window, &lines);
+    row = static_cast<short>(row + lines.height + kWindowFrameRows);
+    right = std::max(right, static_cast<short>(column + lines.width + kWindowFrameColumns));
+  }
+  xw_window_def main{};
+  xw_get_window_def(main_window_, &main);
+  main.row = 1;
+  main.column = right;
+  xw_chg_window(main_window_, &main);
 }
 
 short ar_invoice_main_proc(short window, short message, short field, short type, short id, long a5, long a6) {
