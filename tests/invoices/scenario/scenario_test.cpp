@@ -118,23 +118,13 @@ TEST_F(InvoiceScenario, AMacroEntersThreeInvoicesInTheWindowAndPostsThemToTheBoo
   // The batch is posted once: one ledger entry, balanced, and its record gone.
   const short transactions = open(AR_OPEN_TRANSACTION_FILE);
   for (const Row& b : artest::rows(transactions, 2)) EXPECT_NE(b.text("BATCH"), kBatch) << "the batch is posted";
-  const short ledger = OpenThrough(GL_OPEN_MASTER_FILE, short{0}, short{0});
-  std::vector<double> entries;
-  for (const Row& e : artest::rows(ledger, AR_GL_ENTRY_RECORD))
-    if (e.text("EBATCH") == kBatch) entries.push_back(e.number("ENUM"));
+  const std::vector<artest::LedgerEntry> entries =
+      artest::ledger_entries(OpenThrough(GL_OPEN_MASTER_FILE, short{0}, short{0}), kBatch);
   ASSERT_THAT(entries, SizeIs(1));
-  double debits = 0, credits = 0;
-  std::map<std::string, double> accounts;
-  for (const Row& l : artest::rows(ledger, AR_GL_ENTRY_LINE_RECORD)) {
-    if (l.number("LNUM") != entries[0]) continue;
-    debits += l.number("LDEBIT");
-    credits += l.number("LCREDIT");
-    accounts[l.text("LACCT")] += l.number("LDEBIT") - l.number("LCREDIT");
-  }
-  EXPECT_EQ(debits, 436313);
-  EXPECT_EQ(credits, debits);
-  EXPECT_EQ(accounts, (std::map<std::string, double>{
-                          {"120000", 406313}, {"125000", 30000}, {"220000", -6313}, {"400000", -430000}}));
+  EXPECT_EQ(entries[0].debits, 436313);
+  EXPECT_EQ(entries[0].credits, entries[0].debits);
+  EXPECT_EQ(entries[0].accounts, (std::map<std::string, double>{
+                                     {"120000", 406313}, {"125000", 30000}, {"220000", -6313}, {"400000", -430000}}));
 
   // Job cost takes the billing of the job line, once.
   std::vector<std::tuple<std::string, std::string, double>> billings;
