@@ -414,10 +414,8 @@ void distGrid::DrawExtraButtons() {
   if (!cb_->append_line) xw_disable_button(buttons, C3_BUTTON_DELETE);
 }
 
-void distGrid::OnWindowChange(short window, short other, short /*type*/, short id, long /*a5*/, long /*a6*/) {
-  if (id != 0 && zg_same_window_group(window, other) && other != cb_->header_window && other != cb_->grid_window &&
-      other != cb_->button_window)
-    ResetGrid();
+void distGrid::OnWindowChange(short /*window*/, short other, short /*type*/, short id, long /*a5*/, long /*a6*/) {
+  if (id != 0 && zg_other_grid_window(cb_->grid, other)) ResetGrid();
 }
 
 short distGrid::ValidateTaxCode(short linked_file, short window, short field, bool tax, short amount_type,
@@ -446,9 +444,7 @@ short distGrid::ValidateTaxCode(short linked_file, short window, short field, bo
 }
 
 void distGrid::TellOwnerFocusLeft(short window, short other, short type, short id, long a5, long a6) {
-  if (id == 0 || other == cb_->header_window || other == cb_->grid_window || other == cb_->button_window) return;
-  const short other_grid = xg_grid_of_window(other);
-  if (other_grid && xg_button_window(other_grid) == cb_->button_window)
+  if (id != 0 && zg_other_grid_window(cb_->grid, other))
     xw_send_message(cb_->button_window, AR_MSG_LEFT_DISTRIBUTIONS, window, type, id, a5, a6);
 }
 

@@ -110,7 +110,9 @@ EIdistGrid::EIdistGrid(short application_id, short screen, short button_window, 
                        arGlUpdateContext* gl, arJcUpdateContext* jc, ContractInterface* contracts,
                        JcInterface* jc_interface, void* edit_list, void* distribution_edit_list, short tax_file)
     : distGrid(application_id, screen, button_window, library, header_panel, grid_panel, grid_option, entry, gl, jc,
-               contracts, jc_interface, edit_list, distribution_edit_list, tax_file) {}
+               contracts, jc_interface, edit_list, distribution_edit_list, tax_file) {
+  cb_->append_line = 1;  // the entry line of the invoice's next distribution
+}
 
 EIdistGrid::~EIdistGrid() { ClearIcon(); }
 

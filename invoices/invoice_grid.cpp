@@ -125,7 +125,9 @@ InvoiceGrid::InvoiceGrid(short application_id, short storage_mode, short screen,
       invoices_gl_journal_(invoices_gl_journal),
       tax_file_(tax_file),
       edit_list_201_(edit_list_201),
-      edit_list_202_(edit_list_202) {}
+      edit_list_202_(edit_list_202) {
+  cb_->append_line = 1;  // the entry line of the next invoice
+}
 
 InvoiceGrid::~InvoiceGrid() { AR_FREE_ACTIVITY_TRANSACTIONS(&kept_activity_, 1); }
 

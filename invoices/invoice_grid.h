@@ -29,6 +29,7 @@
 #include "app/field_numbers.h"
 #include "entry/ar_grid.h"
 #include "entry/invoice_defaults.h"
+#include "invoices/invoice_messages.h"
 
 class arDocNumber;
 class IBillings;
@@ -56,11 +57,6 @@ inline constexpr short IG_DISTRIBUTIONS_BUTTON = 14;
 inline constexpr int IG_DISTRIBUTIONS_REQUESTED = 3;
 // The highest entry line a batch's key holds.
 inline constexpr double IG_LAST_ENTRY_LINE = 9999;
-
-// Program messages of the Enter Invoices main window, sent (handled before the sender goes on).
-inline constexpr short AR_MSG_INVOICE_ROW_DONE = 1001;        // a row was stored, deleted or cancelled
-inline constexpr short AR_MSG_TO_DISTRIBUTIONS = 1002;       // focus went into the distribution grid
-inline constexpr short AR_MSG_FROM_DISTRIBUTIONS = 1003;     // focus left the distribution grid
 
 class InvoiceGrid : public arGrid {
  public:

@@ -363,10 +363,8 @@ short InvoiceGrid::PreviewKey(short /*window*/, short message, short /*field*/, 
   return 1;
 }
 
-void InvoiceGrid::OnWindowChange(short window, short other, short type, short id, long /*a5*/, long /*a6*/) {
-  if (id == 0 || !zg_same_window_group(window, other) || other == cb_->button_window ||
-      other == cb_->header_window || other == cb_->grid_window || type != XW_EVENT_EXIT)
-    return;
+void InvoiceGrid::OnWindowChange(short /*window*/, short other, short type, short id, long /*a5*/, long /*a6*/) {
+  if (id == 0 || type != XW_EVENT_EXIT || !zg_other_grid_window(cb_->grid, other)) return;
   RememberFocus();
   xw_send_message(cb_->button_window, AR_MSG_TO_DISTRIBUTIONS, 0, 0, 0, 0, 0);
 }

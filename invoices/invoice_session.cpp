@@ -1,5 +1,6 @@
 #include "invoices/invoice_session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/application.h"
 #include "app/binding.h"
 #include "app/contracts.h"
+#include "app/doc_number.h"
 #include "app/gl_account_helper.h"
 #include "app/helpers.h"
 #include "app/jc_interface.h"
@@ -19,6 +21,9 @@
 #include "entry/journal_design.h"
 #include "entry/posting.h"
 #include "entry/views.h"
+#include "invoices/invoice_dist_grid.h"
+#include "invoices/invoice_grid.h"
+#include "invoices/invoice_messages.h"
 #include "platform/app/application.h"
 #include "platform/app/options.h"
 #include "platform/base/fatal.h"
@@ -30,6 +35,8 @@
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/model.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -43,6 +50,9 @@ constexpr int kMsgJournalDesignInvalid = 10314;
 constexpr int kMsgTaxColumnsMissing = 10326;
 constexpr int kMsgJournalDesignUnreadable = 10361;
 constexpr int kJournalDesignHelp = 3;
+constexpr short kGridRows = 20;  // the lines a grid shows after the window is resized
+// What a window's frame takes beside its panel, in character cells.
+constexpr short kWindowFrameRows = 2, kWindowFrameColumns = 5;
 
 // What a run saves for its background run, by option number: the run number, the journal
 // design's name, the files handed over and the contract entries registered. Options carry
@@ -130,6 +140,12 @@ arInvoiceEntrySession::~arInvoiceEntrySession() {
   context_->batch->Terminate();
   view_.reset();
   account_helper_.reset();
+  if (distributions_) distributions_->CloseGrid(0);
+  draw_numbers_.reset();
+  invoice_numbers_.reset();
+  invoices_.reset();
+  distributions_.reset();
+  if (main_window_ && ui::FindWindow(main_window_)) xw_cls_window(main_window_);
   if (Interactive()) ar_close_edit_lists(&edited_list_, &additional_list_, &recap_list_);
   for (short* file : {&context_->master_file, &context_->transaction_file, &context_->activity_file,
                       &context_->history_activity_file, &context_->file4, &context_->file8, &context_->file9,
@@ -424,12 +440,198 @@ bool arInvoiceEntrySession::HandedBatchMayBePosted() const {
 // ---- the window -----------------------------------------------------------------------------
 
 void arInvoiceEntrySession::OpenWindow() {
-  // The entry window comes with the invoice grids; until then the run ends as the stand-in did.
   SetStage(Stage::Entering);
-  const std::string text = fmt::format("\"{}\" is not available in this version of Accounts Receivable.", task_.Name());
-  x_log(std::to_string(task_.ID()), text);
-  xw_wr_message(0, XW_MSG_INFORMATION, text.c_str(), 0);
-  end_status_ = QV_TASK_FAILED;
+  const short id = static_cast<short>(task_.ID());
+  main_window_ = xw_display_panel(screen_, "EI", "MAIN", id, ar_invoice_main_proc, this);
+  if (main_window_ == 0) {
+    x_log(std::to_string(id), "The panel EI/MAIN cannot be opened.");
+    end_status_ = QV_TASK_FAILED;
+    return Free();
+  }
+  distributions_ = std::make_unique<EIdistGrid>(id, screen_, main_window_, "EP", "DFGRID", "DSGRID", 1, context_,
+                                                gl_update_, jc_update_, contracts_.get(), job_cost_.get(),
+                                                &edited_list_, &additional_list_, tax_file_);
+  distributions_->SetContext(&defaults_, account_helper_.get());
+  distributions_->SetupColumns(*view_);
+  if (JobCostFile() > 0 || LedgerFile() > 0) distributions_->InitNotes(0, 0, 0, 0, "");
+  invoices_ = std::make_unique<InvoiceGrid>(id, C3_FILE_MODE, screen_, main_window_, "EI", "FGRID", "SGRID", 1,
+                                            context_, gl_update_, jc_update_, contracts_.get(), job_cost_.get(),
+                                            &edited_list_, &additional_list_, invoices_gl_journal_, tax_file_);
+  invoices_->SetDefaults(&defaults_);
+  invoices_->SetupColumns(*view_);
+  invoices_->InitNotes(31, 10, context_->activity_file, 2, wklRepTermCode("<306I>").c_str());
+  PlaceWindows();
+  xw_set_active_window(main_window_);
+  distributions_->InfoPanel().Clear();
+  invoices_->SetWindowTitle();
+  draw_numbers_ = std::make_unique<arDocNumber>(arDocNumber::kDraw, context_->master_file, &task_, contracts_.get());
+  invoice_numbers_ = std::make_unique<arDocNumber>(arDocNumber::kInvoice, context_->master_file, nullptr, nullptr);
+  invoices_->SetNumberGenerators(draw_numbers_.get(), invoice_numbers_.get());
+  invoices_->FillInvoices();
+  current_grid_ = 1;
+  xw_refresh();
+}
+
+namespace {
+
+// The width of a grid's header window: its header columns side by side, a blank between them.
+short HeaderWidth(short grid) {
+  short width = 1;
+  for (short c = 1; c <= xg_column_count(grid); ++c) {
+    xg_column_def def{};
+    if (xg_column_window(grid, c) != xg_header_window(grid) || xg_get_column_def(grid, c, &def) != XW_OK) continue;
+    width = static_cast<short>(width + std::max(def.display_width, def.heading_width) + 1);
+  }
+  return width;
+}
+
+}  // namespace
+
+// The invoices above the distributions, each grid's header window left of its lines as one
+// table; the window with the totals, the information and the buttons at their right.
+void arInvoiceEntrySession::PlaceWindows() {
+  short row = 1;
+  short right = 1;
+  for (const c3Grid* grid : {static_cast<const c3Grid*>(invoices_.get()), static_cast<const c3Grid*>(distributions_.get())}) {
+    const zg_control_block& cb = *grid->ControlBlock();
+    xw_window_def lines{};
+    xw_get_window_def(cb.grid_window, &lines);
+    short column = 1;
+    if (cb.header_window) {
+      xw_window_def header{};
+      xw_get_window_def(cb.header_window, &header);
+      header.row = row;
+      header.column = 1;
+      header.height = lines.height;
+      header.width = HeaderWidth(cb.grid);
+      xw_chg_window(cb.header_window, &header);
+      column = static_cast<short>(header.width + kWindowFrameColumns + 1);
+    }
+    lines.row = row;
+    lines.column = column;
+    xw_chg_window(cb.grid_window, &lines);
+    row = static_cast<short>(row + lines.height + kWindowFrameRows);
+    right = std::max(right, static_cast<short>(column + lines.width + kWindowFrameColumns));
+  }
+  xw_window_def main{};
+  xw_get_window_def(main_window_, &main);
+  main.row = 1;
+  main.column = right;
+  xw_chg_window(main_window_, &main);
+}
+
+short ar_invoice_main_proc(short window, short message, short field, short type, short id, long a5, long a6) {
+  auto* session = static_cast<arInvoiceEntrySession*>(xw_get_data(window));
+  if (!session || session->CurrentStage() != arInvoiceEntrySession::Stage::Entering) return 1;
+  return session->OnMainWindowMessage(message, field, type, id, a5, a6);
+}
+
+short arInvoiceEntrySession::OnMainWindowMessage(short message, short field, short type, short id, long a5, long a6) {
+  switch (message) {
+    case XW_MSG_ACTIVATED:
+      IdentifyGrid(field);
+      if (current_grid_ == 1) OnInvoiceGridEvent(id);
+      else if (current_grid_ == 3) OnDistributionGridEvent(id);
+      return 1;
+    case XW_MSG_RESIZED:
+      invoices_->ResizeGrid(kGridRows);
+      distributions_->ResizeGrid(kGridRows);
+      return 1;
+    case XW_MSG_CLOSE_REQUEST:
+      // Closing after Finish keeps the window; otherwise the run ends with what is stored.
+      invoices_->SetExitStatus(invoices_->ExitStatus() == C3_EXIT_FINISHED ? C3_EXIT_CONFIRMED : C3_EXIT_DONE);
+      EndOrStay();
+      return 0;
+    case XW_MSG_FIELD_EVENT: {
+      // The buttons of the window are the current grid's.
+      c3Grid& grid = current_grid_ == 3 ? static_cast<c3Grid&>(*distributions_) : static_cast<c3Grid&>(*invoices_);
+      grid.OnWindowMessage(main_window_, message, field, type, id, a5, a6);
+      if (current_grid_ == 3) OnDistributionGridEvent(0);
+      else OnInvoiceGridEvent(1);
+      return 1;
+    }
+    case AR_MSG_INVOICE_ROW_DONE:
+      distributions_->ResetGrid();
+      distributions_->ClearIcon();
+      return 1;
+    case AR_MSG_TO_DISTRIBUTIONS:
+      invoices_->HandOverToDistributions();
+      distributions_->ResumeEditing(false);
+      current_grid_ = 3;
+      return 1;
+    case AR_MSG_LEFT_DISTRIBUTIONS:
+      distributions_->LeaveToInvoiceGrid();
+      invoices_->ReturnFromDistributions(false);
+      current_grid_ = 1;
+      return 1;
+    default:
+      return 1;
+  }
+}
+
+void arInvoiceEntrySession::IdentifyGrid(short window) {
+  const auto owns = [window](const c3Grid& grid) {
+    return window != 0 && (window == grid.ControlBlock()->header_window || window == grid.ControlBlock()->grid_window);
+  };
+  if (owns(*invoices_)) current_grid_ = 1;
+  else if (owns(*distributions_)) current_grid_ = 3;
+}
+
+void arInvoiceEntrySession::OnInvoiceGridEvent(short id) {
+  if (invoices_->DistributionsRequested() == IG_DISTRIBUTIONS_REQUESTED) {
+    invoices_->InfoPanel().Clear();
+    invoices_->CopyRowToDefaults();
+    distributions_->SetDistributionsTitle();
+    distributions_->InfoPanel().Redraw();
+    if (defaults_.distribution_grid_left) distributions_->ResumeEditing(true);
+    else distributions_->ResetLines();
+    invoices_->ClearDistributionsRequested();
+    current_grid_ = 3;
+    return;
+  }
+  switch (invoices_->ExitStatus()) {
+    case C3_EXIT_CANCEL:
+    case C3_EXIT_DONE:
+    case C3_EXIT_NOTHING_ENTERED:
+    case C3_EXIT_CONFIRMED:
+      return EndOrStay();
+    case C3_EXIT_FINISHED:
+      if (id == 1) return RunJournalHub();
+      run_result_ = 2;
+      invoices_->SetExitStatus(C3_EXIT_STAY);
+      invoices_->SetActiveField();
+      return;
+    default:
+      return;
+  }
+}
+
+void arInvoiceEntrySession::OnDistributionGridEvent(short /*id*/) {
+  switch (distributions_->ExitStatus()) {
+    case C3_EXIT_CANCEL:
+    case C3_EXIT_DONE:
+    case C3_EXIT_NOTHING_ENTERED:
+    case C3_EXIT_CONFIRMED:
+      distributions_->SetExitStatus(C3_EXIT_STAY);
+      xw_clr_button(main_window_, 0);
+      distributions_->InfoPanel().Clear();
+      invoices_->SetActiveField();
+      invoices_->ReturnFromDistributions(true);
+      current_grid_ = 1;
+      return;
+    default:
+      return;
+  }
+}
+
+void arInvoiceEntrySession::EndOrStay() {
+  const short status = invoices_->ExitStatus();
+  if (status == C3_EXIT_CONFIRMED) {
+    invoices_->SetExitStatus(C3_EXIT_STAY);
+    return;
+  }
+  if (status == C3_EXIT_CANCEL || status == C3_EXIT_DONE) zc_set_prog_status(task_.ID(), 2);
+  invoices_->SetExitStatus(C3_EXIT_NOTHING_ENTERED);
   Free();
 }
 
@@ -544,6 +746,8 @@ void arInvoiceEntrySession::HubDone(short hub_result) {
     if (task_.AllowBackground()) task_.TermBackground();
     run_result_ = 1;
     SetStage(Stage::Entering);
+    invoices_->SetExitStatus(C3_EXIT_STAY);
+    invoices_->SetActiveField();
     return;
   }
   if (run_result_ != 1 || hub_result != XH_DONE) end_status_ = run_result_ == 2 ? QV_TASK_CANCELLED : QV_TASK_FAILED;
@@ -551,6 +755,7 @@ void arInvoiceEntrySession::HubDone(short hub_result) {
 }
 
 bool arInvoiceEntrySession::HasEntries(bool with_additional, bool this_run_only) {
+  if (invoices_) return invoices_->HasEntries(with_additional ? 1 : 0, this_run_only ? 1 : 0) != 0;
   const auto holds_lines = [](const zp_print_file_def& list) {
     return list.handle != 0 && !zp_get_lines(list.handle).empty();
   };

@@ -30,9 +30,12 @@
 #include "platform/print/print_file.h"
 #include "suite/interfaces/wire.h"
 
+class arDocNumber;
 class arGLAccountHelper;
 class ContractInterface;
+class EIdistGrid;
 class INVOICE_VIEW;
+class InvoiceGrid;
 class JcInterface;
 
 class EnterInvoicesTask : public arTask {
@@ -77,8 +80,21 @@ class arInvoiceEntrySession {
   void SelectBatch();
   // The batch selection alone: zzBatch::Select's answer (2 selected).
   short ChooseBatch();
-  // The window "EI"/"MAIN".
+  // The window "EI"/"MAIN" with the invoice grid above and the distribution grid below; the
+  // invoice grid shows the batch's invoices and a new row.
   void OpenWindow();
+  // What the window's procedure does with a message (ar_invoice_main_proc).
+  short OnMainWindowMessage(short message, short field, short type, short id, long a5, long a6);
+  // The grid whose window the focus came from becomes the current grid (1 invoices, 3
+  // distributions).
+  void IdentifyGrid(short window);
+  // What the invoice grid asked for: the distributions of its row, or by its exit status the end
+  // of the run, the journal hub (id 1) or nothing.
+  void OnInvoiceGridEvent(short id);
+  // The distribution grid finished: back to the invoice grid.
+  void OnDistributionGridEvent(short id);
+  // Ends the run by the invoice grid's exit status, or keeps the window (10).
+  void EndOrStay();
 
   // Prints the journal and, when the user agrees, posts: the hub's set-up from the design, the
   // background hand-over, then the hub (xh_process_hub), whose callbacks do the work.
@@ -113,11 +129,16 @@ class arInvoiceEntrySession {
   short TaxFile() const { return tax_file_; }
   short JobCostFile() const;
   short LedgerFile() const;
+  short MainWindow() const { return main_window_; }
+  InvoiceGrid* Invoices() const { return invoices_.get(); }
+  EIdistGrid* Distributions() const { return distributions_.get(); }
+  int CurrentGrid() const { return current_grid_; }
   const zp_print_file_def& PrintFile(short id) const;
 
  private:
   bool Interactive() const;
   void SetStage(Stage stage);
+  void PlaceWindows();
   // The steps of PrintAndPost.
   void PrintJournal(xh_print_def* print);
   // A background run posts only a batch the data says may be posted: it exists, is of invoice
@@ -147,6 +168,9 @@ class arInvoiceEntrySession {
   zp_print_file_def additional_list_{};  // 202
   zp_print_file_def recap_list_{};       // 203
   std::unique_ptr<INVOICE_VIEW> view_;
+  std::unique_ptr<EIdistGrid> distributions_;
+  std::unique_ptr<InvoiceGrid> invoices_;
+  std::unique_ptr<arDocNumber> draw_numbers_, invoice_numbers_;
   std::unique_ptr<arGLAccountHelper> account_helper_;
   int current_grid_ = 0;  // 1 invoice grid, 3 distribution grid
   short main_window_ = 0;
@@ -160,6 +184,8 @@ class arInvoiceEntrySession {
   arInvoiceDefaults defaults_;
 };
 
+// The procedure of the window "EI"/"MAIN"; its data is the session.
+short ar_invoice_main_proc(short window, short message, short field, short type, short id, long a5, long a6);
 // The hub's callbacks; the context is the session.
 short ar_invoice_print_and_post(void* session, xh_print_def* print);
 void ar_invoice_hub_done(void* session, short hub_result);

@@ -343,8 +343,9 @@ short xg_set_active_field(short grid) {
   if (!g || !ValidColumn(*g, g->def.current_column)) return XW_NO_ITEM;
   const short window = WindowOf(*g, g->def.current_column);
   const short active = xw_active_window();
-  // The cursor goes between the grid's two windows; from any other window it is only placed.
-  if (active != window && (active == g->grid_window || active == g->header_window)) xw_set_active_window(window);
+  // The cursor goes between the windows of the grid's task window; from any other window (a
+  // dialog, a message) it is only placed.
+  if (active != window && xg_in_task_window(grid, active)) xw_set_active_window(window);
   return xw_set_active_field(window, FieldNum(g->def.current_row, g->def.current_column));
 }
 
@@ -363,6 +364,19 @@ short xg_resize_grid(short grid, short rows) {
   g->def.edit_row = std::min(g->def.edit_row, rows);
   if (g->displayed) DefineCells(*g);
   return XW_OK;
+}
+
+bool xg_in_task_window(short grid, short window) {
+  const Grid* g = Find(grid);
+  if (!g || window == 0) return false;
+  if (window == g->grid_window || window == g->header_window) return true;
+  // A grid without a button window of its own is a task window by itself.
+  if (g->button_window == 0) return false;
+  if (window == g->button_window) return true;
+  return std::any_of(grids.begin(), grids.end(), [&](const auto& other) {
+    return other.second.button_window == g->button_window &&
+           (window == other.second.grid_window || window == other.second.header_window);
+  });
 }
 
 short xg_grid_of_window(short window) {

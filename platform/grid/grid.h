@@ -99,7 +99,8 @@ bool xg_column_enterable(short grid, short column);
 // (25) the first such column whose cell is still empty (values carried into a new line are
 // passed), else the first. Answers the column, 0 when none can be entered.
 short xg_find_first_column(short grid, short how);
-// Puts the cursor on the current cell (its window's active field).
+// Puts the cursor on the current cell (its window's active field); the cell's window becomes the
+// active window when the cursor was in a window of the grid's task window.
 short xg_set_active_field(short grid);
 // Makes the window's grid the active window.
 short xg_select_grid(short window);
@@ -107,6 +108,10 @@ short xg_select_grid(short window);
 short xg_resize_grid(short grid, short rows);
 // The grid shown in a window (grid or header window), 0 none.
 short xg_grid_of_window(short window);
+// Whether a window belongs to the grid's task window: the grid's button window and the header
+// and grid windows of every grid sharing it (the grids of one entry window). A grid without a
+// button window is a task window by itself.
+bool xg_in_task_window(short grid, short window);
 // The grid's part of a window message of one of its windows: on 104 and 106 the current line
 // and column follow the window's active field. Answers the column of the cell the message is
 // about (for 107 with type 5, of the cell the cursor goes to), 0 when it is about no cell.

@@ -583,10 +583,12 @@ bool zg_line_in_edit(short grid) {
 short zg_same_window_group(short window, short other) {
   const short grid = xg_grid_of_window(window) ? xg_grid_of_window(window) : xg_grid_of_window(other);
   if (grid == 0) return window == other;
-  auto in = [&](short w) {
-    return w != 0 && (w == xg_grid_window(grid) || w == xg_header_window(grid) || w == xg_button_window(grid));
-  };
-  return in(window) && in(other);
+  return xg_in_task_window(grid, window) && xg_in_task_window(grid, other);
+}
+
+bool zg_other_grid_window(short grid, short window) {
+  const short other = xg_grid_of_window(window);
+  return other != 0 && other != grid && xg_in_task_window(grid, window);
 }
 
 short zg_autoset_allowed(short grid, short column) {

@@ -208,8 +208,11 @@ short zg_set_output(zg_control_block* cb, short first, short last, short output)
 short zg_set_slider(short window);
 // Whether the grid's loaded line is in edit (a front end marks it).
 bool zg_line_in_edit(short grid);
-// Whether two windows belong to the same grid (button, header or grid window).
+// Whether two windows belong to the same window group: the windows of one task window, its
+// button window and the header and grid windows of the grids sharing it (xg_in_task_window).
 short zg_same_window_group(short window, short other);
+// Whether the window is a header or grid window of another grid of the grid's task window.
+bool zg_other_grid_window(short grid, short window);
 
 // Autoset: a column with autoset on takes the cell of the line above on a new line.
 short zg_autoset_allowed(short grid, short column);

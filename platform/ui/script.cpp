@@ -279,23 +279,36 @@ Events Close(const Words& w) {
   return {e};
 }
 
+// The window a line of `words` words names after its verb, else (a shorter line) the input window.
+const WindowRecord& Target(const Words& w, size_t words) {
+  if (w.size() < words) return TakingInput();
+  const WindowRecord* target = FindRef(w[1]);
+  if (!target) Refuse("no open window " + w[1].text);
+  return *target;
+}
+
 Events Focus(const Words& w) {
-  const WindowRecord* target = w.size() == 3 ? FindRef(w[1]) : InputWin();
-  if (!target) Refuse(w.size() == 3 ? "no open window " + w[1].text : "no window takes input");
+  const WindowRecord& target = Target(w, 3);
   InputEvent e = Event(Kind::Focus);
-  e.window = target->handle;
-  e.field = FieldNumber(*target, w.back());
+  e.window = target.handle;
+  e.field = FieldNumber(target, w.back());
   return {e};
 }
 
+// A button of another window than the input window is pressed where it is (the user clicks it
+// there); the input window stays.
 Events PressButton(const Words& w) {
-  const WindowRecord& win = TakingInput();
-  if (IsNumber(w[1])) return {Event(Kind::Button, Number(w[1]))};
-  short number = 0;
+  const WindowRecord& win = Target(w, 3);
+  InputEvent e = Event(Kind::Button);
+  if (w.size() == 3) e.window = win.handle;
+  if (IsNumber(w.back())) {
+    e.number = Number(w.back());
+    return {e};
+  }
   for (const Button& b : win.buttons)
-    if (Lower(PlainCaption(b.caption)) == Lower(PlainCaption(w[1].text))) number = b.number;
-  if (number == 0) Refuse(WindowName(win) + " has no button " + Quote(w[1].text));
-  return {Event(Kind::Button, number)};
+    if (Lower(PlainCaption(b.caption)) == Lower(PlainCaption(w.back().text))) e.number = b.number;
+  if (e.number == 0) Refuse(WindowName(win) + " has no button " + Quote(w.back().text));
+  return {e};
 }
 
 Events Type(const Words& w) {
@@ -364,7 +377,7 @@ const Verb kVerbs[] = {
     {"tool", 1, -1, Tool},
     {"type", 2, 2, Type},
     {"key", 1, -1, Key},
-    {"button", 1, 1, PressButton},
+    {"button", 1, 2, PressButton},
     {"select", 2, 2, Select},
     {"toggle", 1, 2, Toggle},
     {"move", 2, 2, Move},

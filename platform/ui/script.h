@@ -8,7 +8,8 @@
 //   key Tab Enter Escape F5 y       press keys (a single character goes to a key read); the
 //                                   names: Tab BackTab Enter Escape Up Down Left Right Home End
 //                                   PageUp PageDown Ctrl+Up Ctrl+Down F1..F12 Attachments
-//   button 3 | button OK            press a button by number or caption
+//   button 3 | button OK            press a button by number or caption (of the input window,
+//   button EI/MAIN 3                 or of the window named, which does not become active)
 //   select 11 2 | select 11 "Cash"  make a line of a list, or an item of a combo, current
 //   toggle 11 2 | toggle 4          toggle a list line's check, or a check box
 //   move 11 up|down                 ask to move the current line of a list

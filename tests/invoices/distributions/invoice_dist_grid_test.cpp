@@ -38,7 +38,6 @@ class TestGrid : public EIdistGrid {
   void Open(VIEW_RECORD& view) {
     SetupColumns(view);
     if (!cb_->button_window) cb_->button_window = cb_->grid_window;
-    cb_->append_line = 1;
     cb_->grid_active = 1;
     ResetLines();
     DrawButtons(cb_->grid_window);

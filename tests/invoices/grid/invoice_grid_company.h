@@ -34,7 +34,7 @@ struct MainWindow {
   static short Procedure(short window, short message, short field, short type, short id, long a5, long a6) {
     auto* self = static_cast<MainWindow*>(xw_get_data(window));
     if (!self || !self->grid) return 1;
-    if (message >= AR_MSG_INVOICE_ROW_DONE && message <= AR_MSG_FROM_DISTRIBUTIONS) self->messages.push_back(message);
+    if (message >= AR_MSG_INVOICE_ROW_DONE && message <= AR_MSG_LEFT_DISTRIBUTIONS) self->messages.push_back(message);
     if (message == XW_MSG_FIELD_EVENT) return self->grid->OnWindowMessage(window, message, field, type, id, a5, a6);
     return 1;
   }
@@ -76,7 +76,6 @@ class InvoiceGridCompany : public apptest::ActivityCompany {
     grid_->SetupColumns(view);
     grid_->SetNumberGenerators(nullptr, invoices_.get());
     grid_->SetWindowTitle();
-    grid_->ControlBlock()->append_line = 1;
     grid_->ControlBlock()->grid_active = 1;
     grid_->FillInvoices();
     ui::SetBackground(true);

@@ -243,6 +243,19 @@ class SessionCompany : public apptest::ModuleCompany<App> {
     setenv("AR_RESOURCE_DIR", resources_.c_str(), 1);
   }
 
+  // The columns of the view "Standard", in order.
+  void SetViewColumns(const std::vector<std::string>& columns) {
+    const short view_file = Open(AR_OPEN_VIEW_FILE);
+    ASSERT_EQ(xio_rd_first(view_file, AR_INVOICE_VIEW, 0, 1), XIO_OK);
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const std::string name = "MVCOL" + std::to_string(i + 1);
+      ASSERT_EQ(xio_put_text(view_file, AR_INVOICE_VIEW, xio_num(view_file, 2, AR_INVOICE_VIEW, name), columns[i]),
+                XIO_OK);
+    }
+    ASSERT_EQ(xio_rep_record(view_file, AR_INVOICE_VIEW), XIO_OK);
+    xio_cls_file(view_file);
+  }
+
   // Writes settings fields of header 2 of the master file (numbers or texts).
   void PutSettings(const std::vector<std::pair<const char*, std::string>>& texts,
                    const std::vector<std::pair<const char*, short>>& numbers) {

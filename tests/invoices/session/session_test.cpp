@@ -179,24 +179,11 @@ TEST_F(InvoiceSession, PostingPrintsTheJournalOfTheBatchWithItsEditListsAndPosts
   }
   EXPECT_THAT(BatchRecords("INV2"), SizeIs(1)) << "another batch is not posted";
 
-  const short ledger = LedgerFile();
-  std::vector<double> entries;
-  for (const Row& e : artest::rows(ledger, AR_GL_ENTRY_RECORD))
-    if (e.text("EBATCH") == batch_) entries.push_back(e.number("ENUM"));
+  const std::vector<artest::LedgerEntry> entries = artest::ledger_entries(LedgerFile(), batch_);
   ASSERT_THAT(entries, SizeIs(1)) << "one journal, date and basis";
-  double debits = 0, credits = 0;
-  std::map<std::string, double> accounts;
-  for (const Row& l : artest::rows(ledger, AR_GL_ENTRY_LINE_RECORD)) {
-    if (l.number("LNUM") != entries[0]) continue;
-    debits += l.number("LDEBIT");
-    credits += l.number("LCREDIT");
-    accounts[l.text("LACCT")] += l.number("LDEBIT") - l.number("LCREDIT");
-  }
-  EXPECT_EQ(debits, 297075);
-  EXPECT_EQ(credits, 297075);
-  EXPECT_EQ(accounts["120000"], 285075);
-  EXPECT_EQ(accounts["125000"], 12000);
-  EXPECT_EQ(accounts["400000"], -297075);
+  EXPECT_EQ(entries[0].debits, 297075);
+  EXPECT_EQ(entries[0].credits, 297075);
+  EXPECT_EQ(entries[0].accounts, (std::map<std::string, double>{{"120000", 285075}, {"125000", 12000}, {"400000", -297075}}));
 
   std::vector<std::pair<std::string, double>> billings;
   for (const Row& x : artest::rows(JobCostFile(), 5))

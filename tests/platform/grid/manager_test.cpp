@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/window.h"
@@ -272,6 +273,50 @@ TEST_F(GridTest, AClickIntoAnotherLineCommitsTheEditedLineFirst) {
   EXPECT_EQ(grid->LoadedCode(), "R18");
   EXPECT_EQ(ActiveField(), xg_field_num(grid->grid, 2, kCode));
   EXPECT_STREQ(grid->rows[19][kDescription].alpha, "Clicked");
+}
+
+// The grids sharing a button window (the grids of one entry window) form one window group with it:
+// each tells the other's windows from its own and from those of other task windows, and its cursor
+// goes into its cell from any window of the group but is only placed while another window has it.
+TEST_F(GridTest, TheGridsOfOneTaskWindowShareItsWindowGroup) {
+  const auto window = [](const char* title) { return xw_open_window(7, title, 40, 6, nullptr, nullptr); };
+  const short main = window("Main"), header = window("Header"), invoices = window("Invoices"), lines = window("Lines"),
+              other_main = window("Other"), other_lines = window("Other lines"), alone = window("Alone"),
+              also_alone = window("Also alone");
+  const short first = xg_initialize(main, header, invoices, 0, 1);
+  const short second = xg_initialize(main, 0, lines, 0, 1);
+  const short foreign = xg_initialize(other_main, 0, other_lines, 0, 1);
+  // Grids without a button window are each a task window of their own.
+  const short single = xg_initialize(0, 0, alone, 0, 1), other_single = xg_initialize(0, 0, also_alone, 0, 1);
+  for (const short g : {first, second, foreign, single, other_single}) {
+    xg_column_def column{};
+    column.value_type = XG_ALPHA;
+    column.display_width = 8;
+    xg_ins_column(g, &column);
+    xg_display_grid(g);
+  }
+
+  for (const auto& [a, b] : {std::pair{header, lines}, {main, lines}, {invoices, main}, {lines, lines}})
+    EXPECT_TRUE(zg_same_window_group(a, b)) << a << " " << b;
+  for (const auto& [a, b] : {std::pair{lines, other_lines}, {other_main, lines}, {alone, lines}, {alone, also_alone}})
+    EXPECT_FALSE(zg_same_window_group(a, b)) << a << " " << b;
+  EXPECT_TRUE(zg_other_grid_window(first, lines));
+  EXPECT_TRUE(zg_other_grid_window(second, header));
+  for (const short w : {header, invoices, main, other_lines, other_main}) EXPECT_FALSE(zg_other_grid_window(first, w)) << w;
+  EXPECT_FALSE(zg_other_grid_window(single, also_alone));
+
+  const auto cursor_after = [](short active, short placing) {
+    xw_set_active_window(active);
+    ui::Idle();
+    xg_set_active_field(placing);
+    ui::Idle();
+    return xw_active_window();
+  };
+  EXPECT_EQ(cursor_after(main, second), lines);
+  EXPECT_EQ(cursor_after(lines, first), invoices);
+  EXPECT_EQ(cursor_after(other_lines, first), other_lines);
+  EXPECT_EQ(cursor_after(also_alone, single), also_alone);
+  for (const short g : {first, second, foreign, single, other_single}) xg_terminate(g);
 }
 
 TEST_F(GridTest, FocusLeavingTheWindowGroupKeepsTheLineUntilFocusReturnsOnAnotherLine) {

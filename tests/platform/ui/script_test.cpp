@@ -102,6 +102,22 @@ TEST_F(ScriptTest, AFailedAssertionSaysWhatWasExpectedAndFound) {
   for (const auto& c : cases) EXPECT_THAT(Failure(c.script), HasSubstr(c.failure)) << c.script;
 }
 
+// A button of a window other than the input window is pressed where it is, as a click on it: its
+// window gets the button, the input window stays.
+TEST_F(ScriptTest, AButtonOfAnotherWindowIsPressedWhereItIs) {
+  const short fields = Open("FIELDS");
+  const short other = Open("AMOUNTS");
+  log.clear();
+  Play("button TEST/FIELDS 5\nbutton TEST/FIELDS Cancel\nexpect window TEST/AMOUNTS\n");
+  EXPECT_EQ(xw_active_window(), other);
+  // The button events of the first window's active field, in the window pressed.
+  const std::string in_fields = " to" + std::to_string(fields);
+  EXPECT_THAT(log, ::testing::ElementsAre("13 f1 t13 i5 0 0", "107 f1 t13 i5" + in_fields, "13 f1 t13 i1 0 0",
+                                          "107 f1 t13 i1" + in_fields));
+  EXPECT_THAT(Failure("button TEST/NONE 3\n"), HasSubstr("no open window TEST/NONE"));
+  EXPECT_THAT(Failure("button TEST/FIELDS Nothing\n"), HasSubstr("TEST/FIELDS has no button \"Nothing\""));
+}
+
 TEST_F(ScriptTest, ACallerAddsItsOwnAssertions) {
   ui::Script script("test", "expect records ARA 4 12\nexpect records ARA 4 13\n");
   script.AddAssertion("records", [](const std::vector<std::string>& words) -> std::string {

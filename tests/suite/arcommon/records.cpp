@@ -1,6 +1,9 @@
 #include "tests/suite/arcommon/records.h"
 
+#include <algorithm>
+
 #include "platform/io/io.h"
+#include "suite/interfaces/posting.h"
 
 namespace artest {
 
@@ -23,6 +26,22 @@ std::vector<Row> rows(short file, short record_type, short key) {
     out.push_back(std::move(row));
   }
   return out;
+}
+
+std::vector<LedgerEntry> ledger_entries(short ledger, const std::string& batch) {
+  std::vector<double> numbers;
+  for (const Row& e : rows(ledger, AR_GL_ENTRY_RECORD))
+    if (e.text("EBATCH") == batch) numbers.push_back(e.number("ENUM"));
+  std::vector<LedgerEntry> entries(numbers.size());
+  for (const Row& l : rows(ledger, AR_GL_ENTRY_LINE_RECORD)) {
+    const auto at = std::find(numbers.begin(), numbers.end(), l.number("LNUM"));
+    if (at == numbers.end()) continue;
+    LedgerEntry& entry = entries[static_cast<size_t>(at - numbers.begin())];
+    entry.debits += l.number("LDEBIT");
+    entry.credits += l.number("LCREDIT");
+    entry.accounts[l.text("LACCT")] += l.number("LDEBIT") - l.number("LCREDIT");
+  }
+  return entries;
 }
 
 }  // namespace artest

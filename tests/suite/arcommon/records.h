@@ -21,4 +21,13 @@ struct Row {
 // Every record of a type in the order of a key.
 std::vector<Row> rows(short file, short record_type, short key = 0);
 
+// An entry the ledger took from a batch (the general ledger's master file, records 8 and 9): its
+// debits, its credits and the balance of each account, in cents.
+struct LedgerEntry {
+  double debits = 0, credits = 0;
+  std::map<std::string, double> accounts;
+};
+// The entries of a batch in the ledger, in the order they were made.
+std::vector<LedgerEntry> ledger_entries(short ledger, const std::string& batch);
+
 }  // namespace artest
