@@ -53,6 +53,35 @@ class Settings : public ModuleCompany<CARApp> {
 
   static short last_status() { return static_cast<qvTask*>(qvFindCommand(AR_ID_SETTINGS))->LastStatus(); }
 
+  // Without the interface to the ledger no default account is asked for.
+  static void ledger_interface_off() {
+    ASSERT_NE(xc_open_control_file(1), -1);
+    const xc_interface_def gl{"AR", "GL", 1, 1, 1};
+    ASSERT_EQ(xc_deactivate_interface(&gl), XC_OK);
+    ASSERT_EQ(xc_wr_control_file(), 1);
+    xc_cls_control_file();
+  }
+
+  static void accounting_method(short method) {
+    ASSERT_NE(xc_open_control_file(1), -1);
+    const xc_control_def def{method};
+    ASSERT_EQ(xc_put_control_def(&def), XC_OK);
+    ASSERT_EQ(xc_wr_control_file(), 1);
+    xc_cls_control_file();
+  }
+
+  // Writes default accounts into the settings header ("" empties one).
+  void put_accounts(const std::vector<std::pair<qvAlpha arSettings::*, const char*>>& accounts) {
+    const short master = open(AR_OPEN_MASTER_FILE);
+    {
+      arSettings settings(master);
+      ASSERT_EQ(settings.AttachColumns(true), XIO_OK);
+      for (const auto& [account, value] : accounts) (settings.*account).Set(value);
+      ASSERT_EQ(settings.UpdateHeader(), XIO_OK);
+    }
+    xio_cls_file(master);
+  }
+
   short master_ = 0;
 };
 
@@ -83,6 +112,7 @@ TEST_F(Settings, OnAnEmptyCompanyCancelRemovesTheNewMasterFileAndKeepsTheViews) 
 }
 
 TEST_F(Settings, OnAnEmptyCompanyOkKeepsTheMasterFileWithItsDesignsAndFirstInvoiceNumber) {
+  ledger_interface_off();
   ui::Script user("user",
                   "command 1060\n"
                   "type 1 \"12/31/2026\"\n"
@@ -111,6 +141,12 @@ class SampleSettings : public Settings {
     put_header(master, 1, {{"RRTCRT", 1}});
     xio_cls_file(master);
   }
+  // The default accounts the sample company leaves empty, so that OK finds nothing missing.
+  static constexpr std::pair<qvAlpha arSettings::*, const char*> kMissingAccounts[] = {
+      {&arSettings::SOBLACT, "2000-00"}, {&arSettings::SMRACT, "4900-00"},  {&arSettings::SWOACT, "6300-00"},
+      {&arSettings::SBDACT, "6100-00"},  {&arSettings::SUCRACT, "2110-00"}, {&arSettings::SUCHACT, "2110-00"},
+      {&arSettings::SREFACT, "2000-00"}, {&arSettings::SNSFACT, "2000-00"}, {&arSettings::SFWOACT, "6300-00"}};
+  void complete_accounts() { put_accounts({std::begin(kMissingAccounts), std::end(kMissingAccounts)}); }
   static void audit_trail(short value) { ASSERT_EQ(xpref_put_value(XPREF_COMPANY, "General", "Audit Trail", value), 0); }
 };
 
@@ -190,6 +226,27 @@ TEST_F(SampleSettings, FinanceChargesAndEntrySettingsAreStoredOnOk) {
                   "expect active 9\n"
                   "type 9 \"2900-00\"\n"
                   "button 3\n"
+                  // The GL entry OK asks for the default accounts still missing, a panel at a time.
+                  "expect window CONTROL/ACCT2\n"
+                  "expect status \"Required entry\"\n"
+                  "expect active 5\n"
+                  "expect text 1 \"Accounts receivable\"\n"
+                  "type 5 \"2000-00\"\n"
+                  "button 3\n"
+                  "expect window CONTROL/GLTRANS\n"
+                  "button 3\n"
+                  "expect window CONTROL/ACCTMIS\n"
+                  "expect active 1\n"
+                  "expect state 9 enterable\n"
+                  "type 1 \"4900-00\"\ntype 2 \"6300-00\"\ntype 3 \"6100-00\"\ntype 5 \"2110-00\"\n"
+                  "type 6 \"2110-00\"\ntype 7 \"2000-00\"\ntype 8 \"2000-00\"\n"
+                  "button 3\n"
+                  "expect status \"Required entry\"\n"
+                  "expect active 9\n"
+                  "type 9 \"6300-00\"\n"
+                  "button 3\n"
+                  "expect window CONTROL/GLTRANS\n"
+                  "button 3\n"
                   "expect window CONTROL/MAIN\n"
                   "button 3\n"
                   "expect window none\n");
@@ -214,6 +271,10 @@ TEST_F(SampleSettings, FinanceChargesAndEntrySettingsAreStoredOnOk) {
   EXPECT_EQ(settings->SFCJRN.Get(), 5);
   EXPECT_EQ(settings->STOACT.Get(), "190000");
   EXPECT_EQ(settings->SFRMACT.Get(), "290000");
+  EXPECT_EQ(settings->SOBLACT.Get(), "200000");
+  EXPECT_EQ(settings->SMRACT.Get(), "490000");
+  EXPECT_EQ(settings->SFWOACT.Get(), "630000");
+  EXPECT_EQ(settings->SDISACT.Get(), "") << "no panel shows it";
   EXPECT_EQ(settings->AttachColumns(true), XIO_OK) << "the lock is released";
 }
 
@@ -222,6 +283,7 @@ TEST_F(SampleSettings, FinanceChargesAndEntrySettingsAreStoredOnOk) {
 // of periods 2 to 5.
 TEST_F(SampleSettings, SwitchingTheAgeingMethodBringsItsPeriodsAndCaptions) {
   audit_trail(2);
+  complete_accounts();
   ui::Script user("user",
                   "command 1060\n"
                   "expect state 1 enterable\n"
@@ -284,6 +346,82 @@ TEST_F(SampleSettings, FinanceChargeAmountsMustNotBeNegativeNorTheRateOverAHundr
   EXPECT_FALSE(stored()->SFCS.Get());
 }
 
+// Each field of the account panels takes the kinds of account it stands for: the ledger refuses
+// another kind, or an unknown account, with its own message and the cursor stays; a valid one
+// shows its title.
+TEST_F(SampleSettings, AccountFieldsTakeTheirKindsOfAccount) {
+  audit_trail(2);
+  struct Case {
+    const char* button;  // of the GL entry panel
+    const char* panel;
+    const char* field;
+    const char* account;
+    const char* shown;  // the title, or the ledger's refusal
+    bool valid;
+  };
+  std::string script = "command 1060\nbutton 12\n";
+  for (const Case& c : {Case{"11", "ACCT2", "1", "1200-00", "Accounts receivable", true},
+                        Case{"11", "ACCT2", "1", "4000-00", "General-ledger account 4000-00 cannot be used here.", false},
+                        Case{"11", "ACCT2", "3", "1200-00", "General-ledger account 1200-00 cannot be used here.", false},
+                        Case{"13", "ACCT1", "1", "2000-00", "General-ledger account 2000-00 cannot be used here.", false},
+                        Case{"13", "ACCT1", "9", "2000-00", "Accounts payable", true},
+                        Case{"12", "ACCTMIS", "1", "4900-00", "Miscellaneous income", true},
+                        Case{"12", "ACCTMIS", "1", "1200-00", "General-ledger account 1200-00 cannot be used here.", false},
+                        Case{"12", "ACCTMIS", "1", "9999-99", "General-ledger account 9999-99 not found.", false}}) {
+    script += std::string("button ") + c.button + "\nexpect window CONTROL/" + c.panel + "\ntype " + c.field + " \"" +
+              c.account + "\"\nkey Tab\n";
+    if (c.valid)
+      script += std::string("expect text ") + c.field + " \"" + c.shown + "\"\n";
+    else
+      script += std::string("expect message \"") + c.shown + "\"\nanswer OK\nexpect active " + c.field + "\n";
+    script += "button 1\nanswer Yes\nexpect window CONTROL/GLTRANS\n";
+  }
+  script += "button 1\nbutton 1\nexpect window none\n";
+  ui::Script user("user", script);
+  run(user);
+}
+
+// The main OK asks for what is missing, in its order: the balance-sheet accounts (not on a cash
+// basis), the miscellaneous ones (the finance-charge write-off only with finance charges), the
+// revenue one, then the cash-method ones (cash basis or both); the first panel that holds a
+// missing account opens with it marked.
+struct MissingAccount {
+  short method;
+  short finance_charges;
+  qvAlpha arSettings::*cleared;  // besides the cash-method accounts, which the sample leaves empty
+  const char* window;
+};
+
+class CompleteSettings : public SampleSettings, public ::testing::WithParamInterface<MissingAccount> {};
+
+TEST_P(CompleteSettings, OkOpensThePanelOfTheFirstMissingAccount) {
+  const MissingAccount& c = GetParam();
+  accounting_method(c.method);
+  complete_accounts();
+  put_accounts({{&arSettings::SFCTAXG, "EXEMPT"}});
+  if (c.cleared) put_accounts({{c.cleared, ""}});
+  const short master = open(AR_OPEN_MASTER_FILE);
+  put_header(master, 2, {{"SFCS", c.finance_charges}});
+  xio_cls_file(master);
+  std::string script = std::string("command 1060\nbutton 3\nexpect window ") + c.window + "\n";
+  if (std::string(c.window) != "none") script += "expect status \"Required entry\"\nbutton 1\nbutton 1\nexpect window none\n";
+  ui::Script user("user", script);
+  run(user);
+  EXPECT_EQ(stored()->SFCS.Get(), c.finance_charges != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, CompleteSettings,
+    ::testing::Values(MissingAccount{1, 0, &arSettings::SOBLACT, "CONTROL/ACCT2"},
+                      MissingAccount{2, 0, &arSettings::SOBLACT, "CONTROL/ACCT3"},
+                      MissingAccount{3, 0, &arSettings::SOBLACT, "CONTROL/ACCT2"},
+                      MissingAccount{3, 0, nullptr, "CONTROL/ACCT3"},
+                      MissingAccount{1, 1, &arSettings::SFWOACT, "CONTROL/ACCTMIS"},
+                      MissingAccount{1, 0, &arSettings::SFWOACT, "none"},
+                      MissingAccount{1, 0, &arSettings::SUCHACT, "CONTROL/ACCTMIS"},
+                      MissingAccount{1, 0, &arSettings::STBACT, "CONTROL/ACCT1"},
+                      MissingAccount{1, 0, nullptr, "none"}));
+
 // The company's rows but the locks and their owners, which belong to the open run.
 std::vector<std::string> stored_rows() {
   std::vector<std::string> rows = testsupport::company_rows();
@@ -294,11 +432,7 @@ std::vector<std::string> stored_rows() {
 // Without the ledger's interface no GL file is open: journals and accounts are taken as typed,
 // without titles, and one intercompany account still wants the other.
 TEST_F(SampleSettings, WithoutTheLedgerJournalsAndAccountsAreTakenAsTyped) {
-  ASSERT_NE(xc_open_control_file(1), -1);
-  const xc_interface_def gl{"AR", "GL", 1, 1, 1};
-  ASSERT_EQ(xc_deactivate_interface(&gl), XC_OK);
-  ASSERT_EQ(xc_wr_control_file(), 1);
-  xc_cls_control_file();
+  ledger_interface_off();
   ui::Script user("user",
                   "command 1060\n"
                   "button 12\n"
@@ -330,6 +464,7 @@ TEST_F(SampleSettings, WithoutTheLedgerJournalsAndAccountsAreTakenAsTyped) {
 // OK that meets no fault stores it all.
 TEST_F(SampleSettings, AFailedWriteOnOkStoresNothingAndKeepsThePanelOpen) {
   audit_trail(2);
+  complete_accounts();
   std::vector<std::string> before;
   std::string script = "command 1060\nbutton 14\nselect 2 \"Calendar months\"\nbutton 3\ntoggle 5\n";
   for (const char* fault : {"commit", "1", "2", "3", "4"})
