@@ -21,6 +21,7 @@
 #include "platform/text/format.h"
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
+#include "platform/ui/interface_setup.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -354,12 +355,34 @@ short arSettingsSession::MainPanel(short message, short field, short key, short 
       saved_ = true;
       xw_cls_window(main_panel_);
       return 0;
+    case kInterfaces: EditInterfaces(); return 1;
     case kGLEntry: ShowPanel(xk_prefixed(XK_GL_ACCOUNT) ? "GLTRAN" : "GLTRANS", &OnGLEntryPanel); return 1;
     case kEntry: ShowPanel("ENTRY", &OnEntryPanel); return 1;
     case kAgeing: ShowPanel("AGING", &OnAgingPanel); return 1;
     case kFinanceCharges: ShowPanel("FINCHG", &OnFinanceChargePanel); return 1;
     default: return 1;
   }
+}
+
+void arSettingsSession::EditInterfaces() {
+  if (xc_interface_setup(control_file_) != 1) return;
+  changed_ = 1;
+  CheckJobCostInterface();
+  ar_gl_active_ = zc_interface_active("AR", "GL");
+  OpenGL();
+  EnableGLEntry();
+}
+
+void arSettingsSession::CheckJobCostInterface() {
+  if (zc_interface_active("AR", "JC") == 1 || zc_interface_active("AR", "CN") != 1) return;
+  const xc_interface_def job_cost{"AR", "JC", 1, 1, 1};
+  xc_activate_interface(&job_cost);
+  wklRCString().Display(XW_MSG_INFORMATION, kMsgJobCostRequired, "Job Cost", "<303FP>", "Job Cost", "Job Cost");
+}
+
+void arSettingsSession::EnableGLEntry() {
+  if (ar_gl_active_) xw_enable_button(main_panel_, kGLEntry);
+  else xw_disable_button(main_panel_, kGLEntry);
 }
 
 void arSettingsSession::InitMainPanel(short panel) {
@@ -372,6 +395,7 @@ void arSettingsSession::InitMainPanel(short panel) {
   xw_draw_button(main_panel_, kFinanceCharges, caption.c_str(), 0, 0, 0);
   ar_group_box_around_field(main_panel_, kTaxes, 2, 38, "<36F> usage");
   ar_fill_combo_from_items(master_file_, xio_num(master_file_, 1, 2, "SSTMORD"), main_panel_, kStatementOrder);
+  EnableGLEntry();
   show(main_panel_, kYearEnd, settings_->SYED);
   show(main_panel_, kTaxes, settings_->STAXES);
   show(main_panel_, kTaxRetainage, settings_->STAXRET);

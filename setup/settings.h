@@ -76,6 +76,11 @@ class arSettingsSession {
   void InitMainPanel(short panel);
   short MainFieldChanged(short field);
   void SaveMainPanel();
+  // The interfaces window; what it changed is written with the settings.
+  void EditInterfaces();
+  // Contracts send through job cost: with the contracts interface on, job cost's is turned on.
+  void CheckJobCostInterface();
+  void EnableGLEntry();
   // Captions, control file and header in one transaction; false (the I/O box shown, nothing
   // stored) when it failed.
   bool Save();

@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "app/binding.h"
 #include "app/settings.h"
 #include "app/task.h"
 #include "platform/app/message_service.h"
 #include "platform/control/control.h"
 #include "platform/control/preferences.h"
 #include "platform/io/io.h"
+#include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
+#include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "shell/app.h"
 #include "suite/arcommon/fixture/fixture.h"
@@ -422,6 +425,64 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingAccount{1, 0, &arSettings::STBACT, "CONTROL/ACCT1"},
                       MissingAccount{1, 0, nullptr, "none"}));
 
+void put_interface(const xc_interface_def& def) {
+  ASSERT_NE(xc_open_control_file(1), -1);
+  ASSERT_EQ(xc_put_interface_def(&def), XC_OK);
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
+}
+
+// Contracts send through job cost: turning the contracts interface on while job cost's is off
+// turns job cost's on and says so. OK stores both; Cancel drops them.
+class InterfaceSettings : public SampleSettings, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InterfaceSettings, TheContractsInterfaceBringsJobCostsAlong) {
+  const bool ok = GetParam();
+  complete_accounts();
+  put_interface({"AR", "JC", 0, 1, 1});
+  put_interface({"AR", "CN", 0, 2, 1});
+  ui::Script user("user", std::string("command 1060\n"
+                                      "button 11\n"
+                                      "expect window \"Interfaces\"\n"
+                                      "expect value 4 \"0\"\n"
+                                      "toggle 7\n"
+                                      "button 3\n"
+                                      "expect message 10242\n"
+                                      "expect message \"The interface to Job Cost is required if the interface to "
+                                      "Contracts is active.  The interface to Job Cost has been turned on.  Entries "
+                                      "will not be sent to Job Cost.\"\n"
+                                      "answer OK\n"
+                                      "expect window CONTROL/MAIN\n") +
+                              (ok ? "button 3\n" : "button 1\nexpect message \"Cancel changes?\"\nanswer Yes\n") +
+                              "expect window none\n");
+  run(user);
+  EXPECT_EQ(zc_interface_active("AR", "JC"), ok ? 1 : 0);
+  EXPECT_EQ(zc_interface_active("AR", "CN"), ok ? 1 : 0);
+}
+
+// With the contracts interface on but no entries created in contracts, OK asks whether to go on:
+// No opens the interfaces window, where the switch can be turned on; Yes saves as it is.
+TEST_P(InterfaceSettings, OkAsksWhenNoEntriesGoToContracts) {
+  const bool go_on = GetParam();
+  complete_accounts();
+  put_interface({"AR", "CN", 1, 2, 0});
+  std::string script =
+      std::string("command 1060\nbutton 3\nexpect message 10246 type 108\nexpect question\nanswer ") +
+      (go_on ? "Yes" : "No") + "\n";
+  if (!go_on)
+    script += "expect window \"Interfaces\"\nexpect value 8 \"0\"\ntoggle 8\nbutton 3\nexpect window CONTROL/MAIN\nbutton 3\n";
+  ui::Script user("user", script + "expect window none\n");
+  // One question of both texts.
+  user.AddAssertion("question", [](const std::vector<std::string>&) {
+    const std::string question = wklRCString().Get(10246) + wklRCString().Get(10247);
+    return ui::LastMessage()->text == question ? std::string() : "the question reads " + ui::LastMessage()->text;
+  });
+  run(user);
+  EXPECT_EQ(zc_create_entries("AR", "CN"), go_on ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(OkOrNot, InterfaceSettings, ::testing::Bool());
+
 // The company's rows but the locks and their owners, which belong to the open run.
 std::vector<std::string> stored_rows() {
   std::vector<std::string> rows = testsupport::company_rows();
@@ -429,10 +490,14 @@ std::vector<std::string> stored_rows() {
   return rows;
 }
 
-// Without the ledger's interface no GL file is open: journals and accounts are taken as typed,
-// without titles, and one intercompany account still wants the other.
+// With the interface on but no ledger file, journals and accounts are taken as typed, without
+// titles, and one intercompany account still wants the other.
 TEST_F(SampleSettings, WithoutTheLedgerJournalsAndAccountsAreTakenAsTyped) {
-  ledger_interface_off();
+  complete_accounts();
+  ASSERT_EQ(ar_load_gl_module("AR", "GL", ""), 1);
+  const short ledger = open(GL_OPEN_MASTER_FILE);
+  ASSERT_EQ(xio_remove_file(ledger), XIO_OK);
+  ar_release_gl_module();
   ui::Script user("user",
                   "command 1060\n"
                   "button 12\n"
@@ -442,6 +507,15 @@ TEST_F(SampleSettings, WithoutTheLedgerJournalsAndAccountsAreTakenAsTyped) {
                   "type 3 \"8\"\n"
                   "key Tab\n"
                   "expect message none\n"
+                  "button 13\n"
+                  "expect window CONTROL/ACCT1\n"
+                  "expect text 1 \"\"\n"
+                  "type 2 \"9999-99\"\n"
+                  "key Tab\n"
+                  "expect message none\n"
+                  "expect active 3\n"
+                  "button 3\n"
+                  "expect window CONTROL/GLTRANS\n"
                   "type 9 \"2999-00\"\n"
                   "button 3\n"
                   "expect message 10241\n"
@@ -457,6 +531,7 @@ TEST_F(SampleSettings, WithoutTheLedgerJournalsAndAccountsAreTakenAsTyped) {
   EXPECT_EQ(settings->SINVJRN.Get(), 8);
   EXPECT_EQ(settings->STOACT.Get(), "199900");
   EXPECT_EQ(settings->SFRMACT.Get(), "299900");
+  EXPECT_EQ(settings->SLABACT.Get(), "999999");
 }
 
 // OK writes the captions, the control file and the header as one: a write or the commit that
