@@ -18,6 +18,7 @@
 #include "platform/control/control.h"
 #include "platform/control/preferences.h"
 #include "platform/io/io.h"
+#include "platform/print/report_window.h"
 #include "platform/text/format.h"
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
@@ -39,6 +40,7 @@ enum : short {
   kGLEntry = 12,
   kEntry = 13,
   kAgeing = 14,
+  kFormsAndJournals = 15,
   kFinanceCharges = 16,
 };
 // Fields of the main panel.
@@ -359,6 +361,7 @@ short arSettingsSession::MainPanel(short message, short field, short key, short 
     case kGLEntry: ShowPanel(xk_prefixed(XK_GL_ACCOUNT) ? "GLTRAN" : "GLTRANS", &OnGLEntryPanel); return 1;
     case kEntry: ShowPanel("ENTRY", &OnEntryPanel); return 1;
     case kAgeing: ShowPanel("AGING", &OnAgingPanel); return 1;
+    case kFormsAndJournals: EditFormsAndJournals(); return 1;
     case kFinanceCharges: ShowPanel("FINCHG", &OnFinanceChargePanel); return 1;
     default: return 1;
   }
@@ -371,6 +374,33 @@ void arSettingsSession::EditInterfaces() {
   ar_gl_active_ = zc_interface_active("AR", "GL");
   OpenGL();
   EnableGLEntry();
+}
+
+void arSettingsSession::EditFormsAndJournals() {
+  struct Design {
+    qvText arSettings::*setting;
+    const char* label;
+    const char* default_design;
+    short kind;
+  };
+  static constexpr Design kDesigns[] = {
+      {&arSettings::SPMTDSN, "Enter <307P> journal", "AR Enter Cash Receipts Journal.RPT", 3},
+      {&arSettings::SADJDSN, "Adjust receivables journal", "AR Adjust Receivables Journal.RPT", 4},
+      {&arSettings::SADJFRM, "Adjust receivables memo", "AR Adjust Receivables Memo.RPT", 1},
+      {&arSettings::SINVDSN, "Enter <306P> journal", "AR Enter Invoices Journal.RPT", 5},
+      {&arSettings::SBILDSN, "Bill <64> journal", "AR Bill Retainage Journal.rpt", 8},
+      {&arSettings::SBILFRM, "Bill <64> invoice", "AR Bill Retainage Invoice (to form).rpt", 9},
+      {&arSettings::SAGEDSN, "Age receivables journal", "AR Age Receivables Journal.RPT", 6}};
+  std::array<std::string, std::size(kDesigns)> names;
+  wklRptWin window(task_id_, "AR Settings - Forms and Journals", "Report designs used as forms and entry journals");
+  for (size_t row = 0; row < names.size(); ++row) {
+    names[row] = ((*settings_).*kDesigns[row].setting).Get();
+    window.AddRow(wklRepTermCode(kDesigns[row].label).c_str(), &names[row], kDesigns[row].default_design,
+                  kDesigns[row].kind);
+  }
+  if (window.DoModal() != 1) return;
+  changed_ = 1;
+  for (size_t row = 0; row < names.size(); ++row) ((*settings_).*kDesigns[row].setting).Set(names[row]);
 }
 
 void arSettingsSession::CheckJobCostInterface() {

@@ -81,6 +81,9 @@ class arSettingsSession {
   // Contracts send through job cost: with the contracts interface on, job cost's is turned on.
   void CheckJobCostInterface();
   void EnableGLEntry();
+  // The designs used as forms and journals; accepted names are taken into the settings, which
+  // OK writes and Cancel leaves as they were.
+  void EditFormsAndJournals();
   // Captions, control file and header in one transaction; false (the I/O box shown, nothing
   // stored) when it failed.
   bool Save();

@@ -150,6 +150,17 @@ class SampleSettings : public Settings {
       {&arSettings::SBDACT, "6100-00"},  {&arSettings::SUCRACT, "2110-00"}, {&arSettings::SUCHACT, "2110-00"},
       {&arSettings::SREFACT, "2000-00"}, {&arSettings::SNSFACT, "2000-00"}, {&arSettings::SFWOACT, "6300-00"}};
   void complete_accounts() { put_accounts({std::begin(kMissingAccounts), std::end(kMissingAccounts)}); }
+  void put_designs(const char* payments, const char* invoices) {
+    const short master = open(AR_OPEN_MASTER_FILE);
+    {
+      arSettings settings(master);
+      ASSERT_EQ(settings.AttachColumns(true), XIO_OK);
+      settings.SPMTDSN.Set(payments);
+      settings.SINVDSN.Set(invoices);
+      ASSERT_EQ(settings.UpdateHeader(), XIO_OK);
+    }
+    xio_cls_file(master);
+  }
   static void audit_trail(short value) { ASSERT_EQ(xpref_put_value(XPREF_COMPANY, "General", "Audit Trail", value), 0); }
 };
 
@@ -482,6 +493,45 @@ TEST_P(InterfaceSettings, OkAsksWhenNoEntriesGoToContracts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OkOrNot, InterfaceSettings, ::testing::Bool());
+
+// The forms and journals: a design is named by its file name alone, the list offers the designs
+// of the row's kind, an emptied row takes its default design. OK on the main panel stores the
+// names; Cancel leaves them as they were.
+class DesignSettings : public SampleSettings, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DesignSettings, FormsAndJournalsAreStoredOnlyByOk) {
+  const bool ok = GetParam();
+  complete_accounts();
+  put_designs("Old Payments Journal.RPT", "Old Invoices Journal.RPT");
+  ui::Script user("user", std::string("command 1060\n"
+                                      "button 15\n"
+                                      "expect window \"AR Settings - Forms and Journals\"\n"
+                                      "expect field 1 \"Old Payments Journal.RPT\"\n"
+                                      "button 5\n"
+                                      "expect lines 1 0\n"
+                                      "button 1\n"
+                                      "type 4 \"../Old Invoices Journal.RPT\"\n"
+                                      "button 3\n"
+                                      "expect message \"A report design is named by its file name alone.\"\n"
+                                      "answer OK\n"
+                                      "expect active 4\n"
+                                      "button 5\n"
+                                      "expect lines 1 1\n"
+                                      "expect line 1 1 \"AR Enter Invoices Journal.RPT\"\n"
+                                      "button 3\n"
+                                      "expect field 4 \"AR Enter Invoices Journal.RPT\"\n"
+                                      "type 1 \"\"\n"
+                                      "button 3\n"
+                                      "expect window CONTROL/MAIN\n") +
+                              (ok ? "button 3\n" : "button 1\nexpect message \"Cancel changes?\"\nanswer Yes\n") +
+                              "expect window none\n");
+  run(user);
+  const auto settings = stored();
+  EXPECT_EQ(settings->SPMTDSN.Get(), ok ? "AR Enter Cash Receipts Journal.RPT" : "Old Payments Journal.RPT");
+  EXPECT_EQ(settings->SINVDSN.Get(), ok ? "AR Enter Invoices Journal.RPT" : "Old Invoices Journal.RPT");
+}
+
+INSTANTIATE_TEST_SUITE_P(OkOrNot, DesignSettings, ::testing::Bool());
 
 // The company's rows but the locks and their owners, which belong to the open run.
 std::vector<std::string> stored_rows() {
