@@ -1,5 +1,8 @@
 // AR Settings (1060) driven by a user's script in the running application: what the main panel
 // and its sub-panels show, what OK writes to the settings header and what Cancel leaves.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -650,6 +653,81 @@ TEST_F(SampleSettings, TheDrawPrefixIsRequiredWithPrefixedInvoicesAndCancelStore
   });
   run(user);
   EXPECT_EQ(stored_rows(), before);
+}
+
+// A message through a pipe: one line, "" when the other end closed first.
+void tell(int fd, const std::string& line) {
+  const std::string text = line + "\n";
+  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(3);
+}
+std::string hear(int fd) {
+  std::string line;
+  char c = 0;
+  while (read(fd, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+
+// Another process starting AR Settings while a user has them open is told they are in use and
+// gets no window; once the first user closed them, it opens them.
+TEST_F(SampleSettings, AnotherProcessFindsTheSettingsInUseUntilTheyAreClosed) {
+  int to_other[2], from_other[2];
+  ASSERT_EQ(pipe(to_other), 0);
+  ASSERT_EQ(pipe(from_other), 0);
+  const pid_t other = fork();
+  if (other == 0) {
+    close(to_other[1]);
+    close(from_other[0]);
+    db::Company::open(folder_);
+    ui::Script user("other",
+                    "expect turn\n"
+                    "command 1060\n"
+                    "expect message \"AR settings in use.\" type 103\n"
+                    "answer OK\n"
+                    "expect window none\n"
+                    "expect turn\n"
+                    "command 1060\n"
+                    "expect window CONTROL/MAIN\n"
+                    "button 1\n"
+                    "expect window none\n");
+    // Each turn reports how the one before went and waits for the first user.
+    user.AddAssertion("turn", [&](const std::vector<std::string>&) {
+      tell(from_other[1], "done");
+      return hear(to_other[0]) == "go" ? std::string() : std::string("the first user went away");
+    });
+    std::string outcome = "finished";
+    try {
+      start_interactive(user);
+      app_.SetInput(&user);
+      app_.Run();
+      if (!user.Finished()) outcome = "the script was not finished";
+    } catch (const std::exception& e) {
+      outcome = e.what();
+    }
+    tell(from_other[1], outcome);
+    _exit(0);
+  }
+  close(to_other[0]);
+  close(from_other[1]);
+  ASSERT_EQ(hear(from_other[0]), "done") << "the other process is ready";
+  ui::Script user("user",
+                  "command 1060\n"
+                  "expect window CONTROL/MAIN\n"
+                  "expect other\n"
+                  "button 1\n"
+                  "expect window none\n");
+  user.AddAssertion("other", [&](const std::vector<std::string>&) {
+    tell(to_other[1], "go");
+    const std::string heard = hear(from_other[0]);
+    return heard == "done" ? std::string() : "the other process: " + heard;
+  });
+  run(user);
+  tell(to_other[1], "go");
+  EXPECT_EQ(hear(from_other[0]), "finished");
+  int status = 0;
+  waitpid(other, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(to_other[1]);
+  close(from_other[0]);
 }
 
 // Another user working in the settings holds header 2: the task says so and opens no window.
