@@ -616,6 +616,35 @@ TEST_F(SampleSettings, AFailedWriteOnOkStoresNothingAndKeepsThePanelOpen) {
   EXPECT_TRUE(settings->SHISTOT.Get());
 }
 
+// After an OK whose commit failed the settings stay the run's, locked against other users, until
+// the run ends; then they are free.
+TEST_F(SampleSettings, AfterAFailedCommitTheSettingsStayLockedOnlyUntilTheRunEnds) {
+  complete_accounts();
+  short other = 0;
+  ui::Script user("user",
+                  "command 1060\n"
+                  "toggle 5\n"
+                  "expect fault\n"
+                  "button 3\n"
+                  "answer OK\n"
+                  "expect window CONTROL/MAIN\n"
+                  "expect locked\n"
+                  "button 1\n"
+                  "answer Yes\n"
+                  "expect window none\n");
+  user.AddAssertion("fault", [](const std::vector<std::string>&) {
+    db::testing::fail_next_commit();
+    return std::string();
+  });
+  user.AddAssertion("locked", [&](const std::vector<std::string>&) {
+    other = open(AR_OPEN_MASTER_FILE);
+    return xio_rd_header(other, 2, 1) == XIO_LOCKED ? std::string() : std::string("the settings are free");
+  });
+  run(user);
+  EXPECT_EQ(xio_rd_header(other, 2, 1), XIO_OK);
+  xio_cls_file(other);
+}
+
 // With prefixed invoice numbers the draw prefix is required by the entry panel's OK; and whatever
 // was accepted on the sub-panels, Cancel on the main panel stores nothing.
 TEST_F(SampleSettings, TheDrawPrefixIsRequiredWithPrefixedInvoicesAndCancelStoresNothing) {
