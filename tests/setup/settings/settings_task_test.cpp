@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,53 @@ TEST_F(Settings, OnAnEmptyCompanyOkKeepsTheMasterFileWithItsDesignsAndFirstInvoi
   EXPECT_EQ(settings->SLSTINV.Get(), 1000);
   // Nothing stays locked.
   EXPECT_EQ(settings->AttachColumns(true), XIO_OK);
+}
+
+// With an account format of prefix sections the GL entry panel is "GLTRAN": the default prefix is
+// a prefix of the ledger and shows its title, and the default accounts are base accounts, shown
+// with the base account's title; what the ledger does not know it refuses, the cursor staying.
+TEST_F(Settings, WithPrefixSectionsPrefixesAndBaseAccountsAreTheLedgers) {
+  db::Company::close();
+  fs::remove_all(folder_);
+  const fs::path fixture = folder_.string() + ".sectioned.json";
+  std::ofstream(fixture) << R"({
+    "control": {"accounting_method": 1, "formats": [{"code": 9, "mask": "99-9999", "prefix_sections": 1}]},
+    "files": [{"module": "GL", "code": "GLM", "headers": {"2": {"GLCURYR": 2026}},
+      "records": {"1": [{"AACCT": "01-1200", "ATITLE": "Receivables, main office", "AKIND": 32, "ASTATUS": 1}],
+                  "2": [{"JNUM": 1, "JTITLE": "Sales journal"}],
+                  "3": [{"PAPRFX": "01", "PADESC": "Main office"}],
+                  "6": [{"BSBASE": "1200", "BSTITLE": "Receivables"}]}}]})";
+  const std::string built = ar_build_company(folder_, fixture);
+  fs::remove(fixture);
+  ASSERT_EQ(built, "");
+  ui::Script user("user",
+                  "command 1060\n"
+                  "button 12\n"
+                  "expect window CONTROL/GLTRAN\n"
+                  "type 2 \"09\"\n"
+                  "key Tab\n"
+                  "expect message \"09 not found.\"\n"
+                  "answer OK\n"
+                  "expect active 2\n"
+                  "type 2 \"01\"\n"
+                  "key Tab\n"
+                  "expect text 2 \"Main office\"\n"
+                  "button 11\n"
+                  "expect window CONTROL/ACCT2\n"
+                  "type 1 \"1250\"\n"
+                  "key Tab\n"
+                  "expect message \"1250 not found.\"\n"
+                  "answer OK\n"
+                  "expect active 1\n"
+                  "type 1 \"1200\"\n"
+                  "key Tab\n"
+                  "expect text 1 \"Receivables\"\n"
+                  "button 1\nanswer Yes\n"
+                  "expect window CONTROL/GLTRAN\n"
+                  "button 1\nanswer Yes\n"
+                  "button 1\n"
+                  "expect window none\n");
+  run(user);
 }
 
 class SampleSettings : public Settings {
@@ -695,6 +743,12 @@ std::string hear(int fd) {
   while (read(fd, &c, 1) == 1 && c != '\n') line += c;
   return line;
 }
+// Says one word and waits for the other's: "" when it came, else what came instead.
+std::string take_turn(int say, const char* word, int listen, const char* expected) {
+  tell(say, word);
+  const std::string heard = hear(listen);
+  return heard == expected ? std::string() : "the other process: " + heard;
+}
 
 // Another process starting AR Settings while a user has them open is told they are in use and
 // gets no window; once the first user closed them, it opens them.
@@ -720,8 +774,7 @@ TEST_F(SampleSettings, AnotherProcessFindsTheSettingsInUseUntilTheyAreClosed) {
                     "expect window none\n");
     // Each turn reports how the one before went and waits for the first user.
     user.AddAssertion("turn", [&](const std::vector<std::string>&) {
-      tell(from_other[1], "done");
-      return hear(to_other[0]) == "go" ? std::string() : std::string("the first user went away");
+      return take_turn(from_other[1], "done", to_other[0], "go");
     });
     std::string outcome = "finished";
     try {
@@ -745,9 +798,7 @@ TEST_F(SampleSettings, AnotherProcessFindsTheSettingsInUseUntilTheyAreClosed) {
                   "button 1\n"
                   "expect window none\n");
   user.AddAssertion("other", [&](const std::vector<std::string>&) {
-    tell(to_other[1], "go");
-    const std::string heard = hear(from_other[0]);
-    return heard == "done" ? std::string() : "the other process: " + heard;
+    return take_turn(to_other[1], "go", from_other[0], "done");
   });
   run(user);
   tell(to_other[1], "go");
