@@ -446,6 +446,37 @@ TEST_F(SampleSettings, AccountFieldsTakeTheirKindsOfAccount) {
   run(user);
 }
 
+// Locked settings (the audit trail not 2) keep the accounts they hold: read-only and not listed;
+// empty ones stay open to entry and to the list. On a cash basis the GL entry panel offers the
+// cash-method accounts and not the balance-sheet ones.
+TEST_F(SampleSettings, LockedAccountsAndTheCashBasisPanels) {
+  accounting_method(2);
+  ui::Script user("user",
+                  "command 1060\n"
+                  "button 12\n"
+                  "expect window CONTROL/GLTRANS\n"
+                  "expect button 11 absent\n"
+                  "expect button 14 present\n"
+                  "button 13\n"
+                  "expect window CONTROL/ACCT1\n"
+                  "expect state 1 output\n"
+                  "expect state 2 enterable\n"
+                  "expect state 10 disabled\n"
+                  "expect button 5 disabled\n"
+                  "type 2 \"4010-00\"\n"
+                  "expect button 5 enabled\n"
+                  "button 1\n"
+                  "answer Yes\n"
+                  "button 14\n"
+                  "expect window CONTROL/ACCT3\n"
+                  "expect active 2\n"
+                  "button 1\n"
+                  "button 1\n"
+                  "button 1\n"
+                  "expect window none\n");
+  run(user);
+}
+
 // The main OK asks for what is missing, in its order: the balance-sheet accounts (not on a cash
 // basis), the miscellaneous ones (the finance-charge write-off only with finance charges), the
 // revenue one, then the cash-method ones (cash basis or both); the first panel that holds a
