@@ -1214,7 +1214,8 @@ enum : short {
 // Accounting methods of the control file: cash-basis companies keep no balance-sheet accounts
 // here, and both cash-basis and mixed ones want the cash-method accounts.
 enum : short { kCashBasis = 2, kBothBases = 3 };
-constexpr short kIntercompanyKinds = GL_KIND_INTERCOMPANY | GL_KIND_BALANCE_SHEET;  // the mask the intercompany accounts are checked with
+// The mask the intercompany accounts are checked with.
+constexpr short kIntercompanyKinds = GL_KIND_INTERCOMPANY | GL_KIND_BALANCE_SHEET;
 constexpr short kTitleColumns = 40;
 // Titles end at this column while the GL entry panel is active, at the second otherwise.
 constexpr short kTitleEnd[2] = {88, 64};

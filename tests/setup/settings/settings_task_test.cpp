@@ -421,17 +421,20 @@ TEST_F(SampleSettings, AccountFieldsTakeTheirKindsOfAccount) {
     const char* panel;
     const char* field;
     const char* account;
-    const char* shown;  // the title, or the ledger's refusal
+    std::string shown;  // the title, or the ledger's refusal
     bool valid;
   };
   std::string script = "command 1060\nbutton 12\n";
+  const auto wrong_kind = [](const char* account) {
+    return std::string("General-ledger account ") + account + " cannot be used here.";
+  };
   for (const Case& c : {Case{"11", "ACCT2", "1", "1200-00", "Accounts receivable", true},
-                        Case{"11", "ACCT2", "1", "4000-00", "General-ledger account 4000-00 cannot be used here.", false},
-                        Case{"11", "ACCT2", "3", "1200-00", "General-ledger account 1200-00 cannot be used here.", false},
-                        Case{"13", "ACCT1", "1", "2000-00", "General-ledger account 2000-00 cannot be used here.", false},
+                        Case{"11", "ACCT2", "1", "4000-00", wrong_kind("4000-00"), false},
+                        Case{"11", "ACCT2", "3", "1200-00", wrong_kind("1200-00"), false},
+                        Case{"13", "ACCT1", "1", "2000-00", wrong_kind("2000-00"), false},
                         Case{"13", "ACCT1", "9", "2000-00", "Accounts payable", true},
                         Case{"12", "ACCTMIS", "1", "4900-00", "Miscellaneous income", true},
-                        Case{"12", "ACCTMIS", "1", "1200-00", "General-ledger account 1200-00 cannot be used here.", false},
+                        Case{"12", "ACCTMIS", "1", "1200-00", wrong_kind("1200-00"), false},
                         Case{"12", "ACCTMIS", "1", "9999-99", "General-ledger account 9999-99 not found.", false}}) {
     script += std::string("button ") + c.button + "\nexpect window CONTROL/" + c.panel + "\ntype " + c.field + " \"" +
               c.account + "\"\nkey Tab\n";
@@ -500,7 +503,8 @@ TEST_P(CompleteSettings, OkOpensThePanelOfTheFirstMissingAccount) {
   put_header(master, 2, {{"SFCS", c.finance_charges}});
   xio_cls_file(master);
   std::string script = std::string("command 1060\nbutton 3\nexpect window ") + c.window + "\n";
-  if (std::string(c.window) != "none") script += "expect status \"Required entry\"\nbutton 1\nbutton 1\nexpect window none\n";
+  if (std::string(c.window) != "none")
+    script += "expect status \"Required entry\"\nbutton 1\nbutton 1\nexpect window none\n";
   ui::Script user("user", script);
   run(user);
   EXPECT_EQ(stored()->SFCS.Get(), c.finance_charges != 0);
@@ -516,7 +520,13 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingAccount{1, 0, &arSettings::SFWOACT, "none"},
                       MissingAccount{1, 0, &arSettings::SUCHACT, "CONTROL/ACCTMIS"},
                       MissingAccount{1, 0, &arSettings::STBACT, "CONTROL/ACCT1"},
-                      MissingAccount{1, 0, nullptr, "none"}));
+                      MissingAccount{1, 0, nullptr, "none"}),
+    [](const ::testing::TestParamInfo<MissingAccount>& each) {
+      std::string window = each.param.window;
+      std::erase(window, '/');
+      return "Method" + std::to_string(each.param.method) + (each.param.finance_charges ? "FinanceCharges" : "") +
+             window + std::to_string(each.index);
+    });
 
 void put_interface(const xc_interface_def& def) {
   ASSERT_NE(xc_open_control_file(1), -1);
@@ -563,7 +573,9 @@ TEST_P(InterfaceSettings, OkAsksWhenNoEntriesGoToContracts) {
       std::string("command 1060\nbutton 3\nexpect message 10246 type 108\nexpect question\nanswer ") +
       (go_on ? "Yes" : "No") + "\n";
   if (!go_on)
-    script += "expect window \"Interfaces\"\nexpect value 8 \"0\"\ntoggle 8\nbutton 3\nexpect window CONTROL/MAIN\nbutton 3\n";
+    script +=
+        "expect window \"Interfaces\"\nexpect value 8 \"0\"\ntoggle 8\nbutton 3\n"
+        "expect window CONTROL/MAIN\nbutton 3\n";
   ui::Script user("user", script + "expect window none\n");
   // One question of both texts.
   user.AddAssertion("question", [](const std::vector<std::string>&) {
