@@ -45,10 +45,10 @@ void ar_show_account_title(short gl_file, short kind, short panel, short field, 
   xk_unformat_field(XK_GL_ACCOUNT, source.section, &code);
   x_set_alpha(value, code);
   xio_clr_record(gl_file, source.record_type);
-  xio_put_field(gl_file, source.record_type, xio_num(gl_file, source.record_type, 2, source.key), &value);
+  xio_put_field(gl_file, source.record_type, xio_num(gl_file, 2, source.record_type, source.key), &value);
   char text[X_ALPHA_LEN + 1];
   if (xio_rd_record(gl_file, source.record_type, 0, 0) == XIO_OK) {
-    xio_get_field(gl_file, source.record_type, xio_num(gl_file, source.record_type, 2, source.title), &value);
+    xio_get_field(gl_file, source.record_type, xio_num(gl_file, 2, source.record_type, source.title), &value);
     std::snprintf(text, sizeof text, "%s", value.alpha);
   } else {
     std::snprintf(text, sizeof text, "%s", wklRepTermCode("<9I> not found").c_str());

@@ -1,11 +1,14 @@
 #include "setup/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "app/application.h"
 #include "app/binding.h"
+#include "app/constants.h"
 #include "app/gl_titles.h"
 #include "app/messages.h"
 #include "app/suite_session.h"
@@ -15,9 +18,11 @@
 #include "platform/control/control.h"
 #include "platform/control/preferences.h"
 #include "platform/io/io.h"
+#include "platform/print/report_window.h"
 #include "platform/text/format.h"
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
+#include "platform/ui/interface_setup.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -31,9 +36,11 @@ enum : short {
   kCancel = 1,
   kOk = 3,
   kList = 5,
+  kInterfaces = 11,
   kGLEntry = 12,
   kEntry = 13,
   kAgeing = 14,
+  kFormsAndJournals = 15,
   kFinanceCharges = 16,
 };
 // Fields of the main panel.
@@ -49,7 +56,10 @@ enum : short {
 enum : int {
   kMsgReage = 10240,
   kMsgIntercompany = 10241,
+  kMsgJobCostRequired = 10242,
   kMsgTaxesOff = 10245,
+  kMsgContractEntriesOff = 10246,
+  kMsgContractEntriesOffContinue = 10247,
   kMsgSettingsInUse = 10249,
 };
 
@@ -245,6 +255,7 @@ bool arSettingsSession::OpenControlFile() {
     zc_set_prog_status(static_cast<unsigned short>(task_id_), 3);
     return false;
   }
+  accounting_method_ = ar_get_accounting_method();
   return true;
 }
 
@@ -255,6 +266,12 @@ bool arSettingsSession::OpenGL() {
   const short status = GL_OPEN_MASTER_FILE(&request, 0, 0);
   if (status == XIO_OK) {
     gl_master_file_ = ar_opened_file(status, request);
+    void* lister = nullptr;
+    if (ar_get_interface_object(ar_gl_account_lister_object_id, ar_gl_account_lister_interface_id, &lister) ==
+        AR_OBJECT_OK)
+      gl_account_lister_ = static_cast<glAccountLister*>(lister);
+    else
+      xw_wr_message(0, XW_MSG_STOP, "Unable to access GL accounts.  Some lists will be disabled.", 0);
     return true;
   }
   return status == XIO_NOT_FOUND || status == XIO_LOCKED;
@@ -335,17 +352,67 @@ short arSettingsSession::MainPanel(short message, short field, short key, short 
       xw_cls_window(main_panel_);
       return 0;
     case kOk:
-      if (xw_edit_fields(main_panel_, kYearEnd, kStatementOrder) != 0) return 0;
+      if (xw_edit_fields(main_panel_, kYearEnd, kStatementOrder) != 0 || !CheckComplete(false)) return 0;
       if (!Save()) return 0;
       saved_ = true;
       xw_cls_window(main_panel_);
       return 0;
+    case kInterfaces: EditInterfaces(); return 1;
     case kGLEntry: ShowPanel(xk_prefixed(XK_GL_ACCOUNT) ? "GLTRAN" : "GLTRANS", &OnGLEntryPanel); return 1;
     case kEntry: ShowPanel("ENTRY", &OnEntryPanel); return 1;
     case kAgeing: ShowPanel("AGING", &OnAgingPanel); return 1;
+    case kFormsAndJournals: EditFormsAndJournals(); return 1;
     case kFinanceCharges: ShowPanel("FINCHG", &OnFinanceChargePanel); return 1;
     default: return 1;
   }
+}
+
+void arSettingsSession::EditInterfaces() {
+  if (xc_interface_setup(control_file_) != 1) return;
+  changed_ = 1;
+  CheckJobCostInterface();
+  ar_gl_active_ = zc_interface_active("AR", "GL");
+  OpenGL();
+  EnableGLEntry();
+}
+
+void arSettingsSession::EditFormsAndJournals() {
+  struct Design {
+    qvText arSettings::*setting;
+    const char* label;
+    const char* default_design;
+    short kind;
+  };
+  static constexpr Design kDesigns[] = {
+      {&arSettings::SPMTDSN, "Enter <307P> journal", "AR Enter Cash Receipts Journal.RPT", 3},
+      {&arSettings::SADJDSN, "Adjust receivables journal", "AR Adjust Receivables Journal.RPT", 4},
+      {&arSettings::SADJFRM, "Adjust receivables memo", "AR Adjust Receivables Memo.RPT", 1},
+      {&arSettings::SINVDSN, "Enter <306P> journal", "AR Enter Invoices Journal.RPT", 5},
+      {&arSettings::SBILDSN, "Bill <64> journal", "AR Bill Retainage Journal.rpt", 8},
+      {&arSettings::SBILFRM, "Bill <64> invoice", "AR Bill Retainage Invoice (to form).rpt", 9},
+      {&arSettings::SAGEDSN, "Age receivables journal", "AR Age Receivables Journal.RPT", 6}};
+  std::array<std::string, std::size(kDesigns)> names;
+  wklRptWin window(task_id_, "AR Settings - Forms and Journals", "Report designs used as forms and entry journals");
+  for (size_t row = 0; row < names.size(); ++row) {
+    names[row] = ((*settings_).*kDesigns[row].setting).Get();
+    window.AddRow(wklRepTermCode(kDesigns[row].label).c_str(), &names[row], kDesigns[row].default_design,
+                  kDesigns[row].kind);
+  }
+  if (window.DoModal() != 1) return;
+  changed_ = 1;
+  for (size_t row = 0; row < names.size(); ++row) ((*settings_).*kDesigns[row].setting).Set(names[row]);
+}
+
+void arSettingsSession::CheckJobCostInterface() {
+  if (zc_interface_active("AR", "JC") == 1 || zc_interface_active("AR", "CN") != 1) return;
+  const xc_interface_def job_cost{"AR", "JC", 1, 1, 1};
+  xc_activate_interface(&job_cost);
+  wklRCString().Display(XW_MSG_INFORMATION, kMsgJobCostRequired, "Job Cost", "<303FP>", "Job Cost", "Job Cost");
+}
+
+void arSettingsSession::EnableGLEntry() {
+  if (ar_gl_active_) xw_enable_button(main_panel_, kGLEntry);
+  else xw_disable_button(main_panel_, kGLEntry);
 }
 
 void arSettingsSession::InitMainPanel(short panel) {
@@ -358,6 +425,7 @@ void arSettingsSession::InitMainPanel(short panel) {
   xw_draw_button(main_panel_, kFinanceCharges, caption.c_str(), 0, 0, 0);
   ar_group_box_around_field(main_panel_, kTaxes, 2, 38, "<36F> usage");
   ar_fill_combo_from_items(master_file_, xio_num(master_file_, 1, 2, "SSTMORD"), main_panel_, kStatementOrder);
+  EnableGLEntry();
   show(main_panel_, kYearEnd, settings_->SYED);
   show(main_panel_, kTaxes, settings_->STAXES);
   show(main_panel_, kTaxRetainage, settings_->STAXRET);
@@ -468,6 +536,7 @@ short arSettingsSession::Close(bool saved) {
   if (control_file_ != -1) xc_cls_control_file();
   if (cm_bank_) cm_bank_->Release();
   if (cm_application_) cm_application_->Release();
+  if (gl_account_lister_) gl_account_lister_->Release();
   const short task_id = task_id_;
   delete this;
   if (auto* task = dynamic_cast<qvTask*>(qvFindCommand(static_cast<unsigned short>(task_id)))) task->End(0);
@@ -560,6 +629,11 @@ bool is_empty(short panel, short field) {
   return std::string(field_value(panel, field).alpha).find_first_not_of(' ') == std::string::npos;
 }
 
+// Runs a panel's OK as if pressed in `field`: its checks mark what is missing.
+void press_ok(short panel, short field) {
+  if (panel != 0) xw_send_message(panel, XW_MSG_FIELD_EVENT, field, XW_EVENT_BUTTON, kOk, 0, 0);
+}
+
 // A refusal on OK: the message, and the cursor where the user can mend it.
 bool refuse(short panel, short field, const char* text) {
   xw_wr_message(0, XW_MSG_STOP, text, 0);
@@ -569,9 +643,9 @@ bool refuse(short panel, short field, const char* text) {
 
 }  // namespace
 
-void arSettingsSession::ShowPanel(const char* panel, xw_window_proc callback) {
+short arSettingsSession::ShowPanel(const char* panel, xw_window_proc callback) {
   const short screen = ar_application() ? ar_application()->ScreenFile().Handle() : 0;
-  xw_display_panel(screen, kLibrary, panel, task_id_, callback, this);
+  return xw_display_panel(screen, kLibrary, panel, task_id_, callback, this);
 }
 
 short arSettingsSession::FinishPanel(short panel, short* panel_changed, bool accepted) {
@@ -1043,6 +1117,80 @@ void arSettingsSession::SaveEntryPanel(short panel) {
   store(panel, kOpenItemOrder, settings_->SCASORD);
 }
 
+// --- default accounts ----------------------------------------------------------------------------
+
+short ar_revenue_account_mask(short field) {
+  if (field == 9) return GL_KIND_BALANCE_SHEET | GL_KIND_REVENUE;  // deductions
+  return field >= 1 && field <= 10 ? GL_KIND_REVENUE : 0;
+}
+
+short ar_balance_sheet_account_mask(short field) {
+  if (field == 1 || field == 2) return GL_KIND_RECEIVABLE;
+  return field >= 3 && field <= 5 ? GL_KIND_BALANCE_SHEET : 0;
+}
+
+short ar_misc_account_mask(short field) {
+  switch (field) {
+    case 1: case 5: case 6: return GL_KIND_BALANCE_SHEET | GL_KIND_REVENUE;
+    case 2: case 3: case 4: case 7: case 8: case 9: return GL_KIND_BALANCE_SHEET;
+    default: return 0;
+  }
+}
+
+// One of the four default-account panels.
+struct arAccountPanel {
+  // An account setting and the panel field that shows it.
+  struct Setting {
+    short field;
+    qvAlpha arSettings::*account;
+  };
+  short index;  // of the panel's changed flag
+  const char* name;
+  const char* box_caption;
+  short box_bottom;
+  const char* prompt_name;  // of the save prompt
+  short (*mask)(short field);
+  std::span<const Setting> settings;
+  short finance_charge_field;  // disabled without finance charges; 0 none
+  // Every account is required; otherwise only field 1, the others being checked on OK only when
+  // filled.
+  bool all_required;
+  short ok_mask;  // the kinds OK takes in every field
+  short first_field;
+};
+
+namespace {
+
+short cash_account_mask(short field) { return field >= 1 && field <= 4 ? GL_KIND_BALANCE_SHEET | GL_KIND_REVENUE : 0; }
+
+using Setting = arAccountPanel::Setting;
+constexpr Setting kRevenueSettings[] = {
+    {1, &arSettings::STBACT}, {2, &arSettings::SLABACT}, {3, &arSettings::SMATACT}, {4, &arSettings::SSUBACT},
+    {5, &arSettings::SEQACT}, {6, &arSettings::SOVHACT}, {7, &arSettings::SOTHACT}, {8, &arSettings::SADDACT},
+    {9, &arSettings::SDEDACT}, {10, &arSettings::SFCACT}};
+constexpr Setting kBalanceSheetSettings[] = {{1, &arSettings::SARACT}, {2, &arSettings::SRRACT},
+                                             {3, &arSettings::SPPACT}, {4, &arSettings::SUPACT},
+                                             {5, &arSettings::SOBLACT}};
+// SDISACT has no field here: it keeps the value it has.
+constexpr Setting kMiscSettings[] = {{1, &arSettings::SMRACT},  {2, &arSettings::SWOACT}, {3, &arSettings::SBDACT},
+                                     {5, &arSettings::SUCRACT}, {6, &arSettings::SUCHACT}, {7, &arSettings::SREFACT},
+                                     {8, &arSettings::SNSFACT}, {9, &arSettings::SFWOACT}};
+constexpr Setting kCashSettings[] = {{1, &arSettings::SPPRACT}, {2, &arSettings::SUPRACT},
+                                     {3, &arSettings::SUARACT}, {4, &arSettings::SRBACT}};
+
+const arAccountPanel kRevenuePanel{0, "ACCT1", "Revenue <9P>", 25, "GL <9I> Settings", &ar_revenue_account_mask,
+                                   kRevenueSettings, 10, false, 0, 1};
+const arAccountPanel kBalanceSheetPanel{1, "ACCT2", "Balance sheet <9P>", 13, "GL Balance Sheet <9I> Settings",
+                                        &ar_balance_sheet_account_mask, kBalanceSheetSettings, 0, true, 0, 1};
+const arAccountPanel kMiscPanel{2, "ACCTMIS", "Miscellaneous <9P>", 21, "GL Misc <9I> Settings", &ar_misc_account_mask,
+                                kMiscSettings, 9, true, 0, 1};
+const arAccountPanel kCashPanel{3, "ACCT3", "Cash method <9P>", 11, "GL Cash <9I> Settings", &cash_account_mask,
+                                kCashSettings, 0, true, GL_KIND_BALANCE_SHEET | GL_KIND_REVENUE, 2};
+
+bool is_set(const qvAlpha& setting) { return setting.Get().find_first_not_of(' ') != std::string::npos; }
+
+}  // namespace
+
 // --- GL entry ------------------------------------------------------------------------------------
 
 namespace {
@@ -1056,7 +1204,18 @@ enum : short {
   kIntercompanyReceivable = 8,
   kIntercompanyPayable = 9,
 };
-constexpr short kIntercompanyKinds = 260;  // the mask the intercompany accounts are checked with
+// Buttons of the GL entry panel that open the account panels.
+enum : short {
+  kBalanceSheetAccounts = 11,
+  kMiscAccounts = 12,
+  kRevenueAccounts = 13,
+  kCashAccounts = 14,
+};
+// Accounting methods of the control file: cash-basis companies keep no balance-sheet accounts
+// here, and both cash-basis and mixed ones want the cash-method accounts.
+enum : short { kCashBasis = 2, kBothBases = 3 };
+// The mask the intercompany accounts are checked with.
+constexpr short kIntercompanyKinds = GL_KIND_INTERCOMPANY | GL_KIND_BALANCE_SHEET;
 constexpr short kTitleColumns = 40;
 // Titles end at this column while the GL entry panel is active, at the second otherwise.
 constexpr short kTitleEnd[2] = {88, 64};
@@ -1093,7 +1252,8 @@ short arSettingsSession::OnGLEntryPanel(short panel, short message, short field,
     case XW_MSG_FIELD_ENTERED: {
       if (session->gl_master_file_ <= 0) return 1;
       const bool listable = (field >= kFirstJournal && field <= kFinanceChargeJournal) ||
-                            (field == kDefaultPrefix && xk_prefixed(XK_GL_ACCOUNT));
+                            (field == kDefaultPrefix && xk_prefixed(XK_GL_ACCOUNT)) ||
+                            (field >= kIntercompanyReceivable && session->gl_account_lister_);
       if (listable) xw_enable_button(panel, kList);
       else xw_disable_button(panel, kList);
       return 1;
@@ -1112,6 +1272,10 @@ short arSettingsSession::OnGLEntryPanel(short panel, short message, short field,
       if (!session->ValidateGLEntryField(panel, 0) || !session->SaveGLEntryPanel(panel)) return 0;
       return session->FinishPanel(panel, &session->gl_entry_changed_, true);
     case kList: session->ListGLEntryField(panel, field); return 1;
+    case kBalanceSheetAccounts: session->ShowAccountPanel(kBalanceSheetPanel); return 1;
+    case kMiscAccounts: session->ShowAccountPanel(kMiscPanel); return 1;
+    case kRevenueAccounts: session->ShowAccountPanel(kRevenuePanel); return 1;
+    case kCashAccounts: session->ShowAccountPanel(kCashPanel); return 1;
     default: return 1;
   }
 }
@@ -1127,6 +1291,9 @@ void arSettingsSession::InitGLEntryPanel(short panel) {
   } else {
     xw_draw_box(panel, 7, 6, 19, 128, "<10PF>");
   }
+  if (accounting_method_ == kCashBasis || accounting_method_ == kBothBases)
+    xw_draw_button(panel, kCashAccounts, wklRepTermCode("~Cash Method <9PI>").c_str(), 0, 0, 0);
+  if (accounting_method_ == kCashBasis) xw_clr_button(panel, kBalanceSheetAccounts);
   show(panel, kTransactionSummary, settings_->STRNSUM);
   show_account(panel, kDefaultPrefix, settings_->SDEFPRE, XK_PREFIX);
   const qvNum<short int>* journals[] = {&settings_->SINVJRN, &settings_->SPMTJRN, &settings_->SADJJRN,
@@ -1193,6 +1360,8 @@ bool arSettingsSession::SaveGLEntryPanel(short panel) {
     wklRCString().Display(XW_MSG_WARNING, kMsgIntercompany);
     return false;
   }
+  // Checked before anything is taken, so that a Cancel after it keeps the settings as they were.
+  if (!CheckComplete(true)) return false;
   store(panel, kTransactionSummary, settings_->STRNSUM);
   store_account(panel, kDefaultPrefix, XK_PREFIX, settings_->SDEFPRE);
   store_account(panel, kIntercompanyReceivable, XK_BASE, settings_->STOACT);
@@ -1211,6 +1380,9 @@ void arSettingsSession::ListGLEntryField(short panel, short field) {
     chosen = GL_LIST_JOURNALS(task_id_, gl_master_file_, &value, 1, field);
   else if (field == kDefaultPrefix && xk_prefixed(XK_GL_ACCOUNT))
     chosen = GL_LIST_SECTIONS(task_id_, gl_master_file_, XK_PREFIX, nullptr, kDefaultPrefix, 0);
+  else if (field >= kIntercompanyReceivable && gl_account_lister_)
+    chosen = gl_account_lister_->List(task_id_, gl_master_file_, nullptr, field, kIntercompanyKinds,
+                                      static_cast<short>(field - kIntercompanyReceivable + 1));
   if (chosen != 1) return;
   gl_entry_changed_ = 1;
   if (ValidateGLEntryField(panel, field)) ar_activate_next_field(field, panel);
@@ -1240,4 +1412,182 @@ void arSettingsSession::ShowJournalTitle(short panel, short field) {
 
 void arSettingsSession::ShowAccountTitle(short kind, short panel, short field) {
   ar_show_account_title(gl_master_file_, kind, panel, field, kTitleEnd[gl_entry_panel_ != 0 ? 1 : 0]);
+}
+
+// --- the default-account panels -------------------------------------------------------------------
+
+short arSettingsSession::OnRevenuePanel(short panel, short message, short field, short key, short button, long,
+                                        long) {
+  arSettingsSession* session = session_of(panel);
+  return session ? session->AccountPanel(kRevenuePanel, panel, message, field, key, button) : 1;
+}
+
+short arSettingsSession::OnBalanceSheetPanel(short panel, short message, short field, short key, short button,
+                                             long, long) {
+  arSettingsSession* session = session_of(panel);
+  return session ? session->AccountPanel(kBalanceSheetPanel, panel, message, field, key, button) : 1;
+}
+
+short arSettingsSession::OnMiscPanel(short panel, short message, short field, short key, short button, long,
+                                     long) {
+  arSettingsSession* session = session_of(panel);
+  return session ? session->AccountPanel(kMiscPanel, panel, message, field, key, button) : 1;
+}
+
+short arSettingsSession::OnCashPanel(short panel, short message, short field, short key, short button, long,
+                                     long) {
+  arSettingsSession* session = session_of(panel);
+  return session ? session->AccountPanel(kCashPanel, panel, message, field, key, button) : 1;
+}
+
+short arSettingsSession::AccountPanel(const arAccountPanel& kind, short panel, short message, short field, short key,
+                                      short button) {
+  short* changed = &account_changed_[static_cast<size_t>(kind.index)];
+  switch (message) {
+    case XW_MSG_CLOSE_REQUEST: {
+      const std::string name = wklRepTermCode(kind.prompt_name);
+      return ar_prompt_save_changes(panel, changed, name.c_str(), field);
+    }
+    case XW_MSG_BUILT: InitAccountPanel(kind, panel); return 1;
+    case XW_MSG_FIELD_ENTERED:
+      // A locked account that holds a value is not offered another.
+      if (gl_master_file_ <= 0 || (!unlocked_ && !is_empty(panel, field))) xw_disable_button(panel, kList);
+      else xw_enable_button(panel, kList);
+      return 1;
+    case XW_MSG_VALUE_CHANGING: *changed = 1; return 1;
+    case XW_MSG_FIELD_EVENT: break;
+    default: return 1;
+  }
+  const bool required = kind.all_required || field == 1;
+  if (key != XW_EVENT_BUTTON) {
+    if (key == XW_EVENT_CLOSE) return 1;
+    return ValidateAccountFields(panel, field, kind.mask(field), required, XK_BASE) ? 1 : 0;
+  }
+  switch (button) {
+    case kCancel: return FinishPanel(panel, changed, false);
+    case kOk:
+      if (!ValidateAccountFields(panel, field, kind.mask(field), required, XK_BASE) || !SaveAccountPanel(kind, panel))
+        return 0;
+      return FinishPanel(panel, changed, true);
+    case kList: ListAccount(kind, panel, field); return 1;
+    default: return 1;
+  }
+}
+
+void arSettingsSession::InitAccountPanel(const arAccountPanel& kind, short panel) {
+  xw_draw_box(panel, 3, 2, kind.box_bottom, 178, kind.box_caption);
+  if (gl_master_file_ > 0 && unlocked_) xw_enable_button(panel, kList);
+  else xw_disable_button(panel, kList);
+  for (const Setting& setting : kind.settings) {
+    show_account(panel, setting.field, (*settings_).*setting.account, XK_BASE);
+    ShowAccountTitle(XK_BASE, panel, setting.field);
+    if (!unlocked_ && is_set((*settings_).*setting.account))
+      ar_set_fields_read_only(setting.field, panel, setting.field);
+  }
+  if (kind.finance_charge_field && !settings_->SFCS.Get()) disable_field(panel, kind.finance_charge_field);
+  xw_wr_panel(panel);
+  xw_set_active_field(panel, kind.first_field);
+}
+
+bool arSettingsSession::SaveAccountPanel(const arAccountPanel& kind, short panel) {
+  if (!kind.all_required && !ValidateAccountFields(panel, 1, kind.mask(1), true, XK_BASE)) return false;
+  if (!ValidateAccountFields(panel, 0, kind.ok_mask, kind.all_required, XK_BASE)) return false;
+  for (const Setting& setting : kind.settings)
+    store_account(panel, setting.field, XK_BASE, (*settings_).*setting.account);
+  return true;
+}
+
+void arSettingsSession::ListAccount(const arAccountPanel& kind, short panel, short field) {
+  if (gl_master_file_ <= 0) return;
+  const short mask = kind.mask(field);
+  const short chosen = xk_prefixed(XK_GL_ACCOUNT)
+                           ? GL_LIST_SECTIONS(task_id_, gl_master_file_, XK_BASE, nullptr, field, mask)
+                           : GL_LIST_ACCOUNTS(task_id_, gl_master_file_, nullptr, field, mask, 1);
+  if (chosen != 1 || !ValidateAccountFields(panel, field, mask, true, XK_BASE)) return;
+  account_changed_[static_cast<size_t>(kind.index)] = 1;
+  ar_activate_next_field(field, panel);
+}
+
+bool arSettingsSession::ValidateAccountFields(short panel, short field, short mask, bool required, short kind) {
+  if (field != 0) return ValidateAccountField(panel, field, mask, required, kind);
+  xw_window_def window{};
+  xw_get_window_def(panel, &window);
+  for (short each = 1; each <= window.field_count; ++each)
+    if (ar_field_is_enterable(panel, each) && !ValidateAccountField(panel, each, mask, required, kind)) return false;
+  return true;
+}
+
+bool arSettingsSession::ValidateAccountField(short panel, short field, short mask, bool required, short kind) {
+  if (is_empty(panel, field)) {
+    if (!required) return true;
+    xw_wr_message(0, XW_MSG_STATUS, "Required entry", 0);
+    xw_set_active_field(panel, field);
+    return false;
+  }
+  if (gl_master_file_ <= 0) return true;
+  const std::string account = unformatted(panel, field, kind);
+  arGlUpdateContext request{};
+  request.command_id = task_id_;
+  request.master_file = gl_master_file_;
+  request.account_kind = mask;
+  short status = 0;
+  const short answer = xk_prefixed(XK_GL_ACCOUNT) && kind != XK_WHOLE
+                           ? GL_VALID_SECTION(&request, kind, panel, field, account.c_str(), required, &status)
+                           : GL_VALID_ACCOUNT(&request, panel, field, account.c_str(), required, 1, &status);
+  if (!(answer & GL_VALID)) {
+    xw_set_active_field(panel, field);
+    return false;
+  }
+  ShowAccountTitle(kind, panel, field);
+  return true;
+}
+
+short arSettingsSession::ShowAccountPanel(const arAccountPanel& kind) {
+  static constexpr xw_window_proc kCallbacks[] = {&OnRevenuePanel, &OnBalanceSheetPanel, &OnMiscPanel, &OnCashPanel};
+  return ShowPanel(kind.name, kCallbacks[kind.index]);
+}
+
+bool arSettingsSession::CheckComplete(bool after_gl_entry) {
+  const arSettings& settings = *settings_;
+  if (!after_gl_entry) {
+    const short draw = settings.SDRWNUM.Get();
+    if ((draw == kDrawAutomatic || draw == kDrawFromBilling) && xk_prefixed(XK_INVOICE) && !is_set(settings.SLSTINT)) {
+      press_ok(ShowPanel("ENTRY", &OnEntryPanel), kDrawPrefix);
+      return false;
+    }
+    if (settings.SFCS.Get() && settings.STAXES.Get() && !is_set(settings.SFCTAXG)) {
+      press_ok(ShowPanel("FINCHG", &OnFinanceChargePanel), kTaxGroup);
+      return false;
+    }
+    if (zc_interface_active("AR", "CN") == 1 && zc_create_entries("AR", "CN") == 0) {
+      wklRCString question;
+      question.Set(kMsgContractEntriesOff);
+      question.AddString(kMsgContractEntriesOffContinue);
+      if (question.Display(XW_MSG_YES_NO_DEFAULT_NO) != XW_ANSWER_YES) {
+        xw_send_message(main_panel_, XW_MSG_FIELD_EVENT, 0, XW_EVENT_BUTTON, kInterfaces, 0, 0);
+        return false;
+      }
+    }
+  }
+  if (!ar_gl_active_) return true;
+  const auto all_set = [](std::initializer_list<const qvAlpha*> accounts) {
+    return std::all_of(accounts.begin(), accounts.end(), [](const qvAlpha* account) { return is_set(*account); });
+  };
+  const arAccountPanel* missing = nullptr;
+  if (accounting_method_ != kCashBasis &&
+      !all_set({&settings.SARACT, &settings.SRRACT, &settings.SUPACT, &settings.SOBLACT}))
+    missing = &kBalanceSheetPanel;
+  else if (!all_set({&settings.SMRACT, &settings.SWOACT, &settings.SBDACT, &settings.SUCRACT, &settings.SUCHACT,
+                     &settings.SREFACT, &settings.SNSFACT}) ||
+           (settings.SFCS.Get() && !is_set(settings.SFWOACT)))
+    missing = &kMiscPanel;
+  else if (!is_set(settings.STBACT))
+    missing = &kRevenuePanel;
+  else if ((accounting_method_ == kCashBasis || accounting_method_ == kBothBases) &&
+           !all_set({&settings.SUPRACT, &settings.SUARACT, &settings.SRBACT}))
+    missing = &kCashPanel;
+  if (!missing) return true;
+  // Its OK, run at once, marks the first missing account.
+  press_ok(ShowAccountPanel(*missing), 1);
+  return false;
 }

@@ -8,8 +8,9 @@
 //   SettingUp --every step succeeded--> MainOpen --OK saved / Cancel--> Closed
 //   SettingUp --a step failed----------------------------------------> Closed
 //
-// While MainOpen the sub-panels (ageing, finance charges, entry, GL entry) open over the main panel, one at
-// a time, and change only the settings in memory. Header 2 stays locked from Load to Close.
+// While MainOpen the sub-panels (ageing, finance charges, entry, GL entry, default accounts) open over the
+// main panel and change only the settings in memory; an account panel may open over the GL entry
+// panel. Header 2 stays locked from Load to Close.
 #pragma once
 
 #include <array>
@@ -21,6 +22,7 @@
 #include "entry/combo.h"
 #include "platform/ui/window.h"
 #include "suite/interfaces/cashmgmt.h"
+#include "suite/interfaces/gl_types.h"
 
 // AR Settings.
 class ARControlsTask : public arTask {
@@ -38,6 +40,14 @@ class CSubscribe {
   CSubscribe(const CSubscribe&) = delete;
   CSubscribe& operator=(const CSubscribe&) = delete;
 };
+
+// The account kinds (a mask of GL_KIND_*) each field of the default-account panels takes; 0
+// outside their fields.
+short ar_revenue_account_mask(short field);
+short ar_balance_sheet_account_mask(short field);
+short ar_misc_account_mask(short field);
+
+struct arAccountPanel;
 
 class arSettingsSession {
  public:
@@ -66,11 +76,19 @@ class arSettingsSession {
   void InitMainPanel(short panel);
   short MainFieldChanged(short field);
   void SaveMainPanel();
+  // The interfaces window; what it changed is written with the settings.
+  void EditInterfaces();
+  // Contracts send through job cost: with the contracts interface on, job cost's is turned on.
+  void CheckJobCostInterface();
+  void EnableGLEntry();
+  // The designs used as forms and journals; accepted names are taken into the settings, which
+  // OK writes and Cancel leaves as they were.
+  void EditFormsAndJournals();
   // Captions, control file and header in one transaction; false (the I/O box shown, nothing
   // stored) when it failed.
   bool Save();
-  // Opens a sub-panel of library "CONTROL" over the main panel.
-  void ShowPanel(const char* panel, xw_window_proc callback);
+  // Opens a sub-panel of library "CONTROL" over the active panel; its window, 0 when it failed.
+  short ShowPanel(const char* panel, xw_window_proc callback);
   // Closes a sub-panel: accepted (its values stored), or cancelled when the user agrees; 0.
   short FinishPanel(short panel, short* panel_changed, bool accepted);
 
@@ -112,6 +130,25 @@ class arSettingsSession {
   // ar_show_account_title on the task's ledger file, the text ending where this panel's may.
   void ShowAccountTitle(short kind, short panel, short field);
 
+  // The default-account panels: revenue ("ACCT1"), balance sheet ("ACCT2"), miscellaneous
+  // ("ACCTMIS") and cash method ("ACCT3").
+  static short OnRevenuePanel(short panel, short message, short field, short key, short button, long a5, long a6);
+  static short OnBalanceSheetPanel(short panel, short message, short field, short key, short button, long a5,
+                                   long a6);
+  static short OnMiscPanel(short panel, short message, short field, short key, short button, long a5, long a6);
+  static short OnCashPanel(short panel, short message, short field, short key, short button, long a5, long a6);
+  short AccountPanel(const arAccountPanel& kind, short panel, short message, short field, short key, short button);
+  void InitAccountPanel(const arAccountPanel& kind, short panel);
+  bool SaveAccountPanel(const arAccountPanel& kind, short panel);
+  void ListAccount(const arAccountPanel& kind, short panel, short field);
+  short ShowAccountPanel(const arAccountPanel& kind);
+  // Field 0: every enterable field, the first invalid one taking the cursor. True when valid.
+  bool ValidateAccountFields(short panel, short field, short mask, bool required, short kind);
+  bool ValidateAccountField(short panel, short field, short mask, bool required, short kind);
+  // Nothing the settings need is missing; otherwise the panel that holds it is opened with its
+  // check run (after_gl_entry: only the default accounts are looked at).
+  bool CheckComplete(bool after_gl_entry);
+
   // The texts of the first finance-charge period, from the record's ageing settings.
   void BuildFirstPeriodTexts();
 
@@ -134,6 +171,9 @@ class arSettingsSession {
   short ageing_changed_ = 0;
   short gl_entry_changed_ = 0;
   short gl_entry_panel_ = 0;  // while the GL entry panel is the active window
+  std::array<short, 4> account_changed_{};  // by account panel
+  short accounting_method_ = 0;
+  glAccountLister* gl_account_lister_ = nullptr;
   std::array<std::string, 5> period_captions_;
   std::array<std::string, 5> panel_captions_;  // as the ageing panel shows them until its OK
   short captions_customized_ = 0;

@@ -217,7 +217,19 @@ short wklValidateDesignNameAndAddPath(char* name, short add_path) {
 
 std::string wklStripReportPathFromFilename(std::string_view name) { return fs::path(name).filename().string(); }
 
-short wklSelectReportFromList(short application_id, char* name, const char* title) {
+namespace {
+
+// The kind a design's document gives itself; 0 when it names none or cannot be read.
+short design_kind(const fs::path& path) {
+  std::ifstream in(path);
+  const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  if (!doc.is_object() || !doc.contains("kind") || !doc["kind"].is_number_integer()) return 0;
+  return doc["kind"].get<short>();
+}
+
+}  // namespace
+
+short wklSelectReportFromList(short application_id, char* name, const char* title, short kind) {
   if (!name) return 0;
   std::vector<std::string> designs;
   std::error_code error;
@@ -226,7 +238,9 @@ short wklSelectReportFromList(short application_id, char* name, const char* titl
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const std::string file = it->path().filename().string();
-    if (extension == ".rpt" && it->is_regular_file(error) && !tr_design_path(file).empty()) designs.push_back(file);
+    if (extension == ".rpt" && it->is_regular_file(error) && !tr_design_path(file).empty() &&
+        (kind == 0 || design_kind(it->path()) == kind))
+      designs.push_back(file);
   }
   std::sort(designs.begin(), designs.end());
   const std::string current = wklStripReportPathFromFilename(std::string_view(name, strnlen(name, TR_NAME_LEN + 1)));

@@ -49,9 +49,10 @@ short wklValidateDesignNameAndAddPath(char* name, short add_path);
 // The design's file name, without the folder wklValidateDesignNameAndAddPath added.
 std::string wklStripReportPathFromFilename(std::string_view name);
 // Lets the user pick a design of the design folder ("*.rpt", any case, by name) from a list
-// titled `title`, opened at the design in name (a buffer of TR_NAME_LEN + 1). 1 with the file
+// titled `title`, opened at the design in name (a buffer of TR_NAME_LEN + 1). kind other than 0
+// offers only the designs whose document says they are of that kind ("kind": n). 1 with the file
 // name of the design picked in name; 0, name unchanged, when none was picked.
-short wklSelectReportFromList(short application_id, char* name, const char* title);
+short wklSelectReportFromList(short application_id, char* name, const char* title, short kind = 0);
 
 // Reads the design of def->name (a name or the path added above); its handle, 0 when the design
 // cannot be read (logged).

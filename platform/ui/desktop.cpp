@@ -72,7 +72,7 @@ short Desktop::Open(std::shared_ptr<WindowRecord> window) {
   next_handle_ = next_handle_ == 32767 ? 1 : next_handle_ + 1;
   window->handle = h;
   window->serial = ++serial_;
-  window->def.field_count = static_cast<short>(window->fields.size());
+  window->def.field_count = window->fields.empty() ? 0 : window->fields.rbegin()->first;
   for (auto& [number, field] : window->fields) field.shown = FormatValue(field);
   windows_[h] = window;
   order_.push_back(h);

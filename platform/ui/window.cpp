@@ -108,7 +108,7 @@ short xw_define_field(short window, const xw_field_def* def) {
   f.value.flags = X_VALUE_NULL;
   f.shown = ui::FormatValue(f);
   w->fields[def->number] = std::move(f);
-  w->def.field_count = static_cast<short>(w->fields.size());
+  w->def.field_count = w->fields.rbegin()->first;
   D().Changed(*w);
   return XW_OK;
 }

@@ -146,7 +146,7 @@ struct xw_window_def {
   short modal;              // 7: input goes only to this window while it waits
   short hidden;             // 8
   short stay_on_top;        // 9
-  short field_count;        // 10
+  short field_count;        // 10: the highest field number (numbers may leave gaps)
   short spare[25];          // 11 to 35: kept for the fixed layout
   short default_button;     // 36: the button drawn as the default one (0 none)
 };

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "fixture.h"
+#include "platform/db/faults.h"
 #include "platform/io/engine.h"
 #include "platform/io/qvio.h"
 
@@ -387,6 +388,40 @@ TEST_F(Locks, WriteGroupsGatherWritesOutsideATransaction) {
   EXPECT_FALSE(db::Company::database().in_transaction());
   EXPECT_EQ(read_customer("C3", 0), 0);
   EXPECT_EQ(xio_start_writes(77), XIO_NOT_OPEN);
+}
+
+// A header write that fails, on its own or in a transaction whose commit fails, never leaves a
+// lock behind the file: once the file frees the header or is closed, another process takes it.
+TEST_F(Locks, AFailedHeaderWriteLeavesNoLockBehindTheFile) {
+  struct Case {
+    bool commit_fails;  // else the write
+    bool in_transaction;
+    bool close;  // else free the header
+  };
+  for (const Case& c : {Case{true, false, false}, Case{true, true, false}, Case{false, false, true},
+                        Case{false, true, false}, Case{true, true, true}}) {
+    SCOPED_TRACE(std::string(c.commit_fails ? "commit" : "write") + (c.in_transaction ? " in a transaction" : "") +
+                 (c.close ? ", closed" : ", freed"));
+    const short file = open("LEDGER.TST");
+    ASSERT_EQ(xio_rd_header(file, 2, 1), 0);
+    ASSERT_EQ(c.in_transaction ? xio_start_transaction() : 0, 0);
+    if (c.commit_fails) {
+      db::testing::fail_next_commit();
+    } else {
+      db::testing::fail_nth_write(1);
+    }
+    short failed = xio_wr_header(file, 2);
+    if (c.in_transaction) {
+      const short ended = failed ? xio_rollback_transaction() : xio_commit_transaction();
+      if (!failed) failed = ended;
+    }
+    ASSERT_TRUE(db::testing::fault_fired());
+    EXPECT_NE(failed, 0);
+    ASSERT_EQ(c.close ? xio_cls_file(file) : xio_free_header(file, 2), 0);
+    EXPECT_EQ(in_child([](short other) -> std::vector<short> { return {xio_rd_header(other, 2, 1)}; }),
+              (std::vector<short>{0}));
+    ASSERT_EQ(c.close ? 0 : xio_cls_file(file), 0);
+  }
 }
 
 using EngineDeathTest = Locks;

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPushButton>
 
 #include <filesystem>
 
@@ -42,12 +43,15 @@ TEST_F(SettingsPicture, TheFinanceChargePanelOverTheMainPanel) {
   ASSERT_EQ(start_interactive(user), TRUE);
   app_.SetInput(&user);
   app_.Run();
-  // The front end takes over as the user: once it waits, it shows what the model holds.
-  QStringList boxes;
+  // The front end takes over as the user: once it waits, it shows what the model holds: the
+  // main panel with its buttons and the finance-charge panel over it.
+  QStringList boxes, main_buttons;
   bool dialog = false;
   front_->OnIdle([&] {
     qtui::MainWindow& main = front_->Main();
     QWidget* panel = front_->Frame(ui::ActiveWindow());
+    if (QWidget* settings = front_->Frame(ui::OpenWindows().front()))
+      for (const QPushButton* button : settings->findChildren<QPushButton*>()) main_buttons << button->text().remove('&');
     if (panel) {
       dialog = qobject_cast<QMdiSubWindow*>(panel) == nullptr;
       for (const QGroupBox* box : panel->findChildren<QGroupBox*>()) boxes << box->title();
@@ -65,6 +69,8 @@ TEST_F(SettingsPicture, TheFinanceChargePanelOverTheMainPanel) {
   EXPECT_TRUE(dialog) << "the finance-charge panel is a dialog over the main window";
   EXPECT_TRUE(boxes.contains("Rate")) << boxes.join(", ").toStdString();
   EXPECT_TRUE(boxes.contains("Aging")) << boxes.join(", ").toStdString();
+  for (const char* button : {"Interfaces...", "GL Entry...", "Forms..."})
+    EXPECT_TRUE(main_buttons.contains(button)) << main_buttons.join(", ").toStdString();
 }
 
 }  // namespace

@@ -1,16 +1,23 @@
 // AR Settings (1060) driven by a user's script in the running application: what the main panel
 // and its sub-panels show, what OK writes to the settings header and what Cancel leaves.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/binding.h"
 #include "app/settings.h"
 #include "app/task.h"
 #include "platform/app/message_service.h"
 #include "platform/control/control.h"
 #include "platform/control/preferences.h"
 #include "platform/io/io.h"
+#include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
+#include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "shell/app.h"
 #include "suite/arcommon/fixture/fixture.h"
@@ -53,6 +60,35 @@ class Settings : public ModuleCompany<CARApp> {
 
   static short last_status() { return static_cast<qvTask*>(qvFindCommand(AR_ID_SETTINGS))->LastStatus(); }
 
+  // Without the interface to the ledger no default account is asked for.
+  static void ledger_interface_off() {
+    ASSERT_NE(xc_open_control_file(1), -1);
+    const xc_interface_def gl{"AR", "GL", 1, 1, 1};
+    ASSERT_EQ(xc_deactivate_interface(&gl), XC_OK);
+    ASSERT_EQ(xc_wr_control_file(), 1);
+    xc_cls_control_file();
+  }
+
+  static void accounting_method(short method) {
+    ASSERT_NE(xc_open_control_file(1), -1);
+    const xc_control_def def{method};
+    ASSERT_EQ(xc_put_control_def(&def), XC_OK);
+    ASSERT_EQ(xc_wr_control_file(), 1);
+    xc_cls_control_file();
+  }
+
+  // Writes default accounts into the settings header ("" empties one).
+  void put_accounts(const std::vector<std::pair<qvAlpha arSettings::*, const char*>>& accounts) {
+    const short master = open(AR_OPEN_MASTER_FILE);
+    {
+      arSettings settings(master);
+      ASSERT_EQ(settings.AttachColumns(true), XIO_OK);
+      for (const auto& [account, value] : accounts) (settings.*account).Set(value);
+      ASSERT_EQ(settings.UpdateHeader(), XIO_OK);
+    }
+    xio_cls_file(master);
+  }
+
   short master_ = 0;
 };
 
@@ -83,6 +119,7 @@ TEST_F(Settings, OnAnEmptyCompanyCancelRemovesTheNewMasterFileAndKeepsTheViews) 
 }
 
 TEST_F(Settings, OnAnEmptyCompanyOkKeepsTheMasterFileWithItsDesignsAndFirstInvoiceNumber) {
+  ledger_interface_off();
   ui::Script user("user",
                   "command 1060\n"
                   "type 1 \"12/31/2026\"\n"
@@ -99,6 +136,53 @@ TEST_F(Settings, OnAnEmptyCompanyOkKeepsTheMasterFileWithItsDesignsAndFirstInvoi
   EXPECT_EQ(settings->AttachColumns(true), XIO_OK);
 }
 
+// With an account format of prefix sections the GL entry panel is "GLTRAN": the default prefix is
+// a prefix of the ledger and shows its title, and the default accounts are base accounts, shown
+// with the base account's title; what the ledger does not know it refuses, the cursor staying.
+TEST_F(Settings, WithPrefixSectionsPrefixesAndBaseAccountsAreTheLedgers) {
+  db::Company::close();
+  fs::remove_all(folder_);
+  const fs::path fixture = folder_.string() + ".sectioned.json";
+  std::ofstream(fixture) << R"({
+    "control": {"accounting_method": 1, "formats": [{"code": 9, "mask": "99-9999", "prefix_sections": 1}]},
+    "files": [{"module": "GL", "code": "GLM", "headers": {"2": {"GLCURYR": 2026}},
+      "records": {"1": [{"AACCT": "01-1200", "ATITLE": "Receivables, main office", "AKIND": 32, "ASTATUS": 1}],
+                  "2": [{"JNUM": 1, "JTITLE": "Sales journal"}],
+                  "3": [{"PAPRFX": "01", "PADESC": "Main office"}],
+                  "6": [{"BSBASE": "1200", "BSTITLE": "Receivables"}]}}]})";
+  const std::string built = ar_build_company(folder_, fixture);
+  fs::remove(fixture);
+  ASSERT_EQ(built, "");
+  ui::Script user("user",
+                  "command 1060\n"
+                  "button 12\n"
+                  "expect window CONTROL/GLTRAN\n"
+                  "type 2 \"09\"\n"
+                  "key Tab\n"
+                  "expect message \"09 not found.\"\n"
+                  "answer OK\n"
+                  "expect active 2\n"
+                  "type 2 \"01\"\n"
+                  "key Tab\n"
+                  "expect text 2 \"Main office\"\n"
+                  "button 11\n"
+                  "expect window CONTROL/ACCT2\n"
+                  "type 1 \"1250\"\n"
+                  "key Tab\n"
+                  "expect message \"1250 not found.\"\n"
+                  "answer OK\n"
+                  "expect active 1\n"
+                  "type 1 \"1200\"\n"
+                  "key Tab\n"
+                  "expect text 1 \"Receivables\"\n"
+                  "button 1\nanswer Yes\n"
+                  "expect window CONTROL/GLTRAN\n"
+                  "button 1\nanswer Yes\n"
+                  "button 1\n"
+                  "expect window none\n");
+  run(user);
+}
+
 class SampleSettings : public Settings {
  protected:
   void SetUp() override {
@@ -109,6 +193,23 @@ class SampleSettings : public Settings {
     // The one-time retainage conversion is done, so that its reminder does not stand first.
     const short master = open(AR_OPEN_MASTER_FILE);
     put_header(master, 1, {{"RRTCRT", 1}});
+    xio_cls_file(master);
+  }
+  // The default accounts the sample company leaves empty, so that OK finds nothing missing.
+  static constexpr std::pair<qvAlpha arSettings::*, const char*> kMissingAccounts[] = {
+      {&arSettings::SOBLACT, "2000-00"}, {&arSettings::SMRACT, "4900-00"},  {&arSettings::SWOACT, "6300-00"},
+      {&arSettings::SBDACT, "6100-00"},  {&arSettings::SUCRACT, "2110-00"}, {&arSettings::SUCHACT, "2110-00"},
+      {&arSettings::SREFACT, "2000-00"}, {&arSettings::SNSFACT, "2000-00"}, {&arSettings::SFWOACT, "6300-00"}};
+  void complete_accounts() { put_accounts({std::begin(kMissingAccounts), std::end(kMissingAccounts)}); }
+  void put_designs(const char* payments, const char* invoices) {
+    const short master = open(AR_OPEN_MASTER_FILE);
+    {
+      arSettings settings(master);
+      ASSERT_EQ(settings.AttachColumns(true), XIO_OK);
+      settings.SPMTDSN.Set(payments);
+      settings.SINVDSN.Set(invoices);
+      ASSERT_EQ(settings.UpdateHeader(), XIO_OK);
+    }
     xio_cls_file(master);
   }
   static void audit_trail(short value) { ASSERT_EQ(xpref_put_value(XPREF_COMPANY, "General", "Audit Trail", value), 0); }
@@ -190,6 +291,27 @@ TEST_F(SampleSettings, FinanceChargesAndEntrySettingsAreStoredOnOk) {
                   "expect active 9\n"
                   "type 9 \"2900-00\"\n"
                   "button 3\n"
+                  // The GL entry OK asks for the default accounts still missing, a panel at a time.
+                  "expect window CONTROL/ACCT2\n"
+                  "expect status \"Required entry\"\n"
+                  "expect active 5\n"
+                  "expect text 1 \"Accounts receivable\"\n"
+                  "type 5 \"2000-00\"\n"
+                  "button 3\n"
+                  "expect window CONTROL/GLTRANS\n"
+                  "button 3\n"
+                  "expect window CONTROL/ACCTMIS\n"
+                  "expect active 1\n"
+                  "expect state 9 enterable\n"
+                  "type 1 \"4900-00\"\ntype 2 \"6300-00\"\ntype 3 \"6100-00\"\ntype 5 \"2110-00\"\n"
+                  "type 6 \"2110-00\"\ntype 7 \"2000-00\"\ntype 8 \"2000-00\"\n"
+                  "button 3\n"
+                  "expect status \"Required entry\"\n"
+                  "expect active 9\n"
+                  "type 9 \"6300-00\"\n"
+                  "button 3\n"
+                  "expect window CONTROL/GLTRANS\n"
+                  "button 3\n"
                   "expect window CONTROL/MAIN\n"
                   "button 3\n"
                   "expect window none\n");
@@ -214,6 +336,10 @@ TEST_F(SampleSettings, FinanceChargesAndEntrySettingsAreStoredOnOk) {
   EXPECT_EQ(settings->SFCJRN.Get(), 5);
   EXPECT_EQ(settings->STOACT.Get(), "190000");
   EXPECT_EQ(settings->SFRMACT.Get(), "290000");
+  EXPECT_EQ(settings->SOBLACT.Get(), "200000");
+  EXPECT_EQ(settings->SMRACT.Get(), "490000");
+  EXPECT_EQ(settings->SFWOACT.Get(), "630000");
+  EXPECT_EQ(settings->SDISACT.Get(), "") << "no panel shows it";
   EXPECT_EQ(settings->AttachColumns(true), XIO_OK) << "the lock is released";
 }
 
@@ -222,6 +348,7 @@ TEST_F(SampleSettings, FinanceChargesAndEntrySettingsAreStoredOnOk) {
 // of periods 2 to 5.
 TEST_F(SampleSettings, SwitchingTheAgeingMethodBringsItsPeriodsAndCaptions) {
   audit_trail(2);
+  complete_accounts();
   ui::Script user("user",
                   "command 1060\n"
                   "expect state 1 enterable\n"
@@ -284,6 +411,222 @@ TEST_F(SampleSettings, FinanceChargeAmountsMustNotBeNegativeNorTheRateOverAHundr
   EXPECT_FALSE(stored()->SFCS.Get());
 }
 
+// Each field of the account panels takes the kinds of account it stands for: the ledger refuses
+// another kind, or an unknown account, with its own message and the cursor stays; a valid one
+// shows its title.
+TEST_F(SampleSettings, AccountFieldsTakeTheirKindsOfAccount) {
+  audit_trail(2);
+  struct Case {
+    const char* button;  // of the GL entry panel
+    const char* panel;
+    const char* field;
+    const char* account;
+    std::string shown;  // the title, or the ledger's refusal
+    bool valid;
+  };
+  std::string script = "command 1060\nbutton 12\n";
+  const auto wrong_kind = [](const char* account) {
+    return std::string("General-ledger account ") + account + " cannot be used here.";
+  };
+  for (const Case& c : {Case{"11", "ACCT2", "1", "1200-00", "Accounts receivable", true},
+                        Case{"11", "ACCT2", "1", "4000-00", wrong_kind("4000-00"), false},
+                        Case{"11", "ACCT2", "3", "1200-00", wrong_kind("1200-00"), false},
+                        Case{"13", "ACCT1", "1", "2000-00", wrong_kind("2000-00"), false},
+                        Case{"13", "ACCT1", "9", "2000-00", "Accounts payable", true},
+                        Case{"12", "ACCTMIS", "1", "4900-00", "Miscellaneous income", true},
+                        Case{"12", "ACCTMIS", "1", "1200-00", wrong_kind("1200-00"), false},
+                        Case{"12", "ACCTMIS", "1", "9999-99", "General-ledger account 9999-99 not found.", false}}) {
+    script += std::string("button ") + c.button + "\nexpect window CONTROL/" + c.panel + "\ntype " + c.field + " \"" +
+              c.account + "\"\nkey Tab\n";
+    if (c.valid)
+      script += std::string("expect text ") + c.field + " \"" + c.shown + "\"\n";
+    else
+      script += std::string("expect message \"") + c.shown + "\"\nanswer OK\nexpect active " + c.field + "\n";
+    script += "button 1\nanswer Yes\nexpect window CONTROL/GLTRANS\n";
+  }
+  script += "button 1\nbutton 1\nexpect window none\n";
+  ui::Script user("user", script);
+  run(user);
+}
+
+// Locked settings (the audit trail not 2) keep the accounts they hold: read-only and not listed;
+// empty ones stay open to entry and to the list. On a cash basis the GL entry panel offers the
+// cash-method accounts and not the balance-sheet ones.
+TEST_F(SampleSettings, LockedAccountsAndTheCashBasisPanels) {
+  accounting_method(2);
+  ui::Script user("user",
+                  "command 1060\n"
+                  "button 12\n"
+                  "expect window CONTROL/GLTRANS\n"
+                  "expect button 11 absent\n"
+                  "expect button 14 present\n"
+                  "button 13\n"
+                  "expect window CONTROL/ACCT1\n"
+                  "expect state 1 output\n"
+                  "expect state 2 enterable\n"
+                  "expect state 10 disabled\n"
+                  "expect button 5 disabled\n"
+                  "type 2 \"4010-00\"\n"
+                  "expect button 5 enabled\n"
+                  "button 1\n"
+                  "answer Yes\n"
+                  "button 14\n"
+                  "expect window CONTROL/ACCT3\n"
+                  "expect active 2\n"
+                  "button 1\n"
+                  "button 1\n"
+                  "button 1\n"
+                  "expect window none\n");
+  run(user);
+}
+
+// The main OK asks for what is missing, in its order: the balance-sheet accounts (not on a cash
+// basis), the miscellaneous ones (the finance-charge write-off only with finance charges), the
+// revenue one, then the cash-method ones (cash basis or both); the first panel that holds a
+// missing account opens with it marked.
+struct MissingAccount {
+  short method;
+  short finance_charges;
+  qvAlpha arSettings::*cleared;  // besides the cash-method accounts, which the sample leaves empty
+  const char* window;
+};
+
+class CompleteSettings : public SampleSettings, public ::testing::WithParamInterface<MissingAccount> {};
+
+TEST_P(CompleteSettings, OkOpensThePanelOfTheFirstMissingAccount) {
+  const MissingAccount& c = GetParam();
+  accounting_method(c.method);
+  complete_accounts();
+  put_accounts({{&arSettings::SFCTAXG, "EXEMPT"}});
+  if (c.cleared) put_accounts({{c.cleared, ""}});
+  const short master = open(AR_OPEN_MASTER_FILE);
+  put_header(master, 2, {{"SFCS", c.finance_charges}});
+  xio_cls_file(master);
+  std::string script = std::string("command 1060\nbutton 3\nexpect window ") + c.window + "\n";
+  if (std::string(c.window) != "none")
+    script += "expect status \"Required entry\"\nbutton 1\nbutton 1\nexpect window none\n";
+  ui::Script user("user", script);
+  run(user);
+  EXPECT_EQ(stored()->SFCS.Get(), c.finance_charges != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, CompleteSettings,
+    ::testing::Values(MissingAccount{1, 0, &arSettings::SOBLACT, "CONTROL/ACCT2"},
+                      MissingAccount{2, 0, &arSettings::SOBLACT, "CONTROL/ACCT3"},
+                      MissingAccount{3, 0, &arSettings::SOBLACT, "CONTROL/ACCT2"},
+                      MissingAccount{3, 0, nullptr, "CONTROL/ACCT3"},
+                      MissingAccount{1, 1, &arSettings::SFWOACT, "CONTROL/ACCTMIS"},
+                      MissingAccount{1, 0, &arSettings::SFWOACT, "none"},
+                      MissingAccount{1, 0, &arSettings::SUCHACT, "CONTROL/ACCTMIS"},
+                      MissingAccount{1, 0, &arSettings::STBACT, "CONTROL/ACCT1"},
+                      MissingAccount{1, 0, nullptr, "none"}),
+    [](const ::testing::TestParamInfo<MissingAccount>& each) {
+      std::string window = each.param.window;
+      std::erase(window, '/');
+      return "Method" + std::to_string(each.param.method) + (each.param.finance_charges ? "FinanceCharges" : "") +
+             window + std::to_string(each.index);
+    });
+
+void put_interface(const xc_interface_def& def) {
+  ASSERT_NE(xc_open_control_file(1), -1);
+  ASSERT_EQ(xc_put_interface_def(&def), XC_OK);
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
+}
+
+// Contracts send through job cost: turning the contracts interface on while job cost's is off
+// turns job cost's on and says so. OK stores both; Cancel drops them.
+class InterfaceSettings : public SampleSettings, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InterfaceSettings, TheContractsInterfaceBringsJobCostsAlong) {
+  const bool ok = GetParam();
+  complete_accounts();
+  put_interface({"AR", "JC", 0, 1, 1});
+  put_interface({"AR", "CN", 0, 2, 1});
+  ui::Script user("user", std::string("command 1060\n"
+                                      "button 11\n"
+                                      "expect window \"Interfaces\"\n"
+                                      "expect value 4 \"0\"\n"
+                                      "toggle 7\n"
+                                      "button 3\n"
+                                      "expect message 10242\n"
+                                      "expect message \"The interface to Job Cost is required if the interface to "
+                                      "Contracts is active.  The interface to Job Cost has been turned on.  Entries "
+                                      "will not be sent to Job Cost.\"\n"
+                                      "answer OK\n"
+                                      "expect window CONTROL/MAIN\n") +
+                              (ok ? "button 3\n" : "button 1\nexpect message \"Cancel changes?\"\nanswer Yes\n") +
+                              "expect window none\n");
+  run(user);
+  EXPECT_EQ(zc_interface_active("AR", "JC"), ok ? 1 : 0);
+  EXPECT_EQ(zc_interface_active("AR", "CN"), ok ? 1 : 0);
+}
+
+// With the contracts interface on but no entries created in contracts, OK asks whether to go on:
+// No opens the interfaces window, where the switch can be turned on; Yes saves as it is.
+TEST_P(InterfaceSettings, OkAsksWhenNoEntriesGoToContracts) {
+  const bool go_on = GetParam();
+  complete_accounts();
+  put_interface({"AR", "CN", 1, 2, 0});
+  std::string script =
+      std::string("command 1060\nbutton 3\nexpect message 10246 type 108\nexpect question\nanswer ") +
+      (go_on ? "Yes" : "No") + "\n";
+  if (!go_on)
+    script +=
+        "expect window \"Interfaces\"\nexpect value 8 \"0\"\ntoggle 8\nbutton 3\n"
+        "expect window CONTROL/MAIN\nbutton 3\n";
+  ui::Script user("user", script + "expect window none\n");
+  // One question of both texts.
+  user.AddAssertion("question", [](const std::vector<std::string>&) {
+    const std::string question = wklRCString().Get(10246) + wklRCString().Get(10247);
+    return ui::LastMessage()->text == question ? std::string() : "the question reads " + ui::LastMessage()->text;
+  });
+  run(user);
+  EXPECT_EQ(zc_create_entries("AR", "CN"), go_on ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(OkOrNot, InterfaceSettings, ::testing::Bool());
+
+// The forms and journals: a design is named by its file name alone, the list offers the designs
+// of the row's kind, an emptied row takes its default design. OK on the main panel stores the
+// names; Cancel leaves them as they were.
+class DesignSettings : public SampleSettings, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DesignSettings, FormsAndJournalsAreStoredOnlyByOk) {
+  const bool ok = GetParam();
+  complete_accounts();
+  put_designs("Old Payments Journal.RPT", "Old Invoices Journal.RPT");
+  ui::Script user("user", std::string("command 1060\n"
+                                      "button 15\n"
+                                      "expect window \"AR Settings - Forms and Journals\"\n"
+                                      "expect field 1 \"Old Payments Journal.RPT\"\n"
+                                      "button 5\n"
+                                      "expect lines 1 0\n"
+                                      "button 1\n"
+                                      "type 4 \"../Old Invoices Journal.RPT\"\n"
+                                      "button 3\n"
+                                      "expect message \"A report design is named by its file name alone.\"\n"
+                                      "answer OK\n"
+                                      "expect active 4\n"
+                                      "button 5\n"
+                                      "expect lines 1 1\n"
+                                      "expect line 1 1 \"AR Enter Invoices Journal.RPT\"\n"
+                                      "button 3\n"
+                                      "expect field 4 \"AR Enter Invoices Journal.RPT\"\n"
+                                      "type 1 \"\"\n"
+                                      "button 3\n"
+                                      "expect window CONTROL/MAIN\n") +
+                              (ok ? "button 3\n" : "button 1\nexpect message \"Cancel changes?\"\nanswer Yes\n") +
+                              "expect window none\n");
+  run(user);
+  const auto settings = stored();
+  EXPECT_EQ(settings->SPMTDSN.Get(), ok ? "AR Enter Cash Receipts Journal.RPT" : "Old Payments Journal.RPT");
+  EXPECT_EQ(settings->SINVDSN.Get(), ok ? "AR Enter Invoices Journal.RPT" : "Old Invoices Journal.RPT");
+}
+
+INSTANTIATE_TEST_SUITE_P(OkOrNot, DesignSettings, ::testing::Bool());
+
 // The company's rows but the locks and their owners, which belong to the open run.
 std::vector<std::string> stored_rows() {
   std::vector<std::string> rows = testsupport::company_rows();
@@ -291,14 +634,14 @@ std::vector<std::string> stored_rows() {
   return rows;
 }
 
-// Without the ledger's interface no GL file is open: journals and accounts are taken as typed,
-// without titles, and one intercompany account still wants the other.
+// With the interface on but no ledger file, journals and accounts are taken as typed, without
+// titles, and one intercompany account still wants the other.
 TEST_F(SampleSettings, WithoutTheLedgerJournalsAndAccountsAreTakenAsTyped) {
-  ASSERT_NE(xc_open_control_file(1), -1);
-  const xc_interface_def gl{"AR", "GL", 1, 1, 1};
-  ASSERT_EQ(xc_deactivate_interface(&gl), XC_OK);
-  ASSERT_EQ(xc_wr_control_file(), 1);
-  xc_cls_control_file();
+  complete_accounts();
+  ASSERT_EQ(ar_load_gl_module("AR", "GL", ""), 1);
+  const short ledger = open(GL_OPEN_MASTER_FILE);
+  ASSERT_EQ(xio_remove_file(ledger), XIO_OK);
+  ar_release_gl_module();
   ui::Script user("user",
                   "command 1060\n"
                   "button 12\n"
@@ -308,6 +651,15 @@ TEST_F(SampleSettings, WithoutTheLedgerJournalsAndAccountsAreTakenAsTyped) {
                   "type 3 \"8\"\n"
                   "key Tab\n"
                   "expect message none\n"
+                  "button 13\n"
+                  "expect window CONTROL/ACCT1\n"
+                  "expect text 1 \"\"\n"
+                  "type 2 \"9999-99\"\n"
+                  "key Tab\n"
+                  "expect message none\n"
+                  "expect active 3\n"
+                  "button 3\n"
+                  "expect window CONTROL/GLTRANS\n"
                   "type 9 \"2999-00\"\n"
                   "button 3\n"
                   "expect message 10241\n"
@@ -323,6 +675,7 @@ TEST_F(SampleSettings, WithoutTheLedgerJournalsAndAccountsAreTakenAsTyped) {
   EXPECT_EQ(settings->SINVJRN.Get(), 8);
   EXPECT_EQ(settings->STOACT.Get(), "199900");
   EXPECT_EQ(settings->SFRMACT.Get(), "299900");
+  EXPECT_EQ(settings->SLABACT.Get(), "999999");
 }
 
 // OK writes the captions, the control file and the header as one: a write or the commit that
@@ -330,6 +683,7 @@ TEST_F(SampleSettings, WithoutTheLedgerJournalsAndAccountsAreTakenAsTyped) {
 // OK that meets no fault stores it all.
 TEST_F(SampleSettings, AFailedWriteOnOkStoresNothingAndKeepsThePanelOpen) {
   audit_trail(2);
+  complete_accounts();
   std::vector<std::string> before;
   std::string script = "command 1060\nbutton 14\nselect 2 \"Calendar months\"\nbutton 3\ntoggle 5\n";
   for (const char* fault : {"commit", "1", "2", "3", "4"})
@@ -351,6 +705,35 @@ TEST_F(SampleSettings, AFailedWriteOnOkStoresNothingAndKeepsThePanelOpen) {
   const auto settings = stored();
   EXPECT_EQ(settings->SAGEDOM.Get(), 2);
   EXPECT_TRUE(settings->SHISTOT.Get());
+}
+
+// After an OK whose commit failed the settings stay the run's, locked against other users, until
+// the run ends; then they are free.
+TEST_F(SampleSettings, AfterAFailedCommitTheSettingsStayLockedOnlyUntilTheRunEnds) {
+  complete_accounts();
+  short other = 0;
+  ui::Script user("user",
+                  "command 1060\n"
+                  "toggle 5\n"
+                  "expect fault\n"
+                  "button 3\n"
+                  "answer OK\n"
+                  "expect window CONTROL/MAIN\n"
+                  "expect locked\n"
+                  "button 1\n"
+                  "answer Yes\n"
+                  "expect window none\n");
+  user.AddAssertion("fault", [](const std::vector<std::string>&) {
+    db::testing::fail_next_commit();
+    return std::string();
+  });
+  user.AddAssertion("locked", [&](const std::vector<std::string>&) {
+    other = open(AR_OPEN_MASTER_FILE);
+    return xio_rd_header(other, 2, 1) == XIO_LOCKED ? std::string() : std::string("the settings are free");
+  });
+  run(user);
+  EXPECT_EQ(xio_rd_header(other, 2, 1), XIO_OK);
+  xio_cls_file(other);
 }
 
 // With prefixed invoice numbers the draw prefix is required by the entry panel's OK; and whatever
@@ -390,6 +773,84 @@ TEST_F(SampleSettings, TheDrawPrefixIsRequiredWithPrefixedInvoicesAndCancelStore
   });
   run(user);
   EXPECT_EQ(stored_rows(), before);
+}
+
+// A message through a pipe: one line, "" when the other end closed first.
+void tell(int fd, const std::string& line) {
+  const std::string text = line + "\n";
+  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(3);
+}
+std::string hear(int fd) {
+  std::string line;
+  char c = 0;
+  while (read(fd, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+// Says one word and waits for the other's: "" when it came, else what came instead.
+std::string take_turn(int say, const char* word, int listen, const char* expected) {
+  tell(say, word);
+  const std::string heard = hear(listen);
+  return heard == expected ? std::string() : "the other process: " + heard;
+}
+
+// Another process starting AR Settings while a user has them open is told they are in use and
+// gets no window; once the first user closed them, it opens them.
+TEST_F(SampleSettings, AnotherProcessFindsTheSettingsInUseUntilTheyAreClosed) {
+  int to_other[2], from_other[2];
+  ASSERT_EQ(pipe(to_other), 0);
+  ASSERT_EQ(pipe(from_other), 0);
+  const pid_t other = fork();
+  if (other == 0) {
+    close(to_other[1]);
+    close(from_other[0]);
+    db::Company::open(folder_);
+    ui::Script user("other",
+                    "expect turn\n"
+                    "command 1060\n"
+                    "expect message \"AR settings in use.\" type 103\n"
+                    "answer OK\n"
+                    "expect window none\n"
+                    "expect turn\n"
+                    "command 1060\n"
+                    "expect window CONTROL/MAIN\n"
+                    "button 1\n"
+                    "expect window none\n");
+    // Each turn reports how the one before went and waits for the first user.
+    user.AddAssertion("turn", [&](const std::vector<std::string>&) {
+      return take_turn(from_other[1], "done", to_other[0], "go");
+    });
+    std::string outcome = "finished";
+    try {
+      start_interactive(user);
+      app_.SetInput(&user);
+      app_.Run();
+      if (!user.Finished()) outcome = "the script was not finished";
+    } catch (const std::exception& e) {
+      outcome = e.what();
+    }
+    tell(from_other[1], outcome);
+    _exit(0);
+  }
+  close(to_other[0]);
+  close(from_other[1]);
+  ASSERT_EQ(hear(from_other[0]), "done") << "the other process is ready";
+  ui::Script user("user",
+                  "command 1060\n"
+                  "expect window CONTROL/MAIN\n"
+                  "expect other\n"
+                  "button 1\n"
+                  "expect window none\n");
+  user.AddAssertion("other", [&](const std::vector<std::string>&) {
+    return take_turn(to_other[1], "go", from_other[0], "done");
+  });
+  run(user);
+  tell(to_other[1], "go");
+  EXPECT_EQ(hear(from_other[0]), "finished");
+  int status = 0;
+  waitpid(other, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(to_other[1]);
+  close(from_other[0]);
 }
 
 // Another user working in the settings holds header 2: the task says so and opens no window.
