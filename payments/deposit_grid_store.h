@@ -33,12 +33,6 @@ enum : short {
   AR_ITEM_TRANSACTIONS_DIFFER = 4,   // a stored activity disagrees with its transaction records
 };
 
-// A receipt entered against general-ledger accounts or jobs (payment types 5 and 6), not against a
-// customer's open items.
-inline bool ar_miscellaneous_payment(short payment_type) {
-  return payment_type == AR_PAYMENT_GL_MISCELLANEOUS || payment_type == AR_PAYMENT_JC_MISCELLANEOUS;
-}
-
 // A bank deposit: its bank, date and id.
 struct arDepositKey {
   char bank[AR_CODE_LEN];
