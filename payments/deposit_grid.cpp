@@ -13,6 +13,7 @@
 #include "entry/activity_records.h"
 #include "entry/invoice_selection.h"
 #include "entry/views.h"
+#include "payments/grid_columns.h"
 #include "payments/payment_dist_grid.h"
 #include "platform/base/date.h"
 #include "platform/io/io.h"
@@ -100,19 +101,9 @@ void depositGrid::SetupColumns(VIEW_RECORD& view) {
   DisplayGrid();
 }
 
-short depositGrid::ColumnIndex(short column) const {
-  if (const c3GridColumn* c = Column(column))
-    for (const ItemColumn& entry : kColumns)
-      if (std::strcmp(entry.name, c->bound_field) == 0) return entry.code;
-  xw_wr_message(0, XW_MSG_STOP, "PROGRAMMER!! - Correct problem in depositGrid::ColumnIndex", 0);
-  return 0;
-}
+short depositGrid::ColumnIndex(short column) const { return ar_column_code(Column(column), kColumns, "depositGrid"); }
 
-short depositGrid::ColumnPosition(short code) {
-  for (short c = 1; c <= cb_->column_count; ++c)
-    if (ColumnIndex(c) == code) return c;
-  return 0;
-}
+short depositGrid::ColumnPosition(short code) { return ar_column_of_code(*this, code); }
 
 x_value_def depositGrid::GetColumnValue(short code) {
   x_value_def value{};

@@ -15,6 +15,7 @@
 #include "entry/invoice_selection.h"
 #include "entry/views.h"
 #include "payments/deposit_grid_store.h"
+#include "payments/grid_columns.h"
 #include "payments/payment_dist_grid.h"
 #include "platform/base/date.h"
 #include "platform/base/memory.h"
@@ -168,19 +169,9 @@ void paymentGrid::SetupColumns(VIEW_RECORD& view) {
   DisplayGrid();
 }
 
-short paymentGrid::ColumnIndex(short column) const {
-  if (const c3GridColumn* c = Column(column))
-    for (const PaymentColumn& entry : kColumns)
-      if (std::strcmp(entry.name, c->bound_field) == 0) return entry.code;
-  xw_wr_message(0, XW_MSG_STOP, "PROGRAMMER!! - Correct problem in paymentGrid::ColumnIndex", 0);
-  return 0;
-}
+short paymentGrid::ColumnIndex(short column) const { return ar_column_code(Column(column), kColumns, "paymentGrid"); }
 
-short paymentGrid::ColumnPosition(short code) {
-  for (short c = 1; c <= cb_->column_count; ++c)
-    if (ColumnIndex(c) == code) return c;
-  return 0;
-}
+short paymentGrid::ColumnPosition(short code) { return ar_column_of_code(*this, code); }
 
 void paymentGrid::SetWindowTitle() {
   xw_chg_title(cb_->button_window, nullptr, wklRepTermCode("<307PI>").c_str());

@@ -233,6 +233,50 @@ TEST_F(DepositItems, APrepaymentAndMoneyOnAccountAreStoredAndAgreeOnDisk) {
   EXPECT_EQ(prepaid, -5000);
 }
 
+// A receipt of 40.00 to a ledger account, without a customer: the item and its line are stored
+// (no open item), read back as one application per entry line, and removed.
+TEST_F(DepositItems, AMiscellaneousReceiptIsStoredReadBackAndRemoved) {
+  arActivityNode* receipt = ar_new_activity_node();
+  receipt->ATYPE = AR_ACTIVITY_PAYMENT;
+  receipt->APMTTYP = AR_PAYMENT_GL_MISCELLANEOUS;
+  receipt->AAMT = 4000;
+  put_text(receipt->AREF, "SCRAP");
+  receipt->state = AR_NODE_ADDED;
+  arTransactionNode* line = ar_new_transaction_node();
+  line->TATYPE = AR_AMOUNT_MISCELLANEOUS;
+  line->TAMT = 4000;
+  put_text(line->TCA, "014700");
+  line->state = AR_LINE_ADDED;
+  ar_link_line(&receipt->lines, line);
+  ar_link_activity(&context_->current, receipt);
+
+  arDepositItem item = Item(1, 4000, "");
+  ASSERT_EQ(Store(item).status, 0);
+  EXPECT_EQ(item.PMISC, 1);
+  const auto records = Items();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].number("PMISC"), 1);
+  const auto lines = BatchTransactions("DEP9");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].number("TAMT"), -4000);
+  EXPECT_EQ(lines[0].text("TCA"), "014700");
+  EXPECT_EQ(lines[0].text("TDA"), "011000");
+  EXPECT_EQ(lines[0].text("TREF"), "SCRAP");
+  EXPECT_TRUE(ItemActivities(1).empty()) << "no open item";
+
+  AR_FREE_ACTIVITY_TRANSACTIONS(&context_->current, 1);
+  ASSERT_EQ(ar_load_item_miscellaneous_lines(context_, store_.deposit, 1), 0);
+  ASSERT_NE(context_->current, nullptr);
+  EXPECT_EQ(context_->current->APMTTYP, AR_PAYMENT_GL_MISCELLANEOUS);
+  EXPECT_EQ(context_->current->AAMT, 4000);
+  EXPECT_EQ(ar_first_line(context_->current->lines)->TAMT, 4000);
+  AR_FREE_ACTIVITY_TRANSACTIONS(&context_->current, 1);
+
+  ASSERT_EQ(ar_remove_deposit_item(context_, store_, item), 0);
+  EXPECT_TRUE(BatchTransactions("DEP9").empty());
+  EXPECT_TRUE(Items().empty());
+}
+
 // An item stored earlier is opened again, as the deposit-item grid opens it to save a change:
 // its applications read back and marked changed.
 class StoredItem : public DepositItems {
