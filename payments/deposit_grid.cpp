@@ -302,6 +302,34 @@ void depositGrid::DefaultReferences() {
   }
 }
 
+void depositGrid::ResumeAfterApplications(bool save) {
+  cb_->busy = 0;
+  if (save) xw_post_message(waiting_window_, XW_MSG_FIELD_EVENT, waiting_field_, XW_EVENT_BUTTON, C3_BUTTON_SAVE, 0, 0);
+}
+
+void depositGrid::RefreshCustomerColumn() {
+  const short column = ColumnPosition(DI_CUSTOMER);
+  if (!column) return;
+  const bool loaded = ApplicationsLoaded();
+  if (loaded && !GetColumnValue(DI_CUSTOMER).alpha[0] && entry_->current) {
+    x_value_def customer{};
+    x_set_alpha(customer, text_of(entry_->current->ACUST));
+    PutCellValue(column, customer);
+  }
+  zg_set_output(cb_, column, column, loaded ? 1 : 0);
+  if (loaded && CurrentColumn() == column)
+    SetGridDefField(column < cb_->column_count ? static_cast<short>(column + 1) : static_cast<short>(column - 1));
+}
+
+void depositGrid::ClearCustomerOfMiscellaneous() {
+  const short column = ColumnPosition(DI_CUSTOMER);
+  if (!column || !ApplicationsLoaded()) return;
+  for (const arActivityNode* a = ar_first_activity(entry_->current); a; a = a->next)
+    if (!ar_miscellaneous_payment(a->APMTTYP)) return;
+  PutCellValue(column, x_value_def{});
+  cb_->edit_states[column] = ZG_EDIT_USER;
+}
+
 void depositGrid::AfterPaymentGrid() {
   bool changed = entry_->previous != nullptr;
   for (const arActivityNode* a = ar_first_activity(entry_->current); a && !changed; a = a->next)
@@ -322,7 +350,9 @@ short depositGrid::ValidateRow() {
     return 0;
   }
   if (new_line && !ApplicationsLoaded()) {
-    // The item's applications are gathered first; the session saves the line again after.
+    // The item's applications are gathered first; the line is saved again after.
+    waiting_window_ = xw_active_window();
+    waiting_field_ = xw_active_field(waiting_window_);
     if (item_.PCUST[0] && item_.PAMT != 0) {
       arSelectionRequest request;
       request.caller_window = cb_->button_window;

@@ -78,6 +78,13 @@ class depositGrid : public arGrid {
   bool ApplicationsLoaded() const;
   // Applications without a reference or description take the item's.
   void DefaultReferences();
+  // The item's applications were gathered while its line waited: the grid takes keys again; with
+  // save (the whole amount applied) the line is saved where it was left.
+  void ResumeAfterApplications(bool save);
+  // The customer cell shows the applications' customer while they are loaded (and cannot change).
+  void RefreshCustomerColumn();
+  // Applications that are all miscellaneous receipts leave the item without a customer.
+  void ClearCustomerOfMiscellaneous();
   // Back from the payment grid: nothing changed lets the applications go; else the line is in edit.
   void AfterPaymentGrid();
   x_value_def GetColumnValue(short code);
@@ -134,4 +141,6 @@ class depositGrid : public arGrid {
   int payment_grid_request_ = 0;
   // ValidateRow stored the item with its record: the commit's DeleteRow (0) only counts.
   bool stored_by_validate_ = false;
+  // Where the line waiting for its applications was left.
+  short waiting_window_ = 0, waiting_field_ = 0;
 };

@@ -60,8 +60,6 @@ class TestGrid : public depositGrid {
     LoadDeposit();
     DrawButtons(cb_->grid_window);
   }
-  // What the session does when the applications are gathered: the grid takes keys again.
-  void ApplicationsGathered() { cb_->busy = 0; }
 };
 
 // Columns: customer, payment id, amount, reference.
@@ -97,8 +95,9 @@ TEST_F(DepositGrid, ACheckAppliedToTwoInvoicesThroughTheSelectionIsSavedAndDelet
   Play(NewItem("300.00") + "button 3\nexpect open EP/SELECT\ntoggle 11 2\ntoggle 11 3\nbutton 3\n");
   EXPECT_TRUE(Items().empty()) << "nothing is stored while the applications are gathered";
   ASSERT_NE(context_->current, nullptr);
-  g.ApplicationsGathered();
-  Play("button 3\n");
+  // The selection window applied the whole amount: the session has the line saved.
+  g.ResumeAfterApplications(true);
+  Play("");
   const auto items = Items();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].number("PDEPSEQ"), 1);
@@ -124,7 +123,7 @@ TEST_F(DepositGrid, ACheckAppliedToTwoInvoicesThroughTheSelectionIsSavedAndDelet
 TEST_F(DepositGrid, AnItemWhoseApplicationsFallShortIsRefused) {
   TestGrid& g = OpenGrid();
   Play(NewItem("300.00") + "button 3\ntoggle 11 2\nbutton 3\n");
-  g.ApplicationsGathered();
+  g.ResumeAfterApplications(false);
   Play("button 3\nexpect message 10207\nanswer OK\n");
   EXPECT_TRUE(Items().empty());
 }
