@@ -11,6 +11,7 @@
 #include "app/gl_account_helper.h"
 #include "payments/deposit_grid_store.h"
 #include "payments/payment_grid.h"
+#include "platform/ui/model.h"
 #include "platform/ui/window.h"
 #include "tests/payments/grids/payments_company.h"
 #include "tests/support/columns_view.h"
@@ -203,6 +204,35 @@ TEST_F(PaymentGrid, AChangedPrepaymentHoldsItsAmountAsThePrepayment) {
   EXPECT_EQ(a.state, AR_NODE_CHANGED);
   EXPECT_EQ(g.Remaining(), 0);
   EXPECT_EQ(ar_deposit_item_memory_test(*context_, 6000), AR_ITEM_CONSISTENT);
+}
+
+// Without a customer-payment account in the settings, money on account cannot be saved: the
+// account line carries no account and the row is refused with the role of the missing account.
+TEST_F(PaymentGrid, MoneyOnAccountWithoutItsDefaultAccountIsRefused) {
+  ASSERT_EQ(xio_rd_header(master_, 2, 1), 0);
+  x_value_def empty{};
+  ASSERT_EQ(xio_put_field(master_, 0, xio_num(master_, 1, 2, "SUPACT"), &empty), 0);
+  ASSERT_EQ(xio_wr_header(master_, 2), 0);
+  helper_ = std::make_unique<arGLAccountHelper>(context_, &gl_, 0);  // reads the settings again
+  OpenGrid("ACME", 10000);
+  Play("key Tab\nkey Tab\ntype 103 \"100.00\"\nbutton 3\nexpect message 10214\nanswer OK\n");
+  ASSERT_NE(ui::LastMessage(), nullptr);
+  EXPECT_THAT(ui::LastMessage()->text, ::testing::HasSubstr("Liability"));
+  EXPECT_TRUE(Applications().empty());
+}
+
+// Select opens the open-item selection window on what remains of the item (mode 2: nothing is
+// applied until the clerk checks an item); what it applies comes back as invoice payments.
+TEST_F(PaymentGrid, SelectAppliesOpenInvoicesOfTheItemsCustomer) {
+  TestGrid& g = OpenGrid("ACME", 10000);
+  Play("button 15\nexpect open EP/SELECT\nexpect field 9 \"100.00\"\ntoggle 11 1\nexpect field 9 \"0.00\"\nbutton 3\n");
+  const auto applications = Applications();
+  ASSERT_EQ(applications.size(), 1u);
+  EXPECT_EQ(applications[0]->APMTTYP, AR_PAYMENT_INVOICE);
+  EXPECT_STREQ(applications[0]->AINV, "1001");
+  EXPECT_EQ(applications[0]->AAMT, 10000);
+  g.LoadApplications();  // the session reloads the grid when the window has ended
+  EXPECT_EQ(g.Remaining(), 0);
 }
 
 }  // namespace
