@@ -15,6 +15,7 @@
 #include "platform/ui/window.h"
 #include "tests/entry/selection/selection_company.h"
 #include "tests/support/columns_view.h"
+#include "tests/support/faults.h"
 
 namespace selectiontest {
 namespace {
@@ -153,6 +154,34 @@ TEST_F(DepositGrid, ADepositHoldingItem999TakesNoFurtherItem) {
   Play("key Down\n" + NewItem("300.00", 2) + "button 3\nexpect message 10348\nanswer OK\n");
   EXPECT_EQ(Items().size(), 1u);
   EXPECT_EQ(context_->current, nullptr) << "no selection was opened";
+}
+
+// A stored item whose records no longer agree (a transaction of its first payment was written
+// again in another batch) reads back out of balance: a change to it is refused and nothing is
+// stored.
+TEST_F(DepositGrid, AChangeToAnItemWhoseRecordsDisagreeIsRefused) {
+  TestGrid& g = OpenGrid();
+  Play(NewItem("300.00") + "button 3\ntoggle 11 2\ntoggle 11 3\nbutton 3\n");
+  g.ResumeAfterApplications(true);
+  Play("");
+  ASSERT_EQ(Items().size(), 1u);
+  const short file = files_.transaction;
+  for (artest::Row& t : BatchTransactions("DEP9")) {
+    xio_clr_record(file, 1);
+    ar_put_record_text(file, 1, "TAPPL", t.text("TAPPL"));
+    ar_put_record_text(file, 1, "TBATCH", "DEP9");
+    ar_put_record_number(file, 1, "TSOURCE", t.number("TSOURCE"));
+    ar_put_record_number(file, 1, "TENTLIN", t.number("TENTLIN"));
+    ASSERT_EQ(xio_rd_ge(file, 1, 1, 0), 0);
+    ar_put_record_text(file, 1, "TBATCH", "OTHER");
+    ASSERT_EQ(xio_wr_record(file, 1), 0);
+    break;
+  }
+  const std::vector<std::string> before = testsupport::company_rows();
+  Play("key Up\ntype 104 \"NEWREF\"\nbutton 3\nexpect message 10207\nanswer OK\n");
+  EXPECT_EQ(testsupport::company_rows(), before);
+  EXPECT_EQ(Items()[0].text("PREF"), "");
+  EXPECT_EQ(deposit_.items, 0) << "still counted once";
 }
 
 }  // namespace
