@@ -16,14 +16,6 @@ const char* const* item_key_fields(short record_type) {
 
 short field_number(short file, short record_type, const char* name) { return xio_num(file, 2, record_type, name); }
 
-template <size_t N>
-void take(char (&member)[N], const x_value_def& value) {
-  ar_put_fixed(member, value.alpha);
-}
-void take(short& member, const x_value_def& value) { member = static_cast<short>(value.number); }
-void take(double& member, const x_value_def& value) { member = value.number; }
-void take(x_date_type& member, const x_value_def& value) { member = value.date; }
-
 }  // namespace
 
 x_value_def ar_record_value(short file, short record_type, const char* name) {
@@ -66,7 +58,7 @@ bool ar_record_of_item(short file, short record_type, const arStatusKey& key) {
 
 void ar_read_distribution_line(short activity_file, arTransactionNode& line) {
 #define AR_TAKE_DISTRIBUTION_FIELD(member, field) \
-  take(line.member, ar_record_value(activity_file, AR_DISTRIBUTION_RECORD, #field));
+  ar_take_value(line.member, ar_record_value(activity_file, AR_DISTRIBUTION_RECORD, #field));
   AR_DISTRIBUTION_LINE_FIELDS(AR_TAKE_DISTRIBUTION_FIELD)
 #undef AR_TAKE_DISTRIBUTION_FIELD
 }

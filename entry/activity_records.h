@@ -92,3 +92,13 @@ void ar_put_fixed(char (&field)[N], std::string_view text) {
   std::memset(field, 0, N);
   std::memcpy(field, text.data(), text.size() < N ? text.size() : N - 1);
 }
+
+// A record value into a member of a node or record struct: a text cut to the member's width, a
+// whole number, an amount or a date.
+template <size_t N>
+void ar_take_value(char (&member)[N], const x_value_def& value) {
+  ar_put_fixed(member, value.alpha);
+}
+inline void ar_take_value(short& member, const x_value_def& value) { member = static_cast<short>(value.number); }
+inline void ar_take_value(double& member, const x_value_def& value) { member = value.number; }
+inline void ar_take_value(x_date_type& member, const x_value_def& value) { member = value.date; }

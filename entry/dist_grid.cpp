@@ -190,8 +190,7 @@ void distGrid::ResetLines() {
   if (Cursor()) SetCursor(ar_first_line(Cursor()));
   FreeWorkLine();
   removed_previous_ = removed_next_ = nullptr;
-  saved_.fill(nullptr);
-  read_state_ = 1;
+  cursor_.Reset();
   xw_start_wait("");
   ResetGrid();
   FillGrid();
@@ -205,70 +204,18 @@ void distGrid::ResetLines() {
 
 // --- the cursor ----------------------------------------------------------------------------
 
-short distGrid::ReadFirst() {
-  arTransactionNode* line = Cursor();
-  if (!line) return 0;
-  while (line->previous) line = line->previous;
-  SetCursor(line);
-  read_state_ = 1;
-  return 1;
-}
-
-short distGrid::ReadLast() {
-  arTransactionNode* line = Cursor();
-  if (!line) return 0;
-  while (line->next) line = line->next;
-  SetCursor(line);
-  read_state_ = 1;
-  return 1;
-}
-
-short distGrid::ReadNext() {
-  if (read_state_ == 0) {
-    const short found = ReadFirst();
-    read_state_ = 1;
-    return found;
-  }
-  if (read_state_ == 1 && Cursor() && Cursor()->next) {
-    SetCursor(Cursor()->next);
-    return 1;
-  }
-  read_state_ = 2;
-  return 0;
-}
-
-short distGrid::ReadPrevious() {
-  if (read_state_ == 2) {
-    const short found = ReadLast();
-    read_state_ = 1;
-    return found;
-  }
-  if (read_state_ == 1 && Cursor() && Cursor()->previous) {
-    SetCursor(Cursor()->previous);
-    return 1;
-  }
-  read_state_ = 0;
-  return 0;
-}
-
-short distGrid::SavePosition() {
-  for (size_t slot = 1; slot < saved_.size(); ++slot)
-    if (!saved_[slot]) {
-      saved_[slot] = Cursor();
-      return static_cast<short>(slot);
-    }
-  return 0;
-}
+// The position is the activity's lines field.
+short distGrid::ReadFirst() { return Activity() && cursor_.First(Activity()->lines); }
+short distGrid::ReadLast() { return Activity() && cursor_.Last(Activity()->lines); }
+short distGrid::ReadNext() { return Activity() && cursor_.Next(Activity()->lines); }
+short distGrid::ReadPrevious() { return Activity() && cursor_.Previous(Activity()->lines); }
+short distGrid::SavePosition() { return cursor_.Save(Cursor()); }
 
 void distGrid::RestorePosition(short handle) {
-  if (handle <= 0 || handle >= C3_SAVED_POSITIONS) return;
-  SetCursor(std::exchange(saved_[static_cast<size_t>(handle)], nullptr));
-  read_state_ = 1;
+  if (Activity()) cursor_.Restore(handle, Activity()->lines);
 }
 
-void distGrid::DiscardPosition(short handle) {
-  if (handle > 0 && handle < C3_SAVED_POSITIONS) saved_[static_cast<size_t>(handle)] = nullptr;
-}
+void distGrid::DiscardPosition(short handle) { cursor_.Discard(handle); }
 
 void distGrid::RestoreLineState() { FreeWorkLine(); }
 
@@ -361,7 +308,7 @@ short distGrid::WriteRow() {
     if (removed_next_) removed_next_->previous = line;
   }
   SetCursor(line);
-  read_state_ = 1;
+  cursor_.SetState(1);
   if (new_line) {
     work_ = nullptr;
   } else {

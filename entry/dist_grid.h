@@ -3,9 +3,7 @@
 // cursor; the grid reads, edits, adds and removes lines of that list in memory, and the owning
 // task later hands the whole activity to the AR common library, which writes the records.
 //
-// Read state of the cursor: before the first line (0), on a line (1), past the last line (2).
-// A failed ReadNext leaves it past the last line, so that ReadPrevious then gives the last line;
-// a failed ReadPrevious leaves it before the first, so that ReadNext then gives the first.
+// The grid's position moves through the lines as entry/list_cursor.h says.
 //
 // Line states: 0 as read, 2 added in this entry, 4 changed. A line the user deletes that was not
 // added in this entry goes to the activity's second lines (the library removes its records) and
@@ -16,6 +14,7 @@
 #include <string>
 
 #include "entry/ar_grid.h"
+#include "entry/list_cursor.h"
 #include "entry/tax_lines.h"
 #include "entry/views.h"
 
@@ -107,7 +106,7 @@ class distGrid : public arGrid {
   std::string TaxDescription(const char* tax);
 
   const arTransactionNode* WorkLine() const { return work_; }
-  int ReadState() const { return read_state_; }
+  int ReadState() const { return cursor_.State(); }
 
  protected:
   arActivityNode* Activity() const { return entry_ ? entry_->current : nullptr; }
@@ -130,8 +129,7 @@ class distGrid : public arGrid {
   arTransactionNode* work_ = nullptr;
   arTransactionNode* removed_previous_ = nullptr;
   arTransactionNode* removed_next_ = nullptr;
-  std::array<arTransactionNode*, C3_SAVED_POSITIONS> saved_{};
+  arListCursor<arTransactionNode> cursor_;
   short tax_file_;
-  int read_state_ = 0;
   std::map<short, short> field_columns_;  // field code -> column, filled on the first request
 };

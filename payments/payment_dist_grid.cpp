@@ -42,10 +42,6 @@ x_value_def text_value(const char* text) {
   return v;
 }
 
-bool miscellaneous(short payment_type) {
-  return payment_type == AR_PAYMENT_GL_MISCELLANEOUS || payment_type == AR_PAYMENT_JC_MISCELLANEOUS;
-}
-
 }  // namespace
 
 bool ar_is_credit_line(short amount_type, short payment_type) {
@@ -163,7 +159,7 @@ short EPdistGrid::AfterFieldChange(short column, short how) {
     x_value_def value{};
     GetGridField(column, &value);
     const short type = static_cast<short>(value.number);
-    if (code == DG_AMOUNT_TYPE && miscellaneous(payment_type)) {
+    if (code == DG_AMOUNT_TYPE && ar_miscellaneous_payment(payment_type)) {
       const bool tax = type == AR_AMOUNT_TAX && TaxLinesAllowed();
       if (type != AR_AMOUNT_MISCELLANEOUS && !tax) {
         wklRCString().Display(XW_MSG_STOP, TaxLinesAllowed() ? kMsgMiscellaneousOrTax : kMsgMiscellaneousOnly);
@@ -191,7 +187,7 @@ short EPdistGrid::AfterFieldChange(short column, short how) {
 }
 
 void EPdistGrid::RecalculateRow(short column) {
-  if (ColumnIndex(column) != DG_AMOUNT_TYPE || !miscellaneous(PaymentType()) || !taxes_used_ || !tax_retainage_)
+  if (ColumnIndex(column) != DG_AMOUNT_TYPE || !ar_miscellaneous_payment(PaymentType()) || !taxes_used_ || !tax_retainage_)
     return;
   const auto state = [&](short code, short value) {
     if (const short c = ColumnOfField(code)) cb_->edit_states[c] = value;
@@ -221,7 +217,7 @@ void EPdistGrid::UpdateRowOutput() {
     SetFieldOutput(DG_CREDIT_ACCOUNT, 0);
     SetFieldOutput(DG_CASH_CREDIT_ACCOUNT, 0);
   }
-  if (!miscellaneous(payment_type)) return;
+  if (!ar_miscellaneous_payment(payment_type)) return;
   const bool tax_line = CurrentAmountType() == AR_AMOUNT_TAX;
   SetFieldOutput(DG_AMOUNT_TYPE, 0);
   SetFieldOutput(DG_TAX_GROUP, tax_line);
@@ -259,7 +255,7 @@ short EPdistGrid::ValidateField(short linked_file, short window, short field, sh
 }
 
 void EPdistGrid::CompleteTranDef() {
-  if (!work_ || !miscellaneous(PaymentType())) return;
+  if (!work_ || !ar_miscellaneous_payment(PaymentType())) return;
   arTransactionNode& line = *work_;
   if ((line.TTAXGP[0] || line.TTAXID[0]) && (cb_->new_line || tax_.TSTATE[0])) ar_put_text(line.RTAXST, tax_.TSTATE);
   if (!line.TTAXGP[0]) ar_put_text(line.TTAXEX, ar_tax_status_non_taxable);

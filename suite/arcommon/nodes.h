@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "suite/arcommon/arcommon.h"
+#include "suite/interfaces/node_snapshot.h"
 
 namespace arc {
 
@@ -12,21 +13,10 @@ namespace arc {
 std::vector<arActivityNode*> activity_list(arActivityNode* node);
 std::vector<arTransactionNode*> line_list(arTransactionNode* line);
 
-// Copies of every node reachable from a context, put back when a store fails so that the
-// caller's nodes are exactly as they were.
-class NodeSnapshot {
- public:
-  explicit NodeSnapshot(const arActivityInfo& context);
-  void restore();
-
- private:
-  void keep(arActivityNode* node);
-  void keep_lines(arTransactionNode* line);
-
-  arActivityInfo* context_;
-  arActivityInfo context_copy_;
-  std::vector<std::pair<arActivityNode*, arActivityNode>> activities_;
-  std::vector<std::pair<arTransactionNode*, arTransactionNode>> lines_;
+// The snapshot of a context whose lists are walked as the library walks them (a broken list is
+// refused).
+struct NodeSnapshot : arNodeSnapshot {
+  explicit NodeSnapshot(const arActivityInfo& context) : arNodeSnapshot(context, activity_list, line_list) {}
 };
 
 // A new zero-filled node from the platform's allocator.

@@ -77,8 +77,10 @@ class Store {
     const auto previous = activity_list(context_.previous);
     for (arActivityNode* node : current) check_node(*node);
     if (!current.empty()) ensure_batch();
-    for (arActivityNode* node : previous)
-      if (node->ASEQ != 0 && !replaced_by(*node, current)) remove_activity(key_of(*node));
+    for (arActivityNode* node : previous) {
+      if (miscellaneous_receipt(*node)) remove_receipt_lines(*node);
+      else if (node->ASEQ != 0 && !replaced_by(*node, current)) remove_activity(key_of(*node));
+    }
     for (arActivityNode* node : current) store(*node);
     finish_items();
     std::set<StatusKey> touched;
@@ -103,6 +105,14 @@ class Store {
     customer_ = text_of(node.ACUST);
     if (!known_node_state(node.state)) throw Refusal{kMsgUnknownState};
     if (node.state == AR_NODE_UNCHANGED && !has_marked_line(node)) return;
+    if (miscellaneous_receipt(node)) {
+      // Only transaction lines: no open item, and the customer is not needed.
+      for (const arTransactionNode* line : line_list(node.lines)) {
+        if (!known_line_state(line->state)) throw Refusal{kMsgUnknownState};
+        if (!known_amount_type(line->TATYPE)) throw Refusal{kMsgUnknownAmountType};
+      }
+      return;
+    }
     if (customer_.empty() || node.ASTYPE <= 0 || !xd_valid_date(node.ADATE)) throw Refusal{kMsgEntryIncomplete};
     if (node.ATYPE < AR_ACTIVITY_INVOICE || node.ATYPE > AR_ACTIVITY_RETAINAGE_RELEASED)
       throw Refusal{kMsgUnknownActivityType};
@@ -232,6 +242,7 @@ class Store {
   void store(arActivityNode& node) {
     customer_ = text_of(node.ACUST);
     if (node.state == AR_NODE_UNCHANGED && !has_marked_line(node)) return;
+    if (miscellaneous_receipt(node)) return store_receipt(node);
     if (node.state == AR_NODE_ADDED || node.ASEQ == 0) {
       add_activity(node, activity_sign(node.ATYPE), node.ATYPE == AR_ACTIVITY_INVOICE || node.ASSEQ == 0);
       return;
@@ -240,6 +251,47 @@ class Store {
       case AR_NODE_REVERSED: reverse_activity(node); break;
       case AR_NODE_REFERENCE: rewrite_reference(node); break;
       default: change_activity(node); break;
+    }
+  }
+
+  // A miscellaneous receipt (payment types 5 and 6) is only its transaction lines, posted to the
+  // ledger or job cost: a changed one has its stored lines written anew.
+  static bool miscellaneous_receipt(const arActivityNode& node) {
+    return node.ATYPE == AR_ACTIVITY_PAYMENT &&
+           (node.APMTTYP == AR_PAYMENT_GL_MISCELLANEOUS || node.APMTTYP == AR_PAYMENT_JC_MISCELLANEOUS);
+  }
+
+  void store_receipt(arActivityNode& node) {
+    if (node.state != AR_NODE_ADDED) remove_receipt_lines(node);
+    for (arTransactionNode* line : line_list(node.lines)) {
+      if (line->state == AR_LINE_VOIDED) continue;
+      stamp_line(*line, context_, batch_, today_);
+      write_transaction(transaction_, *line, line_amounts(*line, AR_ACTIVITY_PAYMENT), batch_.location);
+    }
+  }
+
+  // Deletes the stored transaction record of each line of a receipt that has one (its run and
+  // sequence, under its batch and entry line), and of its removed lines.
+  void remove_receipt_lines(const arActivityNode& node) {
+    using namespace transaction;
+    for (arTransactionNode* list : {node.lines, node.second_lines}) {
+      for (const arTransactionNode* line : line_list(list)) {
+        if (line->TRUN == 0) continue;
+        transaction_.clear();
+        transaction_.put_field(TAPPL, line->TAPPL);
+        transaction_.put_field(TBATCH, line->TBATCH);
+        transaction_.put(TSOURCE, line->TSOURCE);
+        transaction_.put(TENTLIN, line->TENTLIN);
+        for (short read = transaction_.read_ge(kTransactionBatchKey);; read = transaction_.read_next(kTransactionBatchKey)) {
+          if (read == XIO_END || read == XIO_EMPTY) break;
+          check(read);
+          if (transaction_.number(TENTLIN) != line->TENTLIN || transaction_.text(TBATCH) != text_of(line->TBATCH)) break;
+          if (transaction_.number(TRUN) == line->TRUN && transaction_.number(TSEQ) == line->TSEQ) {
+            transaction_.remove();
+            break;
+          }
+        }
+      }
     }
   }
 
