@@ -54,6 +54,9 @@ inline constexpr short AR_LINE_CHANGED = 4;
 // line, its amounts as the records hold them.
 inline constexpr short AR_LINE_VOIDED = 5;
 
+// line_mark of the lines a void takes back.
+inline constexpr short AR_LINE_MARK_VOIDED = 4;
+
 // Activity types (ATYPE).
 inline constexpr short AR_ACTIVITY_INVOICE = 1;
 inline constexpr short AR_ACTIVITY_PAYMENT = 2;
