@@ -267,15 +267,16 @@ short arWriteOff::Build(const arStatusKey& key, double amount, double finance_ch
     line->TYPE = AR_TRAN_ADJUSTMENT;
     line->state = AR_LINE_ADDED;
     ar_put_fixed(line->TAPPL, "AR");
+    // A write-off credits the receivable by its positive amounts.
     if (retainage_billed(line->TATYPE)) {
-      line->retainage = -part;
-      node->ARETBLD -= part;
+      line->retainage = part;
+      node->ARETBLD += part;
       ar_put_fixed(line->RRETA, "");
       ar_put_fixed(line->RTXRTA, "");
     } else {
-      line->TAMT = -part;
-      node->AAMT -= part;
-      if (line->TATYPE == AR_AMOUNT_FINANCE_CHARGE) node->AFCAMT -= part;
+      line->TAMT = part;
+      node->AAMT += part;
+      if (line->TATYPE == AR_AMOUNT_FINANCE_CHARGE) node->AFCAMT += part;
     }
     ar_put_fixed(line->TINV, invoice);
     ar_put_fixed(line->TDRAW, draw);

@@ -52,7 +52,7 @@ struct State {
 State default_state() {
   State s;
   for (const char* code : {"ARM", "ARV", "ARA", "ART", "ARS", "GLM", "JCM", "CNC", "CNT", "CNA", "TXM", "CMM",
-                           "BLI", "BLM", "BLS", "BLT", "BLW"})
+                           "BLI", "BLM", "BLS", "BLT", "BLW", "SMI"})
     s.files[code] = FileControl{};
   for (const char* code : {"AR", "GL", "JC", "CN", "TX", "CM", "BL"}) s.modules[code] = 1;
   s.modules["SM"] = 0;

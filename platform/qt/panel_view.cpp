@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,6 +59,17 @@ QWidget#changed { background: #e08a00; border-radius: 1px; }
 )";
 
 }  // namespace
+
+// The colours of list lines by the palette numbers programs give them: a payment whose deposit
+// was cleared (20) or reconciled (32); inactive lines are dimmed.
+QBrush LineBackground(short colour) {
+  switch (colour) {
+    case 20: return QColor(0xdf, 0xf2, 0xe1);
+    case 32: return QColor(0xdc, 0xe8, 0xf8);
+    default: return QBrush();
+  }
+}
+const QColor kInactiveLine(0x8a, 0x94, 0x9e);
 
 QFont FixedFont() {
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -299,6 +311,8 @@ void PanelView::ShowField(const ui::Window&, const ui::Field& field) {
       QFont font = list->font();
       font.setBold(line.level == 0 && line.group != 0);  // a group heading
       item->setFont(font);
+      item->setBackground(LineBackground(line.colour));
+      item->setForeground(line.inactive ? QBrush(kInactiveLine) : QBrush());
     }
     const int current = static_cast<int>(std::lround(field.value.number)) - 1;
     list->setCurrentRow(current);
@@ -369,12 +383,29 @@ void PanelView::UpdateDrawings(const ui::Window& window) {
   drawings_.clear();
   // Boxes are given in half cells.
   for (const ui::Box& b : window.boxes) {
-    auto* box = new QGroupBox(QString::fromStdString(b.caption), sheet_);
+    QWidget* box = nullptr;
+    if (b.inset) {
+      auto* inset = new QFrame(sheet_);
+      inset->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      box = inset;
+    } else {
+      box = new QGroupBox(QString::fromStdString(b.caption), sheet_);
+    }
     box->setGeometry(kMargin + (b.left - 2) * cell_.width / 2, kMargin + (b.top - 2) * cell_.height / 2,
                      (b.right - b.left) * cell_.width / 2, (b.bottom - b.top) * cell_.height / 2);
     box->lower();
     box->show();
     drawings_.push_back(box);
+  }
+  // Texts at rows and columns are in the cells' font, so that they stand over the columns of a
+  // list's lines (headings).
+  for (const ui::PlacedText& t : window.placed_texts) {
+    auto* label = new QLabel(QString::fromStdString(t.text), sheet_);
+    label->setFont(FixedFont());
+    label->setGeometry(kMargin + (t.column - 1) * cell_.width, kMargin + (t.row - 1) * cell_.height,
+                       label->sizeHint().width(), cell_.height);
+    label->show();
+    drawings_.push_back(label);
   }
   for (const auto& [number, text] : window.texts) {
     const ui::Field* field = window.FindField(number);

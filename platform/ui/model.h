@@ -22,6 +22,10 @@ struct ListLine {
   std::string text;
   bool checked = false;
   bool disabled = false;
+  void* data = nullptr;  // the program's, kept with the line
+  short colour = 0;      // a palette colour number, 0 the list's own
+  bool first = false;    // the first line of a group
+  bool inactive = false; // shown dimmed
   short level = 0;   // list editor: 0 a group heading, 1 an item of the group
   short group = 0;   // list editor: the group and item this line shows
   short item = 0;
@@ -52,10 +56,18 @@ struct Icon {
   short row = 0, column = 0, icon = 0, style = 0, size = 0;
 };
 
-// A group box: a captioned frame, in half cells (a cell is two by two), from 1.
+// A group box: a captioned frame, in half cells (a cell is two by two), from 1; or an inset
+// box, a sunken frame without caption.
 struct Box {
   short top = 0, left = 0, bottom = 0, right = 0;
   std::string caption;
+  bool inset = false;
+};
+
+// A text written at a row and column of a window, in cells from 1.
+struct PlacedText {
+  short row = 0, column = 0;
+  std::string text;
 };
 
 enum class WindowKind { Panel, Window, MessageBox };
@@ -93,6 +105,7 @@ struct Window {
   std::vector<Icon> icons;
   std::vector<Box> boxes;
   std::map<short, std::string> texts;  // a text written right of a field, by field
+  std::vector<PlacedText> placed_texts;
   short active_field = 0;
   std::string status;           // the last status text (message type 111)
   // A message box: its text, flags and help context; buttons carry the class-library ids.

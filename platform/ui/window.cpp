@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/text/custom_lists.h"
 #include "platform/text/terms.h"
 #include "platform/ui/desktop.h"
 
@@ -44,6 +45,10 @@ ui::ListLine LineOf(const xw_list_item& item) {
   line.text.assign(item.text, strnlen(item.text, sizeof item.text));
   line.checked = item.checked != 0;
   line.disabled = item.disabled != 0;
+  line.data = item.data;
+  line.colour = item.colour;
+  line.first = item.first != 0;
+  line.inactive = item.inactive != 0;
   return line;
 }
 
@@ -266,6 +271,45 @@ short xw_ins_combo(short window, short field, short position, const char* text) 
   return XW_OK;
 }
 
+short wklExpandTextForField(short window, short field, short width) {
+  Field* f = FieldOf(window, field);
+  if (!f) return Win(window) ? XW_NO_FIELD : XW_NO_WINDOW;
+  std::string text = wklRepTermCode(f->def.label);
+  if (width > 0) text = x_abbreviate(text, width, XW_LABEL_LEN + 1);
+  return xw_chg_title(window, &field, text.c_str());
+}
+
+short wklHideFieldWithText(short window, short field, short hide) {
+  Field* f = FieldOf(window, field);
+  if (!f) return Win(window) ? XW_NO_FIELD : XW_NO_WINDOW;
+  f->def.hidden = f->def.label_hidden = hide != 0;
+  WindowRecord* w = Win(window);
+  if (hide) w->texts.erase(field);
+  D().Changed(*w);
+  return XW_OK;
+}
+
+short xk_custom_list_put_field(short window, short field, short list) {
+  Field* f = FieldOf(window, field);
+  if (!f) return Win(window) ? XW_NO_FIELD : XW_NO_WINDOW;
+  std::string text;
+  cListContainer entries;
+  if (f->def.type != XW_CHOICE || !xk_get_custom_list(list, &text) || !cl_string_to_cListContainer(text, &entries))
+    return XW_BAD_VALUE;
+  f->choices.clear();
+  for (const cListEntry& entry : entries) f->choices.push_back(entry.text);
+  D().Changed(*Win(window));
+  return XW_OK;
+}
+
+short xe_edit_field(short window, short field, const x_value_def* value, std::string* text) {
+  const Field* f = FieldOf(window, field);
+  if (!f) return Win(window) ? XW_NO_FIELD : XW_NO_WINDOW;
+  if (!value || !text) return XW_BAD_VALUE;
+  *text = ui::FormatValueOf(*f, *value);
+  return XW_OK;
+}
+
 short xw_set_active_field(short window, short field) {
   WindowRecord* w = Win(window);
   if (!w) return XW_NO_WINDOW;
@@ -410,6 +454,10 @@ short xw_chg_list(short window, short field, short position, const xw_list_item*
   line.text = replacement.text;
   line.checked = replacement.checked;
   line.disabled = replacement.disabled;
+  line.data = replacement.data;
+  line.colour = replacement.colour;
+  line.first = replacement.first;
+  line.inactive = replacement.inactive;
   ListChanged(*Win(window), *f);
   return XW_OK;
 }
@@ -450,6 +498,10 @@ short xw_get_list_def(short window, short field, short position, xw_list_item* i
     item->text[n] = '\0';
     item->checked = line.checked;
     item->disabled = line.disabled;
+    item->data = line.data;
+    item->colour = line.colour;
+    item->first = line.first;
+    item->inactive = line.inactive;
   }
   return static_cast<short>(f->lines.size());
 }
@@ -496,6 +548,33 @@ short xw_draw_box(short window, short top, short left, short bottom, short right
   WindowRecord* w = Win(window);
   if (!w) return XW_NO_WINDOW;
   w->boxes.push_back({top, left, bottom, right, wklRepTermCode(caption ? caption : "")});
+  D().Changed(*w);
+  return XW_OK;
+}
+
+short xw_draw_inset_box(short window, short top, short left, short bottom, short right) {
+  WindowRecord* w = Win(window);
+  if (!w) return XW_NO_WINDOW;
+  w->boxes.push_back({top, left, bottom, right, "", true});
+  D().Changed(*w);
+  return XW_OK;
+}
+
+short xw_wr_text_at(short window, short row, short column, const char* text) {
+  WindowRecord* w = Win(window);
+  if (!w) return XW_NO_WINDOW;
+  if (row < 1 || column < 1) return XW_BAD_VALUE;
+  std::erase_if(w->placed_texts, [&](const ui::PlacedText& t) { return t.row == row && t.column == column; });
+  w->placed_texts.push_back({row, column, wklRepTermCode(text ? text : "")});
+  D().Changed(*w);
+  return XW_OK;
+}
+
+short xw_clr_text_at(short window, short row, short from, short to) {
+  WindowRecord* w = Win(window);
+  if (!w) return XW_NO_WINDOW;
+  std::erase_if(w->placed_texts,
+                [&](const ui::PlacedText& t) { return t.row == row && t.column >= from && t.column <= to; });
   D().Changed(*w);
   return XW_OK;
 }

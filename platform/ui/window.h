@@ -152,11 +152,16 @@ struct xw_window_def {
 };
 static_assert(sizeof(xw_window_def) == 37 * sizeof(short));
 
-// One line of a list field.
+// One line of a list field. data is the program's, kept with the line and never freed by the
+// list; colour is a colour number of the front end's palette (0: the list's own).
 struct xw_list_item {
   char text[XW_LIST_TEXT_LEN + 1];
   short checked;
   short disabled;
+  void* data;
+  short colour;
+  short first;     // the first line of a group: the front end sets it apart
+  short inactive;  // shown dimmed, still chosen
 };
 
 // Screen files and windows.
@@ -244,6 +249,12 @@ short xw_unhighlight_button(short window, short button);
 // Draws a group box from (top, left) to (bottom, right) in half cells, its caption on its top
 // edge (term codes replaced).
 short xw_draw_box(short window, short top, short left, short bottom, short right, const char* caption);
+// Draws an inset box (a sunken frame, as under a column heading), in half cells as above.
+short xw_draw_inset_box(short window, short top, short left, short bottom, short right);
+// Writes a text at a row and column of the window (cells, from 1), over what was written
+// there; xw_clr_text_at clears the row's texts that start within columns from..to.
+short xw_wr_text_at(short window, short row, short column, const char* text);
+short xw_clr_text_at(short window, short row, short from, short to);
 // Writes a text right of a field (a title, a name); xw_clr_text clears what is written over
 // columns cells there.
 short xw_wr_text(short window, short field, const char* text);
@@ -251,6 +262,18 @@ short xw_clr_text(short window, short field, short columns);
 // Draws an icon (a resource number) and answers its handle.
 short xw_draw_icon(short window, short row, short column, short icon, short style, short size);
 short xw_clr_icon(short window, short handle);
+
+// Panel texts.
+// Replaces the term codes of a field's label; a width above 0 then shortens it to that many
+// characters (x_abbreviate).
+short wklExpandTextForField(short window, short field, short width);
+// Hides a field with its label and the text written right of it (hide 1), or shows them again.
+short wklHideFieldWithText(short window, short field, short hide);
+// Fills a combo field with the entries of a custom list, in the order of their numbers: the
+// entry of a list numbered from 1 without gaps (the adjustment types) sits at its number.
+short xk_custom_list_put_field(short window, short field, short list);
+// A value as the field shows it (an amount of a money field with its separators, a date ...).
+short xe_edit_field(short window, short field, const x_value_def* value, std::string* text);
 
 // Modal reads. xw_rd_key waits for one key on the window: answers XW_READ_BUTTON, XW_READ_ESCAPE,
 // XW_READ_CHAR or XW_READ_KEY with *value as above. xw_rd_panel lets the user work in the panel

@@ -21,7 +21,7 @@ void fill_node(arActivityNode& node, const ActivityRecord& a) {
   get_members(a, node, kActivityNodeFields);
   ActivityAmounts amounts;
   get_members(a, amounts, kActivityAmountFields);
-  set_node_amounts(node, amounts, activity_sign(node.ATYPE));
+  set_node_amounts(node, amounts, activity_sign(node));
   node.state = AR_NODE_UNCHANGED;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/text/format.h"
 #include "suite/interfaces/posting.h"
+#include "suite/arcommon/ledger.h"
 #include "suite/arcommon/transactions.h"
 
 namespace arc {
@@ -88,6 +89,7 @@ struct Lines {
   struct Line {
     BatchOf batch;
     bool payment = false;
+    bool credits_receivable = false;  // a payment's, or an adjustment's that credits the receivable
   };
   std::set<BatchOf> batches;
   std::map<DistributionOf, Line> of_distribution;
@@ -101,8 +103,10 @@ Lines read_lines(short transaction_file) {
     const BatchOf batch{t.text(TAPPL), t.text(TBATCH), t.whole(TSOURCE)};
     lines.batches.insert(batch);
     const StatusKey item{t.text(TCUST), t.whole(TSTATYP), t.date(TACTDAT), t.whole(TSTASEQ)};
-    if (item.sequence > 0)
-      lines.of_distribution[{item, t.whole(TACTSEQ), t.whole(TDSTSEQ)}] = {batch, t.whole(TYPE) == AR_TRAN_PAYMENT};
+    if (item.sequence <= 0) return;
+    const bool payment = t.whole(TYPE) == AR_TRAN_PAYMENT;
+    lines.of_distribution[{item, t.whole(TACTSEQ), t.whole(TDSTSEQ)}] = {
+        batch, payment, payment || credits_receivable(t.whole(TADJTYN))};
   });
   return lines;
 }
@@ -178,11 +182,8 @@ void check_receivables(short activity_file, const Lines& lines, const Ledger& le
     const auto line = lines.of_distribution.find({item, d.whole(RASEQ), d.whole(RDSEQ)});
     if (line == lines.of_distribution.end() || !posted.count(line->second.batch)) return;
     open[item.customer] += open_balance({d.amount(RAMT), d.amount(RPPAMT), d.amount(RRETAMT), 0}, d.whole(RTYPE));
-    if (line->second.payment) {
-      receivable.insert(ledger_account(d.text(RACA)));
-      return;
-    }
-    receivable.insert(ledger_account(d.text(RADA)));
+    receivable.insert(ledger_account(d.text(line->second.credits_receivable ? RACA : RADA)));
+    if (line->second.payment) return;
     if (const std::string retainage = retainage_account(d); !retainage.empty())
       receivable.insert(ledger_account(retainage));
   });

@@ -32,8 +32,9 @@ struct BooksFiles {
 //     status an activity.
 // (b) The ledger. For each customer, the receivable accounts hold in the ledger's accrual
 //     entries of the AR batches what the distributions posted in those entries keep open. The
-//     receivable accounts are those the posted lines name: a payment line's credit account, any
-//     other line's debit account and retainage account. Only all of them together match, not
+//     receivable accounts are those the posted lines name: the credit account of a payment's
+//     line and of an adjustment's that credits the receivable, any other line's debit account,
+//     and every line's retainage account. Only all of them together match, not
 //     each one: a receipt of retainage is credited to the payment line's account while the
 //     invoice put the retainage on its retainage account. A customer with a line that applies
 //     to another open item's distribution is left out: the line moves that distribution's open

@@ -2,9 +2,10 @@
 // records say about an open item.
 //
 // Records carry amounts in receivable terms: positive raises what the customer owes, negative
-// lowers it. Invoices and adjustments are stored as the nodes carry them; a payment's amounts
-// are stored negated (a payment of 400.00 is an activity of -400.00), and so is a credit line
-// (amount type 10, or 15 outside a prepayment). A line's amount and its retainage are separate
+// lowers it. Invoices and adjustments that raise the item are stored as the nodes carry them; a
+// payment's amounts are stored negated (a payment of 400.00 is an activity of -400.00), and so
+// are those of an adjustment that credits the receivable account (a credit of 500.00 is an
+// activity of -500.00) and a credit line (amount type 10, or 15 outside a prepayment). A line's amount and its retainage are separate
 // parts (the line is worth TAMT + retainage); a line of amount type 15 holds prepayment.
 //
 // Each activity's distribution records hold that activity's own part of the open item: the open
@@ -22,8 +23,21 @@
 
 namespace arc {
 
-// +1, or -1 for a payment.
-inline int activity_sign(short activity_type) { return activity_type == AR_ACTIVITY_PAYMENT ? -1 : 1; }
+// Adjustment types (AADJTYN, TADJTYN) that credit the receivable account: credit, write-off,
+// bad debt, unapplied credit and the write-off of a whole item. The others debit it.
+inline bool credits_receivable(short adjustment_type) {
+  switch (adjustment_type) {
+    case 1: case 3: case 5: case 6: case 10: return true;
+    default: return false;
+  }
+}
+
+// +1, or -1 for a payment and for an adjustment that credits the receivable account.
+inline int activity_sign(short activity_type, short adjustment_type) {
+  if (activity_type == AR_ACTIVITY_PAYMENT) return -1;
+  return activity_type == AR_ACTIVITY_ADJUSTMENT && credits_receivable(adjustment_type) ? -1 : 1;
+}
+inline int activity_sign(const arActivityNode& node) { return activity_sign(node.ATYPE, node.AADJTYN); }
 
 // A credit line lowers what its activity is worth.
 inline bool credit_line(short amount_type, short payment_type) {
@@ -63,11 +77,11 @@ inline Cents open_balance(const OpenAmounts& open, short amount_type) {
   return open.amount + open.prepayment + (released_retainage(amount_type) ? 0 : open.retainage);
 }
 
-// The record amounts of a line of an activity of the given type.
-inline OpenAmounts line_amounts(const arTransactionNode& line, short activity_type) {
+// The record amounts of a line of the given activity.
+inline OpenAmounts line_amounts(const arTransactionNode& line, const arActivityNode& activity) {
   const int sign = line.state == AR_LINE_VOIDED
                        ? 1
-                       : activity_sign(activity_type) * (credit_line(line.TATYPE, line.TPMTTYP) ? -1 : 1);
+                       : activity_sign(activity) * (credit_line(line.TATYPE, line.TPMTTYP) ? -1 : 1);
   OpenAmounts open;
   const Cents amount = sign * cents(line.TAMT);
   (line.TATYPE == AR_AMOUNT_PREPAYMENT ? open.prepayment : open.amount) = amount;

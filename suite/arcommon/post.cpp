@@ -17,6 +17,7 @@
 #include "platform/text/format.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/books.h"
+#include "suite/arcommon/ledger.h"
 #include "suite/arcommon/messages.h"
 #include "suite/interfaces/posting.h"
 #include "suite/arcommon/settings.h"
@@ -150,7 +151,10 @@ class BatchEntries {
     base.entry_line = t.number(TENTLIN);
 
     std::vector<std::pair<std::string, Cents>> accrual;  // account, debit (negative: credit)
-    const std::string debit = t.text(TDA), credit = t.text(TCA);
+    // The receivable account is a line's debit account, and its credit account on the lines of an
+    // adjustment that credits it; the amounts are the records' there, so the accounts change places.
+    std::string debit = t.text(TDA), credit = t.text(TCA);
+    if (type != AR_TRAN_PAYMENT && credits_receivable(t.whole(TADJTYN))) std::swap(debit, credit);
     if (type == AR_TRAN_PAYMENT || billed_retainage(amount_type)) {
       accrual = {{debit, amount + retainage}, {credit, -(amount + retainage)}};
     } else {

@@ -1,7 +1,7 @@
 // AR_UPDATE_ARA_INFORMATION: stores an activity transaction.
 //
 // In one atomic unit: the activities of the previous list that the current list does not
-// replace are removed; every node of the current list is stored by its state; every open item
+// replace are removed, or, when voided in place, hidden and taken back; every node of the current list is stored by its state; every open item
 // touched is brought up to date. The keys given out are written back into the nodes. Any failure
 // takes everything back, puts the nodes back as they were and shows the reason.
 #include <map>
@@ -59,6 +59,7 @@ class Store {
     StatusTotals totals;
     bool fresh = false;   // created by this call: its totals are what was written for it
     bool rescan = false;  // changed otherwise: recomputed from its records at the end
+    bool voided = false;  // the activity that made it was voided in place
     const arActivityNode* first = nullptr;
   };
 
@@ -75,11 +76,21 @@ class Store {
   void run() {
     const auto current = activity_list(context_.current);
     const auto previous = activity_list(context_.previous);
+    std::vector<arActivityNode*> voided;
+    for (arActivityNode* node : previous)
+      if (node->ASEQ != 0 && !miscellaneous_receipt(*node) && voided_in_place(*node) && !replaced_by(*node, current))
+        voided.push_back(node);
     for (arActivityNode* node : current) check_node(*node);
-    if (!current.empty()) ensure_batch();
+    for (arActivityNode* node : voided) check_node(*node);
+    if (!current.empty() || !voided.empty()) ensure_batch();
     for (arActivityNode* node : previous) {
-      if (miscellaneous_receipt(*node)) remove_receipt_lines(*node);
-      else if (node->ASEQ != 0 && !replaced_by(*node, current)) remove_activity(key_of(*node));
+      if (miscellaneous_receipt(*node)) {
+        remove_receipt_lines(*node);
+        continue;
+      }
+      if (node->ASEQ == 0 || replaced_by(*node, current)) continue;
+      if (voided_in_place(*node)) void_in_place(*node);
+      else remove_activity(key_of(*node));
     }
     for (arActivityNode* node : current) store(*node);
     finish_items();
@@ -137,15 +148,15 @@ class Store {
   // counts in no total. The running sums of amounts and of the open balance stay within what
   // the files hold.
   static void check_amounts(const arActivityNode& node, const std::vector<arTransactionNode*>& lines) {
-    const bool reversing = node.state == AR_NODE_REVERSED && node.ASEQ != 0;
+    const bool reversing = (node.state == AR_NODE_REVERSED || voided_in_place(node)) && node.ASEQ != 0;
     const ActivityAmounts activity =
-        activity_amounts(node, reversing ? -activity_sign(node.ATYPE) : activity_sign(node.ATYPE));
-    for (arTransactionNode* line : line_list(node.second_lines)) line_amounts(*line, node.ATYPE);
+        activity_amounts(node, reversing ? -activity_sign(node) : activity_sign(node));
+    for (arTransactionNode* line : line_list(node.second_lines)) line_amounts(*line, node);
     // A changed activity loses its voided lines; a new or reversing one is written with all.
     const bool keeps_voided = node.state == AR_NODE_ADDED || node.ASEQ == 0 || reversing;
     Cents amount = 0, balance = 0;
     for (const arTransactionNode* line : lines) {
-      const OpenAmounts open = line_amounts(*line, node.ATYPE);
+      const OpenAmounts open = line_amounts(*line, node);
       if (line->state == AR_LINE_VOIDED && !keeps_voided) continue;
       amount = checked_sum(amount, open.amount);
       balance = checked_sum(balance, open_balance(open, line->TATYPE));
@@ -173,6 +184,15 @@ class Store {
   static bool known_amount_type(short type) {
     return (type >= 1 && type <= AR_AMOUNT_MISCELLANEOUS) ||
            (type >= AR_AMOUNT_TAX_RETAINAGE_RELEASED && type <= AR_AMOUNT_FINANCE_CHARGE);
+  }
+
+  // A stored image on the previous list that a void takes back in place: every line marked
+  // voided, its amounts reversed by the caller.
+  static bool voided_in_place(const arActivityNode& node) {
+    if (node.state != AR_NODE_REPLACED || !node.lines) return false;
+    for (const arTransactionNode* line : line_list(node.lines))
+      if (line->line_mark != AR_LINE_MARK_VOIDED) return false;
+    return true;
   }
 
   static bool has_marked_line(const arActivityNode& node) {
@@ -244,7 +264,7 @@ class Store {
     if (node.state == AR_NODE_UNCHANGED && !has_marked_line(node)) return;
     if (miscellaneous_receipt(node)) return store_receipt(node);
     if (node.state == AR_NODE_ADDED || node.ASEQ == 0) {
-      add_activity(node, activity_sign(node.ATYPE), node.ATYPE == AR_ACTIVITY_INVOICE || node.ASSEQ == 0);
+      add_activity(node, activity_sign(node), node.ATYPE == AR_ACTIVITY_INVOICE || node.ASSEQ == 0);
       return;
     }
     switch (node.state) {
@@ -336,7 +356,7 @@ class Store {
     Item& state = items_[key.status];
     state.rescan = true;
     read_activity(key);
-    const ActivityAmounts amounts = activity_amounts(node, activity_sign(node.ATYPE));
+    const ActivityAmounts amounts = activity_amounts(node, activity_sign(node));
     if (node.state == AR_NODE_ADJUSTED) {
       put_members(activity_, amounts, kActivityAmountFields);
     } else {
@@ -374,8 +394,37 @@ class Store {
     activity_.put(activity::ASTAT, AR_ACTIVITY_HIDDEN);
     activity_.replace();
     const short original = node.ASEQ;
-    add_activity(node, -activity_sign(node.ATYPE), false);
+    add_activity(node, -activity_sign(node), false);
     node.ASEQ = original;
+  }
+
+  // A void in place keeps every record, so that what was posted is taken back in the ledger,
+  // never deleted from it: the activity is hidden, and a hidden activity with the node's lines
+  // (reversed by the caller) takes its amounts back in this call's batch. The item becomes void
+  // when the activity voided is the one that made it.
+  void void_in_place(arActivityNode& node) {
+    const ActivityKey key = key_of(node);
+    read_status(key.status);
+    Item& item = items_[key.status];
+    item.rescan = true;
+    if (key.sequence == first_activity_of(key.status)) item.voided = true;
+    read_activity(key);
+    activity_.put(activity::ASTAT, AR_ACTIVITY_HIDDEN);
+    activity_.replace();
+    const short status = node.ASTAT;
+    node.ASTAT = AR_ACTIVITY_HIDDEN;
+    add_activity(node, -activity_sign(node), false);
+    node.ASEQ = key.sequence;
+    node.ASTAT = status;
+  }
+
+  // The sequence of an item's first activity, the one that made it.
+  short first_activity_of(const StatusKey& item) {
+    activity_.clear();
+    put_status_key(activity_, item);
+    activity_.put(activity::ASEQ, 0.0);
+    check(activity_.read_ge(kPrimaryKey));
+    return status_key_of(activity_) == item ? activity_.whole(activity::ASEQ) : 0;
   }
 
   // Only the reference and description change: in the activity and its transactions.
@@ -411,7 +460,7 @@ class Store {
 
   // Gives a line its distribution key and writes its distribution and transaction.
   void add_line(const arActivityNode& node, arTransactionNode& line, const DistributionKey& key, Item& state) {
-    const OpenAmounts open = line_amounts(line, node.ATYPE);
+    const OpenAmounts open = line_amounts(line, node);
     // The distribution a line applies to is in an item of the customer the line names.
     const auto target = applied_to(line);
     set_text(line.TCUST, key.activity.status.customer);
@@ -600,7 +649,16 @@ class Store {
         if (item.fresh) write_new_status(context_.activity_file, key, *item.first, item.totals);
         recompute_status(context_.activity_file, key);
       }
+      if (item.voided) mark_void(key);
     }
+  }
+
+  void mark_void(const StatusKey& item) {
+    status_.clear();
+    put_status_key(status_, item);
+    check(status_.read(kPrimaryKey));
+    status_.put(status::SSTAT, AR_ITEM_VOID);
+    status_.replace();
   }
 
   arActivityInfo& context_;

@@ -35,8 +35,9 @@ inline constexpr int AR_TAX_ID_LIST_LEN = 256;  // out text of AR_CHECK_AND_COMP
 
 // State of an activity node, as the caller marks it for AR_UPDATE_ARA_INFORMATION.
 // AR_NODE_REPLACED on the previous list is the stored image to remove (an entry deleted, a
-// payment application taken back, an activity voided in place); on the current list it is an
-// existing activity rewritten in place (a credit applied in full).
+// payment application taken back), or, with every line marked AR_LINE_MARK_VOIDED and reversed,
+// an activity voided in place: kept hidden and taken back in the batch; on the current list it
+// is an existing activity rewritten in place (a credit applied in full).
 inline constexpr short AR_NODE_UNCHANGED = 0;  // as built or read back: nothing to store
 inline constexpr short AR_NODE_REPLACED = 1;
 inline constexpr short AR_NODE_ADDED = 2;      // a new entry
@@ -53,6 +54,9 @@ inline constexpr short AR_LINE_CHANGED = 4;
 // A voided line is taken out of its stored activity; on a reversing activity it is a reversing
 // line, its amounts as the records hold them.
 inline constexpr short AR_LINE_VOIDED = 5;
+
+// line_mark of the lines a void takes back.
+inline constexpr short AR_LINE_MARK_VOIDED = 4;
 
 // Activity types (ATYPE).
 inline constexpr short AR_ACTIVITY_INVOICE = 1;

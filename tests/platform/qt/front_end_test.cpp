@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -450,6 +452,57 @@ TEST_F(QtFrontEndTest, CheckListShowsItsBoxesWithNothingChecked) {
   ASSERT_EQ(lines->count(), 1);
   EXPECT_TRUE(lines->item(0)->flags() & Qt::ItemIsUserCheckable);
   EXPECT_EQ(lines->item(0)->checkState(), Qt::Unchecked);
+}
+
+// A list of activity under headings: the headings stand over the lines' columns in the cells'
+// font, over inset boxes; lines of cleared and reconciled deposits are coloured, inactive ones
+// dimmed.
+TEST_F(QtFrontEndTest, ListLinesUnderHeadingsWithTheirColours) {
+  const short window = xw_open_window(0, "Activity", 60, 12, nullptr, nullptr);
+  xw_field_def def{};
+  def.number = 1;
+  def.type = XW_LIST;
+  def.row = 3;
+  def.column = 1;
+  def.width = def.length = 50;
+  def.height = 6;
+  ASSERT_EQ(xw_define_field(window, &def), XW_OK);
+  for (const auto& [text, column] : {std::pair{"Type", 3}, {"ID", 14}, {"Amount", 46}}) {
+    xw_wr_text_at(window, 2, static_cast<short>(column), text);
+    xw_draw_inset_box(window, 3, static_cast<short>(2 * column), 5, static_cast<short>(2 * column + 10));
+  }
+  const struct {
+    const char* text;
+    short colour, inactive;
+  } rows[] = {{"Invoice", 0, 0}, {"Payment c", 20, 0}, {"Payment r", 32, 0}, {"Invoice void", 0, 1}};
+  for (const auto& r : rows) {
+    xw_list_item item{};
+    std::strcpy(item.text, r.text);
+    item.colour = r.colour;
+    item.inactive = r.inactive;
+    xw_ins_list(window, 1, 0, &item);
+  }
+  ui::Idle();
+  auto* lines = qobject_cast<QListWidget*>(front_->FieldWidget(window, 1));
+  ASSERT_NE(lines, nullptr);
+  ASSERT_EQ(lines->count(), 4);
+  const QBrush plain = lines->item(0)->background();
+  EXPECT_NE(lines->item(1)->background(), plain);
+  EXPECT_NE(lines->item(2)->background(), plain);
+  EXPECT_NE(lines->item(1)->background(), lines->item(2)->background()) << "cleared and reconciled differ";
+  EXPECT_NE(lines->item(3)->foreground(), lines->item(0)->foreground()) << "inactive is dimmed";
+
+  std::map<QString, QLabel*> headings;
+  for (QLabel* label : lines->parentWidget()->findChildren<QLabel*>()) headings[label->text()] = label;
+  ASSERT_TRUE(headings.count("Type") && headings.count("ID") && headings.count("Amount"));
+  const int character = QFontMetrics(lines->font()).horizontalAdvance('0');
+  EXPECT_EQ(headings["ID"]->font(), lines->font());
+  EXPECT_EQ(headings["ID"]->x() - headings["Type"]->x(), 11 * character) << "in the lines' columns";
+  EXPECT_EQ(headings["Amount"]->x() - headings["Type"]->x(), 43 * character);
+  int insets = 0;
+  for (QFrame* frame : lines->parentWidget()->findChildren<QFrame*>())
+    insets += frame->frameShadow() == QFrame::Sunken && frame->frameShape() == QFrame::Panel;
+  EXPECT_EQ(insets, 3);
 }
 
 // A key read takes single characters; a wait shows the wait cursor.

@@ -177,3 +177,44 @@ TEST_F(ListTest, ACommandCannotStartWhileAWindowWaits) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// What a line carries besides its text: the program's data, a colour, the first-of-group and
+// inactive marks; all kept through inserts before it and changes of it.
+TEST_F(ListTest, ALineKeepsItsDataColourAndMarks) {
+  const short w = OpenList();
+  int rows[2] = {};
+  xw_list_item deposit = Item("PMT-1  -50.00 c");
+  deposit.data = &rows[0];
+  deposit.colour = 20;
+  deposit.first = 1;
+  ASSERT_EQ(xw_ins_list(w, 1, 2, &deposit), 2);
+  xw_list_item reversed = Item("INV-9  void");
+  reversed.data = &rows[1];
+  reversed.inactive = 1;
+  xw_chg_list(w, 1, 4, &reversed);
+  xw_list_item before = Item("INV-0");
+  xw_ins_list(w, 1, 1, &before);
+
+  const struct {
+    short line;
+    const void* data;
+    short colour, first, inactive;
+  } expected[] = {{1, nullptr, 0, 0, 0}, {3, &rows[0], 20, 1, 0}, {5, &rows[1], 0, 0, 1}};
+  for (const auto& e : expected) {
+    xw_list_item item{};
+    xw_get_list_def(w, 1, e.line, &item);
+    EXPECT_EQ(item.data, e.data) << e.line;
+    EXPECT_EQ(item.colour, e.colour) << e.line;
+    EXPECT_EQ(item.first, e.first) << e.line;
+    EXPECT_EQ(item.inactive, e.inactive) << e.line;
+    const ui::ListLine& line = ui::FindWindow(w)->FindField(1)->lines[e.line - 1];
+    EXPECT_EQ(line.colour, e.colour);
+    EXPECT_EQ(line.inactive, e.inactive != 0);
+  }
+}
+
+}  // namespace
+}  // namespace uitest

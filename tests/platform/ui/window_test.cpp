@@ -1,10 +1,12 @@
 // Panels, fields, window messages, focus, send and post, closing and modal reads.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "harness.h"
+#include "platform/text/custom_lists.h"
 #include "platform/ui/message_box.h"
 
 namespace uitest {
@@ -521,6 +523,79 @@ TEST_F(WindowTest, ABrokenPanelLibraryIsRefused) {
     EXPECT_EQ(xw_display_panel(0, c.library, "P", 7, nullptr, nullptr), 0) << c.library;
   }
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// Texts a program writes at rows and columns, inset boxes under them, and the field texts and
+// lists it fills from the company's words.
+TEST_F(WindowTest, TextsAtRowsAndColumnsReplaceAndClearByRow) {
+  const short w = Open("FIELDS");
+  xw_wr_text_at(w, 8, 3, "Type");
+  xw_wr_text_at(w, 8, 14, "ID");
+  xw_wr_text_at(w, 8, 3, "<306F>");  // over what was there
+  xw_wr_text_at(w, 9, 3, "Below");
+  xw_draw_inset_box(w, 15, 3, 17, 24);
+  const auto texts = [w] {
+    std::vector<std::tuple<short, short, std::string>> out;
+    for (const ui::PlacedText& t : ui::FindWindow(w)->placed_texts) out.emplace_back(t.row, t.column, t.text);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  using T = std::tuple<short, short, std::string>;
+  EXPECT_EQ(texts(), (std::vector<T>{{8, 3, "Invoice"}, {8, 14, "ID"}, {9, 3, "Below"}}));
+  xw_clr_text_at(w, 8, 1, 10);
+  EXPECT_EQ(texts(), (std::vector<T>{{8, 14, "ID"}, {9, 3, "Below"}}));
+  EXPECT_EQ(xw_wr_text_at(w, 0, 3, "x"), XW_BAD_VALUE);
+  ASSERT_EQ(ui::FindWindow(w)->boxes.size(), 1u);
+  EXPECT_TRUE(ui::FindWindow(w)->boxes[0].inset);
+}
+
+TEST_F(WindowTest, FieldTextsAreExpandedHiddenAndListsFilledFromTheCompanysWords) {
+  const short w = Open("FIELDS");
+  xw_field_def def{};
+  xw_get_field_def(w, 2, &def);
+  std::strcpy(def.label, "<306F> <64> held");
+  xw_chg_field(w, 2, &def);
+  wklExpandTextForField(w, 2, 0);
+  xw_get_field_def(w, 2, &def);
+  EXPECT_STREQ(def.label, "Invoice retainage held");
+  std::strcpy(def.label, "<306F> <64> held");
+  xw_chg_field(w, 2, &def);
+  wklExpandTextForField(w, 2, 12);
+  xw_get_field_def(w, 2, &def);
+  EXPECT_EQ(std::strlen(def.label), 12u) << def.label;
+
+  xw_wr_text(w, 7, "a name");
+  ASSERT_EQ(wklHideFieldWithText(w, 7, 1), XW_OK);
+  const ui::Field* note = ui::FindWindow(w)->FindField(7);
+  EXPECT_TRUE(note->def.hidden && note->def.label_hidden);
+  EXPECT_FALSE(ui::FindWindow(w)->texts.count(7));
+  wklHideFieldWithText(w, 7, 0);
+  EXPECT_FALSE(ui::FindWindow(w)->FindField(7)->def.hidden);
+
+  ASSERT_EQ(xk_custom_list_put_field(w, 5, XK_ADJUSTMENT_TYPES), XW_OK);
+  EXPECT_EQ(xk_custom_list_put_field(w, 1, XK_ADJUSTMENT_TYPES), XW_BAD_VALUE) << "not a combo";
+  x_value_def type{};
+  type.number = 10;  // the type number is the position
+  xw_put_field(w, 5, &type);
+  char text[32];
+  xw_get_combo_alpha(w, 5, text, sizeof text);
+  std::string written;
+  cListContainer types;
+  xk_get_custom_list(XK_ADJUSTMENT_TYPES, &written);
+  cl_string_to_cListContainer(written, &types);
+  EXPECT_EQ(text, cl_entry_text(types, 10));
+
+  x_value_def amount{};
+  amount.number = 123456789;
+  std::string shown;
+  ASSERT_EQ(xe_edit_field(w, 3, &amount, &shown), XW_OK);
+  EXPECT_EQ(shown, "1,234,567.89");
 }
 
 }  // namespace

@@ -162,6 +162,65 @@ class ArCompany : public testsupport::CompanyTest {
     return node;
   }
 
+  // An adjustment of an open item as the adjustment window builds it: one line of amount type 1
+  // on the item's first distribution, the amount as typed. A type that credits the receivable
+  // has the invoice line's accounts exchanged and the debit on the write-off account; the
+  // others keep the invoice line's accounts.
+  arActivityNode* adjustment(const arActivityNode& item, short type, double amount) {
+    auto* node = static_cast<arActivityNode*>(x_alloc(sizeof(arActivityNode)));
+    std::memcpy(node->ACUST, item.ACUST, sizeof node->ACUST);
+    node->ASTYPE = item.ASTYPE;
+    node->ADATE = item.ADATE;
+    node->ASSEQ = item.ASSEQ;
+    node->ATYPE = AR_ACTIVITY_ADJUSTMENT;
+    node->ASTAT = AR_ACTIVITY_UNPOSTED;
+    node->AADJTYN = type;
+    std::memcpy(node->AINV, item.AINV, sizeof node->AINV);
+    node->AACTDAT = node->AADJDAT = D(2024, 3, 15);
+    node->AAMT = amount;
+    node->state = AR_NODE_ADDED;
+    arTransactionNode* line = new_line(*node, {1, amount, 0}, AR_TRAN_ADJUSTMENT);
+    line->TADJTYN = type;
+    line->RDSEQ = 1;
+    line->TADATE = D(2024, 3, 15);
+    if (type == 1 || type == 3 || type == 5 || type == 6 || type == 10) {
+      put_text(line->TDA, "6300-00");
+      put_text(line->TCA, "1200-00");
+    }
+    return node;
+  }
+
+  // The stored image of an entry voided in place, as the void window leaves it on the previous
+  // list: the entry's lines with their amounts reversed and marked voided, the node replaced.
+  arActivityNode* voided_in_place(const arActivityNode& stored) {
+    auto* node = static_cast<arActivityNode*>(x_alloc(sizeof(arActivityNode)));
+    *node = stored;
+    node->lines = node->second_lines = nullptr;
+    node->previous = node->next = nullptr;
+    node->attachments = nullptr;
+    node->state = AR_NODE_REPLACED;
+    arTransactionNode* first = stored.lines;
+    while (first && first->previous) first = first->previous;
+    arTransactionNode* last = nullptr;
+    for (const arTransactionNode* from = first; from; from = from->next) {
+      auto* line = static_cast<arTransactionNode*>(x_alloc(sizeof(arTransactionNode)));
+      *line = *from;
+      line->next = nullptr;
+      line->previous = last;
+      line->attachments = nullptr;
+      line->state = AR_LINE_UNCHANGED;
+      line->line_mark = AR_LINE_MARK_VOIDED;
+      line->TADATE = D(2024, 3, 20);
+      if (last) last->next = line;
+      last = line;
+    }
+    node->lines = last;
+    arTransactionNode* reversed = last;
+    while (reversed && reversed->previous) reversed = reversed->previous;
+    ar_reverse_tran_sign(reversed);
+    return node;
+  }
+
   // Makes node the context's current list (a list of one, or appended to the list).
   void set_current(arActivityInfo* context, arActivityNode* node) {
     arActivityNode* last = context->current;

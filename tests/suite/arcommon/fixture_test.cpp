@@ -93,6 +93,51 @@ TEST_F(Fixtures, TheSampleCompanyHoldsContractsDrawsAndBankAccountsOfTheSiblingM
   for (const Row& b : banks) EXPECT_FALSE(b.text("KCASH").empty()) << b.text("KBANK");
 }
 
+// What adjusting and voiding a payment read: its deposit item, and the deposit's total and
+// posting status; the default accounts of the adjustments are accounts of the ledger.
+TEST_F(Fixtures, TheSamplesPaymentsAreItemsOfTheirDepositsAndItsAdjustmentAccountsAreInTheLedger) {
+  ASSERT_EQ(ar_open_sample_company(folder_), "");
+  const short activity = open(AR_OPEN_ACTIVITY_FILE, 1);
+  std::map<std::string, double> deposited;  // deposit id: its items' amounts
+  size_t payments = 0;
+  for (const Row& a : rows(activity, 2)) {
+    if (a.number("ATYPE") != AR_ACTIVITY_PAYMENT) continue;
+    ++payments;
+    bool found = false;
+    for (const Row& item : rows(activity, 5))
+      if (item.text("PBANK") == a.text("APMTBNK") && item.date("PDEPDAT") == a.date("APMTDDT") &&
+          item.text("PDEPID") == a.text("APMTDID") && item.number("PDEPSEQ") == a.number("APMTDIM")) {
+        found = true;
+        EXPECT_EQ(item.text("PCUST"), a.text("ACUST"));
+        EXPECT_EQ(item.number("PAMT"), -(a.number("AAMT") + a.number("ARETHLD")));
+        deposited[item.text("PDEPID")] += item.number("PAMT");
+      }
+    EXPECT_TRUE(found) << "no deposit item for the payment " << a.text("APMT");
+  }
+  EXPECT_GT(payments, 0u);
+  std::map<std::string, double> posting;  // deposit id: DPSTSTA
+  for (const Row& d : rows(activity, 4)) {
+    EXPECT_EQ(d.number("DAMT"), deposited[d.text("DID")]) << d.text("DID");
+    posting[d.text("DID")] = d.number("DPSTSTA");
+  }
+  EXPECT_EQ(posting, (std::map<std::string, double>{{"DEP0304", 3}, {"DEP0311", 1}}));
+
+  xio_open_def ledger;
+  ASSERT_EQ(xio_open_prenamed_def(&ledger, "GLM", 1, XIO_READ_ONLY), 0);
+  ASSERT_EQ(xio_open_prenamed_file(&ledger, false), 0);
+  std::set<std::string> accounts;
+  for (const Row& account : rows(ledger.file, 1)) accounts.insert(account.text("AACCT"));
+  const short master = open(AR_OPEN_MASTER_FILE);
+  const auto setting = [master](const char* name) {
+    x_value_def value;
+    EXPECT_NE(AR_GET_SETTINGS_VALUE(master, name, &value, 0), 0) << name;
+    return std::string(value.alpha);
+  };
+  for (const char* name : {"SWOACT", "SBDACT", "SUCRACT", "SUCHACT", "SREFACT", "SNSFACT"})
+    EXPECT_TRUE(accounts.contains(setting(name))) << name << " " << setting(name);
+  xio_cls_file(ledger.file);
+}
+
 TEST_F(Fixtures, ABrokenFixtureSaysWhatIsWrong) {
   std::ofstream(fixture_) << R"({"customers": [{"CUST": "X", "NOSUCH": 1}]})";
   const std::string error = ar_build_company(folder_, fixture_);

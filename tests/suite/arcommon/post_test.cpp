@@ -58,6 +58,33 @@ class Posting : public ArCompany {
     return {};
   }
 
+  // What the ledger holds on an account: its debits less its credits.
+  double ledger_net(const std::string& account) const {
+    double net = 0;
+    for (const auto& [name, amount] : ledger_->accounts)
+      if (name == account) net += amount;
+    return net;
+  }
+
+  // Stores an entry into a batch of its own and posts that batch.
+  void store_and_post(short source, const std::string& batch, arActivityNode* node) {
+    arActivityInfo* context = new_context(source, batch);
+    store_entry(context, node);
+    list_batch(context, batch, source);
+    ASSERT_EQ(post(context), 1);
+  }
+
+  size_t activities_of(const std::string& customer) {
+    size_t n = 0;
+    for (const Row& a : rows(activity_, 2)) n += a.text("ACUST") == customer;
+    return n;
+  }
+  size_t transactions_of(const std::string& customer) {
+    size_t n = 0;
+    for (const Row& t : rows(transaction_, 1, 1)) n += t.text("TCUST") == customer;
+    return n;
+  }
+
   void* gl_module_ = nullptr;
   const glDoubleLedger* ledger_ = nullptr;
   arGlUpdateContext gl_{};
@@ -286,6 +313,105 @@ TEST_F(Posting, AVoidThatReversesLeavesTheItemAtZero) {
   EXPECT_EQ(reversed, 1);
   EXPECT_EQ(rows(activity_, 2).size(), 2u);
   expect_books_hold();
+}
+
+TEST_F(Posting, EachAdjustmentTypeMovesItsItemAndTheReceivableAccountAlikeToTheCent) {
+  // Types 1, 3, 5 and 10 credit the receivable by the amount typed, 2 and 4 debit it; 6 is a
+  // credit of the customer's own (status type 4).
+  const struct {
+    short type;
+    double amount;
+    int sign;
+    const char* offset;  // the other account of the adjustment's line
+  } cases[] = {
+      {1, 50000, -1, "6300-00"}, {2, 7501, 1, "4000-00"},  {3, 12345, -1, "6300-00"}, {4, 1, 1, "4000-00"},
+      {5, 99999, -1, "6300-00"}, {6, 2575, -1, "2300-00"}, {10, 100000, -1, "6300-00"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string customer = "C" + std::to_string(++n);
+    arActivityNode* item = invoice(customer, "1001", D(2024, 3, 1), {{1, 100000, 0}});
+    store_and_post(AR_SOURCE_INVOICES, "I" + customer, item);
+    const double receivable = ledger_net("1200-00"), offset = ledger_net(c.offset);
+
+    arActivityNode* adjusting = adjustment(*item, c.type, c.amount);
+    if (c.type == 6) {
+      adjusting->ASTYPE = AR_STATUS_UNAPPLIED;
+      adjusting->ASSEQ = 0;
+      arTransactionNode* line = adjusting->lines;  // its only line
+      adjusting->AINV[0] = line->TINV[0] = '\0';
+      line->TATYPE = AR_AMOUNT_ON_ACCOUNT;
+      line->RDSEQ = 0;
+      put_text(line->TDA, c.offset);
+    }
+    store_and_post(AR_SOURCE_ADJUSTMENTS, "A" + customer, adjusting);
+
+    const Row invoiced = status_of(customer);
+    const double moved = c.sign * c.amount;
+    if (c.type == 6) {
+      EXPECT_EQ(invoiced.number("SBALAMT"), 100000);
+      double credit = 0;
+      for (const Row& r : rows(activity_, 1))
+        if (r.text("SCUST") == customer && r.number("STYPE") == AR_STATUS_UNAPPLIED) credit += r.number("SBALAMT");
+      EXPECT_EQ(credit, moved);
+    } else {
+      EXPECT_EQ(invoiced.number("SADJAMT"), moved);
+      EXPECT_EQ(invoiced.number("SBALAMT"), 100000 + moved);
+      EXPECT_EQ(invoiced.number("SSTAT"), 100000 + moved == 0 ? AR_ITEM_PAID : AR_ITEM_UNPAID);
+    }
+    EXPECT_EQ(ledger_net("1200-00") - receivable, moved);
+    EXPECT_EQ(ledger_net(c.offset) - offset, -moved);
+    expect_books_hold();
+  }
+  EXPECT_EQ(ledger_->unbalanced, 0);
+  EXPECT_EQ(ledger_->bad_lines, 0);
+}
+
+TEST_F(Posting, AVoidInPlaceKeepsEveryRecordAndTakesBackWhatWasPosted) {
+  const struct {
+    const char* what;
+    bool payment;           // the payment of the invoice is voided, not the invoice
+    double balance;         // of the invoice's item afterwards
+    short item_status;
+  } cases[] = {
+      {"the invoice", false, 0, AR_ITEM_VOID},
+      {"a payment of it", true, 100000, AR_ITEM_UNPAID},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string customer = "V" + std::to_string(++n);
+    const double before = ledger_net("1200-00");
+    arActivityNode* item = invoice(customer, "1001", D(2024, 3, 1), {{1, 60000, 0}, {2, 40000, 0}});
+    store_and_post(AR_SOURCE_INVOICES, "I" + customer, item);
+    arActivityNode* voided = item;
+    if (c.payment) {
+      voided = payment(*item, {{1, 25000}, {2, 15000}});
+      store_and_post(AR_SOURCE_CASH_RECEIPTS, "D" + customer, voided);
+    }
+    const size_t activities = activities_of(customer), transactions = transactions_of(customer);
+
+    arActivityInfo* adjust = new_context(AR_SOURCE_ADJUSTMENTS, "A" + customer);
+    adjust->previous = voided_in_place(*voided);
+    ASSERT_EQ(store(adjust), 0);
+    EXPECT_EQ(transactions_of(customer), transactions + 2) << "the reversed lines join the posted ones";
+    list_batch(adjust, "A" + customer, AR_SOURCE_ADJUSTMENTS);
+    ASSERT_EQ(post(adjust), 1);
+
+    // The records stay: the voided activity is hidden, a hidden reversal with its lines joins it,
+    // and the reversed lines are posted in the adjustment batch.
+    EXPECT_EQ(activities_of(customer), activities + 1);
+    int hidden = 0;
+    for (const Row& a : rows(activity_, 2)) hidden += a.text("ACUST") == customer && a.number("ASTAT") == AR_ACTIVITY_HIDDEN;
+    EXPECT_EQ(hidden, 2);
+    const Row status = status_of(customer);
+    EXPECT_EQ(status.number("SBALAMT"), c.balance);
+    EXPECT_EQ(status.number("SSTAT"), c.item_status);
+    EXPECT_EQ(ledger_net("1200-00"), before + c.balance) << "the ledger is taken back, never deleted from";
+    expect_books_hold();
+  }
+  EXPECT_EQ(ledger_->unbalanced, 0);
 }
 
 // Posting with the contracts module's batch and cash management's application object.

@@ -230,6 +230,22 @@ TEST_F(FailingStore, TakesBackAllItWroteAndPutsTheNodesBack) {
          context->current = nullptr;
          return context;
        }},
+      {"a write-off",
+       [&] {
+         arActivityNode* item = invoice("C500", "5001", D(2024, 3, 1), {{1, 60000, 0}});
+         store_entry(new_context(AR_SOURCE_INVOICES, kBatch), item);
+         arActivityInfo* context = new_context(AR_SOURCE_ADJUSTMENTS, "ADJ1");
+         set_current(context, adjustment(*item, 10, 60000));
+         return context;
+       }},
+      {"an invoice voided in place",
+       [&] {
+         arActivityNode* item = invoice("C600", "6001", D(2024, 3, 1), {{1, 60000, 6000}, {2, 40000, 0}});
+         store_entry(new_context(AR_SOURCE_INVOICES, kBatch), item);
+         arActivityInfo* context = new_context(AR_SOURCE_ADJUSTMENTS, "ADJ1");
+         context->previous = voided_in_place(*item);
+         return context;
+       }},
       {"a payment of two lines",
        [&] {
          arActivityNode* item = invoice("C400", "4001", D(2024, 3, 1), {{1, 60000, 6000}, {2, 40000, 0}});

@@ -15,10 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/memory.h"
 #include "platform/db/company.h"
 #include "platform/modules/modules.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/books.h"
+#include "suite/arcommon/fixture/fixture.h"
 #include "suite/gl/gl.h"
 #include "suite/jc/jc.h"
 #include "tests/support/clerks.h"
@@ -472,6 +474,56 @@ TEST_F(LedgerPosting, ClerksStoringWhileALargeBatchPostsAllStoreWithNumbersIssue
 }
 
 // Records changed behind the library's back, inside a transaction that is then undone.
+// A write-off credits the receivable and a debit adjustment debits it, in the ledger as in the
+// open item, so that the books hold with the ledger.
+TEST_F(LedgerPosting, AdjustmentsReachTheLedgerOnTheSideTheyMoveTheOpenItem) {
+  Build(kCompany);
+  OpenFiles();
+  ASSERT_EQ(Post("B1", AR_SOURCE_INVOICES), 1);
+  arActivityInfo* context =
+      ar_new_entry_context({master_, activity_, transactions_, 0}, 3100, AR_SOURCE_ADJUSTMENTS, "A1");
+  const struct {
+    short type;
+    double amount;
+    const char *debit, *credit;  // a write-off's accounts are the invoice line's, exchanged
+  } adjustments[] = {{10, 30000, "4000-00", "1200-00"}, {2, 2500, "1200-00", "4000-00"}};
+  for (const auto& a : adjustments) {
+    auto* node = static_cast<arActivityNode*>(x_alloc(sizeof(arActivityNode)));
+    put_text(node->ACUST, "ACME");
+    node->ASTYPE = AR_STATUS_INVOICE;
+    node->ADATE = testsupport::D(2024, 3, 1);
+    node->ASSEQ = 1;
+    node->ATYPE = AR_ACTIVITY_ADJUSTMENT;
+    node->ASTAT = AR_ACTIVITY_UNPOSTED;
+    node->AADJTYN = a.type;
+    put_text(node->AINV, "1001");
+    node->AACTDAT = node->AADJDAT = testsupport::D(2024, 3, 15);
+    node->AAMT = a.amount;
+    node->state = AR_NODE_ADDED;
+    auto* line = static_cast<arTransactionNode*>(x_alloc(sizeof(arTransactionNode)));
+    put_text(line->TCUST, "ACME");
+    put_text(line->TINV, "1001");
+    line->TYPE = AR_TRAN_ADJUSTMENT;
+    line->TATYPE = 1;
+    line->TADJTYN = a.type;
+    line->RDSEQ = 1;
+    line->TAMT = a.amount;
+    line->TADATE = testsupport::D(2024, 3, 15);
+    line->TGLJRN = 1;
+    put_text(line->TDA, a.debit);
+    put_text(line->TCA, a.credit);
+    line->state = AR_LINE_ADDED;
+    node->lines = line;
+    context->current = node;
+    ASSERT_EQ(AR_UPDATE_ARA_INFORMATION(context, 0, nullptr, 0, 0), 0);
+    AR_FREE_ACTIVITY_TRANSACTIONS(&context->current, 1);
+  }
+  ar_free_entry_context(context);
+  ASSERT_EQ(Post("A1", AR_SOURCE_ADJUSTMENTS), 1);
+  EXPECT_EQ(Balances("A1"), (std::map<std::string, double>{{"120000", -30000 + 2500}, {"400000", 30000 - 2500}}));
+  EXPECT_TRUE(Books().empty()) << ::testing::PrintToString(Books());
+}
+
 TEST_F(LedgerPosting, TheBooksCheckFindsRecordsThatDoNotAgree) {
   Build(kCompany);
   OpenFiles();
