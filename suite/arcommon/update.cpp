@@ -286,7 +286,7 @@ class Store {
     for (arTransactionNode* line : line_list(node.lines)) {
       if (line->state == AR_LINE_VOIDED) continue;
       stamp_line(*line, context_, batch_, today_);
-      write_transaction(transaction_, *line, line_amounts(*line, AR_ACTIVITY_PAYMENT), batch_.location);
+      write_transaction(transaction_, *line, line_amounts(*line, node), batch_.location);
     }
   }
 
