@@ -194,6 +194,9 @@ class SampleSettings : public Settings {
     const short master = open(AR_OPEN_MASTER_FILE);
     put_header(master, 1, {{"RRTCRT", 1}});
     xio_cls_file(master);
+    // The administrator sets the accounts of adjustments here: they start empty.
+    put_accounts({{&arSettings::SWOACT, ""}, {&arSettings::SBDACT, ""}, {&arSettings::SUCRACT, ""},
+                  {&arSettings::SUCHACT, ""}, {&arSettings::SREFACT, ""}, {&arSettings::SNSFACT, ""}});
   }
   // The default accounts the sample company leaves empty, so that OK finds nothing missing.
   static constexpr std::pair<qvAlpha arSettings::*, const char*> kMissingAccounts[] = {
