@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -316,7 +318,22 @@ std::shared_ptr<const Dictionary> Dictionary::load(const std::filesystem::path& 
   }
   std::ostringstream text;
   text << in.rdbuf();
-  return parse(text.str(), kind, error);
+  // Files are opened at every turn (a look-up opens and closes one): a document read before is
+  // not parsed again. Only the same text gives the same dictionary, so a changed file is read anew.
+  struct Parsed {
+    std::string text;
+    std::shared_ptr<const Dictionary> dictionary;
+  };
+  static std::mutex guard;
+  static std::map<std::string, Parsed> parsed;
+  const std::lock_guard lock(guard);
+  Parsed& known = parsed[path.string()];
+  if (!known.dictionary || known.text != text.view()) {
+    auto dictionary = parse(text.view(), kind, error);
+    if (!dictionary) return nullptr;
+    known = {text.str(), std::move(dictionary)};
+  }
+  return known.dictionary;
 }
 
 const Layout* Dictionary::header(int number) const {
