@@ -96,11 +96,6 @@ Database Database::open(const std::filesystem::path& path, bool create,
   database.exec("PRAGMA journal_mode=WAL");
   database.exec("PRAGMA synchronous=FULL");
   database.exec("PRAGMA foreign_keys=ON");
-  // Every level of a Scope is a savepoint, so each page a transaction changes is first copied
-  // to the statement journal. That journal only serves to undo a level while the connection
-  // lives (after a crash the write-ahead log decides), so it need not be a temporary file that
-  // each transaction creates, writes and deletes.
-  database.exec("PRAGMA temp_store=MEMORY");
   return database;
 }
 
