@@ -846,6 +846,7 @@ short InvoiceGrid::RekeyStoredInvoice() {
     // The lines now belong to the stored node; the edited node's shell and its removed lines go.
     edited->lines = nullptr;
     edited->attachments = nullptr;
+    edited->previous = edited->next = nullptr;
     AR_FREE_ACTIVITY_TRANSACTIONS(&edited, 1);
     node->state = AR_NODE_UNCHANGED;
     for (arTransactionNode* line = node->lines; line; line = line->next) line->state = AR_LINE_UNCHANGED;
