@@ -77,30 +77,8 @@ WaitEnd wait_for_others(const std::function<bool(std::chrono::milliseconds slice
   }
 }
 
-namespace {
-
-// Every level of a Scope is a savepoint, so a transaction copies each page it changes into its
-// statement journal first. That journal only serves to undo a level while the connection lives
-// (after a crash the write-ahead log decides). It is kept in memory up to this size, so that a
-// transaction of a few records does not create, write and delete a temporary file; a larger one
-// goes on in a file, whose truncation at each savepoint's release does not walk it in memory.
-constexpr int kStatementJournalInMemory = 1 << 20;
-
-// Settings of the SQLite library itself; they take effect only before the library's first use,
-// which is the first company opened.
-void configure_library() {
-  static const bool configured = [] {
-    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory);
-    return true;
-  }();
-  (void)configured;
-}
-
-}  // namespace
-
 Database Database::open(const std::filesystem::path& path, bool create,
                         const std::function<void(Database&)>& before_writing) {
-  configure_library();
   sqlite3* handle = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
