@@ -571,7 +571,9 @@ void InvoiceGrid::CompleteTranDef() {
     CopyCode(line->TDESC, activity->ADESC);
     if (line->TADATE.year == 0 || !view_has_accounting_date_) line->TADATE = activity->AINVDAT;
     line->TGLJRN = invoices_gl_journal_;
+    // A line added to a stored invoice belongs to the invoice's row.
     if (cb_->new_line) line->TENTLIN = entry_->next_entry_line;
+    else if (line->TENTLIN <= 0) line->TENTLIN = current_entry_line_;
   }
 }
 
@@ -727,8 +729,12 @@ bool InvoiceGrid::HasLaterActivity(const arActivityNode& activity) {
 short InvoiceGrid::WriteRow() {
   arActivityNode* activity = Activity();
   if (std::exchange(rekeyed_, false)) {
-    // DeleteRow (0) stored the row under its new key already.
-    if (activity) activity->state = AR_NODE_UNCHANGED;
+    // DeleteRow (0) stored the row under its new key already: the node stays as stored.
+    if (activity) {
+      activity->state = AR_NODE_UNCHANGED;
+      for (arTransactionNode* line = ar_first_line(activity->lines); line; line = line->next)
+        line->state = AR_LINE_UNCHANGED;
+    }
     return 1;
   }
   if (!activity) return 0;
@@ -784,11 +790,19 @@ short InvoiceGrid::DeleteRow(short by_user) {
 
 short InvoiceGrid::RemoveStoredInvoice() {
   AR_FREE_ACTIVITY_TRANSACTIONS(&entry_->current, 1);
+  short status = ReadStoredAsPrevious();
+  if (status == XIO_OK) status = AR_UPDATE_ARA_INFORMATION(entry_, 0, edit_list_202_, 0, 0);
+  AR_FREE_ACTIVITY_TRANSACTIONS(&entry_->previous, 1);
+  return status;
+}
+
+short InvoiceGrid::ReadStoredAsPrevious() {
+  AR_FREE_ACTIVITY_TRANSACTIONS(&entry_->previous, 1);
+  arActivityNode* kept = std::exchange(entry_->current, nullptr);
   short status = PositionOnStoredRow();
   if (status == XIO_OK) status = ReadActivity();
+  arActivityNode* stored = std::exchange(entry_->current, kept);
   if (status != XIO_OK) return status;
-  AR_FREE_ACTIVITY_TRANSACTIONS(&entry_->previous, 1);
-  arActivityNode* stored = std::exchange(entry_->current, nullptr);
   stored->previous = stored->next = nullptr;
   entry_->previous = stored;
   if (HasLaterActivity(*stored)) {
@@ -796,71 +810,57 @@ short InvoiceGrid::RemoveStoredInvoice() {
     ar_message_box_id(10338, ar_message_type_flags(103), 2, 44);
     return -1;
   }
-  status = AR_UPDATE_ARA_INFORMATION(entry_, 0, edit_list_202_, 0, 0);
-  if (status == 0) AR_FREE_ACTIVITY_TRANSACTIONS(&entry_->previous, 1);
-  return status;
+  return XIO_OK;
 }
 
-// The invoice's key changed (customer, invoice date or entry day): the stored invoice is removed
-// and the edited one, with every line as a new line, stored in its place, in one data-file
-// transaction. On any failure nothing is written and the edited activity is as it was.
+// The invoice's key changed (customer, invoice date or entry day): one store of the library removes
+// the stored invoice (read back as the previous activity) and stores the edited one, with every
+// line as a new line, under its new key. On any failure nothing is written and the edited
+// activity and its lines are as they were.
 short InvoiceGrid::RekeyStoredInvoice() {
   arActivityNode* edited = std::exchange(entry_->current, nullptr);
   edited->lines = ar_first_line(edited->lines);
-  const arActivityNode edited_image = *edited;
   std::vector<std::pair<arTransactionNode*, arTransactionNode>> line_images;
   for (arTransactionNode* line = edited->lines; line; line = line->next) line_images.emplace_back(line, *line);
 
   ShowWait("Deleting");
-  short status = xio_start_transaction();
+  short status = ReadStoredAsPrevious();
   if (status == XIO_OK) {
-    status = RemoveStoredInvoice();
-    if (status == 0) {
-      FillTranDef(0, 0);  // a fresh node from the row: new status and activity sequences
-      arActivityNode* node = entry_->current;
-      node->state = AR_NODE_ADDED;
-      node->attachments = edited->attachments;
-      node->lines = edited->lines;
-      for (arTransactionNode* line = node->lines; line; line = line->next) {
-        line->state = AR_LINE_ADDED;
-        line->RSTYPE = line->RSSEQ = line->RASEQ = line->RDSEQ = 0;
-        line->RDATE = x_date_type{};
-        line->TRUN = line->TSEQ = 0;
-      }
-      CompleteTranDef();
-      status = AR_UPDATE_ARA_INFORMATION(entry_, 0, edit_list_202_, 0, 0);
+    FillTranDef(0, 0);  // a fresh node from the row: new status and activity sequences
+    arActivityNode* node = entry_->current;
+    node->state = AR_NODE_ADDED;
+    node->attachments = edited->attachments;
+    node->lines = edited->lines;
+    for (arTransactionNode* line = node->lines; line; line = line->next) {
+      line->state = AR_LINE_ADDED;
+      line->RSTYPE = line->RSSEQ = line->RASEQ = line->RDSEQ = 0;
+      line->RDATE = x_date_type{};
+      line->TRUN = line->TSEQ = 0;
     }
-    if (status == 0) {
-      status = xio_commit_transaction();
-      if (status != XIO_OK) xw_wr_message(cb_->button_window, 103, xio_status_string(status), 0);
-    } else {
-      xio_rollback_transaction();
-    }
-  } else {
-    xw_wr_message(cb_->button_window, 103, xio_status_string(status), 0);
+    CompleteTranDef();
+    status = AR_UPDATE_ARA_INFORMATION(entry_, 0, edit_list_202_, 0, 0);
   }
   xw_stop_wait();
-
   AR_FREE_ACTIVITY_TRANSACTIONS(&entry_->previous, 1);
-  if (status == 0) {
+
+  arActivityNode* node = entry_->current;
+  if (status == XIO_OK) {
     // The lines now belong to the stored node; the edited node's shell and its removed lines go.
     edited->lines = nullptr;
     edited->attachments = nullptr;
     edited->previous = edited->next = nullptr;
     AR_FREE_ACTIVITY_TRANSACTIONS(&edited, 1);
-    arActivityNode* node = entry_->current;
     node->state = AR_NODE_UNCHANGED;
     for (arTransactionNode* line = node->lines; line; line = line->next) line->state = AR_LINE_UNCHANGED;
     rekeyed_ = true;
     NotifyRowDone();
     return 1;
   }
-  if (arActivityNode* node = entry_->current) {
+  if (node) {
     node->lines = nullptr;
     node->attachments = nullptr;
     AR_FREE_ACTIVITY_TRANSACTIONS(&entry_->current, 1);
   }
-  *edited = edited_image;
   for (auto& [line, image] : line_images) *line = image;
   entry_->current = edited;
   return 0;

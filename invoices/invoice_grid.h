@@ -11,7 +11,7 @@
 //   none      -- FillTranDef on the entry line -->                   built (state 2)
 //   loaded    -- FillTranDef -->                                     built (state 4)
 //   built     -- WriteRow -->          stored: a new row's node is freed, the next entry line rises
-//   built     -- DeleteRow (0), re-keyed: removed and stored anew in one data-file transaction;
+//   built     -- DeleteRow (0), re-keyed: removed and stored anew by one store of the library;
 //                the node stays as stored (state 0) and the template's WriteRow does nothing
 //   any       -- BeforeCancelLine -->  freed (entry line) or loaded again (stored row)
 //
@@ -168,6 +168,9 @@ class InvoiceGrid : public arGrid {
   short CheckContract();
   short CheckRetainageBilled();
   short CheckPrepayment();
+  // The stored invoice of the row read back as the previous activity, the current one kept; 0
+  // read, -1 (told) when other activity is applied against it.
+  short ReadStoredAsPrevious();
   // Removes the stored invoice of the row (read back as the previous activity); 0 removed.
   short RemoveStoredInvoice();
   // Removes the stored invoice and stores the edited one under its new key, all or nothing.

@@ -401,15 +401,10 @@ short ar_load_item_applications(arActivityInfo* context, const arDepositKey& dep
   const short activity_file = context->activity_file;
   short read = XIO_OK;
   const short status = for_each_item_record(activity_key_fields(activity_file), deposit, sequence, [&] {
-    const ActivityKey key = activity_key(activity_file);
+    // The library reads the application with its lines.
     read = AR_READ_ACTIVITY_INFORMATION(context);
     if (read != XIO_OK) return false;
     arActivityNode* application = context->current;
-    const short transaction_file = context->transaction_file;
-    read = for_each_of_activity(transaction_file, kTransactionRecord, AR_TRANSACTION_BY_ACTIVITY_KEY,
-                                kTransactionKey, key,
-                                [&] { ar_link_line(&application->lines, read_line(transaction_file)); });
-    if (read != XIO_OK) return false;
     if (with_balances && application->APMTTYP == AR_PAYMENT_INVOICE) {
       application->balance += application->AAMT;
       // What was open of each distribution before this payment; the amounts paid stay.

@@ -101,6 +101,8 @@ Database Database::open(const std::filesystem::path& path, bool create,
 
 void Database::take(Database& other) noexcept {
   handle_ = std::exchange(other.handle_, nullptr);
+  scope_statements_ = std::move(other.scope_statements_);
+  other.scope_statements_.clear();
   busy_ms_ = other.busy_ms_;
   innermost_ = std::exchange(other.innermost_, nullptr);
   rollback_hook_ = std::move(other.rollback_hook_);
@@ -112,6 +114,7 @@ void Database::close() noexcept {
   // Levels still open outlive their database: they end without touching it.
   for (Scope* s = innermost_; s; s = s->outer_) s->database_ = nullptr;
   innermost_ = nullptr;
+  scope_statements_.clear();
   sqlite3_close_v2(handle_);
   handle_ = nullptr;
 }
@@ -135,6 +138,14 @@ void Database::exec(const char* sql) {
     throw Error(rc, text);
   }
 }
+
+Statement& Database::scope_statement(const std::string& sql) {
+  auto it = scope_statements_.find(sql);
+  if (it == scope_statements_.end()) it = scope_statements_.emplace(sql, prepare(sql)).first;
+  return it->second;
+}
+
+void Database::run_scope_statement(const std::string& sql) { scope_statement(sql).run(); }
 
 Statement Database::prepare(std::string_view sql) const {
   sqlite3_stmt* stmt = nullptr;
@@ -230,7 +241,7 @@ void exec_quietly(sqlite3* handle, const std::string& sql) {
 
 // Begins the transaction, waiting for another user's: each attempt waits its slice in SQLite's
 // busy handler.
-void begin_waiting(sqlite3* handle, int busy_ms) {
+void begin_waiting(sqlite3* handle, int busy_ms, Statement& begin) {
   struct RestoreBusyWait {
     sqlite3* handle;
     int busy_ms;
@@ -239,7 +250,9 @@ void begin_waiting(sqlite3* handle, int busy_ms) {
   int rc = SQLITE_OK;
   const WaitEnd end = wait_for_others([&](std::chrono::milliseconds slice) {
     sqlite3_busy_timeout(handle, static_cast<int>(slice.count()));
-    rc = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    rc = sqlite3_step(begin.handle());
+    sqlite3_reset(begin.handle());
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
     if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) fail(handle, rc);
     return rc == SQLITE_OK;
   });
@@ -255,16 +268,16 @@ Scope::Scope(Database& database) : database_(&database), outer_(database.innermo
   const std::string name = savepoint(level_);
   if (level_ == 1) {
     X_DEBUG_CHECK(!database.in_transaction(), "a transaction begun outside a Scope");
-    begin_waiting(database.handle(), database.busy_ms_);
+    begin_waiting(database.handle(), database.busy_ms_, database.scope_statement("BEGIN IMMEDIATE"));
     try {
-      database.exec(("SAVEPOINT " + name).c_str());
+      database.run_scope_statement("SAVEPOINT " + name);
     } catch (const Error&) {
       exec_quietly(database.handle(), "ROLLBACK");
       throw;
     }
   } else {
     if (!database.in_transaction()) throw Error(SQLITE_ABORT, "the transaction was undone after a failure");
-    database.exec(("SAVEPOINT " + name).c_str());
+    database.run_scope_statement("SAVEPOINT " + name);
   }
   database.innermost_ = this;
 }
@@ -294,7 +307,7 @@ void Scope::end() {
 void Scope::commit() {
   Database& database = innermost();
   if (!database.in_transaction()) throw Error(SQLITE_ABORT, "the transaction was undone after a failure");
-  database.exec(level_ == 1 ? "COMMIT" : ("RELEASE " + savepoint(level_)).c_str());
+  database.run_scope_statement(level_ == 1 ? "COMMIT" : "RELEASE " + savepoint(level_));
   end();
 }
 
@@ -309,9 +322,9 @@ void Scope::rollback() {
   const bool whole = level_ == 1 || !database.in_transaction();
   try {
     if (database.in_transaction()) {
-      database.exec(("ROLLBACK TO " + name).c_str());
+      database.run_scope_statement("ROLLBACK TO " + name);
       if (database.rollback_hook_) database.rollback_hook_();
-      database.exec(level_ == 1 ? "COMMIT" : ("RELEASE " + name).c_str());
+      database.run_scope_statement(level_ == 1 ? "COMMIT" : "RELEASE " + name);
     } else if (database.rollback_hook_) {
       // The database undid the whole transaction after a failure; the hook runs in one of its own.
       database.exec("BEGIN IMMEDIATE");

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -85,51 +86,8 @@ class Error : public std::runtime_error {
   int code_;
 };
 
-class Statement;
+class Database;
 class Scope;
-
-class Database {
- public:
-  // Opens (and creates, when create is true) a database file in WAL mode with foreign keys on
-  // and a busy timeout (waits().busy), so that two processes of one company wait for each other
-  // briefly instead of failing. Every commit is on disk when it returns (synchronous=FULL): an
-  // acknowledged commit survives a power failure. before_writing runs on the connection before
-  // anything is written to the file (the journal mode), so that a caller can refuse a file that
-  // is not its own by throwing.
-  static Database open(const std::filesystem::path& path, bool create = true,
-                       const std::function<void(Database&)>& before_writing = {});
-  Database() = default;
-  Database(Database&& other) noexcept { take(other); }
-  Database& operator=(Database&& other) noexcept;
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
-  ~Database();
-
-  sqlite3* handle() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
-  // Runs SQL that takes no parameters (schema, pragmas, BEGIN/COMMIT).
-  void exec(const char* sql);
-  Statement prepare(std::string_view sql) const;
-  int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
-  int changes() const { return sqlite3_changes(handle_); }
-  bool in_transaction() const { return sqlite3_get_autocommit(handle_) == 0; }
-
-  // Levels of Scope open on this database, 0 outside a transaction.
-  int depth() const;
-  // Runs after every rollback of a Scope level (see the rules at the top); one hook a database.
-  void set_rollback_hook(std::function<void()> hook) { rollback_hook_ = std::move(hook); }
-
- private:
-  friend class Scope;
-  explicit Database(sqlite3* handle) : handle_(handle) {}
-  void take(Database& other) noexcept;
-  void close() noexcept;
-  sqlite3* handle_ = nullptr;
-  int busy_ms_ = 0;            // the busy wait set when opened
-  Scope* innermost_ = nullptr;  // the open levels, chained outwards
-  std::function<void()> rollback_hook_;
-};
 
 // A prepared statement. Parameters are numbered from 1, columns from 0.
 class Statement {
@@ -170,6 +128,54 @@ class Statement {
   explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
   void check(int rc);
   sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Database {
+ public:
+  // Opens (and creates, when create is true) a database file in WAL mode with foreign keys on
+  // and a busy timeout (waits().busy), so that two processes of one company wait for each other
+  // briefly instead of failing. Every commit is on disk when it returns (synchronous=FULL): an
+  // acknowledged commit survives a power failure. before_writing runs on the connection before
+  // anything is written to the file (the journal mode), so that a caller can refuse a file that
+  // is not its own by throwing.
+  static Database open(const std::filesystem::path& path, bool create = true,
+                       const std::function<void(Database&)>& before_writing = {});
+  Database() = default;
+  Database(Database&& other) noexcept { take(other); }
+  Database& operator=(Database&& other) noexcept;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  ~Database();
+
+  sqlite3* handle() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+
+  // Runs SQL that takes no parameters (schema, pragmas, BEGIN/COMMIT).
+  void exec(const char* sql);
+  Statement prepare(std::string_view sql) const;
+  int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
+  int changes() const { return sqlite3_changes(handle_); }
+  bool in_transaction() const { return sqlite3_get_autocommit(handle_) == 0; }
+
+  // Levels of Scope open on this database, 0 outside a transaction.
+  int depth() const;
+  // Runs after every rollback of a Scope level (see the rules at the top); one hook a database.
+  void set_rollback_hook(std::function<void()> hook) { rollback_hook_ = std::move(hook); }
+
+ private:
+  friend class Scope;
+  explicit Database(sqlite3* handle) : handle_(handle) {}
+  void take(Database& other) noexcept;
+  void close() noexcept;
+  // Runs a statement of the transaction scope (SAVEPOINT, RELEASE, ROLLBACK TO, COMMIT), prepared
+  // once per connection: levels begin and end at every store, and need not be parsed each time.
+  void run_scope_statement(const std::string& sql);
+  Statement& scope_statement(const std::string& sql);
+  sqlite3* handle_ = nullptr;
+  std::map<std::string, Statement> scope_statements_;
+  int busy_ms_ = 0;            // the busy wait set when opened
+  Scope* innermost_ = nullptr;  // the open levels, chained outwards
+  std::function<void()> rollback_hook_;
 };
 
 // A level of the one transaction scope (rules at the top of this header): the outermost level

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -309,6 +311,21 @@ std::shared_ptr<const Dictionary> Dictionary::load(const std::filesystem::path& 
     return nullptr;
   }
   const auto path = dir / (std::string(kind) + ".json");
+  // Files are opened at every turn (a look-up opens and closes one): a document is parsed once,
+  // and again only when its file changed (another size or time of writing).
+  struct Parsed {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    std::shared_ptr<const Dictionary> dictionary;
+  };
+  static std::mutex guard;
+  static std::map<std::string, Parsed> parsed;
+  std::error_code failed;
+  const std::uintmax_t size = std::filesystem::file_size(path, failed);
+  const auto written = failed ? std::filesystem::file_time_type() : std::filesystem::last_write_time(path, failed);
+  const std::lock_guard lock(guard);
+  Parsed& known = parsed[path.string()];
+  if (!failed && known.dictionary && known.size == size && known.written == written) return known.dictionary;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "data dictionary not found: " + path.string();
@@ -316,7 +333,9 @@ std::shared_ptr<const Dictionary> Dictionary::load(const std::filesystem::path& 
   }
   std::ostringstream text;
   text << in.rdbuf();
-  return parse(text.str(), kind, error);
+  auto dictionary = parse(text.view(), kind, error);
+  if (dictionary && !failed) known = {size, written, dictionary};
+  return dictionary;
 }
 
 const Layout* Dictionary::header(int number) const {

@@ -66,7 +66,7 @@ class Dictionary {
   // Parses a dictionary document; kind is the name it must carry. On failure answers null and
   // sets *error to a message naming the document and the offending member.
   static std::shared_ptr<const Dictionary> parse(std::string_view text, std::string_view kind, std::string* error);
-  // Reads <dir>/<kind>.json.
+  // Reads <dir>/<kind>.json; the same document read again gives the same dictionary.
   static std::shared_ptr<const Dictionary> load(const std::filesystem::path& dir, std::string_view kind,
                                                 std::string* error);
   // A dictionary kind is a plain lower-case name, so that it can name a file safely.

@@ -35,6 +35,7 @@ struct SlotBalance {
   Cents open = 0;       // RAMT + RPPAMT
   Cents retainage = 0;  // RRETAMT, released retainage left out
   Cents billed = 0;     // retainage billed
+  Cents units = 0;      // RUNTBIL
 };
 
 std::map<short, SlotBalance> slot_balances(short file, const StatusKey& item, short leave_out) {
@@ -53,11 +54,85 @@ std::map<short, SlotBalance> slot_balances(short file, const StatusKey& item, sh
       slot.open += open.amount + open.prepayment;
       if (!released_retainage(type)) slot.retainage += open.retainage;
       if (billed_retainage(type)) slot.billed += open.retainage;
+      slot.units += open.units;
     }
     read = d.read_next(kPrimaryKey);
   }
   if (read != XIO_OK && read != XIO_END && read != XIO_EMPTY) throw IoFailure{read};
   return slots;
+}
+
+// The open amounts of its distribution into each line, in the line's own terms (a payment line
+// shows the balance as it would pay it).
+void put_open_amounts(const std::vector<arTransactionNode*>& lines, const std::map<short, SlotBalance>& slots) {
+  for (arTransactionNode* line : lines) {
+    const auto it = slots.find(line->RDSEQ);
+    const SlotBalance slot = it == slots.end() ? SlotBalance{} : it->second;
+    const int sign = line->TYPE == AR_TRAN_PAYMENT ? -1 : 1;
+    line->outstanding = static_cast<double>(sign * slot.open);
+    line->outstanding_retainage = static_cast<double>(sign * slot.retainage);
+    line->retainage_billed = static_cast<double>(sign * slot.billed);
+    line->outstanding_units = static_cast<double>(sign * slot.units);
+  }
+}
+
+// The stored lines of the activity of a node, in distribution order: each from its distribution
+// record and the transaction written for it, its amounts as entered (the transaction's; the
+// distribution's own part when the transaction is gone) and the open amounts of its distribution.
+std::vector<arTransactionNode*> read_lines(const arActivityInfo& context, const arActivityNode& node) {
+  using namespace distribution;
+  const StatusKey item{text_of(node.ACUST), node.ASTYPE, node.ADATE, node.ASSEQ};
+  std::map<short, arTransactionNode*> by_sequence;
+  std::vector<arTransactionNode*> lines;
+  try {
+    DistributionRecord d(context.activity_file);
+    d.clear();
+    put_status_key(d, item);
+    d.put(RASEQ, node.ASEQ);
+    short read = d.read_ge(kPrimaryKey);
+    for (; read == XIO_OK && status_key_of(d) == item && d.whole(RASEQ) == node.ASEQ; read = d.read_next(kPrimaryKey)) {
+      auto* line = static_cast<arTransactionNode*>(x_alloc(sizeof(arTransactionNode)));
+      lines.push_back(line);
+      get_members(d, *line, kDistributionLineFields);
+      OpenAmounts own;
+      get_members(d, own, kDistributionOpenFields);
+      set_line_amounts(*line, own, node);
+      line->original_accounting_date = line->TADATE;
+      by_sequence[line->RDSEQ] = line;
+    }
+    if (read != XIO_OK && read != XIO_END && read != XIO_EMPTY) throw IoFailure{read};
+    if (context.transaction_file > 0 && !lines.empty()) {
+      using namespace transaction;
+      TransactionRecord t(context.transaction_file);
+      t.clear();
+      t.put(TCUST, item.customer);
+      t.put(TSTATYP, item.type);
+      t.put(TACTDAT, item.date);
+      t.put(TSTASEQ, item.sequence);
+      t.put(TACTSEQ, node.ASEQ);
+      for (read = t.read_ge(kTransactionActivityKey);
+           read == XIO_OK && t.text(TCUST) == item.customer && t.whole(TSTATYP) == item.type &&
+           t.date(TACTDAT) == item.date && t.whole(TSTASEQ) == item.sequence && t.whole(TACTSEQ) == node.ASEQ;
+           read = t.read_next(kTransactionActivityKey)) {
+        const auto it = by_sequence.find(t.whole(TDSTSEQ));
+        if (it == by_sequence.end()) continue;
+        get_members(t, *it->second, kTransactionLineFields);
+        set_line_amounts(*it->second,
+                         {.amount = t.amount(TAMT), .retainage = t.amount(TRETAMT), .units = t.amount(TUNTBIL)},
+                         node);
+      }
+      if (read != XIO_OK && read != XIO_END && read != XIO_EMPTY) throw IoFailure{read};
+    }
+    put_open_amounts(lines, slot_balances(context.activity_file, item, 0));
+  } catch (...) {
+    for (arTransactionNode* line : lines) x_free(line);
+    throw;
+  }
+  for (size_t i = 1; i < lines.size(); ++i) {
+    lines[i - 1]->next = lines[i];
+    lines[i]->previous = lines[i - 1];
+  }
+  return lines;
 }
 
 }  // namespace
@@ -71,13 +146,17 @@ extern "C" short AR_READ_ACTIVITY_INFORMATION(arActivityInfo* context) {
   return guarded("AR_READ_ACTIVITY_INFORMATION", [&]() -> short {
     ActivityRecord record(context->activity_file);
     const auto list = activity_list(context->current);
-    arActivityNode* node = new_activity_node();
-    fill_node(*node, record);
+    arActivityNode read{};
+    fill_node(read, record);
     // The balance of the item as it stands now.
     StatusRecord status(context->activity_file);
     status.clear();
-    put_status_key(status, {text_of(node->ACUST), node->ASTYPE, node->ADATE, node->ASSEQ});
-    if (status.read(kPrimaryKey) == XIO_OK) node->balance = status.number(status::SBALAMT);
+    put_status_key(status, {text_of(read.ACUST), read.ASTYPE, read.ADATE, read.ASSEQ});
+    if (status.read(kPrimaryKey) == XIO_OK) read.balance = status.number(status::SBALAMT);
+    const std::vector<arTransactionNode*> lines = read_lines(*context, read);
+    read.lines = lines.empty() ? nullptr : lines.front();
+    arActivityNode* node = new_activity_node();
+    *node = read;
     if (!list.empty()) {
       node->previous = list.back();
       list.back()->next = node;
@@ -108,15 +187,9 @@ extern "C" void ADDBALANCEANDZERODISTRIBUTIONS(arActivityInfo* context, short, s
     const StatusKey item{text_of(node.ACUST), node.ASTYPE, node.ADATE, node.ASSEQ};
     // A payment is offered what was open before it; any other activity what is open now.
     const short leave_out = node.ATYPE == AR_ACTIVITY_PAYMENT ? node.ASEQ : 0;
-    const auto slots = slot_balances(context->activity_file, item, leave_out);
-    for (arTransactionNode* line : line_list(node.lines)) {
-      const auto it = slots.find(line->RDSEQ);
-      const SlotBalance slot = it == slots.end() ? SlotBalance{} : it->second;
-      // A payment line shows the balance in its own terms, as it would pay it.
-      const int sign = line->TYPE == AR_TRAN_PAYMENT ? -1 : 1;
-      line->outstanding = static_cast<double>(sign * slot.open);
-      line->outstanding_retainage = static_cast<double>(sign * slot.retainage);
-      line->retainage_billed = static_cast<double>(sign * slot.billed);
+    const auto lines = line_list(node.lines);
+    put_open_amounts(lines, slot_balances(context->activity_file, item, leave_out));
+    for (arTransactionNode* line : lines) {
       line->TAMT = 0;
       line->retainage = 0;
     }

@@ -77,17 +77,29 @@ inline Cents open_balance(const OpenAmounts& open, short amount_type) {
   return open.amount + open.prepayment + (released_retainage(amount_type) ? 0 : open.retainage);
 }
 
+// What a line's amounts are multiplied by to give its record amounts, and back.
+inline int line_sign(const arTransactionNode& line, const arActivityNode& activity) {
+  if (line.state == AR_LINE_VOIDED) return 1;
+  return activity_sign(activity) * (credit_line(line.TATYPE, line.TPMTTYP) ? -1 : 1);
+}
+
 // The record amounts of a line of the given activity.
 inline OpenAmounts line_amounts(const arTransactionNode& line, const arActivityNode& activity) {
-  const int sign = line.state == AR_LINE_VOIDED
-                       ? 1
-                       : activity_sign(activity) * (credit_line(line.TATYPE, line.TPMTTYP) ? -1 : 1);
+  const int sign = line_sign(line, activity);
   OpenAmounts open;
   const Cents amount = sign * cents(line.TAMT);
   (line.TATYPE == AR_AMOUNT_PREPAYMENT ? open.prepayment : open.amount) = amount;
   open.retainage = sign * cents(line.retainage);
   open.units = sign * cents(line.RUNTBIL);
   return open;
+}
+
+// A line's amounts from record amounts (its amount type and payment type set): the other way.
+inline void set_line_amounts(arTransactionNode& line, const OpenAmounts& open, const arActivityNode& activity) {
+  const int sign = line_sign(line, activity);
+  line.TAMT = static_cast<double>(sign * (open.amount + open.prepayment));
+  line.retainage = static_cast<double>(sign * open.retainage);
+  line.RUNTBIL = static_cast<double>(sign * open.units);
 }
 
 // The totals of an activity as the activity record holds them: amount, finance charge,

@@ -10,6 +10,7 @@
 #include "platform/modules/com.h"
 #include "suite/interfaces/contracts.h"
 #include "tests/invoices/grid/invoice_grid_company.h"
+#include "tests/support/faults.h"
 
 namespace {
 
@@ -185,6 +186,128 @@ TEST_F(InvoiceGridTest, ANewRowBeyondTheLastEntryLineIsRefused) {
   ASSERT_NE(context_->current, nullptr);
   EXPECT_NE(context_->current->lines, nullptr) << "the row's distributions kept";
   EXPECT_EQ(g.ControlBlock()->line_in_edit, 1);
+}
+
+// A stored invoice is re-keyed when its customer, its invoice date or its entry day (the first
+// line's entry date is not today) changes: one store removes it and stores it anew with all its
+// lines as new lines, at its entry line; nothing is left under the old key and nothing is stored
+// twice (the commit's own write after the re-key does nothing).
+struct ReKey {
+  const char* name;
+  const char* typed;  // into invoice 1003 (ACME, 2024-03-05, two lines), row 1
+  bool redistributed;  // a new customer takes new distributions
+  x_date_type today;
+  const char* customer;
+  const char* date;
+};
+class InvoiceGridReKey : public InvoiceGridTest, public ::testing::WithParamInterface<ReKey> {
+ protected:
+  // The records of the activity file of one type, as "customer date status-sequence".
+  std::vector<std::string> Keys(short type) {
+    const char* prefix = type == 1 ? "S" : type == 2 ? "A" : "R";
+    std::vector<std::string> keys;
+    for (const artest::Row& row : artest::rows(context_->activity_file, type, 0)) {
+      const std::string p(prefix);
+      keys.push_back(row.text((p + "CUST").c_str()) + " " + xd_to_iso(row.date((type == 1 ? "SDATE" : p + "DATE").c_str())) +
+                     " " + std::to_string(static_cast<int>(row.number((type == 1 ? "SSEQ" : p + "SSEQ").c_str()))));
+    }
+    return keys;
+  }
+};
+
+TEST_P(InvoiceGridReKey, StoresTheInvoiceUnderItsNewKeyOnceInOneStore) {
+  const ReKey& c = GetParam();
+  InvoiceGrid& g = Open();
+  const std::vector<artest::Row> before = Statuses("1003");
+  ASSERT_EQ(before.size(), 1u);
+  const std::string old_key = "ACME 2024-03-05 " + std::to_string(static_cast<int>(before[0].number("SSEQ")));
+  std::vector<std::vector<std::string>> keys_before;
+  for (short type : {1, 2, 3}) keys_before.push_back(Keys(type));
+  xd_fix_date(c.today);
+
+  Play("key Up\nkey Up\n");
+  ASSERT_NE(context_->current, nullptr);
+  EXPECT_EQ(ar_first_line(context_->current->lines)->TAMT, 20000) << "the stored lines read back with the row";
+  Play(c.typed);
+  main_.messages.clear();
+  Press(C3_BUTTON_SAVE);
+  if (c.redistributed) {
+    EXPECT_EQ(g.DistributionsRequested(), IG_DISTRIBUTIONS_REQUESTED);
+    g.ClearDistributionsRequested();
+    Distribute(20000);
+    Distribute(5000);
+    g.ReturnFromDistributions(false);
+    Press(C3_BUTTON_SAVE);
+  }
+  EXPECT_EQ(g.ControlBlock()->line_in_edit, 0) << "saved";
+  EXPECT_EQ(std::count(main_.messages.begin(), main_.messages.end(), AR_MSG_INVOICE_ROW_DONE), 1);
+
+  // The lines, to the cent, at the same entry line, entered today.
+  std::vector<artest::Row> lines;
+  for (const artest::Row& row : Batch())
+    if (row.text("TINV") == "1003") lines.push_back(row);
+  ASSERT_EQ(lines.size(), 2u) << "stored once";
+  EXPECT_EQ(Batch().size(), 3u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].text("TCUST"), c.customer);
+    EXPECT_EQ(xd_to_iso(lines[i].date("TREFDAT")), c.date);
+    EXPECT_TRUE(lines[i].date("TDATE") == c.today);
+    EXPECT_EQ(lines[i].number("TENTLIN"), 1);
+    EXPECT_EQ(lines[i].text("TDA"), "1200-00");
+    EXPECT_EQ(lines[i].text("TCA"), "4000-00");
+  }
+  EXPECT_EQ(lines[0].number("TAMT") + lines[1].number("TAMT"), 25000);
+  EXPECT_EQ(std::min(lines[0].number("TAMT"), lines[1].number("TAMT")), 5000);
+  const std::vector<artest::Row> status = Statuses("1003");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0].text("SCUST"), c.customer);
+  EXPECT_EQ(xd_to_iso(status[0].date("SDATE")), c.date);
+  EXPECT_EQ(status[0].number("SINVAMT"), 25000);
+  EXPECT_EQ(status[0].number("SBALAMT"), 25000);
+  const std::string new_key =
+      std::string(c.customer) + " " + c.date + " " + std::to_string(static_cast<int>(status[0].number("SSEQ")));
+  ASSERT_NE(new_key, old_key);
+  // Every record of the old key gone; the new key's status, activity and two distributions once.
+  for (short type : {1, 2, 3}) {
+    SCOPED_TRACE(type);
+    const std::vector<std::string> keys = Keys(type);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), old_key), 0);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), new_key), type == 3 ? 2 : 1);
+    EXPECT_EQ(keys.size(), keys_before[type - 1].size());
+  }
+  // The row's node is the stored invoice, nothing left to store.
+  ASSERT_NE(context_->current, nullptr);
+  EXPECT_EQ(context_->current->state, AR_NODE_UNCHANGED);
+  EXPECT_EQ(context_->previous, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CustomerDateOrEntryDay, InvoiceGridReKey,
+    ::testing::Values(ReKey{"Customer", "type 101 \"BRIGHT\"\nkey Tab\nexpect message 10325\nanswer Yes\n", true,
+                            D(2024, 3, 15), "BRIGHT", "2024-03-05"},
+                      ReKey{"InvoiceDate", "key Tab\nkey Tab\ntype 103 \"03/10/2024\"\nkey Tab\n", false, D(2024, 3, 15),
+                            "ACME", "2024-03-10"},
+                      ReKey{"EntryDay", "key Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\ntype 106 \"04/30/2024\"\n",
+                            false, D(2024, 3, 20), "ACME", "2024-03-05"}),
+    [](const ::testing::TestParamInfo<ReKey>& param) { return std::string(param.param.name); });
+
+// A re-key that fails at any of its writes or at its commit leaves the company's records row for
+// row as they were and the row in edit with its lines; saving again once the disk takes the
+// writes stores it.
+TEST_F(InvoiceGridTest, AReKeyThatFailsAtAnyWriteLeavesTheStoredInvoiceAsItWas) {
+  InvoiceGrid& g = Open();
+  Play("key Up\nkey Up\nkey Tab\nkey Tab\ntype 103 \"03/10/2024\"\nkey Tab\n");
+  testsupport::for_each_fault({[&] {
+    Press(C3_BUTTON_SAVE);
+    if (g.ControlBlock()->line_in_edit == 0) return true;
+    EXPECT_TRUE(context_->current && context_->current->lines) << "the row keeps its invoice and lines";
+    return false;
+  }});
+  const std::vector<artest::Row> status = Statuses("1003");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(xd_to_iso(status[0].date("SDATE")), "2024-03-10");
+  EXPECT_EQ(status[0].number("SBALAMT"), 25000);
+  EXPECT_EQ(Batch().size(), 3u);
 }
 
 // On a contract invoice, retainage billed is limited by the retainage held on the contract and

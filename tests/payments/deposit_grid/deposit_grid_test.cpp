@@ -156,8 +156,8 @@ TEST_F(DepositGrid, ADepositHoldingItem999TakesNoFurtherItem) {
   EXPECT_EQ(context_->current, nullptr) << "no selection was opened";
 }
 
-// A stored item whose records no longer agree (a transaction of its first payment was written
-// again in another batch) reads back out of balance: a change to it is refused and nothing is
+// A stored item whose records no longer agree (a transaction of its first payment changed
+// behind its back) reads back out of balance: a change to it is refused and nothing is
 // stored.
 TEST_F(DepositGrid, AChangeToAnItemWhoseRecordsDisagreeIsRefused) {
   TestGrid& g = OpenGrid();
@@ -173,7 +173,7 @@ TEST_F(DepositGrid, AChangeToAnItemWhoseRecordsDisagreeIsRefused) {
     ar_put_record_number(file, 1, "TSOURCE", t.number("TSOURCE"));
     ar_put_record_number(file, 1, "TENTLIN", t.number("TENTLIN"));
     ASSERT_EQ(xio_rd_ge(file, 1, 1, 0), 0);
-    ar_put_record_text(file, 1, "TBATCH", "OTHER");
+    ar_put_record_number(file, 1, "TAMT", t.number("TAMT") + 100);
     ASSERT_EQ(xio_wr_record(file, 1), 0);
     break;
   }

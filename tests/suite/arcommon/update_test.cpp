@@ -119,6 +119,46 @@ arTransactionNode* first_line(const arActivityNode* node) {
   return line;
 }
 
+// An activity is read back with its lines: every stored field of each line as the store left it
+// (amounts in the line's own terms, a credit line's too), in distribution order, with the open
+// amounts of its distribution, which a payment lowers.
+TEST_F(Update, AnInvoiceIsReadBackWithItsLinesAsStored) {
+  arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1),
+                                 {{1, 100000, 10000, "J1"}, {AR_AMOUNT_TAX, 1503, 0}, {AR_AMOUNT_CREDIT, 2500, 0}});
+  first_line(node)->RUNTBIL = 12;
+  put_text(first_line(node)->TTAXGP, "GP1");
+  first_line(node)->TTAXABL = 100000;
+  store_entry(context_, node);
+  store_entry(new_context(AR_SOURCE_CASH_RECEIPTS, "D0001"), payment(*node, {{1, 40000}}));
+
+  const arActivityNode* back = read_back(*node);
+  std::vector<const arTransactionNode*> stored, read;
+  for (const arTransactionNode* line = first_line(node); line; line = line->next) stored.push_back(line);
+  for (const arTransactionNode* line = first_line(back); line; line = line->next) read.push_back(line);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(back->lines, read.front()) << "the list designates its first line";
+  // What the store keeps of a line is all that comes back; the open amounts are the file's.
+  auto kept = [](arTransactionNode line) {
+    line.state = 0;
+    line.outstanding = line.outstanding_retainage = line.retainage_billed = line.outstanding_units = 0;
+    line.original_accounting_date = {};
+    line.next = line.previous = nullptr;
+    return std::string(reinterpret_cast<const char*>(&line), sizeof line);
+  };
+  for (size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kept(*read[i]), kept(*stored[i]));
+    EXPECT_EQ(read[i]->state, AR_LINE_UNCHANGED);
+    EXPECT_TRUE(read[i]->original_accounting_date == read[i]->TADATE);
+  }
+  EXPECT_EQ(read[0]->outstanding, 60000) << "100,000 less the payment's 40,000";
+  EXPECT_EQ(read[0]->outstanding_retainage, 10000);
+  EXPECT_EQ(read[0]->outstanding_units, 12);
+  EXPECT_EQ(read[1]->outstanding, 1503);
+  EXPECT_EQ(read[2]->TAMT, 2500) << "a credit line in its own terms";
+  EXPECT_EQ(read[2]->outstanding, -2500) << "open amounts in receivable terms";
+}
+
 TEST_F(Update, ChangedInvoiceRewritesItsLinesAndKeepsTheirEntryDates) {
   arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 100000, 0}, {2, 50000, 0}});
   store_entry(context_, node);
