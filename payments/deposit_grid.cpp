@@ -433,7 +433,7 @@ short depositGrid::DeleteRow(short by_user) {
   return 1;
 }
 
-void depositGrid::DeleteAllItems() {
+bool depositGrid::DeleteAllItems() {
   deleting_deposit_ = true;
   xw_start_wait("Deleting deposit");
   bool all = true;
@@ -447,9 +447,9 @@ void depositGrid::DeleteAllItems() {
       break;
     }
   }
-  if (all) deposit_->DeleteDepositRecords(false);
   deleting_deposit_ = false;
   xw_stop_wait();
+  return all;
 }
 
 // --- buttons -------------------------------------------------------------------------------
