@@ -72,7 +72,9 @@ depositGrid::depositGrid(short application_id, short screen, short button_window
       edit_list_202_(edit_list_202),
       payments_gl_journal_(payments_gl_journal),
       automatic_(automatic),
-      list_order_(list_order) {}
+      list_order_(list_order) {
+  cb_->append_line = 1;  // the entry line of the next item
+}
 
 depositGrid::~depositGrid() = default;
 

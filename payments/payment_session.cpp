@@ -361,6 +361,8 @@ void arPaymentEntrySession::OpenMainWindow() {
 }
 
 short ar_payments_main_proc(short window, short message, short field, short type, short id, long a5, long a6) {
+  // Closing the window ends the run on 204: by 102 its session is gone.
+  if (message == XW_MSG_DESTROYED) return 1;
   auto* session = static_cast<arPaymentEntrySession*>(xw_get_data(window));
   if (!session || session->CurrentStage() != arPaymentEntrySession::Stage::Entering) return 1;
   return session->OnMainWindowMessage(message, field, type, id, a5, a6);
