@@ -538,20 +538,11 @@ void arInvoiceEntrySession::OnInvoiceGridEvent(short id) {
     current_grid_ = 3;
     return;
   }
-  switch (invoices_->ExitStatus()) {
-    case C3_EXIT_CANCEL:
-    case C3_EXIT_DONE:
-    case C3_EXIT_NOTHING_ENTERED:
-    case C3_EXIT_CONFIRMED:
-      return EndOrStay();
-    case C3_EXIT_FINISHED:
-      if (id == 1) return RunJournalHub();
-      run_result_ = 2;
-      invoices_->SetExitStatus(C3_EXIT_STAY);
-      invoices_->SetActiveField();
-      return;
-    default:
-      return;
+  switch (invoices_->NextTaskStep(id)) {
+    case c3Grid::TaskStep::Leave: return EndOrStay();
+    case c3Grid::TaskStep::Finish: return RunJournalHub();
+    case c3Grid::TaskStep::FinishTakenBack: run_result_ = 2; return;
+    case c3Grid::TaskStep::Stay: return;
   }
 }
 

@@ -432,20 +432,11 @@ void arPaymentEntrySession::IdentifyGrid(short window) {
 
 void arPaymentEntrySession::OnItemGridEvent(short id) {
   if (items_->PaymentGridRequest() == DI_PAYMENT_GRID_REQUESTED) return OpenPaymentGrid();
-  switch (items_->ExitStatus()) {
-    case C3_EXIT_CANCEL:
-    case C3_EXIT_DONE:
-    case C3_EXIT_NOTHING_ENTERED:
-    case C3_EXIT_CONFIRMED:
-      return EndOrStay();
-    case C3_EXIT_FINISHED:
-      if (id == 1) return Finish();
-      run_result_ = 2;
-      items_->SetExitStatus(C3_EXIT_STAY);
-      items_->SetActiveField();
-      return;
-    default:
-      return;
+  switch (items_->NextTaskStep(id)) {
+    case c3Grid::TaskStep::Leave: return EndOrStay();
+    case c3Grid::TaskStep::Finish: return Finish();
+    case c3Grid::TaskStep::FinishTakenBack: run_result_ = 2; return;
+    case c3Grid::TaskStep::Stay: return;
   }
 }
 

@@ -32,7 +32,8 @@ class PaymentWindow : public PaymentSession<> {
 
 // Deposit D1 of bank FIRST expects one item of 200.00: a check of ACME for 200.00 pays invoice
 // 1003 in full through the selection window; saved, it counts against the deposit, and Finish
-// posts the deposit's batch with a balanced ledger entry.
+// posts the deposit's batch with a balanced ledger entry. The deposit window comes back on the
+// grid's button in between.
 TEST_F(PaymentWindow, ACheckTypedInTheWindowPaysAnInvoiceAndIsPostedOnFinish) {
   const double open_1003 = OpenAmount("1003");
   ASSERT_EQ(open_1003, 20000);
@@ -62,7 +63,9 @@ TEST_F(PaymentWindow, ACheckTypedInTheWindowPaysAnInvoiceAndIsPostedOnFinish) {
   const std::string batch = batches[0].text("BATCH");
 
   // Finish through the grid prints the journal and posts the deposit's batch.
-  Play("button EP/MAIN 4\nbutton Print\nanswer Yes\nanswer OK\n");
+  // The deposit window comes back over the grids on their "De~posit..." button.
+  Play("button EP/MAIN 13\nexpect window EP/DEPOSIT\nexpect field 4 \"D1\"\nclose\nexpect closed EP/DEPOSIT\n"
+       "button EP/MAIN 4\nbutton Print\nanswer Yes\nanswer OK\n");
   EXPECT_FALSE(Payments().IsActive());
   EXPECT_THAT(BatchRecords(batch), IsEmpty()) << "the batch is posted";
   EXPECT_EQ(OpenAmount("1003"), 0) << "posting keeps the invoice paid";
