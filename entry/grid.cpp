@@ -1101,6 +1101,23 @@ void c3Grid::DeleteLine() {
   delete_result_ = 0;
 }
 
+c3Grid::TaskStep c3Grid::NextTaskStep(short id) {
+  switch (exit_status_) {
+    case C3_EXIT_CANCEL:
+    case C3_EXIT_DONE:
+    case C3_EXIT_NOTHING_ENTERED:
+    case C3_EXIT_CONFIRMED:
+      return TaskStep::Leave;
+    case C3_EXIT_FINISHED:
+      if (id == 1) return TaskStep::Finish;
+      exit_status_ = C3_EXIT_STAY;
+      SetActiveField();
+      return TaskStep::FinishTakenBack;
+    default:
+      return TaskStep::Stay;
+  }
+}
+
 void c3Grid::Finish() {
   if (!CanFinish()) {
     exit_status_ = C3_EXIT_STAY;

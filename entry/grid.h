@@ -191,6 +191,11 @@ class c3Grid {
 
   short ExitStatus() const { return exit_status_; }
   void SetExitStatus(short status) { exit_status_ = status; }
+  // What the task does after an event of its first grid: the user left the grid (cancel, done,
+  // nothing entered, closed after finishing), finished through the Finish button (event id 1),
+  // or stays; a finish that did not come from the button is taken back (the grid stays).
+  enum class TaskStep { Stay, Leave, Finish, FinishTakenBack };
+  TaskStep NextTaskStep(short id);
   zg_control_block* ControlBlock() const { return cb_; }
   short GridHandle() const { return cb_->grid; }
   short ColumnCount() const { return cb_->column_count; }

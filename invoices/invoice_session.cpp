@@ -1,6 +1,5 @@
 #include "invoices/invoice_session.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +17,7 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "entry/entry_run.h"
+#include "entry/grid_layout.h"
 #include "entry/journal_design.h"
 #include "entry/posting.h"
 #include "entry/views.h"
@@ -50,9 +50,6 @@ constexpr int kMsgJournalDesignInvalid = 10314;
 constexpr int kMsgTaxColumnsMissing = 10326;
 constexpr int kMsgJournalDesignUnreadable = 10361;
 constexpr int kJournalDesignHelp = 3;
-constexpr short kGridRows = 20;  // the lines a grid shows after the window is resized
-// What a window's frame takes beside its panel, in character cells.
-constexpr short kWindowFrameRows = 2, kWindowFrameColumns = 5;
 
 // What a run saves for its background run, by option number: the run number, the journal
 // design's name, the files handed over and the contract entries registered. Options carry
@@ -460,7 +457,7 @@ void arInvoiceEntrySession::OpenWindow() {
   invoices_->SetDefaults(&defaults_);
   invoices_->SetupColumns(*view_);
   invoices_->InitNotes(31, 10, context_->activity_file, 2, wklRepTermCode("<306I>").c_str());
-  PlaceWindows();
+  ar_place_grid_windows(main_window_, {invoices_.get(), distributions_.get()});
   xw_set_active_window(main_window_);
   distributions_->InfoPanel().Clear();
   invoices_->SetWindowTitle();
@@ -470,54 +467,6 @@ void arInvoiceEntrySession::OpenWindow() {
   invoices_->FillInvoices();
   current_grid_ = 1;
   xw_refresh();
-}
-
-namespace {
-
-// The width of a grid's header window: its header columns side by side, a blank between them.
-short HeaderWidth(short grid) {
-  short width = 1;
-  for (short c = 1; c <= xg_column_count(grid); ++c) {
-    xg_column_def def{};
-    if (xg_column_window(grid, c) != xg_header_window(grid) || xg_get_column_def(grid, c, &def) != XW_OK) continue;
-    width = static_cast<short>(width + std::max(def.display_width, def.heading_width) + 1);
-  }
-  return width;
-}
-
-}  // namespace
-
-// The invoices above the distributions, each grid's header window left of its lines as one
-// table; the window with the totals, the information and the buttons at their right.
-void arInvoiceEntrySession::PlaceWindows() {
-  short row = 1;
-  short right = 1;
-  for (const c3Grid* grid : {static_cast<const c3Grid*>(invoices_.get()), static_cast<const c3Grid*>(distributions_.get())}) {
-    const zg_control_block& cb = *grid->ControlBlock();
-    xw_window_def lines{};
-    xw_get_window_def(cb.grid_window, &lines);
-    short column = 1;
-    if (cb.header_window) {
-      xw_window_def header{};
-      xw_get_window_def(cb.header_window, &header);
-      header.row = row;
-      header.column = 1;
-      header.height = lines.height;
-      header.width = HeaderWidth(cb.grid);
-      xw_chg_window(cb.header_window, &header);
-      column = static_cast<short>(header.width + kWindowFrameColumns + 1);
-    }
-    lines.row = row;
-    lines.column = column;
-    xw_chg_window(cb.grid_window, &lines);
-    row = static_cast<short>(row + lines.height + kWindowFrameRows);
-    right = std::max(right, static_cast<short>(column + lines.width + kWindowFrameColumns));
-  }
-  xw_window_def main{};
-  xw_get_window_def(main_window_, &main);
-  main.row = 1;
-  main.column = right;
-  xw_chg_window(main_window_, &main);
 }
 
 short ar_invoice_main_proc(short window, short message, short field, short type, short id, long a5, long a6) {
@@ -534,8 +483,8 @@ short arInvoiceEntrySession::OnMainWindowMessage(short message, short field, sho
       else if (current_grid_ == 3) OnDistributionGridEvent(id);
       return 1;
     case XW_MSG_RESIZED:
-      invoices_->ResizeGrid(kGridRows);
-      distributions_->ResizeGrid(kGridRows);
+      invoices_->ResizeGrid(AR_GRID_ROWS_AFTER_RESIZE);
+      distributions_->ResizeGrid(AR_GRID_ROWS_AFTER_RESIZE);
       return 1;
     case XW_MSG_CLOSE_REQUEST:
       // Closing after Finish keeps the window; otherwise the run ends with what is stored.
@@ -589,20 +538,11 @@ void arInvoiceEntrySession::OnInvoiceGridEvent(short id) {
     current_grid_ = 3;
     return;
   }
-  switch (invoices_->ExitStatus()) {
-    case C3_EXIT_CANCEL:
-    case C3_EXIT_DONE:
-    case C3_EXIT_NOTHING_ENTERED:
-    case C3_EXIT_CONFIRMED:
-      return EndOrStay();
-    case C3_EXIT_FINISHED:
-      if (id == 1) return RunJournalHub();
-      run_result_ = 2;
-      invoices_->SetExitStatus(C3_EXIT_STAY);
-      invoices_->SetActiveField();
-      return;
-    default:
-      return;
+  switch (invoices_->NextTaskStep(id)) {
+    case c3Grid::TaskStep::Leave: return EndOrStay();
+    case c3Grid::TaskStep::Finish: return RunJournalHub();
+    case c3Grid::TaskStep::FinishTakenBack: run_result_ = 2; return;
+    case c3Grid::TaskStep::Stay: return;
   }
 }
 

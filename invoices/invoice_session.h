@@ -138,7 +138,6 @@ class arInvoiceEntrySession {
  private:
   bool Interactive() const;
   void SetStage(Stage stage);
-  void PlaceWindows();
   // The steps of PrintAndPost.
   void PrintJournal(xh_print_def* print);
   // A background run posts only a batch the data says may be posted: it exists, is of invoice

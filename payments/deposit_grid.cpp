@@ -72,7 +72,9 @@ depositGrid::depositGrid(short application_id, short screen, short button_window
       edit_list_202_(edit_list_202),
       payments_gl_journal_(payments_gl_journal),
       automatic_(automatic),
-      list_order_(list_order) {}
+      list_order_(list_order) {
+  cb_->append_line = 1;  // the entry line of the next item
+}
 
 depositGrid::~depositGrid() = default;
 
@@ -433,7 +435,7 @@ short depositGrid::DeleteRow(short by_user) {
   return 1;
 }
 
-void depositGrid::DeleteAllItems() {
+bool depositGrid::DeleteAllItems() {
   deleting_deposit_ = true;
   xw_start_wait("Deleting deposit");
   bool all = true;
@@ -447,9 +449,9 @@ void depositGrid::DeleteAllItems() {
       break;
     }
   }
-  if (all) deposit_->DeleteDepositRecords(false);
   deleting_deposit_ = false;
   xw_stop_wait();
+  return all;
 }
 
 // --- buttons -------------------------------------------------------------------------------

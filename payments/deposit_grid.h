@@ -9,7 +9,7 @@
 //   not loaded  -- the selection window, the payment grid or the first save -->  loaded
 //   loaded      -- saved (ValidateRow stores them with the item) or Cancel Line -->  not loaded
 //
-// The payment-grid request: 0 -- button 14 --> 2 (the session opens the payment grid; it stays 2).
+// The payment-grid request: 0 -- button 14 --> 2 -- the session opens the payment grid --> 0.
 #pragma once
 
 #include <string>
@@ -36,9 +36,11 @@ class arCurrentDeposit {
   virtual void ItemRemoved(double amount) = 0;
   // 0 no deposit with entries, 1 only unbalanced ones, 2 both, 3 only balanced, 4 write-offs only.
   virtual short DepositState() = 0;
-  virtual void DeleteDepositRecords(bool reread) = 0;
-  virtual bool ConfirmEmptyDeposits() = 0;
-  virtual void Open(short button_window) = 0;
+  // false when the records could not be removed.
+  virtual bool DeleteDepositRecords(bool reread) = 0;
+  virtual bool ConfirmEmptyDeposits() const = 0;
+  // Shows the deposit window over the grids' window; 0 when it cannot be opened.
+  virtual short Open(short main_window) = 0;
 };
 
 // Codes of the deposit-item columns (ColumnIndex).
@@ -71,8 +73,9 @@ class depositGrid : public arGrid {
   void SetupColumns(VIEW_RECORD& view);
   // The deposit window accepted a deposit: its items are shown.
   void LoadDeposit();
-  // Every item of the deposit is removed, then the deposit's records; a failure stops it.
-  void DeleteAllItems();
+  // Every item of the deposit is removed; a failure stops it and answers false, so that the
+  // deposit window keeps the deposit's records.
+  bool DeleteAllItems();
   void SetWindowTitle();
   bool ItemBalances() const;
   bool ApplicationsLoaded() const;
@@ -89,6 +92,8 @@ class depositGrid : public arGrid {
   void AfterPaymentGrid();
   x_value_def GetColumnValue(short code);
   int PaymentGridRequest() const { return payment_grid_request_; }
+  // The session opened the payment grid for the request.
+  void ClearPaymentGridRequest() { payment_grid_request_ = 0; }
   const arDepositItem& Item() const { return item_; }
   short HighestSequence() const { return highest_sequence_; }
 

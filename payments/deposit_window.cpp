@@ -189,7 +189,7 @@ short arDepositWindow::OnMessage(short message, short field, short type, short i
                       (type == XW_EVENT_KEY && id == XW_KEY_ENTER && field == kExpectedAmount);
       if (ok && AcceptDeposit()) {
         Close();
-        xw_send_message(main_window_, EP_MSG_DEPOSIT_ACCEPTED, 0, 0, 0, 0, 0);
+        xw_send_message(main_window_, AR_MSG_LOAD_DEPOSIT, 0, 0, 0, 0, 0);
         return 0;
       }
       return ok ? 0 : 1;
@@ -624,8 +624,8 @@ void arDepositWindow::DeleteDeposit() {
     if (!OpenDepositBatch()) return;
     DepositState();
     // The deposit-item grid deletes the deposit's items, then its records go.
-    xw_send_message(main_window_, EP_MSG_DELETE_DEPOSIT_ITEMS, 0, 0, 0, 0, 0);
-    if (!DeleteDepositRecords(false)) return;
+    if (xw_send_message(main_window_, AR_MSG_DELETE_DEPOSIT_ITEMS, 0, 0, 0, 0, 0) == 0 || !DeleteDepositRecords(false))
+      return;
     const x_date_type date = current_->date;
     cash_management_->Update(current_->bank, &date, &current_->id);
     std::erase_if(deposits_, [&](const auto& entry) { return entry.get() == current_; });

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "payments/deposit_grid.h"
 #include "platform/base/typed.h"
 #include "platform/batch/batch.h"
 #include "platform/io/qvio.h"
@@ -42,7 +43,6 @@ class arGLAccountHelper;
   X(qvCurrency, DAMTENT)     \
   X(qvChoice, DPSTSTA)
 
-inline constexpr short AR_DEPOSIT_RECORD = 4;
 // Posting states of a deposit record (DPSTSTA).
 enum : short { AR_DEPOSIT_OPEN = 1, AR_DEPOSIT_PARTIALLY_POSTED = 2 };
 
@@ -88,13 +88,7 @@ enum : short {
   AR_DEPOSITS_WRITE_OFFS = 4,   // none in balance, every batch holds write-offs and nothing else
 };
 
-// Program messages the window sends to the Enter Payments window.
-enum : short {
-  EP_MSG_DEPOSIT_ACCEPTED = 1001,
-  EP_MSG_DELETE_DEPOSIT_ITEMS = 1004,
-};
-
-class arDepositWindow {
+class arDepositWindow : public arCurrentDeposit {
  public:
   enum class Lookup { NoDeposit, Existing, Created };
 
@@ -109,41 +103,44 @@ class arDepositWindow {
 
   arDepositWindow(arActivityInfo* context, arCMInterface* cash_management, arGLAccountHelper* account_helper,
                   short screen);
-  ~arDepositWindow();
+  ~arDepositWindow() override;
   arDepositWindow(const arDepositWindow&) = delete;
   arDepositWindow& operator=(const arDepositWindow&) = delete;
 
   // Shows the panel; its messages go to main_window. 0 when the panel cannot be opened.
-  short Open(short main_window);
+  short Open(short main_window) override;
   short Window() const { return window_; }
   short OnMessage(short message, short field, short type, short id, long a5, long a6);
 
   // The current deposit, or null.
   arDepositEntry* Current() const { return current_; }
   const std::vector<std::unique_ptr<arDepositEntry>>& Deposits() const { return deposits_; }
-  std::string CurrentBank() const;
-  x_date_type CurrentDate() const;
-  std::string CurrentDepositId() const;
+  std::string CurrentBank() const override;
+  x_date_type CurrentDate() const override;
+  std::string CurrentDepositId() const override;
   // The bank's cash account, empty when cash management does not give one.
-  std::string CashAccount() const;
+  std::string CashAccount() const override;
+  // The current deposit's remaining counters (0 without one).
+  short RemainingItems() const override { return current_ ? current_->remaining_items : short{0}; }
+  double RemainingAmount() const override { return current_ ? current_->remaining_amount : 0; }
   Lookup LookedUp() const { return lookup_; }
 
   // An item added to or removed from the current deposit: the counters, then the deposit record.
-  void ItemAdded(double amount);
-  void ItemRemoved(double amount);
+  void ItemAdded(double amount) override;
+  void ItemRemoved(double amount) override;
 
   // AR_DEPOSITS_*; learns the batch content flags of the deposits that do not know them yet.
-  short DepositState();
+  short DepositState() override;
   // Any deposit whose batch holds write-offs.
   bool HasWriteOffs() const;
   // The grid's finish check: deposits without items will be deleted; true to go on.
-  bool ConfirmEmptyDeposits() const;
+  bool ConfirmEmptyDeposits() const override;
   // The deposits handed to the journal and posting, in list order.
   std::vector<const arDepositEntry*> DepositsToPost() const;
   // After the deposit-item grid deleted every item of the deposit being removed: its batch
   // record (kept with its deposit key cleared when it holds write-offs) and its deposit record,
   // in one transaction. With reread, the first deposit of the list is the one removed.
-  bool DeleteDepositRecords(bool reread);
+  bool DeleteDepositRecords(bool reread) override;
   // When the run ends: the records locked are let go, and the deposits left without items are
   // removed with their batches.
   void Release();

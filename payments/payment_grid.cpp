@@ -102,7 +102,9 @@ paymentGrid::paymentGrid(short application_id, short screen, short button_window
     : arGrid(application_id, C3_FILE_MODE, screen, button_window, library, header_panel, grid_panel, grid_option, entry,
              gl, jc, contracts, jc_interface, nullptr),
       helper_(helper),
-      settings_(settings) {}
+      settings_(settings) {
+  cb_->append_line = 1;  // the entry line of the item's next application
+}
 
 paymentGrid::~paymentGrid() { FreeEdited(); }
 

@@ -16,11 +16,16 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "entry/entry_run.h"
+#include "entry/grid_layout.h"
+#include "entry/invoice_selection.h"
 #include "entry/journal_design.h"
 #include "entry/posting.h"
 #include "entry/views.h"
 #include "entry/write_off.h"
+#include "payments/deposit_grid.h"
 #include "payments/deposit_window.h"
+#include "payments/payment_dist_grid.h"
+#include "payments/payment_grid.h"
 #include "platform/app/application.h"
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
@@ -82,6 +87,11 @@ arPaymentEntrySession::arPaymentEntrySession(arTask& task, short screen) : task_
 }
 
 arPaymentEntrySession::~arPaymentEntrySession() {
+  // The grids go before the window they draw their buttons in, and before the deposits they count.
+  if (distributions_) distributions_->CloseGrid(0);
+  items_.reset();
+  payments_.reset();
+  distributions_.reset();
   view_.reset();
   if (main_window_ && xw_get_data(main_window_) == this) xw_cls_window(main_window_);
   if (deposit_window_) {
@@ -319,7 +329,29 @@ void arPaymentEntrySession::OpenMainWindow() {
     end_status_ = QV_TASK_FAILED;
     return Free();
   }
-  // The deposit-item, payment and distribution grids take their place in this window here.
+  distributions_ = std::make_unique<EPdistGrid>(id, screen_, main_window_, "EP", "DFGRID", "DSGRID", 1, context_,
+                                                gl_update_, jc_update_, contracts_.get(), nullptr, &edited_list_,
+                                                &additional_list_, tax_file_, account_helper_.get());
+  distributions_->SetTaxesUsed(taxes_ ? 1 : 0);
+  distributions_->SetTaxRetainage(tax_retainage_ ? 1 : 0);
+  const bool tax_id = view_->FindColumn("TTAXID") != 0;
+  distributions_->SetViewTaxColumns(tax_id, tax_id && view_->FindColumn("TTAXGP") && view_->FindColumn("TTAXEX"));
+  distributions_->SetupColumns(*view_);
+  arPaymentGridSettings settings;
+  settings.distributions_changeable = distributions_change_;
+  settings.automatic = apply_cash_;
+  settings.list_order = cash_order_;
+  settings.job_column = view_->FindColumn("TJOB") != 0;
+  settings.tax_file = tax_file_;
+  payments_ = std::make_unique<paymentGrid>(id, screen_, main_window_, "EP", "PFGRID", "PSGRID", 1, context_, gl_update_,
+                                            jc_update_, contracts_.get(), nullptr, account_helper_.get(), settings);
+  payments_->SetupColumns(*view_);
+  items_ = std::make_unique<depositGrid>(id, screen_, main_window_, "EP", "DIFGRID", "DISGRID", 2, context_, gl_update_,
+                                         jc_update_, deposit_window_.get(), &edited_list_, &additional_list_,
+                                         payments_gl_journal_, contracts_.get(), apply_cash_, cash_order_);
+  items_->SetupColumns(*view_);
+  ar_place_grid_windows(main_window_, {items_.get(), payments_.get(), distributions_.get()});
+  current_grid_ = 1;
   xw_set_active_window(main_window_);
   if (deposit_window_->Open(main_window_) == 0) {
     x_log(std::to_string(id), "The panel EP/DEPOSIT cannot be opened.");
@@ -329,13 +361,14 @@ void arPaymentEntrySession::OpenMainWindow() {
 }
 
 short ar_payments_main_proc(short window, short message, short field, short type, short id, long a5, long a6) {
+  // Closing the window ends the run on 204: by 102 its session is gone.
+  if (message == XW_MSG_DESTROYED) return 1;
   auto* session = static_cast<arPaymentEntrySession*>(xw_get_data(window));
   if (!session || session->CurrentStage() != arPaymentEntrySession::Stage::Entering) return 1;
   return session->OnMainWindowMessage(message, field, type, id, a5, a6);
 }
 
-short arPaymentEntrySession::OnMainWindowMessage(short message, short /*field*/, short /*type*/, short /*id*/,
-                                                 long /*a5*/, long /*a6*/) {
+short arPaymentEntrySession::OnMainWindowMessage(short message, short field, short type, short id, long a5, long a6) {
   switch (message) {
     case XW_MSG_CLOSING:
       // The deposit window closed with no deposit: the run ends.
@@ -344,14 +377,141 @@ short arPaymentEntrySession::OnMainWindowMessage(short message, short /*field*/,
     case XW_MSG_CLOSE_REQUEST:
       EndOrStay();
       return 0;
-    case EP_MSG_DEPOSIT_ACCEPTED:
-      // The deposit-item grid is filled for the deposit here.
+    case XW_MSG_ACTIVATED:
+      IdentifyGrid(field);
+      if (current_grid_ == 1) OnItemGridEvent(id);
+      else if (current_grid_ == 2) OnPaymentGridEvent();
+      else OnDistributionGridEvent();
       return 1;
-    case EP_MSG_DELETE_DEPOSIT_ITEMS:
-      // The deposit-item grid deletes the deposit's items here, before its records go.
+    case XW_MSG_RESIZED:
+      for (c3Grid* grid : {static_cast<c3Grid*>(items_.get()), static_cast<c3Grid*>(payments_.get()),
+                           static_cast<c3Grid*>(distributions_.get())})
+        grid->ResizeGrid(AR_GRID_ROWS_AFTER_RESIZE);
+      return 1;
+    case XW_MSG_FIELD_EVENT: {
+      // The buttons of the window are the current grid's.
+      const short grid = current_grid_;
+      if (grid == 3) distributions_->OnWindowMessage(main_window_, message, field, type, id, a5, a6);
+      else if (grid == 2) payments_->OnWindowMessage(main_window_, message, field, type, id, a5, a6);
+      else items_->OnWindowMessage(main_window_, message, field, type, id, a5, a6);
+      // The grid's event may have ended the run.
+      if (stage_ != Stage::Entering) return 1;
+      if (grid == 3) OnDistributionGridEvent();
+      else if (grid == 2) OnPaymentGridEvent();
+      else OnItemGridEvent(1);
+      return 1;
+    }
+    case AR_MSG_LOAD_DEPOSIT:
+      items_->LoadDeposit();
+      current_grid_ = 1;
+      return 1;
+    case AR_MSG_DELETE_DEPOSIT_ITEMS:
+      // The deposit window removes the deposit's records only when every item went.
+      return items_->DeleteAllItems() ? 1 : 0;
+    case AR_MSG_SELECTION_ENDED:
+      OnSelectionEnded(field);
+      return 1;
+    case AR_MSG_LEFT_DISTRIBUTIONS:
+      // The focus went from the distributions to another grid.
+      payments_->ReturnFromDistributions(0);
+      current_grid_ = 2;
       return 1;
     default:
       return 1;
+  }
+}
+
+void arPaymentEntrySession::IdentifyGrid(short window) {
+  const auto owns = [window](const c3Grid& grid) {
+    return window != 0 && (window == grid.ControlBlock()->header_window || window == grid.ControlBlock()->grid_window);
+  };
+  if (owns(*items_)) current_grid_ = 1;
+  else if (owns(*payments_)) current_grid_ = 2;
+  else if (owns(*distributions_)) current_grid_ = 3;
+}
+
+void arPaymentEntrySession::OnItemGridEvent(short id) {
+  if (items_->PaymentGridRequest() == DI_PAYMENT_GRID_REQUESTED) return OpenPaymentGrid();
+  switch (items_->NextTaskStep(id)) {
+    case c3Grid::TaskStep::Leave: return EndOrStay();
+    case c3Grid::TaskStep::Finish: return Finish();
+    case c3Grid::TaskStep::FinishTakenBack: run_result_ = 2; return;
+    case c3Grid::TaskStep::Stay: return;
+  }
+}
+
+void arPaymentEntrySession::OpenPaymentGrid() {
+  items_->ClearPaymentGridRequest();
+  const arDepositItem& item = items_->Item();
+  const auto text = [](const auto& field) { return std::string(field, strnlen(field, sizeof field)); };
+  payments_->SetDepositItem(text(item.PCUST).c_str(), item.PAMT, text(item.PREF).c_str(), text(item.PDESC).c_str());
+  payments_->SetWindowTitle();
+  payments_->SetExitStatus(C3_EXIT_STAY);
+  current_grid_ = 2;
+  payments_->LoadApplications();
+}
+
+void arPaymentEntrySession::OnPaymentGridEvent() {
+  if (payments_->DistributionsOpen() == PG_DISTRIBUTIONS_OPEN) return OpenDistributions();
+  const short status = payments_->ExitStatus();
+  if (status == C3_EXIT_STAY || status == C3_EXIT_ACTIVATE_GRID) return;
+  payments_->SetExitStatus(C3_EXIT_STAY);
+  items_->ClearCustomerOfMiscellaneous();
+  items_->AfterPaymentGrid();
+  current_grid_ = 1;
+  items_->SetActiveField();
+  // Finished with applications that add up to the item: the item's line is saved where it waited.
+  const bool finished = status == C3_EXIT_FINISHED || status == C3_EXIT_CONFIRMED;
+  items_->ResumeAfterApplications(finished && items_->ApplicationsLoaded() && items_->ItemBalances());
+}
+
+void arPaymentEntrySession::OpenDistributions() {
+  distributions_->SetAmount(payments_->CurrentRowAmount());
+  distributions_->SetDistributionsTitle();
+  distributions_->ResetLines();
+  distributions_->SetExitStatus(C3_EXIT_STAY);
+  current_grid_ = 3;
+}
+
+void arPaymentEntrySession::OnDistributionGridEvent() {
+  switch (distributions_->ExitStatus()) {
+    case C3_EXIT_CANCEL:
+    case C3_EXIT_DONE:
+    case C3_EXIT_NOTHING_ENTERED:
+    case C3_EXIT_FINISHED:
+    case C3_EXIT_CONFIRMED:
+      distributions_->SetExitStatus(C3_EXIT_STAY);
+      xw_clr_button(main_window_, 0);
+      current_grid_ = 2;
+      payments_->SetActiveField();
+      payments_->ReturnFromDistributions(1);
+      return;
+    default:
+      return;
+  }
+}
+
+void arPaymentEntrySession::OnSelectionEnded(short result) {
+  if (current_grid_ == 2) {
+    // Select of the payment grid: what was applied joins the item's applications.
+    if (result == AR_SELECTION_CANCELLED) return;
+    items_->DefaultReferences();
+    return payments_->LoadApplications();
+  }
+  switch (result) {
+    case AR_SELECTION_MONEY_LEFT: {
+      // Money is left to apply: the payment grid takes the item.
+      items_->DefaultReferences();
+      short status = C3_EXIT_STAY;
+      items_->OnButton(DI_APPLICATIONS_BUTTON, &status);
+      return OpenPaymentGrid();
+    }
+    case AR_SELECTION_APPLIED:
+      items_->DefaultReferences();
+      items_->RefreshCustomerColumn();
+      return items_->ResumeAfterApplications(true);
+    default:
+      return items_->ResumeAfterApplications(false);
   }
 }
 

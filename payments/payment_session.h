@@ -32,6 +32,9 @@
 
 class arCMInterface;
 class arDepositWindow;
+class depositGrid;
+class EPdistGrid;
+class paymentGrid;
 class arGLAccountHelper;
 class ContractInterface;
 class PAYMENT_VIEW;
@@ -82,6 +85,12 @@ class arPaymentEntrySession {
   void Run();
   void OpenMainWindow();
   short OnMainWindowMessage(short message, short field, short type, short id, long a5, long a6);
+  // The grids of the window: 1 the deposit items, 2 the payments of the item being entered,
+  // 3 the distributions of the current payment.
+  depositGrid* Items() const { return items_.get(); }
+  paymentGrid* Payments() const { return payments_.get(); }
+  EPdistGrid* Distributions() const { return distributions_.get(); }
+  short CurrentGrid() const { return current_grid_; }
   // The user finished: the adjustment-journal flag is taken from the deposits, then the hub runs.
   void Finish();
 
@@ -119,6 +128,17 @@ class arPaymentEntrySession {
   void NameUnbalancedDeposits(const std::vector<const arDepositEntry*>& deposits);
   // The entry ends without printing: the deposits left without items go.
   void EndOrStay();
+  // The grid whose window took the focus becomes the current grid.
+  void IdentifyGrid(short window);
+  // What a grid asked for or decided, after each of its events.
+  void OnItemGridEvent(short id);
+  void OnPaymentGridEvent();
+  void OnDistributionGridEvent();
+  // The selection window ended with its result (AR_SELECTION_*).
+  void OnSelectionEnded(short result);
+  // The payment grid shows the applications of the deposit item being entered.
+  void OpenPaymentGrid();
+  void OpenDistributions();
 
   arTask& task_;
   Stage stage_ = Stage::SettingUp;
@@ -140,6 +160,10 @@ class arPaymentEntrySession {
   std::unique_ptr<PAYMENT_VIEW> view_;
   std::unique_ptr<arGLAccountHelper> account_helper_;
   std::unique_ptr<arDepositWindow> deposit_window_;
+  std::unique_ptr<EPdistGrid> distributions_;
+  std::unique_ptr<paymentGrid> payments_;
+  std::unique_ptr<depositGrid> items_;
+  short current_grid_ = 1;
   short main_window_ = 0;
   short view_file_ = 0;
   short standard_file_ = 0;

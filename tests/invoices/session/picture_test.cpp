@@ -11,6 +11,7 @@
 #include "platform/qt/front_end.h"
 #include "platform/qt/main_window.h"
 #include "tests/invoices/session/session_company.h"
+#include "tests/support/drive_front_end.h"
 #include "tests/support/offscreen_qt.h"
 
 namespace sessiontest {
@@ -27,23 +28,8 @@ class InvoiceWindowPicture : public SessionCompany<> {
   }
   // Runs the model with the front end as its input; each step runs when the front end waits
   // for the user.
-  void Drive(std::vector<std::function<void()>> steps) {
-    size_t next = 0;
-    front_->OnIdle([&] {
-      if (next < steps.size()) steps[next++]();
-      else front_->End();
-    });
-    ui::SetBackground(false);
-    ui::SetCommandHandler([&](short) {
-      Task().Start();
-      return true;
-    });
-    ui::SetInput(front_.get());
-    ui::Run();
-    ui::SetInput(nullptr);
-    ui::SetCommandHandler(nullptr);
-    front_->OnIdle(nullptr);
-    EXPECT_EQ(next, steps.size());
+  void Drive(const std::vector<std::function<void()>>& steps) {
+    EXPECT_EQ(testsupport::DriveFrontEnd(*front_, [&] { Task().Start(); }, steps), steps.size());
   }
   void Act(ui::InputEvent::Kind kind, short window, short field, short number) {
     ui::InputEvent event;

@@ -36,6 +36,7 @@
 #include "tests/suite/arcommon/records.h"
 #include "tests/support/read_file.h"
 #include "tests/support/text.h"
+#include "platform/ui/model.h"
 
 namespace sessiontest {
 
@@ -76,6 +77,9 @@ class SessionCompany : public apptest::ModuleCompany<App> {
     // What the run logged tells why a test failed.
     if (this->HasFailure())
       for (const std::string& line : this->log_lines()) std::cerr << line << "\n";
+    // As the application ends: the windows close first, ending the runs still open, while their
+    // tasks are there.
+    ui::Reset();
     qvDeleteAllCommands();
     xio_close_all();
     ReleaseModules();
@@ -244,15 +248,21 @@ class SessionCompany : public apptest::ModuleCompany<App> {
   }
 
   // The columns of the view "Standard", in order.
-  void SetViewColumns(const std::vector<std::string>& columns) {
+  void SetViewColumns(const std::vector<std::string>& columns, short record_type = AR_INVOICE_VIEW) {
     const short view_file = Open(AR_OPEN_VIEW_FILE);
-    ASSERT_EQ(xio_rd_first(view_file, AR_INVOICE_VIEW, 0, 1), XIO_OK);
+    const short name_field = xio_num(view_file, 2, record_type, record_type == AR_PAYMENT_VIEW ? "PVIEW" : "MVIEW");
+    std::string name;
+    short read = xio_rd_first(view_file, record_type, 0, 1);
+    for (; read == XIO_OK && xio_get_text(view_file, record_type, name_field, &name) == XIO_OK && name != "Standard";
+         read = xio_rd_next(view_file, record_type, 0, 1))
+      xio_unlock_record(view_file, record_type);
+    ASSERT_EQ(read, XIO_OK) << "the view Standard";
+    const std::string prefix = record_type == AR_PAYMENT_VIEW ? "PVCOL" : "MVCOL";
     for (size_t i = 0; i < columns.size(); ++i) {
-      const std::string name = "MVCOL" + std::to_string(i + 1);
-      ASSERT_EQ(xio_put_text(view_file, AR_INVOICE_VIEW, xio_num(view_file, 2, AR_INVOICE_VIEW, name), columns[i]),
-                XIO_OK);
+      const std::string column = prefix + std::to_string(i + 1);
+      ASSERT_EQ(xio_put_text(view_file, record_type, xio_num(view_file, 2, record_type, column), columns[i]), XIO_OK);
     }
-    ASSERT_EQ(xio_rep_record(view_file, AR_INVOICE_VIEW), XIO_OK);
+    ASSERT_EQ(xio_rep_record(view_file, record_type), XIO_OK);
     xio_cls_file(view_file);
   }
 

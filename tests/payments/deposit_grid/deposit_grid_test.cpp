@@ -40,9 +40,9 @@ class FakeDeposit : public arCurrentDeposit {
     amount += removed;
   }
   short DepositState() override { return 0; }
-  void DeleteDepositRecords(bool) override {}
-  bool ConfirmEmptyDeposits() override { return true; }
-  void Open(short) override {}
+  bool DeleteDepositRecords(bool) override { return true; }
+  bool ConfirmEmptyDeposits() const override { return true; }
+  short Open(short) override { return 1; }
 
   short items = 1;
   double amount = 30000;

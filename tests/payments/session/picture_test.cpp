@@ -1,15 +1,22 @@
-// Enter Payments as the Qt front end draws it, offscreen: the deposit window over the payment
-// window, as the task opens. The picture stays in the build tree (screenshots/payment_deposit.png).
+// Enter Payments as the Qt front end draws it, offscreen: first the deposit window over the
+// payment window as the task opens, then the window with a check of a customer entered and applied
+// to an open invoice: the deposit items above the payments and the distributions, the counters,
+// the information and the buttons beside them. The pictures stay in the build tree
+// (screenshots/payment_deposit.png, screenshots/payment_entry.png).
 #include <QApplication>
 #include <QPixmap>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/qt/front_end.h"
 #include "platform/qt/main_window.h"
 #include "platform/ui/model.h"
 #include "tests/payments/session/payment_session_company.h"
+#include "tests/support/drive_front_end.h"
 #include "tests/support/offscreen_qt.h"
 
 namespace sessiontest {
@@ -24,48 +31,82 @@ class PaymentWindowPicture : public PaymentSession<> {
     front_.reset();
     PaymentSession::TearDown();
   }
+  // Runs the model with the front end as its input; each step runs when the front end waits
+  // for the user.
+  void Drive(const std::vector<std::function<void()>>& steps) {
+    EXPECT_EQ(testsupport::DriveFrontEnd(*front_, [&] { Payments().Start(); }, steps), steps.size());
+  }
+  // A step: the user's action.
+  std::function<void()> Act(ui::InputEvent::Kind kind, short field, short number, std::string text = {},
+                            const char* panel = nullptr) {
+    return [=, this] {
+      ui::InputEvent event;
+      event.kind = kind;
+      event.window = panel ? Window(panel) : short{0};
+      event.field = field;
+      event.number = number;
+      event.text = text;
+      front_->Act(event);
+    };
+  }
+  std::function<void()> Type(short field, const char* text) { return Act(ui::InputEvent::Kind::Type, field, 0, text); }
+  std::function<void()> Tab() { return Act(ui::InputEvent::Kind::Key, 0, XW_KEY_TAB); }
+  std::function<void()> Picture(const char* file) {
+    return [=, this] {
+      QCoreApplication::processEvents();
+      std::filesystem::create_directories(AR_SCREENSHOT_DIR);
+      EXPECT_TRUE(front_->Main().grab().save(QString::fromStdString(std::string(AR_SCREENSHOT_DIR "/") + file), "PNG"));
+    };
+  }
+  // The open window of a panel ("EP/MAIN"), or 0.
+  static short Window(const std::string& panel) {
+    for (short handle : ui::OpenWindows())
+      if (const ui::Window* w = ui::FindWindow(handle); w && w->library + "/" + w->panel == panel) return handle;
+    return 0;
+  }
+  static std::string Active() {
+    const ui::Window* window = ui::FindWindow(ui::ActiveWindow());
+    return window ? window->library + "/" + window->panel : "";
+  }
+
   std::unique_ptr<qtui::FrontEnd> front_;
 };
 
-TEST_F(PaymentWindowPicture, TheDepositWindowOpensOverThePaymentWindow) {
+TEST_F(PaymentWindowPicture, TheDepositWindowOpensFirstAndTheGridsShowTheEnteredCheck) {
   LoadModules();
+  SetViewColumns({"PCUST", "PAYMENT", "PAMT", "PREF", "TINV", "TCA"}, AR_PAYMENT_VIEW);
   front_ = std::make_unique<qtui::FrontEnd>();
-  front_->Main().resize(1200, 800);
+  front_->Main().resize(1900, 800);
   front_->Main().show();
-  bool started = false;
-  std::string active;
-  std::vector<std::string> open;
-  front_->OnIdle([&] {
-    if (!started) {
-      started = true;
-      ui::InputEvent start;
-      start.kind = ui::InputEvent::Kind::Command;
-      start.number = 1;
-      front_->Act(start);
-      return;
-    }
-    if (const ui::Window* window = ui::FindWindow(ui::ActiveWindow())) active = window->library + "/" + window->panel;
-    for (short handle : ui::OpenWindows())
-      if (const ui::Window* window = ui::FindWindow(handle)) open.push_back(window->library + "/" + window->panel);
-    QCoreApplication::processEvents();
-    std::filesystem::create_directories(AR_SCREENSHOT_DIR);
-    EXPECT_TRUE(front_->Main().grab().save(QStringLiteral(AR_SCREENSHOT_DIR "/payment_deposit.png"), "PNG"));
-    front_->End();
+  using Kind = ui::InputEvent::Kind;
+  std::string first_active;
+  bool main_open = false;
+  std::string after_deposit;
+  int stored_items = -1;
+  Drive({
+      Act(Kind::Command, 0, 1),
+      [&] {
+        first_active = Active();
+        main_open = Window("EP/MAIN") != 0;
+      },
+      Picture("payment_deposit.png"),
+      // Deposit D1 of bank FIRST, today, one item of 200.00.
+      Type(1, "FIRST"), Tab(), Tab(), Type(4, "D1"), Tab(), Type(6, "1"), Tab(), Type(7, "200.00"),
+      Act(Kind::Button, 0, 3),
+      [&] { after_deposit = Active(); },
+      // A check of ACME for 200.00, applied to invoice 1003 in the selection window.
+      Type(101, "ACME"), Tab(), Type(102, "CHK100"), Tab(), Type(103, "200.00"), Tab(),
+      Act(Kind::Button, 0, 3, {}, "EP/MAIN"),
+      Act(Kind::Toggle, 11, 2),
+      Act(Kind::Button, 0, 3),
+      [&] { stored_items = static_cast<int>(artest::rows(ActivityFile(), AR_DEPOSIT_ITEM_RECORD).size()); },
+      Picture("payment_entry.png"),
+      Act(Kind::Close, 0, 0, {}, "EP/MAIN"),
   });
-  ui::SetBackground(false);
-  ui::SetCommandHandler([&](short) {
-    Payments().Start();
-    return true;
-  });
-  ui::SetInput(front_.get());
-  ui::Run();
-  ui::SetInput(nullptr);
-  ui::SetCommandHandler(nullptr);
-  front_->OnIdle(nullptr);
-  EXPECT_TRUE(Payments().IsActive());
-  EXPECT_EQ(active, "EP/DEPOSIT") << "the deposit window comes up first";
-  EXPECT_THAT(open, ::testing::Contains("EP/MAIN"));
-  if (Payments().IsActive()) xw_send_message(ui::ActiveWindow(), XW_MSG_CLOSE_REQUEST, 0, XW_EVENT_CLOSE, 0, 0, 0);
+  EXPECT_EQ(first_active, "EP/DEPOSIT") << "the deposit window comes up first";
+  EXPECT_TRUE(main_open);
+  EXPECT_EQ(after_deposit, "EP/DIFGRID") << "the deposit accepted, the deposit items take the keys";
+  EXPECT_EQ(stored_items, 1) << "the pictured check is stored";
   EXPECT_FALSE(Payments().IsActive());
 }
 
