@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "entry/views.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using artest::Row;
+using ::testing::ElementsAre;
 using ::testing::SizeIs;
 
 constexpr const char* kBatch = "1";  // the deposit's batch, the first the company numbers
@@ -64,15 +66,17 @@ class PaymentScenario : public apptest::ModuleCompany<CARApp> {
     return found;
   }
 
-  std::map<std::string, Row> Invoices() {
-    std::map<std::string, Row> found;
-    for (const Row& s : artest::rows(open(AR_OPEN_ACTIVITY_FILE), 1)) found.emplace(s.text("SINV"), s);
+  // The open items by customer and invoice (none for money on account).
+  std::map<std::pair<std::string, std::string>, Row> OpenItems() {
+    std::map<std::pair<std::string, std::string>, Row> found;
+    for (const Row& s : artest::rows(open(AR_OPEN_ACTIVITY_FILE), 1))
+      found.emplace(std::pair{s.text("SCUST"), s.text("SINV")}, s);
     return found;
   }
 };
 
-// Bank FIRST's deposit D0316 of one check: ACME's 1,500.00 pays 1004 (1,000.00) in full and 500.00
-// of 1001, which stays open.
+// Bank FIRST's deposit D0316: ACME's check of 1,500.00 pays 1004 (1,000.00) in full and 500.00 of
+// 1001, which stays open; BRIGHT's check of 300.00, with no invoice open, is taken on account.
 TEST_F(PaymentScenario, AMacroEntersADepositOfChecksInTheWindowAndPostsItToTheBooks) {
   ui::Script user("user", "answer OK\n");
   ASSERT_EQ(start_interactive(user), TRUE);
@@ -84,28 +88,31 @@ TEST_F(PaymentScenario, AMacroEntersADepositOfChecksInTheWindowAndPostsItToTheBo
   for (const Row& d : artest::rows(open(AR_OPEN_ACTIVITY_FILE), AR_DEPOSIT_RECORD))
     if (d.text("DID") == "D0316") deposits.push_back(d);
   ASSERT_THAT(deposits, SizeIs(1));
-  EXPECT_EQ(deposits[0].number("DITMENT"), 1);
-  EXPECT_EQ(deposits[0].number("DAMTENT"), 150000);
+  EXPECT_EQ(deposits[0].number("DITMENT"), 2);
+  EXPECT_EQ(deposits[0].number("DAMTENT"), 180000);
 
   // The open items to the cent: 1001's balance holds its retainage; 1004's batch is not posted,
-  // so paid in full it stays unposted.
-  using Open = std::tuple<double, double>;  // balance, status
-  std::map<std::string, Open> open_items;
-  for (const auto& [invoice, s] : Invoices()) open_items[invoice] = Open{s.number("SBALAMT"), s.number("SSTAT")};
-  EXPECT_EQ(open_items, (std::map<std::string, Open>{{"1001", {767500, AR_ITEM_UNPAID}},
-                                                     {"1002", {0, AR_ITEM_PAID}},
-                                                     {"1003", {1038000, AR_ITEM_UNPOSTED}},
-                                                     {"1004", {0, AR_ITEM_UNPOSTED}}}));
+  // so paid in full it stays unposted; BRIGHT's money on account is an item of its own.
+  using Open = std::tuple<std::string, std::string, double, double>;  // customer, invoice, balance, status
+  std::vector<Open> open_items;
+  for (const auto& [key, s] : OpenItems())
+    open_items.emplace_back(key.first, key.second, s.number("SBALAMT"), s.number("SSTAT"));
+  EXPECT_THAT(open_items,
+              ElementsAre(Open{"ACME", "1001", 767500, AR_ITEM_UNPAID}, Open{"ACME", "1004", 0, AR_ITEM_UNPOSTED},
+                          Open{"BRIGHT", "", -30000, AR_ITEM_UNPAID}, Open{"BRIGHT", "1002", 0, AR_ITEM_PAID},
+                          Open{"CITY", "1003", 1038000, AR_ITEM_UNPOSTED}));
 
   // The batch is posted once: one balanced ledger entry beside the sample's, and no batch record left.
   EXPECT_EQ(LedgerBatches(), (std::set<std::string>{kBatch, "DEP0304", "SAMPLE1"}));
   for (const Row& b : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 2)) EXPECT_NE(b.text("BATCH"), kBatch);
   const std::vector<artest::LedgerEntry> entries = artest::ledger_entries(Ledger(), kBatch);
   ASSERT_THAT(entries, SizeIs(1));
-  // 1004's credit line of 250.00 is taken back on a reversed line: 1,250.00 + 250.00 + 500.00.
-  EXPECT_EQ(entries[0].debits, 200000);
+  // 1004's credit line of 250.00 is taken back on a reversed line: 1,250.00 + 250.00 + 500.00,
+  // and 300.00 on account.
+  EXPECT_EQ(entries[0].debits, 230000);
   EXPECT_EQ(entries[0].credits, entries[0].debits);
-  EXPECT_EQ(entries[0].accounts, (std::map<std::string, double>{{"100000", 150000}, {"120000", -150000}}));
+  EXPECT_EQ(entries[0].accounts,
+            (std::map<std::string, double>{{"100000", 180000}, {"120000", -150000}, {"211000", -30000}}));
 }
 
 }  // namespace
