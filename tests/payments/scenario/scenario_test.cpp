@@ -75,8 +75,9 @@ class PaymentScenario : public apptest::ModuleCompany<CARApp> {
   }
 };
 
-// Bank FIRST's deposit D0316: ACME's check of 1,500.00 pays 1004 (1,000.00) in full and 500.00 of
-// 1001, which stays open; BRIGHT's check of 300.00, with no invoice open, is taken on account.
+// Bank FIRST's deposit D0316 of three items: a refund of 125.00 without a customer goes to
+// miscellaneous income; ACME's check of 1,500.00 pays 1004 (1,000.00) in full and 500.00 of 1001,
+// which stays open; BRIGHT's check of 300.00, with no invoice open, is taken on account.
 TEST_F(PaymentScenario, AMacroEntersADepositOfChecksInTheWindowAndPostsItToTheBooks) {
   ui::Script user("user", "answer OK\n");
   ASSERT_EQ(start_interactive(user), TRUE);
@@ -88,8 +89,8 @@ TEST_F(PaymentScenario, AMacroEntersADepositOfChecksInTheWindowAndPostsItToTheBo
   for (const Row& d : artest::rows(open(AR_OPEN_ACTIVITY_FILE), AR_DEPOSIT_RECORD))
     if (d.text("DID") == "D0316") deposits.push_back(d);
   ASSERT_THAT(deposits, SizeIs(1));
-  EXPECT_EQ(deposits[0].number("DITMENT"), 2);
-  EXPECT_EQ(deposits[0].number("DAMTENT"), 180000);
+  EXPECT_EQ(deposits[0].number("DITMENT"), 3);
+  EXPECT_EQ(deposits[0].number("DAMTENT"), 192500);
 
   // The open items to the cent: 1001's balance holds its retainage; 1004's batch is not posted,
   // so paid in full it stays unposted; BRIGHT's money on account is an item of its own.
@@ -108,11 +109,11 @@ TEST_F(PaymentScenario, AMacroEntersADepositOfChecksInTheWindowAndPostsItToTheBo
   const std::vector<artest::LedgerEntry> entries = artest::ledger_entries(Ledger(), kBatch);
   ASSERT_THAT(entries, SizeIs(1));
   // 1004's credit line of 250.00 is taken back on a reversed line: 1,250.00 + 250.00 + 500.00,
-  // and 300.00 on account.
-  EXPECT_EQ(entries[0].debits, 230000);
+  // 300.00 on account and the refund of 125.00.
+  EXPECT_EQ(entries[0].debits, 242500);
   EXPECT_EQ(entries[0].credits, entries[0].debits);
-  EXPECT_EQ(entries[0].accounts,
-            (std::map<std::string, double>{{"100000", 180000}, {"120000", -150000}, {"211000", -30000}}));
+  EXPECT_EQ(entries[0].accounts, (std::map<std::string, double>{
+                                     {"100000", 192500}, {"120000", -150000}, {"211000", -30000}, {"490000", -12500}}));
 }
 
 }  // namespace
