@@ -105,7 +105,10 @@ TEST_F(PaymentScenario, AMacroEntersADepositOfChecksInTheWindowAndPostsItToTheBo
 
   // The batch is posted once: one balanced ledger entry beside the sample's, and no batch record left.
   EXPECT_EQ(LedgerBatches(), (std::set<std::string>{kBatch, "DEP0304", "SAMPLE1"}));
-  for (const Row& b : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 2)) EXPECT_NE(b.text("BATCH"), kBatch);
+  const short transactions = open(AR_OPEN_TRANSACTION_FILE);
+  for (const Row& b : artest::rows(transactions, 2)) EXPECT_NE(b.text("BATCH"), kBatch);
+  // Nothing of the deposit is left for a second posting.
+  for (const Row& t : artest::rows(transactions, 1)) EXPECT_NE(t.text("TBATCH"), kBatch) << t.text("TINV");
   const std::vector<artest::LedgerEntry> entries = artest::ledger_entries(Ledger(), kBatch);
   ASSERT_THAT(entries, SizeIs(1));
   // 1004's credit line of 250.00 is taken back on a reversed line: 1,250.00 + 250.00 + 500.00,
