@@ -13,12 +13,8 @@
 
 #include "entry/views.h"
 #include "payments/deposit_grid_store.h"
-#include "platform/db/company.h"
-#include "platform/ui/script.h"
-#include "shell/app.h"
-#include "suite/arcommon/fixture/fixture.h"
 #include "suite/interfaces/posting.h"
-#include "tests/app/module_company.h"
+#include "tests/app/sample_scenario.h"
 #include "tests/suite/arcommon/records.h"
 
 namespace {
@@ -29,16 +25,14 @@ using ::testing::SizeIs;
 
 constexpr const char* kBatch = "1";  // the deposit's batch, the first the company numbers
 
-class PaymentScenario : public apptest::ModuleCompany<CARApp> {
+class PaymentScenario : public apptest::SampleScenario {
  protected:
   void SetUp() override {
-    ASSERT_EQ(ar_open_sample_company(folder_), "");
-    db::Company::close();
-    ModuleCompany::SetUp();
+    SampleScenario::SetUp();
+    if (HasFatalFailure()) return;
     // The sample has no payment view: "Standard" becomes task 3002.
     add_views(AR_PAYMENT_VIEW, {{"Standard"}});
     SetViewColumns({"PCUST", "PAYMENT", "PAMT", "PREF", "TINV", "TCA"});
-    xd_fix_date(testsupport::D(2026, 3, 16));  // after the sample's own entries, in the ledger's year
   }
 
   // The columns of the payment view: the item grid's, the payment grid's, the distributions'.
@@ -55,11 +49,7 @@ class PaymentScenario : public apptest::ModuleCompany<CARApp> {
     ar_release_ar_common_module();
   }
 
-  short Ledger() {
-    arFileOpenRequest request{};
-    request.command_id = 3002;
-    return ar_opened_file(GL_OPEN_MASTER_FILE(&request, short{0}, short{0}), request);
-  }
+  static short Ledger() { return OpenThrough(3002, GL_OPEN_MASTER_FILE, short{0}, short{0}); }
   std::set<std::string> LedgerBatches() {
     std::set<std::string> found;
     for (const Row& e : artest::rows(Ledger(), AR_GL_ENTRY_RECORD)) found.insert(e.text("EBATCH"));
@@ -79,10 +69,8 @@ class PaymentScenario : public apptest::ModuleCompany<CARApp> {
 // miscellaneous income; ACME's check of 1,500.00 pays 1004 (1,000.00) in full and 500.00 of 1001,
 // which stays open; BRIGHT's check of 300.00, with no invoice open, is taken on account.
 TEST_F(PaymentScenario, AMacroEntersADepositOfChecksInTheWindowAndPostsItToTheBooks) {
-  ui::Script user("user", "answer OK\n");
-  ASSERT_EQ(start_interactive(user), TRUE);
-  std::string error;
-  ASSERT_TRUE(app_.PlayMacro(SCENARIO_MACRO, &error)) << error;
+  PlayMacro(SCENARIO_MACRO);
+  if (HasFatalFailure()) return;
 
   // The deposit counts what was entered.
   std::vector<Row> deposits;
