@@ -12,13 +12,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/db/company.h"
 #include "platform/print/printer.h"
-#include "platform/ui/script.h"
-#include "shell/app.h"
-#include "suite/arcommon/fixture/fixture.h"
 #include "suite/interfaces/posting.h"
-#include "tests/app/module_company.h"
+#include "tests/app/sample_scenario.h"
 #include "tests/suite/arcommon/records.h"
 #include "tests/support/read_file.h"
 
@@ -34,23 +30,8 @@ using ::testing::UnorderedElementsAre;
 
 constexpr const char* kBatch = "1";  // the sample's first invoice batch
 
-class InvoiceScenario : public apptest::ModuleCompany<CARApp> {
+class InvoiceScenario : public apptest::SampleScenario {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(ar_open_sample_company(folder_), "");
-    db::Company::close();
-    ModuleCompany::SetUp();
-    xd_fix_date(testsupport::D(2026, 3, 16));  // after the sample's own entries, in the ledger's year
-  }
-
-  // Opens a file of a sibling module through its interface from AR.
-  template <class Opener, class... Args>
-  static short OpenThrough(Opener opener, Args... args) {
-    arFileOpenRequest request{};
-    request.command_id = 3102;
-    return ar_opened_file(opener(&request, args...), request);
-  }
-
   // The key that ties a distribution to its status.
   static std::string StatusKey(const Row& r, const char* customer, const char* type, const char* date, const char* seq) {
     const x_date_type d = r.date(date);
@@ -70,11 +51,8 @@ class InvoiceScenario : public apptest::ModuleCompany<CARApp> {
 };
 
 TEST_F(InvoiceScenario, AMacroEntersThreeInvoicesInTheWindowAndPostsThemToTheBooks) {
-  // The sample's retainage conversion has not run: its reminder shows once at the start.
-  ui::Script user("user", "answer OK\n");
-  ASSERT_EQ(start_interactive(user), TRUE);
-  std::string error;
-  ASSERT_TRUE(app_.PlayMacro(SCENARIO_MACRO, &error)) << error;
+  PlayMacro(SCENARIO_MACRO);
+  if (HasFatalFailure()) return;
 
   // The open items and their distributions, to the cent. A status's balance is what is open
   // on its distributions: amount and retainage.
@@ -119,7 +97,7 @@ TEST_F(InvoiceScenario, AMacroEntersThreeInvoicesInTheWindowAndPostsThemToTheBoo
   const short transactions = open(AR_OPEN_TRANSACTION_FILE);
   for (const Row& b : artest::rows(transactions, 2)) EXPECT_NE(b.text("BATCH"), kBatch) << "the batch is posted";
   const std::vector<artest::LedgerEntry> entries =
-      artest::ledger_entries(OpenThrough(GL_OPEN_MASTER_FILE, short{0}, short{0}), kBatch);
+      artest::ledger_entries(OpenThrough(3102, GL_OPEN_MASTER_FILE, short{0}, short{0}), kBatch);
   ASSERT_THAT(entries, SizeIs(1));
   EXPECT_EQ(entries[0].debits, 436313);
   EXPECT_EQ(entries[0].credits, entries[0].debits);
@@ -128,7 +106,7 @@ TEST_F(InvoiceScenario, AMacroEntersThreeInvoicesInTheWindowAndPostsThemToTheBoo
 
   // Job cost takes the billing of the job line, once.
   std::vector<std::tuple<std::string, std::string, double>> billings;
-  for (const Row& x : artest::rows(OpenThrough(JC_OPEN_MASTER_FILE, short{0}), 5))
+  for (const Row& x : artest::rows(OpenThrough(3102, JC_OPEN_MASTER_FILE, short{0}), 5))
     if (x.text("XBATCH") == kBatch) billings.emplace_back(x.text("XDOC"), x.text("XJOB"), x.number("XAMT"));
   EXPECT_THAT(billings, ElementsAre(std::tuple<std::string, std::string, double>{"1007", "J100", 200000}));
 }
