@@ -260,6 +260,15 @@ void depositGrid::FillTranDef(double /*amount1*/, double /*amount2*/) {
   }
 }
 
+short depositGrid::ValidateField(short linked_file, short window, short field, short format) {
+  if (ColumnIndex(CurrentColumn()) == DI_CUSTOMER) {
+    x_value_def value{};
+    xw_get_field(window, field, &value);
+    if (!value.alpha[0]) return 1;
+  }
+  return arGrid::ValidateField(linked_file, window, field, format);
+}
+
 short depositGrid::AfterFieldChange(short column, short how) {
   if (how == ZG_EXIT_CHANGED && ColumnIndex(column) == DI_AMOUNT) {
     x_value_def value{};

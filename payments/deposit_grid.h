@@ -113,6 +113,8 @@ class depositGrid : public arGrid {
   void RestorePosition(short handle) override;
   short SavePosition() override;
   void DiscardPosition(short handle) override;
+  // An empty customer is a miscellaneous receipt's; any other code is checked as arGrid does.
+  short ValidateField(short linked_file, short window, short field, short format) override;
   short AfterFieldChange(short column, short how) override;
   void SpecialLoadRow() override;
   void UpdateRowOutput() override;
