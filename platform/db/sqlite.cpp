@@ -265,19 +265,12 @@ void begin_waiting(sqlite3* handle, int busy_ms, Statement& begin) {
 }  // namespace
 
 Scope::Scope(Database& database) : database_(&database), outer_(database.innermost_), level_(database.depth() + 1) {
-  const std::string name = savepoint(level_);
   if (level_ == 1) {
     X_DEBUG_CHECK(!database.in_transaction(), "a transaction begun outside a Scope");
     begin_waiting(database.handle(), database.busy_ms_, database.scope_statement("BEGIN IMMEDIATE"));
-    try {
-      database.run_scope_statement("SAVEPOINT " + name);
-    } catch (const Error&) {
-      exec_quietly(database.handle(), "ROLLBACK");
-      throw;
-    }
   } else {
     if (!database.in_transaction()) throw Error(SQLITE_ABORT, "the transaction was undone after a failure");
-    database.run_scope_statement("SAVEPOINT " + name);
+    database.run_scope_statement("SAVEPOINT " + savepoint(level_));
   }
   database.innermost_ = this;
 }
@@ -318,21 +311,28 @@ void Scope::rollback() {
   }
   Database& database = innermost();
   end();
-  const std::string name = savepoint(level_);
-  const bool whole = level_ == 1 || !database.in_transaction();
-  try {
-    if (database.in_transaction()) {
+  if (level_ > 1 && database.in_transaction()) {
+    const std::string name = savepoint(level_);
+    try {
       database.run_scope_statement("ROLLBACK TO " + name);
       if (database.rollback_hook_) database.rollback_hook_();
-      database.run_scope_statement(level_ == 1 ? "COMMIT" : "RELEASE " + name);
-    } else if (database.rollback_hook_) {
-      // The database undid the whole transaction after a failure; the hook runs in one of its own.
-      database.exec("BEGIN IMMEDIATE");
-      database.rollback_hook_();
-      database.exec("COMMIT");
+      database.run_scope_statement("RELEASE " + name);
+    } catch (...) {
+      exec_quietly(database.handle(), "ROLLBACK TO " + name + "; RELEASE " + name);
+      throw;
     }
+    return;
+  }
+  // The outermost level, or any level once the database undid the whole transaction after a
+  // failure: the hook runs in a transaction of its own.
+  if (database.in_transaction()) database.run_scope_statement("ROLLBACK");
+  if (!database.rollback_hook_) return;
+  begin_waiting(database.handle(), database.busy_ms_, database.scope_statement("BEGIN IMMEDIATE"));
+  try {
+    database.rollback_hook_();
+    database.run_scope_statement("COMMIT");
   } catch (...) {
-    exec_quietly(database.handle(), whole ? "ROLLBACK" : "ROLLBACK TO " + name + "; RELEASE " + name);
+    exec_quietly(database.handle(), "ROLLBACK");
     throw;
   }
 }

@@ -6,18 +6,25 @@
 //  - Levels nest per database; a depth counter kept by the database numbers them from 1.
 //  - The outermost level begins a transaction (BEGIN IMMEDIATE: every level may write), waiting
 //    for another user's as long as waits().transaction says, the wait observer told of a long
-//    wait. Every level then takes a savepoint named after its depth (db_scope_1, db_scope_2, ...).
+//    wait. It takes no savepoint: a savepoint copies every page the transaction changes into a
+//    statement journal (a temporary file once it outgrows SQLite's in-memory size), which the
+//    outermost level, undone by ROLLBACK, does not need. Every inner level takes a savepoint
+//    named after its depth (db_scope_2, db_scope_3, ...).
 //  - commit() of an inner level releases its savepoint: its work joins the level around it, which
 //    may still undo it. commit() of the outermost level commits the transaction.
-//  - rollback(), or the end of a level neither committed nor rolled back, rolls back to the
-//    level's savepoint and then runs the database's rollback hook inside what is left of the
-//    transaction, whichever code rolled back; the outermost level then commits what the hook
-//    wrote, an inner one releases its savepoint. Code that keeps rows in memory (the data-file
-//    engine's record ids and locks) registers the hook to put that memory right.
+//  - rollback(), or the end of a level neither committed nor rolled back, undoes the level's work
+//    and then runs the database's rollback hook, whichever code rolled back: an inner level rolls
+//    back to its savepoint, runs the hook inside what is left of the transaction and releases the
+//    savepoint; the outermost level rolls the transaction back and runs the hook in a transaction
+//    of its own (begun as the outermost level begins), which it commits. Code that keeps rows in
+//    memory (the data-file engine's record ids and locks) registers the hook to put that memory
+//    right; what another user wrote between the two transactions is there for the hook to meet
+//    (the engine's lock table keeps another user's lock taken in that moment, and the engine
+//    checks the table before every write under a lock).
 //  - Levels end in the reverse order of their beginning (checked in debug builds).
 //  - A failure (a full disk) may make SQLite undo the whole transaction. Then no level can commit
 //    (commit throws and leaves the level open), no inner level can begin, and the end of each
-//    level runs the hook in a transaction of its own.
+//    level runs the hook in a transaction of its own, as the outermost level's rollback does.
 #pragma once
 
 #include <sqlite3.h>
@@ -167,7 +174,7 @@ class Database {
   explicit Database(sqlite3* handle) : handle_(handle) {}
   void take(Database& other) noexcept;
   void close() noexcept;
-  // Runs a statement of the transaction scope (SAVEPOINT, RELEASE, ROLLBACK TO, COMMIT), prepared
+  // Runs a statement of the transaction scope (BEGIN, SAVEPOINT, RELEASE, ROLLBACK, COMMIT), prepared
   // once per connection: levels begin and end at every store, and need not be parsed each time.
   void run_scope_statement(const std::string& sql);
   Statement& scope_statement(const std::string& sql);
