@@ -50,6 +50,24 @@ TEST_F(InvoiceWindow, AnInvoiceEnteredInTheWindowIsStoredAndPostedWhenTheUserFin
   EXPECT_THAT(Reports(), SizeIs(1));
 }
 
+// An invoice stored in this run, gone back to and opened with Distributions, shows its stored
+// lines in the distribution grid.
+TEST_F(InvoiceWindow, DistributionsOfAnInvoiceStoredInThisRunShowItsLines) {
+  Enter(
+      "expect window EI/FGRID\n"
+      "type 101 \"ACME\"\nkey Tab\nkey Tab\nkey Tab\ntype 104 \"1000.00\"\nkey Tab\n"
+      "expect window EP/DFGRID\n"
+      "type 101 \"Labor\"\nkey Tab\ntype 102 \"600.00\"\nkey Tab\ntype 103 \"1200-00\"\nkey Tab\n"
+      "type 104 \"4000-00\"\nkey Tab\n"
+      "type 201 \"Billing\"\nkey Tab\nkey Tab\ntype 203 \"1200-00\"\nkey Tab\ntype 204 \"4000-00\"\nkey Tab\n"
+      "button EI/MAIN 4\n"
+      // Stored: back on the invoice grid's entry line under it. Up to the stored row.
+      "expect window EI/FGRID\nkey Up\nbutton EI/MAIN 14\n"
+      "expect window EP/DFGRID\nexpect field 101 \"Labor\"\nexpect field 201 \"Billing\"\n"
+      "close EI/MAIN\n");
+  EXPECT_FALSE(Task().IsActive());
+}
+
 // Closing the window after Finish keeps it open; closing it otherwise ends the run with what is
 // stored.
 TEST_F(InvoiceWindow, ClosingTheWindowEndsTheRunUnlessTheEntriesWereFinished) {
