@@ -68,6 +68,39 @@ TEST_F(InvoiceWindow, DistributionsOfAnInvoiceStoredInThisRunShowItsLines) {
   EXPECT_FALSE(Task().IsActive());
 }
 
+// A line dated in a future period of the general ledger asks the user; the line kept after Yes
+// is noted on the edit list of additional information printed after the journal.
+TEST_F(InvoiceWindow, ALineTheUserKeptInAFuturePeriodIsNotedOnTheEditList) {
+  const short ledger = LedgerFile();
+  xio_clr_record(ledger, 7);
+  const auto put = [&](const char* name, double number, x_date_type date = {}) {
+    x_value_def value{};
+    value.number = number;
+    value.date = date;
+    ASSERT_EQ(xio_put_field(ledger, 7, xio_num(ledger, 2, 7, name), &value), XIO_OK) << name;
+  };
+  put("FYEAR", 2025);
+  put("FPERIOD", 1);
+  put("FSTART", 0, D(2025, 1, 1));
+  put("FEND", 0, D(2025, 1, 31));
+  put("FSTATUS", 3);  // future
+  ASSERT_EQ(xio_wr_record(ledger, 7), XIO_OK);
+  Enter(
+      "expect window EI/FGRID\n"
+      "type 101 \"ACME\"\nkey Tab\nkey Tab\ntype 103 \"01/15/2025\"\nkey Tab\ntype 104 \"1000.00\"\nkey Tab\n"
+      "expect window EP/DFGRID\n"
+      "type 101 \"Billing\"\nkey Tab\nkey Tab\ntype 103 \"1200-00\"\nkey Tab\ntype 104 \"4000-00\"\nkey Tab\n"
+      "expect window GLWARN/FUTGLM\nbutton 3\n"
+      "button EI/MAIN 4\nbutton EI/MAIN 4\n"
+      "button Print\nanswer Yes\nanswer OK\n");
+  EXPECT_EQ(Task().LastStatus(), QV_TASK_SUCCEEDED);
+  ASSERT_THAT(Reports(), SizeIs(1));
+  const std::string report = Report(Reports()[0]);
+  const size_t noted = report.find("was posted to a future General Ledger accounting period.");
+  ASSERT_NE(noted, std::string::npos) << report;
+  EXPECT_LT(report.find("ADDITIONAL INFORMATION"), noted) << report;
+}
+
 // Closing the window after Finish keeps it open; closing it otherwise ends the run with what is
 // stored.
 TEST_F(InvoiceWindow, ClosingTheWindowEndsTheRunUnlessTheEntriesWereFinished) {
