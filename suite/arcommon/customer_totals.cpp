@@ -70,13 +70,25 @@ void CustomerTotals::write() {
   for (const auto& [customer, added] : added_) {
     record.clear();
     record.put(totals::CTCUST, customer);
-    const short read = record.read(kPrimaryKey, 1);
+    // Read, then locked: no other user writes inside the posting's transaction, but one may
+    // hold the record (ageing it).
+    const short read = record.read(kPrimaryKey);
     if (read != XIO_OK && read != XIO_NO_RECORD) throw IoFailure{read};
     const bool exists = read == XIO_OK;
     if (!exists) {
       record.clear();
       record.put(totals::CTCUST, customer);
+    } else {
+      check(xio_lock_record(master_, kCustomerTotalsRecord));
     }
+    // Whatever happens, the lock goes with this customer.
+    struct Unlock {
+      short file;
+      bool locked;
+      ~Unlock() {
+        if (locked) xio_unlock_record(file, kCustomerTotalsRecord);
+      }
+    } unlock{master_, exists};
     PostedTotals year;
     get_members(record, year, kYearFields);
 #define AR_ADD_YEAR(field, member) year.member += added.member;
@@ -84,12 +96,8 @@ void CustomerTotals::write() {
 #undef AR_ADD_YEAR
     put_members(record, year, kYearFields);
     put_members(record, balances_of(customer), kBalanceFields);
-    if (exists) {
-      record.replace();
-      check(xio_unlock_record(master_, kCustomerTotalsRecord));
-    } else {
-      record.write();
-    }
+    if (exists) record.replace();
+    else record.write();
   }
 }
 
