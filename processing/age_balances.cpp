@@ -23,6 +23,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/record_list.h"
 #include "platform/ui/window.h"
+#include "processing/processing_hub.h"
 #include "processing/tasks.h"
 
 namespace {
@@ -236,16 +237,10 @@ bool arAgeBalances::ValidateDesign() {
 
 void arAgeBalances::RunHub() {
   SetStage(Stage::Ready);
-  xh_hub_def hub;
-  std::snprintf(hub.setup.title, sizeof hub.setup.title, "%s", "Age Receivable Balances");
-  hub.setup.preferences = static_cast<unsigned short>(xp_get_preferences(0) | 0x41);
-  hub.setup.columns = XP_WIDE;
+  xh_hub_def hub = ar_processing_hub(task_, "Age Receivable Balances", this);
   hub.title = "Age Receivable Balances";
   hub.noun = "ageing receivables";
   hub.report_noun = "ageing report";
-  hub.application_id = static_cast<short>(task_.ID());
-  hub.task = task_.Name();
-  hub.screen_file = ar_application() ? ar_application()->ScreenFile().Handle() : 0;
   hub.library = "AGE";
   hub.panel = control_mark_ ? "HUBMSG" : "HUB";
   hub.ranges = xr_init_ranges(master_file_, kCustomer, kPrimaryKey, "CUST", 1);
@@ -254,7 +249,6 @@ void arAgeBalances::RunHub() {
   hub.run = ar_age_print;
   hub.end = ar_age_done;
   hub.dialog = ar_age_dialog;
-  hub.context = this;
   task_.InitBackground();
   if (task_.AllowBackground()) {
     xm_add_file(task_.ID(), master_file_, 1120);

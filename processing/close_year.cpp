@@ -17,6 +17,7 @@
 #include "platform/text/rcstring.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
+#include "processing/processing_hub.h"
 #include "processing/tasks.h"
 
 namespace {
@@ -98,22 +99,15 @@ bool arCloseYear::OpenMaster() {
 
 void arCloseYear::RunHub() {
   SetStage(Stage::Ready);
-  xh_hub_def hub;
-  std::snprintf(hub.setup.title, sizeof hub.setup.title, "%s", "Close Year");
-  hub.setup.preferences = static_cast<unsigned short>(xp_get_preferences(0) | 0x41);
-  hub.setup.columns = XP_WIDE;
+  xh_hub_def hub = ar_processing_hub(task_, "Close Year", this);
   hub.title = "Date Selection";
   hub.noun = "close year";
   hub.report_noun = "close year report";
-  hub.application_id = static_cast<short>(task_.ID());
-  hub.task = task_.Name();
-  hub.screen_file = ar_application() ? ar_application()->ScreenFile().Handle() : 0;
   hub.library = "CLOSE";
   hub.panel = "HUB";
   hub.run = ar_close_print;
   hub.end = ar_close_done;
   hub.dialog = ar_close_dialog;
-  hub.context = this;
   task_.InitBackground();
   if (task_.AllowBackground()) xm_add_file(task_.ID(), master_file_, 1120);
   xh_process_hub(&hub);

@@ -24,6 +24,7 @@
 #include "platform/print/printer.h"
 #include "platform/print/ranges.h"
 #include "platform/ui/message_box.h"
+#include "processing/processing_hub.h"
 #include "processing/tasks.h"
 
 namespace {
@@ -163,18 +164,12 @@ bool arPostSession::Start() {
 
 void arPostSession::RunHub() {
   SetStage(Stage::Ready);
-  xh_hub_def hub;
-  std::snprintf(hub.setup.title, sizeof hub.setup.title, "%s", "Post Entries Report");
-  hub.setup.preferences = static_cast<unsigned short>(xp_get_preferences(0) | 0x41);
-  hub.setup.columns = XP_WIDE;
+  xh_hub_def hub = ar_processing_hub(task_, "Post Entries Report", this);
   hub.noun = "posting entries";
   hub.report_noun = "post entries report";
-  hub.application_id = static_cast<short>(task_.ID());
-  hub.task = task_.Name();
   hub.ranges = xr_init_ranges(context_->transaction_file, kBatchRecord, kBatchKey, "BAPPL,BATCH,BSOURCE", 1);
   hub.run = ar_post_print;
   hub.end = ar_post_done;
-  hub.context = this;
   const short ranges = hub.ranges;
   // The end callback frees the session: nothing of it is used after the hub.
   xh_process_hub(&hub);
