@@ -15,6 +15,7 @@
 #include "platform/base/fatal.h"
 #include "platform/base/debug.h"
 #include "platform/base/money.h"
+#include "platform/base/stop_point.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"
 #include "platform/print/printer.h"
@@ -381,6 +382,12 @@ bool arAgeBalances::WriteAgeingDate() {
 
 bool arAgeBalances::AgeCustomers(short ranges, short conditions, short printer) {
   const short m = master_file_;
+  // A run without windows takes the date its interactive run saved; without one nothing is
+  // aged, rather than every bucket emptied under an empty date.
+  if (xd_empty_date(ageing_date_)) {
+    xp_wr_line(printer, 1, wklRCString().Get(10350).c_str(), 0);
+    return ok_ = false;
+  }
   if (xio_start_transaction() != XIO_OK) {
     // Ageing is all or nothing: without a transaction it does not start.
     xp_wr_line(printer, 1, "The balances cannot be aged now: another user's work holds the files.", 0);
@@ -413,6 +420,7 @@ bool arAgeBalances::AgeCustomers(short ranges, short conditions, short printer) 
       if (conditions == 0 || xc_meets_conditions(conditions, m, kCustomer) == 1) {
         AgeCustomer(customer, periods);
         if (error_ != kNoError) ReportError(printer, customer);
+        x_stop_point("customer", "AR_AGE_STOP_AT", "AR_AGE_STOP_FD");
         if (!ok_) {
           stopped = true;
           break;
@@ -433,6 +441,7 @@ bool arAgeBalances::AgeCustomers(short ranges, short conditions, short printer) 
     xio_rollback_transaction();
     return ok_ = false;
   }
+  x_stop_point("commit", "AR_AGE_STOP_AT", "AR_AGE_STOP_FD");
   if (xio_commit_transaction() != XIO_OK) return ok_ = false;
   return true;
 }

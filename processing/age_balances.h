@@ -5,7 +5,8 @@
 // (SAGEDSN). The ageing of every customer and the ageing date are one data-file transaction: a
 // run stopped by a corrupt record, cancelled by the user or killed leaves the totals and SAGEDAT
 // as they were. A customer that cannot be aged (no totals record, its record in another user's
-// hands, a corrupt totals record) is listed under "ERRORS ENCOUNTERED" and skipped.
+// hands, a corrupt totals record) is listed under "ERRORS ENCOUNTERED" and skipped. Tests kill a
+// run at the points named "customer" (a customer aged) and "commit" (AR_AGE_STOP_AT).
 //
 // States of a run (checked in debug builds):
 //   Starting  constructed; the files open, the design is checked

@@ -5,12 +5,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <string>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/app/options.h"
 #include "platform/base/date.h"
 #include "platform/io/io.h"
 #include "tests/processing/processing_company.h"
 #include "tests/support/another_user.h"
+#include "tests/support/program.h"
 
 namespace {
 
@@ -150,6 +159,51 @@ TEST_F(AgeBalances, BadInputIsRefusedWithItsMessageAndWritesNothing) {
   EXPECT_EQ(LastStatus(kAge), QV_TASK_FAILED);
   EXPECT_EQ(TotalsImage(), totals);
   EXPECT_EQ(AgeingDate(), "");
+}
+
+// The program ageing in a background run of its own, killed (SIGKILL) once it aged a customer and
+// once all were aged but not committed: the totals and the ageing date stay as they were; the
+// next run ages them all.
+TEST_F(AgeBalances, ARunKilledWhileItAgesLeavesEverythingAsItWas) {
+  if (HasFatalFailure()) return;
+  const std::string totals = TotalsImage();
+  x_date_type date = *xd_from_iso("2026-04-30");
+  qvBackgroundJob job;
+  job.application = "AR";
+  job.program_version = app_.ProgramVersion().Text();
+  job.task = kAge;
+  job.company = folder_.string();
+  job.options.push_back({1, 0, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&date),
+                                                    reinterpret_cast<const uint8_t*>(&date) + sizeof date)});
+  const std::filesystem::path file = folder_ / "age.job";
+  for (const char* point : {"customer", "commit"}) {
+    SCOPED_TRACE(point);
+    job.Write(file);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    setenv("AR_AGE_STOP_AT", point, 1);
+    setenv("AR_AGE_STOP_FD", std::to_string(report[1]).c_str(), 1);
+    const std::string company = folder_.string(), job_file = file.string();
+    const char* argv[] = {AR_PROGRAM, "--company", company.c_str(), "--background", job_file.c_str(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, AR_PROGRAM, nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    unsetenv("AR_AGE_STOP_AT");
+    unsetenv("AR_AGE_STOP_FD");
+    close(report[1]);
+    char stopped[32] = {};
+    EXPECT_GT(read(report[0], stopped, sizeof stopped - 1), 0) << "the run never reached its stop";
+    close(report[0]);
+    EXPECT_EQ(std::string(stopped), std::string(point) + "\n");
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(TotalsImage(), totals);
+    EXPECT_EQ(AgeingDate(), "");
+  }
+  EXPECT_EQ(testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), "--background", file.string()}), 0);
+  EXPECT_EQ(Totals().at("ACME").number("CTAR2"), 817500);
+  EXPECT_EQ(AgeingDate(), "2026-04-30");
 }
 
 }  // namespace
