@@ -29,15 +29,6 @@ void append(arBatchListEntry** list, arBatchListEntry* entry) {
   *list = entry;
 }
 
-void free_batch_list(arBatchListEntry** list) {
-  for (arBatchListEntry* entry = *list; entry;) {
-    arBatchListEntry* next = entry->next;
-    x_free(entry);
-    entry = next;
-  }
-  *list = nullptr;
-}
-
 }  // namespace
 
 arEntryPosting::arEntryPosting(unsigned short task, arActivityInfo* context, arGlUpdateContext* gl,
@@ -103,15 +94,24 @@ void arEntryPosting::AddBatch(const char* batch_id, short source, const char* lo
   if (gl_) append(&gl_->batch_list, new_batch_entry(info, batch_id, source, location));
 }
 
-bool arEntryPosting::Post(short printer, void* cash_management) {
+bool arEntryPosting::Post(short printer, void* cash_management, std::vector<std::string>* unposted) {
   zzBatch& batch = *context_->batch;
   if (jc_ && jc_->master_file > 0 && batch.AddAlienPart("JC")) batch.ApplPart("JC")->SetFileNumber(jc_->master_file);
   if (gl_ && gl_->master_file > 0 && batch.AddAlienPart("GL")) batch.ApplPart("GL")->SetFileNumber(gl_->master_file);
   if (cash_management) batch.AddAlienPart("CM");
   batch.FillBatchStruct(context_->batch_info);
-  const short posted =
-      AR_POST(context_, jc_, gl_, contracts_ ? static_cast<void*>(contracts_->batch) : nullptr, cash_management);
-  if (posted != 0) {
+  AR_POST(context_, jc_, gl_, contracts_ ? static_cast<void*>(contracts_->batch) : nullptr, cash_management);
+  // A batch whose record is still there was not posted: no module is told of it.
+  const short file = context_->transaction_file;
+  arBatchListEntry* left = nullptr;
+  zb_edit_batch_list(file, &context_->batch_list, &left);
+  for (arBatchListEntry** list : {gl_ ? &gl_->batch_list : nullptr, jc_ ? &jc_->batch_list : nullptr}) {
+    if (!list) continue;
+    arBatchListEntry* not_posted = nullptr;
+    zb_edit_batch_list(file, list, &not_posted);
+    zb_free_batch_list(&not_posted);
+  }
+  if (context_->batch_list) {
     if (gl_) GL_UPDATE(gl_);
     if (jc_) JC_UPDATE(jc_, 0, 0, 0, 0, 0);
     if (contracts_) {
@@ -119,8 +119,12 @@ bool arEntryPosting::Post(short printer, void* cash_management) {
       contracts_->SendBatchKeys(context_->batch_list, &report);
     }
   }
+  const bool all = left == nullptr;
+  for (const arBatchListEntry* entry = left; unposted && entry; entry = entry->next)
+    unposted->emplace_back(entry->batch_id, strnlen(entry->batch_id, sizeof entry->batch_id));
+  zb_free_batch_list(&left);
   FreeBatchLists();
-  return posted != 0;
+  return all;
 }
 
 void arEntryPosting::Term() {
@@ -141,7 +145,7 @@ void arEntryPosting::Term() {
 }
 
 void arEntryPosting::FreeBatchLists() {
-  if (gl_) free_batch_list(&gl_->batch_list);
-  if (jc_) free_batch_list(&jc_->batch_list);
-  free_batch_list(&context_->batch_list);
+  if (gl_) zb_free_batch_list(&gl_->batch_list);
+  if (jc_) zb_free_batch_list(&jc_->batch_list);
+  zb_free_batch_list(&context_->batch_list);
 }

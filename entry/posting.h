@@ -5,6 +5,9 @@
 // callback.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "suite/interfaces/wire.h"
 
 class ContractInterface;
@@ -26,10 +29,11 @@ class arEntryPosting {
   // job cost.
   void AddBatch(const char* batch_id, short source, const char* location);
   // AR_POST over the batch lists (the ledger's and job cost's parts added to the context's batch
-  // for it), then the updates of the modules when it posted; the lists are freed either way. The
+  // for it), then the updates of the modules for the batches it posted: a batch it left unposted
+  // goes to none of them, and its id to *unposted when given. The lists are freed either way. The
   // cash-management application object, when given, registers the posted deposits. True when
   // every batch was posted.
-  bool Post(short printer, void* cash_management);
+  bool Post(short printer, void* cash_management, std::vector<std::string>* unposted = nullptr);
   // The term calls for the modules whose init took the batch, when the receivables' init did.
   void Term();
 

@@ -5,6 +5,7 @@
 #include "entry/customize_entry.h"
 #include "platform/base/fatal.h"
 #include "platform/ui/message_box.h"
+#include "processing/tasks.h"
 #include "setup/settings.h"
 #include "setup/tasks.h"
 
@@ -20,18 +21,16 @@ constexpr arCatalogueRow kCatalogue[] = {
     {{AR_ID_SETTINGS, 10000, 10100, QV_FLAG_BACKGROUND, 1060, kWhileNoTaskRuns}, ar_construct<ARControlsTask>},
     // AdjustmentsTask
     {{AR_ID_ADJUST, 10002, 10102, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3100}, unavailable},
-    // AgeBalancesTask
     {{AR_ID_AGE, 10004, 10104, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND | QV_FLAG_MTI, 3200},
-     unavailable},
+     ar_construct<AgeBalancesTask>},
     // BillRetainageTask
     {{AR_ID_BILL_RETAINAGE, 10006, 10106, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3202}, unavailable},
     // GenerateFinanceChargesTask
     {{AR_ID_FINANCE_CHARGES, 10005, 10105, QV_FLAG_EXCLUSIVE | QV_FLAG_BACKGROUND, 3201}, unavailable},
-    // PostTask
     {{AR_ID_POST, 10007, 10107, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND | QV_FLAG_MTI, 3203},
-     unavailable},
-    // CloseYearTask
-    {{AR_ID_CLOSE_YEAR, 10008, 10108, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 3204}, unavailable},
+     ar_construct<PostTask>},
+    {{AR_ID_CLOSE_YEAR, 10008, 10108, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 3204},
+     ar_construct<CloseYearTask>},
     {{AR_ID_CORRESPONDENCE, 10009, 10109, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3205}, ar_construct<CorrespondenceTask>},
     // CustomerSetupTask
     {{AR_ID_CUSTOMERS, 10020, 10120, QV_FLAG_BACKGROUND, 4001}, unavailable},

@@ -12,11 +12,13 @@
 #include <fmt/format.h>
 
 #include "platform/base/fatal.h"
+#include "platform/base/stop_point.h"
 #include "platform/control/control.h"
 #include "platform/print/print_file.h"
 #include "platform/text/format.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/books.h"
+#include "suite/arcommon/customer_totals.h"
 #include "suite/arcommon/ledger.h"
 #include "suite/arcommon/messages.h"
 #include "suite/interfaces/posting.h"
@@ -267,13 +269,16 @@ class BatchEntries {
 
 // Tests kill a posting at the points named: "ledger" once the ledger took a batch's entries,
 // "commit" before the batch's transaction commits.
-void stop_point(std::string_view point) { sib::stop_point(point, "AR_POST_STOP_AT", "AR_POST_STOP_FD"); }
+void stop_point(std::string_view point) { x_stop_point(point, "AR_POST_STOP_AT", "AR_POST_STOP_FD"); }
 
 short read_batch(BatchRecord& record, const BatchKey& batch, short lock) {
   return arc::read_batch(record, batch.application, batch.id, batch.source, lock);
 }
 
-void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short>>& activities) {
+// Marks the batch's activities posted and rewrites their items; the customers' totals take
+// what became posted.
+void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short>>& activities,
+                 CustomerTotals& totals) {
   ActivityRecord a(activity_file);
   std::set<StatusKey> items;
   for (const auto& [item, sequence] : activities) {
@@ -284,9 +289,11 @@ void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short
     if (read == XIO_NO_RECORD) continue;  // its activity was removed; the transaction remains to post
     check(read);
     items.insert(item);
+    totals.touch(item.customer);
     if (a.whole(activity::ASTAT) != AR_ACTIVITY_UNPOSTED) continue;
     a.put(activity::ASTAT, AR_ACTIVITY_POSTED);
     a.replace();
+    totals.add_posted(a);
   }
   for (const StatusKey& item : items) recompute_status(activity_file, item);
 }
@@ -344,7 +351,9 @@ bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdate
         if (const short answer = cash_management->PostDeposits(list.data(), static_cast<int>(list.size())); answer != 0)
           throw IoFailure{answer};
     }
-    mark_posted(context.activity_file, entries.activities());
+    CustomerTotals totals(context.master_file, context.activity_file);
+    mark_posted(context.activity_file, entries.activities(), totals);
+    totals.write();
     record.remove();
     const short ledger = gl && gl->create_entries ? gl->master_file : short{0};
     check_books({context.activity_file, context.transaction_file, ledger});

@@ -18,6 +18,7 @@ constexpr const char* kTransactionNames[] = {AR_TRANSACTION_RECORD(AR_FIELD_NAME
 constexpr const char* kBatchNames[] = {AR_BATCH_RECORD(AR_FIELD_NAME)};
 constexpr const char* kCustomerNames[] = {AR_CUSTOMER_RECORD(AR_FIELD_NAME)};
 constexpr const char* kContactNames[] = {AR_CONTACT_RECORD(AR_FIELD_NAME)};
+constexpr const char* kCustomerTotalsNames[] = {AR_CUSTOMER_TOTALS_RECORD(AR_FIELD_NAME, AR_FIELD_NAME, AR_FIELD_NAME)};
 #undef AR_FIELD_NAME
 
 // Field numbers depend only on the dictionary a file was made from, so they are looked up once
@@ -54,6 +55,7 @@ std::span<const char* const> transaction_names() { return kTransactionNames; }
 std::span<const char* const> batch_names() { return kBatchNames; }
 std::span<const char* const> customer_names() { return kCustomerNames; }
 std::span<const char* const> contact_names() { return kContactNames; }
+std::span<const char* const> customer_totals_names() { return kCustomerTotalsNames; }
 
 bool same_code(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

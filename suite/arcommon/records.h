@@ -22,6 +22,7 @@ inline constexpr short kDistributionRecord = 3;  // activity file
 inline constexpr short kTransactionRecord = 1;   // transaction file
 inline constexpr short kBatchRecord = 2;         // transaction file
 inline constexpr short kCustomerRecord = 1;      // master file
+inline constexpr short kCustomerTotalsRecord = 2;  // master file
 inline constexpr short kContactRecord = 1;       // standard file
 
 // Keys.
@@ -95,6 +96,16 @@ inline constexpr short kStatusInvoiceKey = 10;       // SINV
   OWN(BAPPL) OWN(BATCH) OWN(BSOURCE) OWN(BDPLOC) OWN(BTYPE) OWN(BSTATUS) OWN(BDATE) OWN(BDESC)
 #define AR_CUSTOMER_RECORD(OWN) OWN(CUST) OWN(CNAME) OWN(CSTATUS)
 #define AR_CONTACT_RECORD(OWN) OWN(COCONT) OWN(CONAME) OWN(COCUST)
+// The totals record: YEAR the amounts posting adds to, BALANCE those it recomputes.
+#define AR_CUSTOMER_TOTALS_RECORD(OWN, YEAR, BALANCE) \
+  OWN(CTCUST) OWN(CTAR0) OWN(CTAR1) OWN(CTAR2) OWN(CTAR3) OWN(CTAR4) OWN(CTAFUT) OWN(CTLADT) \
+  BALANCE(CTARTOT, receivable) OWN(CTAOBAL) OWN(CTCALCS) \
+  YEAR(CTBYTD, billed_this_year) YEAR(CTBNY, billed_next_year) \
+  YEAR(CTPYTD, paid_this_year) YEAR(CTPNY, paid_next_year) \
+  YEAR(CTTBILY, total_billed_this_year) YEAR(CTTBILN, total_billed_next_year) \
+  YEAR(CTAADJY, adjusted_this_year) YEAR(CTAADJN, adjusted_next_year) \
+  BALANCE(CTRETBL, retainage) OWN(CTTRTBL) BALANCE(CTCUPPB, customer_prepayments) \
+  BALANCE(CTCNPPB, contract_prepayments) BALANCE(CTCRETB, retainage_for_entry)
 // clang-format on
 
 // For the lists: a field left out, and the member of a struct of amounts a field makes.
@@ -124,6 +135,9 @@ enum Field { AR_CUSTOMER_RECORD(AR_FIELD_ENUM) };
 namespace contact {
 enum Field { AR_CONTACT_RECORD(AR_FIELD_ENUM) };
 }
+namespace totals {
+enum Field { AR_CUSTOMER_TOTALS_RECORD(AR_FIELD_ENUM, AR_FIELD_ENUM, AR_FIELD_ENUM) };
+}
 #undef AR_FIELD_ENUM
 
 // The field names of each enum, in enum order.
@@ -134,6 +148,7 @@ std::span<const char* const> transaction_names();
 std::span<const char* const> batch_names();
 std::span<const char* const> customer_names();
 std::span<const char* const> contact_names();
+std::span<const char* const> customer_totals_names();
 
 // One record type of an open file: its buffer and the numbers of the named fields. A file
 // made from another dictionary than expected (a missing field) gives XIO_NO_SUCH_FIELD.
@@ -189,6 +204,9 @@ struct DistributionRecord : Record {
 };
 struct TransactionRecord : Record {
   explicit TransactionRecord(short file) : Record(file, kTransactionRecord, transaction_names()) {}
+};
+struct CustomerTotalsRecord : Record {
+  explicit CustomerTotalsRecord(short file) : Record(file, kCustomerTotalsRecord, customer_totals_names()) {}
 };
 struct BatchRecord : Record {
   explicit BatchRecord(short file) : Record(file, kBatchRecord, batch_names()) {}

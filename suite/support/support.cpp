@@ -64,15 +64,6 @@ int start_run(const UpdateRuns& runs, short file) {
   return run;
 }
 
-void stop_point(std::string_view point, const char* stop_at, const char* stop_fd) {
-  const char* at = std::getenv(stop_at);
-  const char* fd = std::getenv(stop_fd);
-  if (!at || !fd || point != at) return;
-  const std::string line = std::string(point) + "\n";
-  if (::write(std::atoi(fd), line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
-  for (;;) ::pause();
-}
-
 DefinedFile::DefinedFile(const MasterFile& master) {
   if (xio_define_prenamed(master.code, 1, master.disk_name, master.kind) != XIO_OK)
     x_log("MODULES", std::string("the file of ") + master.code + " cannot be named");

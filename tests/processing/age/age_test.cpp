@@ -1,0 +1,209 @@
+// Age Receivable Balances on the sample company as a user runs it, after Post Entries posted
+// every batch: the buckets, the average balance, the ageing date and the report; and what a run
+// meets: another user's totals record, a cancel, an empty ageing date and a design the customer
+// record does not drive.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/app/options.h"
+#include "platform/base/date.h"
+#include "platform/io/io.h"
+#include "tests/processing/processing_company.h"
+#include "tests/support/another_user.h"
+#include "tests/support/program.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr unsigned short kAge = 3200;
+
+class AgeBalances : public proctest::ProcessingCompany {
+ protected:
+  void SetUp() override {
+    ProcessingCompany::SetUp();
+    if (HasFatalFailure()) return;
+    // By invoice date, in periods of 31, 61, 91 and 121 days.
+    ChangeSettings([](arSettings& s) {
+      s.SAGEBAS.Set(1);
+      s.SAGEDOM.Set(1);
+      s.SAP1.Set(31);
+      s.SAP2.Set(61);
+      s.SAP3.Set(91);
+      s.SAP4.Set(121);
+    });
+    PostAll();
+  }
+  // Ages on the date through the hub; the lines after Print answer what the run shows.
+  void Age(const std::string& date, const std::string& after_print = "answer OK\n") {
+    Play("command 3200\nanswer OK\nexpect window AGE/HUB\ntype 5 \"" + date + "\"\nbutton Print\n" + after_print);
+  }
+  std::string AgeingDate() {
+    return Setting([](arSettings& s) { return xd_to_iso(s.SAGEDAT.Get()); });
+  }
+  // The totals of every customer as text, to compare before and after.
+  std::string TotalsImage() {
+    std::string image;
+    for (const auto& [customer, t] : Totals())
+      for (const char* field : {"CTAFUT", "CTAR0", "CTAR1", "CTAR2", "CTAR3", "CTAR4", "CTAOBAL", "CTCALCS"})
+        image += customer + "." + field + "=" + std::to_string(t.number(field)) + " ";
+    return image;
+  }
+};
+
+TEST_F(AgeBalances, EachCustomersOpenItemsGoIntoThePeriodsOfTheirInvoiceDates) {
+  if (HasFatalFailure()) return;
+  Age("2026-04-30");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(LastStatus(kAge), QV_TASK_SUCCEEDED);
+  const auto totals = Totals();
+  const artest::Row& acme = totals.at("ACME");
+  EXPECT_EQ(acme.number("CTAR0"), 0);
+  EXPECT_EQ(acme.number("CTAR1"), 100000);  // 1004
+  EXPECT_EQ(acme.number("CTAR2"), 817500);  // 1001: 17,325.00 and 1,650.00 retainage less 10,800.00 paid
+  EXPECT_EQ(acme.number("CTAFUT") + acme.number("CTAR3") + acme.number("CTAR4"), 0);
+  EXPECT_EQ(totals.at("CITY").number("CTAR1"), 1038000);
+  for (const char* field : {"CTAFUT", "CTAR0", "CTAR1", "CTAR2", "CTAR3", "CTAR4"})
+    EXPECT_EQ(totals.at("BRIGHT").number(field), 0) << field;
+  for (const auto& [customer, t] : totals) {
+    SCOPED_TRACE(customer);
+    EXPECT_EQ(t.number("CTCALCS"), 1);
+    EXPECT_EQ(t.number("CTAOBAL"), t.number("CTARTOT"));
+    EXPECT_EQ(xd_to_iso(t.date("CTLADT")), "2026-04-30");
+  }
+  EXPECT_EQ(AgeingDate(), "2026-04-30");
+  const std::string report = Report();
+  EXPECT_THAT(report, HasSubstr("Age Receivable Balances"));
+  EXPECT_THAT(report, HasSubstr("ACME"));
+  EXPECT_THAT(report, HasSubstr("8,175.00"));
+  EXPECT_THAT(report, HasSubstr("10,380.00"));
+  // The customers without any posted entry have no totals record to age.
+  EXPECT_THAT(report, HasSubstr("ERRORS ENCOUNTERED\n"
+                                "Unable to age balances for customer DORMANT.  Entries have not been posted.\n"
+                                "Unable to age balances for customer SLOWPAY.  Entries have not been posted.\n"));
+  EXPECT_THAT(report, HasSubstr("ACME       Acme Construction Lt        0.00        0.00    1,000.00    8,175.00"));
+
+  // A second ageing averages: (CTAOBAL x 1 + CTARTOT) / 2 is CTARTOT again.
+  Age("2026-05-31");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Totals().at("ACME").number("CTCALCS"), 2);
+  EXPECT_EQ(Totals().at("ACME").number("CTAOBAL"), Totals().at("ACME").number("CTARTOT"));
+  EXPECT_EQ(Totals().at("ACME").number("CTAR2"), 100000) << "1004 is a month older";
+}
+
+// Another user holds CITY's totals record: CITY is listed with 10355 and keeps its totals, the
+// others are aged.
+TEST_F(AgeBalances, ACustomerWhoseTotalsAnotherUserHoldsIsListedAndSkipped) {
+  if (HasFatalFailure()) return;
+  const std::string before = Totals().at("CITY").text("CTLADT");
+  testsupport::AnotherUser other(folder_, [] {
+    xio_open_def def{};
+    short status = xio_open_prenamed_def(&def, "ARM", 1, XIO_UPDATE);
+    if (status == 0) status = xio_open_prenamed_file(&def, false);
+    if (status != 0) return status;
+    xio_clr_record(def.file, 2);
+    xio_put_text(def.file, 2, xio_num(def.file, 2, 2, "CTCUST"), "CITY");
+    return xio_rd_record(def.file, 2, 0, 1);
+  });
+  ASSERT_EQ(other.answer(), XIO_OK);
+  Age("2026-04-30");
+  if (HasFatalFailure()) return;
+  other.let_go();
+  const auto totals = Totals();
+  EXPECT_EQ(totals.at("CITY").number("CTAR1"), 0);
+  EXPECT_EQ(totals.at("CITY").text("CTLADT"), before);
+  EXPECT_EQ(totals.at("ACME").number("CTAR2"), 817500);
+  EXPECT_EQ(AgeingDate(), "2026-04-30");
+  const std::string report = Report();
+  EXPECT_THAT(report, HasSubstr("ERRORS ENCOUNTERED"));
+  EXPECT_THAT(report, HasSubstr("Unable to age balances for customer CITY.  The customer is in use."));
+}
+
+// A run the user cancels while it ages leaves every total and the ageing date as they were.
+TEST_F(AgeBalances, ACancelledRunLeavesTheTotalsAndTheAgeingDateAsTheyWere) {
+  if (HasFatalFailure()) return;
+  const std::string totals = TotalsImage();
+  const std::string ageing_date = AgeingDate();
+  Age("2026-04-30", "key escape\nanswer OK\n");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(LastStatus(kAge), QV_TASK_FAILED);
+  EXPECT_EQ(TotalsImage(), totals);
+  EXPECT_EQ(AgeingDate(), ageing_date);
+}
+
+// Bad input: no ageing date keeps the hub open with "Required entry."; a design the customer
+// record does not drive is refused with 10351 at the start. Nothing is written either way.
+TEST_F(AgeBalances, BadInputIsRefusedWithItsMessageAndWritesNothing) {
+  if (HasFatalFailure()) return;
+  const std::string totals = TotalsImage();
+  Play("command 3200\nanswer OK\nexpect window AGE/HUB\ntype 5 \"\"\nbutton Print\nexpect status \"Required entry.\"\n"
+       "expect window AGE/HUB\nbutton Cancel\n");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(TotalsImage(), totals);
+  EXPECT_EQ(AgeingDate(), "");
+
+  ChangeSettings([](arSettings& s) { s.SAGEDSN.Set("AR Enter Invoices Journal.RPT"); });
+  Play("command 3200\nanswer OK\n"
+       "expect message \"AR Enter Invoices Journal.RPT is not valid.  The customer must be the driving record of the "
+       "report and the sort order needs to be customer id [AR0008]\"\nanswer OK\n");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(LastStatus(kAge), QV_TASK_FAILED);
+  EXPECT_EQ(TotalsImage(), totals);
+  EXPECT_EQ(AgeingDate(), "");
+}
+
+// The program ageing in a background run of its own, killed (SIGKILL) once it aged a customer and
+// once all were aged but not committed: the totals and the ageing date stay as they were; the
+// next run ages them all.
+TEST_F(AgeBalances, ARunKilledWhileItAgesLeavesEverythingAsItWas) {
+  if (HasFatalFailure()) return;
+  const std::string totals = TotalsImage();
+  x_date_type date = *xd_from_iso("2026-04-30");
+  qvBackgroundJob job;
+  job.application = "AR";
+  job.program_version = app_.ProgramVersion().Text();
+  job.task = kAge;
+  job.company = folder_.string();
+  job.options.push_back({1, 0, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&date),
+                                                    reinterpret_cast<const uint8_t*>(&date) + sizeof date)});
+  const std::filesystem::path file = folder_ / "age.job";
+  for (const char* point : {"customer", "commit"}) {
+    SCOPED_TRACE(point);
+    job.Write(file);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    setenv("AR_AGE_STOP_AT", point, 1);
+    setenv("AR_AGE_STOP_FD", std::to_string(report[1]).c_str(), 1);
+    const std::string company = folder_.string(), job_file = file.string();
+    const char* argv[] = {AR_PROGRAM, "--company", company.c_str(), "--background", job_file.c_str(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, AR_PROGRAM, nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    unsetenv("AR_AGE_STOP_AT");
+    unsetenv("AR_AGE_STOP_FD");
+    close(report[1]);
+    char stopped[32] = {};
+    EXPECT_GT(read(report[0], stopped, sizeof stopped - 1), 0) << "the run never reached its stop";
+    close(report[0]);
+    EXPECT_EQ(std::string(stopped), std::string(point) + "\n");
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(TotalsImage(), totals);
+    EXPECT_EQ(AgeingDate(), "");
+  }
+  EXPECT_EQ(testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), "--background", file.string()}), 0);
+  EXPECT_EQ(Totals().at("ACME").number("CTAR2"), 817500);
+  EXPECT_EQ(AgeingDate(), "2026-04-30");
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// The sample company with the program running, for the periodic tasks: plays macro lines in it
+// and reads back the customer totals, the settings and the last report.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "tests/app/sample_scenario.h"
+#include "tests/suite/arcommon/records.h"
+
+namespace proctest {
+
+class ProcessingCompany : public apptest::SampleScenario {
+ protected:
+  // Plays the macro lines in the running program (started on the first call).
+  void Play(const std::string& lines) {
+    const std::filesystem::path macro = folder_.string() + std::to_string(++macros_) + ".mac";
+    std::ofstream(macro) << lines;
+    if (!started_here_) {
+      started_here_ = true;
+      PlayMacro(macro.c_str());
+      return;
+    }
+    std::string error;
+    ASSERT_TRUE(app_.PlayMacro(macro, &error)) << error;
+  }
+  // Post Entries over every batch waiting.
+  void PostAll() { Play("command 3203\nexpect window PRINT/HUB\nbutton Print\nanswer OK\n"); }
+
+  short LastStatus(unsigned short task) { return app_.FindTask(task)->LastStatus(); }
+
+  // The customer totals records by customer.
+  std::map<std::string, artest::Row> Totals() {
+    std::map<std::string, artest::Row> found;
+    for (const artest::Row& t : artest::rows(open(AR_OPEN_MASTER_FILE), 2)) found.emplace(t.text("CTCUST"), t);
+    return found;
+  }
+  // Changes the settings header through a function of arSettings.
+  template <class Change>
+  void ChangeSettings(Change change) {
+    const short master = open(AR_OPEN_MASTER_FILE);
+    {
+      arSettings settings(master);
+      ASSERT_EQ(settings.AttachColumns(true), XIO_OK);
+      change(settings);
+      ASSERT_EQ(settings.UpdateHeader(), XIO_OK);
+    }
+    xio_cls_file(master);
+  }
+  template <class Read>
+  auto Setting(Read read) {
+    const short master = open(AR_OPEN_MASTER_FILE);
+    arSettings settings(master);
+    settings.AttachColumns(false);
+    auto value = read(settings);
+    xio_cls_file(master);
+    return value;
+  }
+
+  // The last report printed, as text.
+  std::string Report() {
+    std::vector<std::filesystem::path> texts;
+    if (std::filesystem::exists(folder_ / "Reports"))
+      for (const auto& entry : std::filesystem::directory_iterator(folder_ / "Reports"))
+        if (entry.path().extension() == ".txt") texts.push_back(entry.path());
+    if (texts.empty()) return "";
+    const auto newest = std::max_element(texts.begin(), texts.end(), [](const auto& a, const auto& b) {
+      return std::make_pair(std::filesystem::last_write_time(a), a) < std::make_pair(std::filesystem::last_write_time(b), b);
+    });
+    std::ifstream in(*newest);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  int macros_ = 0;
+  bool started_here_ = false;
+};
+
+}  // namespace proctest
