@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/settings.h"
 #include "app/task.h"
 #include "platform/app/message_service.h"
+#include "platform/base/paths.h"
 #include "platform/control/control.h"
 #include "platform/control/preferences.h"
 #include "platform/io/io.h"
@@ -77,16 +79,23 @@ class Settings : public ModuleCompany<CARApp> {
     xc_cls_control_file();
   }
 
-  // Writes default accounts into the settings header ("" empties one).
-  void put_accounts(const std::vector<std::pair<qvAlpha arSettings::*, const char*>>& accounts) {
+  // Changes the settings header as stored.
+  void change_settings(const std::function<void(arSettings&)>& change) {
     const short master = open(AR_OPEN_MASTER_FILE);
     {
       arSettings settings(master);
       ASSERT_EQ(settings.AttachColumns(true), XIO_OK);
-      for (const auto& [account, value] : accounts) (settings.*account).Set(value);
+      change(settings);
       ASSERT_EQ(settings.UpdateHeader(), XIO_OK);
     }
     xio_cls_file(master);
+  }
+
+  // Writes default accounts into the settings header ("" empties one).
+  void put_accounts(const std::vector<std::pair<qvAlpha arSettings::*, const char*>>& accounts) {
+    change_settings([&](arSettings& settings) {
+      for (const auto& [account, value] : accounts) (settings.*account).Set(value);
+    });
   }
 
   short master_ = 0;
@@ -205,15 +214,10 @@ class SampleSettings : public Settings {
       {&arSettings::SREFACT, "2000-00"}, {&arSettings::SNSFACT, "2000-00"}, {&arSettings::SFWOACT, "6300-00"}};
   void complete_accounts() { put_accounts({std::begin(kMissingAccounts), std::end(kMissingAccounts)}); }
   void put_designs(const char* payments, const char* invoices) {
-    const short master = open(AR_OPEN_MASTER_FILE);
-    {
-      arSettings settings(master);
-      ASSERT_EQ(settings.AttachColumns(true), XIO_OK);
+    change_settings([&](arSettings& settings) {
       settings.SPMTDSN.Set(payments);
       settings.SINVDSN.Set(invoices);
-      ASSERT_EQ(settings.UpdateHeader(), XIO_OK);
-    }
-    xio_cls_file(master);
+    });
   }
   static void audit_trail(short value) { ASSERT_EQ(xpref_put_value(XPREF_COMPANY, "General", "Audit Trail", value), 0); }
 };
@@ -869,6 +873,181 @@ TEST_F(SampleSettings, SettingsInUseOpenNoWindow) {
   EXPECT_EQ(last_status(), 0);
   xio_cls_file(other);
 }
+
+// The dictionaries of the installation but one: files of that kind can be neither opened nor made.
+void use_dictionaries_without(const fs::path& folder, const std::string& kind) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator(x_resource_dir() / "dictionaries"))
+    if (entry.path().filename() != kind + ".json") fs::copy(entry.path(), folder / entry.path().filename());
+  xio_set_dictionary_dir(folder);
+}
+
+// A step of the set-up that fails ends the run at once: no window, status 0, nothing stored and
+// nothing left locked; a master file made by the run is taken away again (the files the common
+// library makes with it stay, as after a Cancel).
+struct FailingStep {
+  const char* name;
+  bool sample;  // on the sample company; else on an empty company folder
+  const char* missing_dictionary;  // the kind of file that cannot be opened or made
+};
+
+class SetUpSteps : public SampleSettings, public ::testing::WithParamInterface<FailingStep> {
+ protected:
+  void SetUp() override {
+    if (GetParam().sample) SampleSettings::SetUp();
+    else Settings::SetUp();
+  }
+  void TearDown() override {
+    xio_set_dictionary_dir(x_resource_dir() / "dictionaries");
+    fs::remove_all(dictionaries_);
+    SampleSettings::TearDown();
+  }
+  const fs::path dictionaries_ = folder_.string() + ".dictionaries";
+};
+
+TEST_P(SetUpSteps, AFailingStepEndsTheRunWithoutAWindow) {
+  const FailingStep& step = GetParam();
+  // The view file is made only where it is missing.
+  if (step.sample && std::string(step.missing_dictionary) == "ar_view") {
+    const short view = open(AR_OPEN_VIEW_FILE);
+    ASSERT_EQ(xio_remove_file(view), XIO_OK);
+  }
+  std::vector<std::string> before;
+  ui::Script user("user", "expect fault\ncommand 1060\nexpect window none\nexpect message none\n");
+  user.AddAssertion("fault", [&](const std::vector<std::string>&) {
+    before = stored_rows();
+    use_dictionaries_without(dictionaries_, step.missing_dictionary);
+    return std::string();
+  });
+  const auto broadcasts = run(user);
+  xio_set_dictionary_dir(x_resource_dir() / "dictionaries");
+  EXPECT_EQ(last_status(), 0);
+  EXPECT_EQ(std::count(broadcasts.begin(), broadcasts.end(), kWriteHeader), 0);
+  EXPECT_EQ(xio_file_exists("ARM", AR_CURRENT_FILE), step.sample) << "a master file made by the run is gone";
+  if (step.sample) {
+    EXPECT_EQ(stored_rows(), before);
+    EXPECT_EQ(stored()->AttachColumns(true), XIO_OK) << "the settings are free";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, SetUpSteps,
+                         ::testing::Values(FailingStep{"Master", true, "ar_master"},
+                                           FailingStep{"View", true, "ar_view"},
+                                           FailingStep{"ViewOfANewCompany", false, "ar_view"},
+                                           FailingStep{"Standard", true, "ar_standard"},
+                                           FailingStep{"Ledger", true, "gl_master"}),
+                         [](const ::testing::TestParamInfo<FailingStep>& each) { return std::string(each.param.name); });
+
+// Settings that already hold a value are locked unless the company's audit trail preference is
+// 2: on each panel the fields that hold one are read-only (the finance-charge level disabled).
+struct LockedFields {
+  const char* panel;
+  const char* open;  // the buttons that open it, from the main panel
+  std::vector<short> fields;
+  const char* locked;  // their state when locked
+};
+
+class LockedSettings : public SampleSettings,
+                       public ::testing::WithParamInterface<std::tuple<short, LockedFields>> {
+ protected:
+  void SetUp() override {
+    SampleSettings::SetUp();
+    accounting_method(3);
+    complete_accounts();
+    change_settings([](arSettings& settings) {
+      settings.SFCS.Set(true);
+      settings.SFCDATE.Set(D(2026, 11, 30));
+      settings.SLSTINV.Set(1050);
+      settings.SDEFPRE.Set("01");
+      settings.SUARACT.Set("1200-00");
+    });
+  }
+};
+
+TEST_P(LockedSettings, FieldsThatHoldAValueAreLockedUnlessTheAuditTrailIsTwo) {
+  const auto& [trail, c] = GetParam();
+  audit_trail(trail);
+  std::string script = std::string("command 1060\n") + c.open + "expect window CONTROL/" + c.panel + "\n";
+  for (short field : c.fields)
+    script += "expect state " + std::to_string(field) + " " + (trail == 2 ? "enterable" : c.locked) + "\n";
+  for (const char* at = c.open; *at; ++at)
+    if (*at == '\n') script += "button 1\n";
+  ui::Script user("user", script + "button 1\nexpect window none\n");
+  run(user);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPanel, LockedSettings,
+    ::testing::Combine(
+        ::testing::Values(1, 2),
+        ::testing::Values(LockedFields{"MAIN", "", {1}, "output"},
+                          LockedFields{"AGING", "button 14\n", {1, 2, 4, 6, 8, 10, 12}, "output"},
+                          LockedFields{"FINCHG", "button 16\n", {1}, "disabled"},
+                          LockedFields{"ENTRY", "button 13\n", {3}, "output"},
+                          LockedFields{"GLTRANS", "button 12\n", {2}, "output"},
+                          LockedFields{"ACCT1", "button 12\nbutton 13\n", {1}, "output"},
+                          LockedFields{"ACCT2", "button 12\nbutton 11\n", {1, 2, 3, 4, 5}, "output"},
+                          LockedFields{"ACCTMIS", "button 12\nbutton 12\n", {1, 2, 3, 5, 6, 7, 8, 9}, "output"},
+                          LockedFields{"ACCT3", "button 12\nbutton 14\n", {3}, "output"})),
+    [](const ::testing::TestParamInfo<std::tuple<short, LockedFields>>& each) {
+      return std::string(std::get<1>(each.param).panel) + "AuditTrail" + std::to_string(std::get<0>(each.param));
+    });
+
+// Turning taxes off on an existing company asks first: No keeps them on with the tax retainage
+// as it was, Yes turns both off. OK stores the answer.
+class TaxesOff : public SampleSettings, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TaxesOff, TurningTaxesOffAsksFirst) {
+  const bool yes = GetParam();
+  complete_accounts();
+  change_settings([](arSettings& settings) { settings.STAXRET.Set(true); });
+  ui::Script user("user", std::string("command 1060\n"
+                                      "toggle 2\n"
+                                      "expect message 10245 type 108\n"
+                                      "answer ") +
+                              (yes ? "Yes\nexpect value 2 \"0\"\nexpect value 3 \"0\"\nexpect state 3 disabled\n"
+                                   : "No\nexpect value 2 \"1\"\nexpect value 3 \"1\"\nexpect state 3 enabled\n") +
+                              "button 3\nexpect window none\n");
+  run(user);
+  const auto settings = stored();
+  EXPECT_EQ(settings->STAXES.Get(), !yes);
+  EXPECT_EQ(settings->STAXRET.Get(), !yes);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoOrYes, TaxesOff, ::testing::Bool());
+
+// A bank that cash management does not know is refused with its message, on leaving the field
+// and on OK, the cursor staying; Cancel then leaves the settings as they were.
+class UnknownBank : public SampleSettings, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnknownBank, IsRefusedWithCashManagementsMessage) {
+  std::vector<std::string> before;
+  ui::Script user("user", std::string("expect snapshot\n"
+                                      "command 1060\n"
+                                      "button 13\n"
+                                      "type 14 \"NOSUCH\"\n") +
+                              GetParam() +
+                              "\nexpect message \"Bank NOSUCH not found in Cash Management.\" type 103\n"
+                              "answer OK\n"
+                              "expect window CONTROL/ENTRY\n"
+                              "expect active 14\n"
+                              "expect text 14 \"\"\n"
+                              "button 1\nanswer Yes\n"
+                              "button 1\n"
+                              "expect window none\n");
+  user.AddAssertion("snapshot", [&](const std::vector<std::string>&) {
+    before = stored_rows();
+    return std::string();
+  });
+  run(user);
+  EXPECT_EQ(stored_rows(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(LeavingOrOk, UnknownBank, ::testing::Values("key Tab", "button 3"),
+                         [](const ::testing::TestParamInfo<const char*>& each) {
+                           return std::string(each.index == 0 ? "Leaving" : "Ok");
+                         });
 
 }  // namespace
 }  // namespace apptest
