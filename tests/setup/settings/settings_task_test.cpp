@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -405,10 +406,12 @@ TEST_F(SampleSettings, FinanceChargeAmountsMustNotBeNegativeNorTheRateOverAHundr
     const char* mended;
   };
   std::string script =
-      "command 1060\ntoggle 4\nbutton 16\nselect 8 \"Percentage\"\ntype 9 \"1.5\"\ntype 12 \"EXEMPT\"\n";
+      "command 1060\ntoggle 4\nbutton 16\nselect 8 \"Percentage and flat amount\"\ntype 9 \"1.5\"\n"
+      "type 10 \"2.00\"\ntype 12 \"EXEMPT\"\n";
   for (const Case& c : {Case{"2", "-1.00", "The value cannot be negative.", "0"},
                         Case{"3", "-0.50", "The value cannot be negative.", "0"},
                         Case{"9", "-2", "The value cannot be negative.", "1.5"},
+                        Case{"10", "-2.00", "The value cannot be negative.", "2.00"},
                         Case{"9", "101", "The percentage cannot be over 100.", "1.5"}})
     script += std::string("type ") + c.field + " \"" + c.value + "\"\nbutton 3\nexpect message \"" + c.message +
               "\"\nanswer OK\nexpect active " + c.field + "\ntype " + c.field + " \"" + c.mended + "\"\n";
@@ -1048,6 +1051,120 @@ INSTANTIATE_TEST_SUITE_P(LeavingOrOk, UnknownBank, ::testing::Values("key Tab", 
                          [](const ::testing::TestParamInfo<const char*>& each) {
                            return std::string(each.index == 0 ? "Leaving" : "Ok");
                          });
+
+// The first period charged is shown as the ageing settings name it: by days from each period's
+// start to the day before the next one's, or by months.
+struct FirstPeriodTexts {
+  const char* name;
+  short method;  // of SAGEDOM
+  std::array<short, 4> starts;  // SAP1 to SAP4
+  std::array<const char*, 4> texts;
+};
+
+class FirstPeriods : public SampleSettings, public ::testing::WithParamInterface<FirstPeriodTexts> {};
+
+TEST_P(FirstPeriods, TheFirstPeriodChargedIsNamedByTheAgeingSettings) {
+  const FirstPeriodTexts& c = GetParam();
+  change_settings([&](arSettings& settings) {
+    settings.SFCS.Set(true);
+    settings.SAGEDOM.Set(c.method);
+    settings.SAP1.Set(c.starts[0]);
+    settings.SAP2.Set(c.starts[1]);
+    settings.SAP3.Set(c.starts[2]);
+    settings.SAP4.Set(c.starts[3]);
+  });
+  std::string script = "command 1060\nbutton 16\nexpect window CONTROL/FINCHG\n";
+  for (size_t period = 0; period < c.texts.size(); ++period)
+    script += "select 4 " + std::to_string(period + 1) + "\nexpect field 11 \"" + c.texts[period] + "\"\n";
+  ui::Script user("user", script + "button 1\nanswer Yes\nbutton 1\nexpect window none\n");
+  run(user);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByMethod, FirstPeriods,
+    ::testing::Values(
+        FirstPeriodTexts{"Days", 1, {31, 61, 91, 121}, {"31-60 days", "61-90 days", "91-120 days", "Over 120 days"}},
+        FirstPeriodTexts{"DaysOfOne", 1, {1, 2, 10, 30}, {"1-1 day", "2-9 days", "10-29 days", "Over 29 days"}},
+        FirstPeriodTexts{"Months", 2, {1, 2, 3, 4}, {"1 month", "2 months", "3 months", "Over 3 months"}}),
+    [](const ::testing::TestParamInfo<FirstPeriodTexts>& each) { return std::string(each.param.name); });
+
+// Before the default accounts, the main OK asks for the draw prefix that prefixed invoice ids
+// take, and for the tax group of finance charges where taxes are used: the panel that holds it
+// opens with its OK run, the cursor in the missing field; nothing is stored.
+struct MissingEntry {
+  const char* name;
+  bool prefixed_invoices;
+  bool finance_charges;
+  const char* window;
+  short field;
+};
+
+class MissingEntries : public SampleSettings, public ::testing::WithParamInterface<MissingEntry> {};
+
+TEST_P(MissingEntries, OkOpensThePanelThatHoldsIt) {
+  const MissingEntry& c = GetParam();
+  complete_accounts();
+  change_settings([&](arSettings& settings) {
+    settings.SFCS.Set(c.finance_charges);
+    settings.SFCTAXG.Set("");
+    settings.SLSTINT.Set("");
+    settings.SDRWNUM.Set(1);
+  });
+  if (c.prefixed_invoices) {
+    ASSERT_NE(xc_open_control_file(1), -1);
+    ASSERT_EQ(xc_put_format({XK_INVOICE, "AA-999999", 1}), XC_OK);
+    ASSERT_EQ(xc_wr_control_file(), 1);
+    xc_cls_control_file();
+  }
+  std::vector<std::string> before;
+  ui::Script user("user", std::string("expect snapshot\n"
+                                      "command 1060\n"
+                                      "button 3\n"
+                                      "expect message \"Required field is missing.\"\n"
+                                      "answer OK\n"
+                                      "expect window CONTROL/") +
+                              c.window +
+                              "\n"
+                              "expect active " +
+                              std::to_string(c.field) +
+                              "\n"
+                              "button 1\n"
+                              "expect window CONTROL/MAIN\n"
+                              "button 1\n"
+                              "expect window none\n");
+  user.AddAssertion("snapshot", [&](const std::vector<std::string>&) {
+    before = stored_rows();
+    return std::string();
+  });
+  run(user);
+  EXPECT_EQ(stored_rows(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(First, MissingEntries,
+                         ::testing::Values(MissingEntry{"DrawPrefix", true, false, "ENTRY", 7},
+                                           MissingEntry{"DrawPrefixBeforeTaxGroup", true, true, "ENTRY", 7},
+                                           MissingEntry{"TaxGroup", false, true, "FINCHG", 12}),
+                         [](const ::testing::TestParamInfo<MissingEntry>& each) { return std::string(each.param.name); });
+
+// Cancel on a new company takes away the master file the run made, but not while another user
+// works in it: then the file is kept and the log says why.
+TEST_F(Settings, CancelKeepsANewMasterFileThatAnotherUserHolds) {
+  short other = 0;
+  ui::Script user("user",
+                  "command 1060\n"
+                  "expect other\n"
+                  "button 1\n"
+                  "expect window none\n");
+  user.AddAssertion("other", [&](const std::vector<std::string>&) {
+    other = open(AR_OPEN_MASTER_FILE);
+    return xio_rd_header(other, 1, 1) == XIO_OK ? std::string() : std::string("header 1 could not be held");
+  });
+  run(user);
+  EXPECT_EQ(last_status(), 0);
+  EXPECT_TRUE(xio_file_exists("ARM", AR_CURRENT_FILE));
+  EXPECT_EQ(logged("the new master file is kept").size(), 1u);
+  xio_cls_file(other);
+}
 
 }  // namespace
 }  // namespace apptest
