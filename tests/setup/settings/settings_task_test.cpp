@@ -220,6 +220,13 @@ class SampleSettings : public Settings {
       settings.SINVDSN.Set(invoices);
     });
   }
+  // Invoice ids with a prefix, which draws take from the settings.
+  static void prefixed_invoice_ids() {
+    ASSERT_NE(xc_open_control_file(1), -1);
+    ASSERT_EQ(xc_put_format({XK_INVOICE, "AA-999999", 1}), XC_OK);
+    ASSERT_EQ(xc_wr_control_file(), 1);
+    xc_cls_control_file();
+  }
   static void audit_trail(short value) { ASSERT_EQ(xpref_put_value(XPREF_COMPANY, "General", "Audit Trail", value), 0); }
 };
 
@@ -644,6 +651,14 @@ std::vector<std::string> stored_rows() {
   return rows;
 }
 
+// "expect snapshot" in the script keeps the stored rows at that point in rows.
+void snapshot_at(ui::Script& user, std::vector<std::string>& rows) {
+  user.AddAssertion("snapshot", [&rows](const std::vector<std::string>&) {
+    rows = stored_rows();
+    return std::string();
+  });
+}
+
 // With the interface on but no ledger file, journals and accounts are taken as typed, without
 // titles, and one intercompany account still wants the other.
 TEST_F(SampleSettings, WithoutTheLedgerJournalsAndAccountsAreTakenAsTyped) {
@@ -750,10 +765,7 @@ TEST_F(SampleSettings, AfterAFailedCommitTheSettingsStayLockedOnlyUntilTheRunEnd
 // was accepted on the sub-panels, Cancel on the main panel stores nothing.
 TEST_F(SampleSettings, TheDrawPrefixIsRequiredWithPrefixedInvoicesAndCancelStoresNothing) {
   audit_trail(2);
-  ASSERT_NE(xc_open_control_file(1), -1);
-  ASSERT_EQ(xc_put_format({XK_INVOICE, "AA-999999", 1}), XC_OK);
-  ASSERT_EQ(xc_wr_control_file(), 1);
-  xc_cls_control_file();
+  prefixed_invoice_ids();
   std::vector<std::string> before;
   ui::Script user("user",
                   "command 1060\n"
@@ -777,10 +789,7 @@ TEST_F(SampleSettings, TheDrawPrefixIsRequiredWithPrefixedInvoicesAndCancelStore
                   "expect message \"Cancel changes?\"\n"
                   "answer Yes\n"
                   "expect window none\n");
-  user.AddAssertion("snapshot", [&](const std::vector<std::string>&) {
-    before = stored_rows();
-    return std::string();
-  });
+  snapshot_at(user, before);
   run(user);
   EXPECT_EQ(stored_rows(), before);
 }
@@ -1039,10 +1048,7 @@ TEST_P(UnknownBank, IsRefusedWithCashManagementsMessage) {
                               "button 1\nanswer Yes\n"
                               "button 1\n"
                               "expect window none\n");
-  user.AddAssertion("snapshot", [&](const std::vector<std::string>&) {
-    before = stored_rows();
-    return std::string();
-  });
+  snapshot_at(user, before);
   run(user);
   EXPECT_EQ(stored_rows(), before);
 }
@@ -1110,12 +1116,7 @@ TEST_P(MissingEntries, OkOpensThePanelThatHoldsIt) {
     settings.SLSTINT.Set("");
     settings.SDRWNUM.Set(1);
   });
-  if (c.prefixed_invoices) {
-    ASSERT_NE(xc_open_control_file(1), -1);
-    ASSERT_EQ(xc_put_format({XK_INVOICE, "AA-999999", 1}), XC_OK);
-    ASSERT_EQ(xc_wr_control_file(), 1);
-    xc_cls_control_file();
-  }
+  if (c.prefixed_invoices) prefixed_invoice_ids();
   std::vector<std::string> before;
   ui::Script user("user", std::string("expect snapshot\n"
                                       "command 1060\n"
@@ -1132,10 +1133,7 @@ TEST_P(MissingEntries, OkOpensThePanelThatHoldsIt) {
                               "expect window CONTROL/MAIN\n"
                               "button 1\n"
                               "expect window none\n");
-  user.AddAssertion("snapshot", [&](const std::vector<std::string>&) {
-    before = stored_rows();
-    return std::string();
-  });
+  snapshot_at(user, before);
   run(user);
   EXPECT_EQ(stored_rows(), before);
 }
