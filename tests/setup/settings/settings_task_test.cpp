@@ -99,6 +99,31 @@ class Settings : public ModuleCompany<CARApp> {
     });
   }
 
+  // A company whose ledger accounts have a prefix section (ledger file only, unless settings
+  // are given: then with them in a master file).
+  void sectioned_company(const std::string& settings) {
+    db::Company::close();
+    fs::remove_all(folder_);
+    const fs::path fixture = folder_.string() + ".sectioned.json";
+    const std::string master =
+        settings.empty() ? "" : R"("settings": {)" + settings + R"(}, "master_flags": {"RRTCRT": 1},)";
+    std::ofstream(fixture) << R"({
+    "control": {"accounting_method": 1, "formats": [{"code": 9, "mask": "99-9999", "prefix_sections": 1}]},)"
+                           << master << R"(
+    "files": [{"module": "GL", "code": "GLM", "headers": {"2": {"GLCURYR": 2026}},
+      "records": {"1": [{"AACCT": "01-1200", "ATITLE": "Receivables, main office", "AKIND": 32, "ASTATUS": 1}],
+                  "2": [{"JNUM": 1, "JTITLE": "Sales journal"}],
+                  "3": [{"PAPRFX": "01", "PADESC": "Main office"}],
+                  "6": [{"BSBASE": "1200", "BSTITLE": "Receivables"}]}}]})";
+    const std::string built = ar_build_company(folder_, fixture);
+    fs::remove(fixture);
+    ASSERT_EQ(built, "");
+  }
+
+  static void audit_trail(short value) {
+    ASSERT_EQ(xpref_put_value(XPREF_COMPANY, "General", "Audit Trail", value), 0);
+  }
+
   short master_ = 0;
 };
 
@@ -150,19 +175,7 @@ TEST_F(Settings, OnAnEmptyCompanyOkKeepsTheMasterFileWithItsDesignsAndFirstInvoi
 // a prefix of the ledger and shows its title, and the default accounts are base accounts, shown
 // with the base account's title; what the ledger does not know it refuses, the cursor staying.
 TEST_F(Settings, WithPrefixSectionsPrefixesAndBaseAccountsAreTheLedgers) {
-  db::Company::close();
-  fs::remove_all(folder_);
-  const fs::path fixture = folder_.string() + ".sectioned.json";
-  std::ofstream(fixture) << R"({
-    "control": {"accounting_method": 1, "formats": [{"code": 9, "mask": "99-9999", "prefix_sections": 1}]},
-    "files": [{"module": "GL", "code": "GLM", "headers": {"2": {"GLCURYR": 2026}},
-      "records": {"1": [{"AACCT": "01-1200", "ATITLE": "Receivables, main office", "AKIND": 32, "ASTATUS": 1}],
-                  "2": [{"JNUM": 1, "JTITLE": "Sales journal"}],
-                  "3": [{"PAPRFX": "01", "PADESC": "Main office"}],
-                  "6": [{"BSBASE": "1200", "BSTITLE": "Receivables"}]}}]})";
-  const std::string built = ar_build_company(folder_, fixture);
-  fs::remove(fixture);
-  ASSERT_EQ(built, "");
+  sectioned_company("");
   ui::Script user("user",
                   "command 1060\n"
                   "button 12\n"
@@ -227,7 +240,6 @@ class SampleSettings : public Settings {
     ASSERT_EQ(xc_wr_control_file(), 1);
     xc_cls_control_file();
   }
-  static void audit_trail(short value) { ASSERT_EQ(xpref_put_value(XPREF_COMPANY, "General", "Audit Trail", value), 0); }
 };
 
 // The sample company with the settings set once: a set year end stays, the ageing method and
@@ -949,7 +961,9 @@ INSTANTIATE_TEST_SUITE_P(Each, SetUpSteps,
                                            FailingStep{"ViewOfANewCompany", false, "ar_view"},
                                            FailingStep{"Standard", true, "ar_standard"},
                                            FailingStep{"Ledger", true, "gl_master"}),
-                         [](const ::testing::TestParamInfo<FailingStep>& each) { return std::string(each.param.name); });
+                         [](const ::testing::TestParamInfo<FailingStep>& each) {
+                           return std::string(each.param.name);
+                         });
 
 // Settings that already hold a value are locked unless the company's audit trail preference is
 // 2: on each panel the fields that hold one are read-only (the finance-charge level disabled).
@@ -1005,6 +1019,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<short, LockedFields>>& each) {
       return std::string(std::get<1>(each.param).panel) + "AuditTrail" + std::to_string(std::get<0>(each.param));
     });
+
+// With prefix sections the GL entry panel is "GLTRAN": its default prefix is locked as on "GLTRANS".
+class SectionedLocks : public Settings, public ::testing::WithParamInterface<short> {};
+
+TEST_P(SectionedLocks, TheDefaultPrefixIsLockedUnlessTheAuditTrailIsTwo) {
+  const short trail = GetParam();
+  sectioned_company(R"("SYED": "2026-12-31", "SDEFPRE": "01")");
+  ui::Script user("user", std::string("expect trail\n"
+                                      "command 1060\n"
+                                      "button 12\n"
+                                      "expect window CONTROL/GLTRAN\n"
+                                      "expect state 2 ") +
+                              (trail == 2 ? "enterable" : "output") +
+                              "\nbutton 1\nbutton 1\nexpect window none\n");
+  user.AddAssertion("trail", [&](const std::vector<std::string>&) {
+    audit_trail(trail);
+    return std::string();
+  });
+  run(user);
+}
+
+INSTANTIATE_TEST_SUITE_P(AuditTrail, SectionedLocks, ::testing::Values(1, 2));
 
 // Turning taxes off on an existing company asks first: No keeps them on with the tax retainage
 // as it was, Yes turns both off. OK stores the answer.
@@ -1142,7 +1178,9 @@ INSTANTIATE_TEST_SUITE_P(First, MissingEntries,
                          ::testing::Values(MissingEntry{"DrawPrefix", true, false, "ENTRY", 7},
                                            MissingEntry{"DrawPrefixBeforeTaxGroup", true, true, "ENTRY", 7},
                                            MissingEntry{"TaxGroup", false, true, "FINCHG", 12}),
-                         [](const ::testing::TestParamInfo<MissingEntry>& each) { return std::string(each.param.name); });
+                         [](const ::testing::TestParamInfo<MissingEntry>& each) {
+                           return std::string(each.param.name);
+                         });
 
 // Cancel on a new company takes away the master file the run made, but not while another user
 // works in it: then the file is kept and the log says why.
