@@ -27,8 +27,9 @@ namespace qtui {
 
 namespace {
 
-constexpr int kMargin = 8;       // around the sheet of cells
-constexpr int kEditorExtra = 10;  // frame and text margins of an editor, beyond its characters
+constexpr int kMargin = 8;         // around the sheet of cells
+constexpr int kEditorExtra = 10;   // frame and text margins of an editor, beyond its characters
+constexpr int kButtonSpacing = 6;  // between the buttons of the bar, and between its rows
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -134,9 +135,9 @@ PanelView::PanelView(FrontEnd& front, const ui::Window& window)
   status_->setObjectName(QStringLiteral("status"));
   layout->addWidget(status_);
   bar_ = new QWidget(this);
-  bar_layout_ = new QHBoxLayout(bar_);
-  bar_layout_->setContentsMargins(kMargin, 4, kMargin, 0);
-  bar_layout_->addStretch(1);
+  bar_rows_ = new QVBoxLayout(bar_);
+  bar_rows_->setContentsMargins(kMargin, 4, kMargin, 0);
+  bar_rows_->setSpacing(kButtonSpacing);
   layout->addWidget(bar_);
   Update(window);
 }
@@ -341,16 +342,16 @@ void PanelView::UpdateButtons(const ui::Window& window) {
       const short number = b.number;
       connect(button, &QPushButton::clicked, this,
               [this, number] { front_.Act({ui::InputEvent::Kind::Button, handle_, 0, number, {}}); });
-      if (in_bar) {
-        bar_layout_->addWidget(button);
-      } else {
+      if (!in_bar) {
         button->move(kMargin + (b.column - 1) * cell_.width, kMargin + (b.row - 1) * cell_.height);
         button->resize(button->sizeHint().width(), cell_.height - 2);
       }
       button->show();
       buttons_.emplace_back(b, button);
     }
+    flowed_width_ = 0;
   }
+  if (flowed_width_ != sheet_->width()) FlowBar();
   for (size_t i = 0; i < buttons_.size(); ++i) {
     const ui::Button& b = window.buttons[i];
     QPushButton* button = buttons_[i].second;
@@ -363,6 +364,28 @@ void PanelView::UpdateButtons(const ui::Window& window) {
   }
   bar_->setVisible(std::any_of(window.buttons.begin(), window.buttons.end(),
                                [](const ui::Button& b) { return b.row == 0 && b.column == 0; }));
+}
+
+void PanelView::FlowBar() {
+  flowed_width_ = sheet_->width();
+  while (QLayoutItem* row = bar_rows_->takeAt(0)) delete row;  // the buttons stay, children of the bar
+  const int room = sheet_->width() - 2 * kMargin;
+  QHBoxLayout* row = nullptr;
+  int used = 0;
+  for (const auto& [model, button] : buttons_) {
+    if (button->parentWidget() != bar_) continue;
+    const int width = button->sizeHint().expandedTo(button->minimumSize()).width();
+    if (!row || used + kButtonSpacing + width > room) {
+      row = new QHBoxLayout;
+      row->setSpacing(kButtonSpacing);
+      row->addStretch(1);
+      bar_rows_->addLayout(row);
+      used = width;
+    } else {
+      used += kButtonSpacing + width;
+    }
+    row->addWidget(button);
+  }
 }
 
 void PanelView::UpdateIcons(const ui::Window& window) {

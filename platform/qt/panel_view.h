@@ -15,6 +15,7 @@
 
 class QLabel;
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace qtui {
 
@@ -79,6 +80,9 @@ class PanelView : public WindowView {
   void Layout(Slot& slot, const ui::Field& field, bool active);
   void UpdateTable(const ui::Window& window);
   void UpdateButtons(const ui::Window& window);
+  // Lays the bar's buttons out in rows no wider than the sheet, in their order: a long row of
+  // buttons wraps instead of making the window wider than its fields.
+  void FlowBar();
   void UpdateIcons(const ui::Window& window);
   // Group boxes and the texts written right of fields.
   void UpdateDrawings(const ui::Window& window);
@@ -87,7 +91,8 @@ class PanelView : public WindowView {
   QWidget* sheet_;
   QLabel* status_;
   QWidget* bar_;
-  QHBoxLayout* bar_layout_;
+  QVBoxLayout* bar_rows_;
+  int flowed_width_ = 0;  // the sheet width the bar was laid out for
   std::map<short, Slot> slots_;
   std::vector<QLabel*> icons_;
   std::vector<QWidget*> drawings_;

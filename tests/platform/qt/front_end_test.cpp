@@ -455,6 +455,49 @@ TEST_F(QtFrontEndTest, CheckListShowsItsBoxesWithNothingChecked) {
   EXPECT_EQ(lines->item(0)->checkState(), Qt::Unchecked);
 }
 
+// A row of buttons wider than the window's fields wraps to their width, the buttons in their
+// order; a row that fits stays one row.
+TEST_F(QtFrontEndTest, TheButtonRowWrapsToTheWidthOfTheFields) {
+  struct Shown {
+    short bare = 0, window = 0;  // without and with buttons
+    int fields_width = 0, width = 0;
+    std::vector<QRect> buttons;
+  };
+  std::map<short, Shown> by_columns;
+  for (const short columns : {20, 120}) {
+    Shown& shown = by_columns[columns];
+    shown.bare = xw_open_window(0, "No buttons", columns, 3, nullptr, nullptr);
+    shown.window = xw_open_window(0, "Buttons", columns, 3, nullptr, nullptr);
+    for (short button = 1; button <= 8; ++button)
+      xw_draw_button(shown.window, button, ("Button " + std::to_string(button)).c_str(), 0, 0, 0);
+  }
+  Drive({[&] {
+    for (auto& [columns, shown] : by_columns) {
+      shown.fields_width = front_->View(shown.bare)->width();
+      const QWidget* view = front_->View(shown.window);
+      shown.width = view->width();
+      for (short button = 1; button <= 8; ++button) {
+        const QPushButton* widget = front_->ButtonWidget(shown.window, button);
+        shown.buttons.emplace_back(widget->mapTo(view, QPoint(0, 0)), widget->size());
+      }
+    }
+  }});
+  for (const auto& [columns, shown] : by_columns) {
+    SCOPED_TRACE(columns);
+    EXPECT_EQ(shown.width, shown.fields_width) << "the buttons do not widen the window";
+    const std::vector<QRect>& buttons = shown.buttons;
+    ASSERT_EQ(buttons.size(), 8u);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      EXPECT_LE(buttons[i].right(), shown.width) << "button " << i + 1;
+      if (i == 0) continue;
+      EXPECT_TRUE(buttons[i].top() > buttons[i - 1].top() ||
+                  (buttons[i].top() == buttons[i - 1].top() && buttons[i].left() > buttons[i - 1].right()))
+          << "button " << i + 1 << " follows button " << i;
+    }
+    EXPECT_EQ(buttons.front().top() == buttons.back().top(), columns == 120) << "one row where it fits";
+  }
+}
+
 // A list of activity under headings: the headings stand over the lines' columns in the cells'
 // font, over inset boxes; lines of cleared and reconciled deposits are coloured, inactive ones
 // dimmed.

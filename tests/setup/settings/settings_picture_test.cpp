@@ -47,11 +47,15 @@ TEST_F(SettingsPicture, TheFinanceChargePanelOverTheMainPanel) {
   // main panel with its buttons and the finance-charge panel over it.
   QStringList boxes, main_buttons;
   bool dialog = false;
+  int settings_width = 0, main_width = 0;
   front_->OnIdle([&] {
     qtui::MainWindow& main = front_->Main();
     QWidget* panel = front_->Frame(ui::ActiveWindow());
-    if (QWidget* settings = front_->Frame(ui::OpenWindows().front()))
+    main_width = main.width();
+    if (QWidget* settings = front_->Frame(ui::OpenWindows().front())) {
+      settings_width = settings->width();
       for (const QPushButton* button : settings->findChildren<QPushButton*>()) main_buttons << button->text().remove('&');
+    }
     if (panel) {
       dialog = qobject_cast<QMdiSubWindow*>(panel) == nullptr;
       for (const QGroupBox* box : panel->findChildren<QGroupBox*>()) boxes << box->title();
@@ -71,6 +75,8 @@ TEST_F(SettingsPicture, TheFinanceChargePanelOverTheMainPanel) {
   EXPECT_TRUE(boxes.contains("Aging")) << boxes.join(", ").toStdString();
   for (const char* button : {"Interfaces...", "GL Entry...", "Forms..."})
     EXPECT_TRUE(main_buttons.contains(button)) << main_buttons.join(", ").toStdString();
+  // Its eight buttons wrap rather than widen the window past the main window.
+  EXPECT_LT(settings_width, main_width);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "app/settings.h"
 #include "app/task.h"
 #include "platform/app/message_service.h"
+#include "platform/base/paths.h"
 #include "platform/control/control.h"
 #include "platform/control/preferences.h"
 #include "platform/io/io.h"
@@ -77,16 +80,48 @@ class Settings : public ModuleCompany<CARApp> {
     xc_cls_control_file();
   }
 
-  // Writes default accounts into the settings header ("" empties one).
-  void put_accounts(const std::vector<std::pair<qvAlpha arSettings::*, const char*>>& accounts) {
+  // Changes the settings header as stored.
+  void change_settings(const std::function<void(arSettings&)>& change) {
     const short master = open(AR_OPEN_MASTER_FILE);
     {
       arSettings settings(master);
       ASSERT_EQ(settings.AttachColumns(true), XIO_OK);
-      for (const auto& [account, value] : accounts) (settings.*account).Set(value);
+      change(settings);
       ASSERT_EQ(settings.UpdateHeader(), XIO_OK);
     }
     xio_cls_file(master);
+  }
+
+  // Writes default accounts into the settings header ("" empties one).
+  void put_accounts(const std::vector<std::pair<qvAlpha arSettings::*, const char*>>& accounts) {
+    change_settings([&](arSettings& settings) {
+      for (const auto& [account, value] : accounts) (settings.*account).Set(value);
+    });
+  }
+
+  // A company whose ledger accounts have a prefix section (ledger file only, unless settings
+  // are given: then with them in a master file).
+  void sectioned_company(const std::string& settings) {
+    db::Company::close();
+    fs::remove_all(folder_);
+    const fs::path fixture = folder_.string() + ".sectioned.json";
+    const std::string master =
+        settings.empty() ? "" : R"("settings": {)" + settings + R"(}, "master_flags": {"RRTCRT": 1},)";
+    std::ofstream(fixture) << R"({
+    "control": {"accounting_method": 1, "formats": [{"code": 9, "mask": "99-9999", "prefix_sections": 1}]},)"
+                           << master << R"(
+    "files": [{"module": "GL", "code": "GLM", "headers": {"2": {"GLCURYR": 2026}},
+      "records": {"1": [{"AACCT": "01-1200", "ATITLE": "Receivables, main office", "AKIND": 32, "ASTATUS": 1}],
+                  "2": [{"JNUM": 1, "JTITLE": "Sales journal"}],
+                  "3": [{"PAPRFX": "01", "PADESC": "Main office"}],
+                  "6": [{"BSBASE": "1200", "BSTITLE": "Receivables"}]}}]})";
+    const std::string built = ar_build_company(folder_, fixture);
+    fs::remove(fixture);
+    ASSERT_EQ(built, "");
+  }
+
+  static void audit_trail(short value) {
+    ASSERT_EQ(xpref_put_value(XPREF_COMPANY, "General", "Audit Trail", value), 0);
   }
 
   short master_ = 0;
@@ -140,19 +175,7 @@ TEST_F(Settings, OnAnEmptyCompanyOkKeepsTheMasterFileWithItsDesignsAndFirstInvoi
 // a prefix of the ledger and shows its title, and the default accounts are base accounts, shown
 // with the base account's title; what the ledger does not know it refuses, the cursor staying.
 TEST_F(Settings, WithPrefixSectionsPrefixesAndBaseAccountsAreTheLedgers) {
-  db::Company::close();
-  fs::remove_all(folder_);
-  const fs::path fixture = folder_.string() + ".sectioned.json";
-  std::ofstream(fixture) << R"({
-    "control": {"accounting_method": 1, "formats": [{"code": 9, "mask": "99-9999", "prefix_sections": 1}]},
-    "files": [{"module": "GL", "code": "GLM", "headers": {"2": {"GLCURYR": 2026}},
-      "records": {"1": [{"AACCT": "01-1200", "ATITLE": "Receivables, main office", "AKIND": 32, "ASTATUS": 1}],
-                  "2": [{"JNUM": 1, "JTITLE": "Sales journal"}],
-                  "3": [{"PAPRFX": "01", "PADESC": "Main office"}],
-                  "6": [{"BSBASE": "1200", "BSTITLE": "Receivables"}]}}]})";
-  const std::string built = ar_build_company(folder_, fixture);
-  fs::remove(fixture);
-  ASSERT_EQ(built, "");
+  sectioned_company("");
   ui::Script user("user",
                   "command 1060\n"
                   "button 12\n"
@@ -205,17 +228,18 @@ class SampleSettings : public Settings {
       {&arSettings::SREFACT, "2000-00"}, {&arSettings::SNSFACT, "2000-00"}, {&arSettings::SFWOACT, "6300-00"}};
   void complete_accounts() { put_accounts({std::begin(kMissingAccounts), std::end(kMissingAccounts)}); }
   void put_designs(const char* payments, const char* invoices) {
-    const short master = open(AR_OPEN_MASTER_FILE);
-    {
-      arSettings settings(master);
-      ASSERT_EQ(settings.AttachColumns(true), XIO_OK);
+    change_settings([&](arSettings& settings) {
       settings.SPMTDSN.Set(payments);
       settings.SINVDSN.Set(invoices);
-      ASSERT_EQ(settings.UpdateHeader(), XIO_OK);
-    }
-    xio_cls_file(master);
+    });
   }
-  static void audit_trail(short value) { ASSERT_EQ(xpref_put_value(XPREF_COMPANY, "General", "Audit Trail", value), 0); }
+  // Invoice ids with a prefix, which draws take from the settings.
+  static void prefixed_invoice_ids() {
+    ASSERT_NE(xc_open_control_file(1), -1);
+    ASSERT_EQ(xc_put_format({XK_INVOICE, "AA-999999", 1}), XC_OK);
+    ASSERT_EQ(xc_wr_control_file(), 1);
+    xc_cls_control_file();
+  }
 };
 
 // The sample company with the settings set once: a set year end stays, the ageing method and
@@ -401,10 +425,12 @@ TEST_F(SampleSettings, FinanceChargeAmountsMustNotBeNegativeNorTheRateOverAHundr
     const char* mended;
   };
   std::string script =
-      "command 1060\ntoggle 4\nbutton 16\nselect 8 \"Percentage\"\ntype 9 \"1.5\"\ntype 12 \"EXEMPT\"\n";
+      "command 1060\ntoggle 4\nbutton 16\nselect 8 \"Percentage and flat amount\"\ntype 9 \"1.5\"\n"
+      "type 10 \"2.00\"\ntype 12 \"EXEMPT\"\n";
   for (const Case& c : {Case{"2", "-1.00", "The value cannot be negative.", "0"},
                         Case{"3", "-0.50", "The value cannot be negative.", "0"},
                         Case{"9", "-2", "The value cannot be negative.", "1.5"},
+                        Case{"10", "-2.00", "The value cannot be negative.", "2.00"},
                         Case{"9", "101", "The percentage cannot be over 100.", "1.5"}})
     script += std::string("type ") + c.field + " \"" + c.value + "\"\nbutton 3\nexpect message \"" + c.message +
               "\"\nanswer OK\nexpect active " + c.field + "\ntype " + c.field + " \"" + c.mended + "\"\n";
@@ -637,6 +663,14 @@ std::vector<std::string> stored_rows() {
   return rows;
 }
 
+// "expect snapshot" in the script keeps the stored rows at that point in rows.
+void snapshot_at(ui::Script& user, std::vector<std::string>& rows) {
+  user.AddAssertion("snapshot", [&rows](const std::vector<std::string>&) {
+    rows = stored_rows();
+    return std::string();
+  });
+}
+
 // With the interface on but no ledger file, journals and accounts are taken as typed, without
 // titles, and one intercompany account still wants the other.
 TEST_F(SampleSettings, WithoutTheLedgerJournalsAndAccountsAreTakenAsTyped) {
@@ -743,10 +777,7 @@ TEST_F(SampleSettings, AfterAFailedCommitTheSettingsStayLockedOnlyUntilTheRunEnd
 // was accepted on the sub-panels, Cancel on the main panel stores nothing.
 TEST_F(SampleSettings, TheDrawPrefixIsRequiredWithPrefixedInvoicesAndCancelStoresNothing) {
   audit_trail(2);
-  ASSERT_NE(xc_open_control_file(1), -1);
-  ASSERT_EQ(xc_put_format({XK_INVOICE, "AA-999999", 1}), XC_OK);
-  ASSERT_EQ(xc_wr_control_file(), 1);
-  xc_cls_control_file();
+  prefixed_invoice_ids();
   std::vector<std::string> before;
   ui::Script user("user",
                   "command 1060\n"
@@ -770,10 +801,7 @@ TEST_F(SampleSettings, TheDrawPrefixIsRequiredWithPrefixedInvoicesAndCancelStore
                   "expect message \"Cancel changes?\"\n"
                   "answer Yes\n"
                   "expect window none\n");
-  user.AddAssertion("snapshot", [&](const std::vector<std::string>&) {
-    before = stored_rows();
-    return std::string();
-  });
+  snapshot_at(user, before);
   run(user);
   EXPECT_EQ(stored_rows(), before);
 }
@@ -867,6 +895,310 @@ TEST_F(SampleSettings, SettingsInUseOpenNoWindow) {
                   "expect window none\n");
   run(user);
   EXPECT_EQ(last_status(), 0);
+  xio_cls_file(other);
+}
+
+// The dictionaries of the installation but one: files of that kind can be neither opened nor made.
+void use_dictionaries_without(const fs::path& folder, const std::string& kind) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator(x_resource_dir() / "dictionaries"))
+    if (entry.path().filename() != kind + ".json") fs::copy(entry.path(), folder / entry.path().filename());
+  xio_set_dictionary_dir(folder);
+}
+
+// A step of the set-up that fails ends the run at once: no window, status 0, nothing stored and
+// nothing left locked; a master file made by the run is taken away again (the files the common
+// library makes with it stay, as after a Cancel).
+struct FailingStep {
+  const char* name;
+  bool sample;  // on the sample company; else on an empty company folder
+  const char* missing_dictionary;  // the kind of file that cannot be opened or made
+};
+
+class SetUpSteps : public SampleSettings, public ::testing::WithParamInterface<FailingStep> {
+ protected:
+  void SetUp() override {
+    if (GetParam().sample) SampleSettings::SetUp();
+    else Settings::SetUp();
+  }
+  void TearDown() override {
+    xio_set_dictionary_dir(x_resource_dir() / "dictionaries");
+    fs::remove_all(dictionaries_);
+    SampleSettings::TearDown();
+  }
+  const fs::path dictionaries_ = folder_.string() + ".dictionaries";
+};
+
+TEST_P(SetUpSteps, AFailingStepEndsTheRunWithoutAWindow) {
+  const FailingStep& step = GetParam();
+  // The view file is made only where it is missing.
+  if (step.sample && std::string(step.missing_dictionary) == "ar_view") {
+    const short view = open(AR_OPEN_VIEW_FILE);
+    ASSERT_EQ(xio_remove_file(view), XIO_OK);
+  }
+  std::vector<std::string> before;
+  ui::Script user("user", "expect fault\ncommand 1060\nexpect window none\nexpect message none\n");
+  user.AddAssertion("fault", [&](const std::vector<std::string>&) {
+    before = stored_rows();
+    use_dictionaries_without(dictionaries_, step.missing_dictionary);
+    return std::string();
+  });
+  const auto broadcasts = run(user);
+  xio_set_dictionary_dir(x_resource_dir() / "dictionaries");
+  EXPECT_EQ(last_status(), 0);
+  EXPECT_EQ(std::count(broadcasts.begin(), broadcasts.end(), kWriteHeader), 0);
+  EXPECT_EQ(xio_file_exists("ARM", AR_CURRENT_FILE), step.sample) << "a master file made by the run is gone";
+  if (step.sample) {
+    EXPECT_EQ(stored_rows(), before);
+    EXPECT_EQ(stored()->AttachColumns(true), XIO_OK) << "the settings are free";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, SetUpSteps,
+                         ::testing::Values(FailingStep{"Master", true, "ar_master"},
+                                           FailingStep{"View", true, "ar_view"},
+                                           FailingStep{"ViewOfANewCompany", false, "ar_view"},
+                                           FailingStep{"Standard", true, "ar_standard"},
+                                           FailingStep{"Ledger", true, "gl_master"}),
+                         [](const ::testing::TestParamInfo<FailingStep>& each) {
+                           return std::string(each.param.name);
+                         });
+
+// Settings that already hold a value are locked unless the company's audit trail preference is
+// 2: on each panel the fields that hold one are read-only (the finance-charge level disabled).
+struct LockedFields {
+  const char* panel;
+  const char* open;  // the buttons that open it, from the main panel
+  std::vector<short> fields;
+  const char* locked;  // their state when locked
+};
+
+class LockedSettings : public SampleSettings,
+                       public ::testing::WithParamInterface<std::tuple<short, LockedFields>> {
+ protected:
+  void SetUp() override {
+    SampleSettings::SetUp();
+    accounting_method(3);
+    complete_accounts();
+    change_settings([](arSettings& settings) {
+      settings.SFCS.Set(true);
+      settings.SFCDATE.Set(D(2026, 11, 30));
+      settings.SLSTINV.Set(1050);
+      settings.SDEFPRE.Set("01");
+      settings.SUARACT.Set("1200-00");
+    });
+  }
+};
+
+TEST_P(LockedSettings, FieldsThatHoldAValueAreLockedUnlessTheAuditTrailIsTwo) {
+  const auto& [trail, c] = GetParam();
+  audit_trail(trail);
+  std::string script = std::string("command 1060\n") + c.open + "expect window CONTROL/" + c.panel + "\n";
+  for (short field : c.fields)
+    script += "expect state " + std::to_string(field) + " " + (trail == 2 ? "enterable" : c.locked) + "\n";
+  for (const char* at = c.open; *at; ++at)
+    if (*at == '\n') script += "button 1\n";
+  ui::Script user("user", script + "button 1\nexpect window none\n");
+  run(user);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPanel, LockedSettings,
+    ::testing::Combine(
+        ::testing::Values(1, 2),
+        ::testing::Values(LockedFields{"MAIN", "", {1}, "output"},
+                          LockedFields{"AGING", "button 14\n", {1, 2, 4, 6, 8, 10, 12}, "output"},
+                          LockedFields{"FINCHG", "button 16\n", {1}, "disabled"},
+                          LockedFields{"ENTRY", "button 13\n", {3}, "output"},
+                          LockedFields{"GLTRANS", "button 12\n", {2}, "output"},
+                          LockedFields{"ACCT1", "button 12\nbutton 13\n", {1}, "output"},
+                          LockedFields{"ACCT2", "button 12\nbutton 11\n", {1, 2, 3, 4, 5}, "output"},
+                          LockedFields{"ACCTMIS", "button 12\nbutton 12\n", {1, 2, 3, 5, 6, 7, 8, 9}, "output"},
+                          LockedFields{"ACCT3", "button 12\nbutton 14\n", {3}, "output"})),
+    [](const ::testing::TestParamInfo<std::tuple<short, LockedFields>>& each) {
+      return std::string(std::get<1>(each.param).panel) + "AuditTrail" + std::to_string(std::get<0>(each.param));
+    });
+
+// With prefix sections the GL entry panel is "GLTRAN": its default prefix is locked as on "GLTRANS".
+class SectionedLocks : public Settings, public ::testing::WithParamInterface<short> {};
+
+TEST_P(SectionedLocks, TheDefaultPrefixIsLockedUnlessTheAuditTrailIsTwo) {
+  const short trail = GetParam();
+  sectioned_company(R"("SYED": "2026-12-31", "SDEFPRE": "01")");
+  ui::Script user("user", std::string("expect trail\n"
+                                      "command 1060\n"
+                                      "button 12\n"
+                                      "expect window CONTROL/GLTRAN\n"
+                                      "expect state 2 ") +
+                              (trail == 2 ? "enterable" : "output") +
+                              "\nbutton 1\nbutton 1\nexpect window none\n");
+  user.AddAssertion("trail", [&](const std::vector<std::string>&) {
+    audit_trail(trail);
+    return std::string();
+  });
+  run(user);
+}
+
+INSTANTIATE_TEST_SUITE_P(AuditTrail, SectionedLocks, ::testing::Values(1, 2));
+
+// Turning taxes off on an existing company asks first: No keeps them on with the tax retainage
+// as it was, Yes turns both off. OK stores the answer.
+class TaxesOff : public SampleSettings, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TaxesOff, TurningTaxesOffAsksFirst) {
+  const bool yes = GetParam();
+  complete_accounts();
+  change_settings([](arSettings& settings) { settings.STAXRET.Set(true); });
+  ui::Script user("user", std::string("command 1060\n"
+                                      "toggle 2\n"
+                                      "expect message 10245 type 108\n"
+                                      "answer ") +
+                              (yes ? "Yes\nexpect value 2 \"0\"\nexpect value 3 \"0\"\nexpect state 3 disabled\n"
+                                   : "No\nexpect value 2 \"1\"\nexpect value 3 \"1\"\nexpect state 3 enabled\n") +
+                              "button 3\nexpect window none\n");
+  run(user);
+  const auto settings = stored();
+  EXPECT_EQ(settings->STAXES.Get(), !yes);
+  EXPECT_EQ(settings->STAXRET.Get(), !yes);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoOrYes, TaxesOff, ::testing::Bool());
+
+// A bank that cash management does not know is refused with its message, on leaving the field
+// and on OK, the cursor staying; Cancel then leaves the settings as they were.
+class UnknownBank : public SampleSettings, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnknownBank, IsRefusedWithCashManagementsMessage) {
+  std::vector<std::string> before;
+  ui::Script user("user", std::string("expect snapshot\n"
+                                      "command 1060\n"
+                                      "button 13\n"
+                                      "type 14 \"NOSUCH\"\n") +
+                              GetParam() +
+                              "\nexpect message \"Bank NOSUCH not found in Cash Management.\" type 103\n"
+                              "answer OK\n"
+                              "expect window CONTROL/ENTRY\n"
+                              "expect active 14\n"
+                              "expect text 14 \"\"\n"
+                              "button 1\nanswer Yes\n"
+                              "button 1\n"
+                              "expect window none\n");
+  snapshot_at(user, before);
+  run(user);
+  EXPECT_EQ(stored_rows(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(LeavingOrOk, UnknownBank, ::testing::Values("key Tab", "button 3"),
+                         [](const ::testing::TestParamInfo<const char*>& each) {
+                           return std::string(each.index == 0 ? "Leaving" : "Ok");
+                         });
+
+// The first period charged is shown as the ageing settings name it: by days from each period's
+// start to the day before the next one's, or by months.
+struct FirstPeriodTexts {
+  const char* name;
+  short method;  // of SAGEDOM
+  std::array<short, 4> starts;  // SAP1 to SAP4
+  std::array<const char*, 4> texts;
+};
+
+class FirstPeriods : public SampleSettings, public ::testing::WithParamInterface<FirstPeriodTexts> {};
+
+TEST_P(FirstPeriods, TheFirstPeriodChargedIsNamedByTheAgeingSettings) {
+  const FirstPeriodTexts& c = GetParam();
+  change_settings([&](arSettings& settings) {
+    settings.SFCS.Set(true);
+    settings.SAGEDOM.Set(c.method);
+    settings.SAP1.Set(c.starts[0]);
+    settings.SAP2.Set(c.starts[1]);
+    settings.SAP3.Set(c.starts[2]);
+    settings.SAP4.Set(c.starts[3]);
+  });
+  std::string script = "command 1060\nbutton 16\nexpect window CONTROL/FINCHG\n";
+  for (size_t period = 0; period < c.texts.size(); ++period)
+    script += "select 4 " + std::to_string(period + 1) + "\nexpect field 11 \"" + c.texts[period] + "\"\n";
+  ui::Script user("user", script + "button 1\nanswer Yes\nbutton 1\nexpect window none\n");
+  run(user);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByMethod, FirstPeriods,
+    ::testing::Values(
+        FirstPeriodTexts{"Days", 1, {31, 61, 91, 121}, {"31-60 days", "61-90 days", "91-120 days", "Over 120 days"}},
+        FirstPeriodTexts{"DaysOfOne", 1, {1, 2, 10, 30}, {"1-1 day", "2-9 days", "10-29 days", "Over 29 days"}},
+        FirstPeriodTexts{"Months", 2, {1, 2, 3, 4}, {"1 month", "2 months", "3 months", "Over 3 months"}}),
+    [](const ::testing::TestParamInfo<FirstPeriodTexts>& each) { return std::string(each.param.name); });
+
+// Before the default accounts, the main OK asks for the draw prefix that prefixed invoice ids
+// take, and for the tax group of finance charges where taxes are used: the panel that holds it
+// opens with its OK run, the cursor in the missing field; nothing is stored.
+struct MissingEntry {
+  const char* name;
+  bool prefixed_invoices;
+  bool finance_charges;
+  const char* window;
+  short field;
+};
+
+class MissingEntries : public SampleSettings, public ::testing::WithParamInterface<MissingEntry> {};
+
+TEST_P(MissingEntries, OkOpensThePanelThatHoldsIt) {
+  const MissingEntry& c = GetParam();
+  complete_accounts();
+  change_settings([&](arSettings& settings) {
+    settings.SFCS.Set(c.finance_charges);
+    settings.SFCTAXG.Set("");
+    settings.SLSTINT.Set("");
+    settings.SDRWNUM.Set(1);
+  });
+  if (c.prefixed_invoices) prefixed_invoice_ids();
+  std::vector<std::string> before;
+  ui::Script user("user", std::string("expect snapshot\n"
+                                      "command 1060\n"
+                                      "button 3\n"
+                                      "expect message \"Required field is missing.\"\n"
+                                      "answer OK\n"
+                                      "expect window CONTROL/") +
+                              c.window +
+                              "\n"
+                              "expect active " +
+                              std::to_string(c.field) +
+                              "\n"
+                              "button 1\n"
+                              "expect window CONTROL/MAIN\n"
+                              "button 1\n"
+                              "expect window none\n");
+  snapshot_at(user, before);
+  run(user);
+  EXPECT_EQ(stored_rows(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(First, MissingEntries,
+                         ::testing::Values(MissingEntry{"DrawPrefix", true, false, "ENTRY", 7},
+                                           MissingEntry{"DrawPrefixBeforeTaxGroup", true, true, "ENTRY", 7},
+                                           MissingEntry{"TaxGroup", false, true, "FINCHG", 12}),
+                         [](const ::testing::TestParamInfo<MissingEntry>& each) {
+                           return std::string(each.param.name);
+                         });
+
+// Cancel on a new company takes away the master file the run made, but not while another user
+// works in it: then the file is kept and the log says why.
+TEST_F(Settings, CancelKeepsANewMasterFileThatAnotherUserHolds) {
+  short other = 0;
+  ui::Script user("user",
+                  "command 1060\n"
+                  "expect other\n"
+                  "button 1\n"
+                  "expect window none\n");
+  user.AddAssertion("other", [&](const std::vector<std::string>&) {
+    other = open(AR_OPEN_MASTER_FILE);
+    return xio_rd_header(other, 1, 1) == XIO_OK ? std::string() : std::string("header 1 could not be held");
+  });
+  run(user);
+  EXPECT_EQ(last_status(), 0);
+  EXPECT_TRUE(xio_file_exists("ARM", AR_CURRENT_FILE));
+  EXPECT_EQ(logged("the new master file is kept").size(), 1u);
   xio_cls_file(other);
 }
 
