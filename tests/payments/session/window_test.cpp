@@ -3,6 +3,7 @@
 // window, stored with the deposit's counters, then Finish through the grid posting it.
 #include "payments/deposit_grid.h"
 #include "tests/payments/session/payment_session_company.h"
+#include "tests/support/another_user.h"
 
 namespace sessiontest {
 namespace {
@@ -73,6 +74,41 @@ TEST_F(PaymentWindow, ACheckTypedInTheWindowPaysAnInvoiceAndIsPostedOnFinish) {
   ASSERT_THAT(entries, SizeIs(1));
   EXPECT_EQ(entries[0].debits, 20000);
   EXPECT_EQ(entries[0].credits, 20000);
+}
+
+// A second user enters into deposit D1 while another user's payment run holds it, in a process of
+// its own: the key is refused as in use and the deposit stays as the other user left it. Once
+// that run has ended (its locks end with its process) the deposit opens here, takes a check of
+// ACME for 200.00 and is posted on Finish.
+TEST_F(PaymentWindow, ADepositAnotherUsersRunHoldsIsInUseUntilThatRunEnds) {
+  testsupport::AnotherUser other(folder_, [this] {
+    ui::SetBackground(true);
+    arPaymentEntrySession* session = OpenSession();
+    return static_cast<short>(Accept(*session->Deposits(), "D1", 1, 20000) ? 0 : 1);
+  });
+  ASSERT_EQ(other.answer(), 0);
+  const std::string key = "expect window EP/DEPOSIT\ntype 1 \"FIRST\"\nkey Tab\nkey Tab\ntype 4 \"D1\"\nkey Tab\n";
+  Enter(key + "expect message \"Deposit is currently in use.  Try again later\"\nanswer OK\nexpect window EP/DEPOSIT\n");
+  ASSERT_TRUE(Payments().IsActive());
+  const std::vector<Row> held = Deposits();
+  ASSERT_THAT(held, SizeIs(1));
+  EXPECT_EQ(held[0].number("DITEMS"), 1);
+  EXPECT_EQ(held[0].number("DAMT"), 20000);
+  EXPECT_EQ(held[0].number("DITMENT"), 0);
+
+  other.let_go();
+  Play("type 4 \"D1\"\nkey Tab\nexpect field 7 \"200.00\"\nbutton 3\n"
+       "expect window EP/DIFGRID\n"
+       "type 101 \"ACME\"\nkey Tab\ntype 102 \"CHK100\"\nkey Tab\ntype 103 \"200.00\"\nkey Tab\n"
+       "button EP/MAIN 3\nexpect open EP/SELECT\ntoggle 11 2\nbutton 3\nexpect closed EP/SELECT\n"
+       "button EP/MAIN 4\nbutton Print\nanswer Yes\nanswer OK\n");
+  EXPECT_FALSE(Payments().IsActive());
+  const std::vector<Row> entered = Deposits();
+  ASSERT_THAT(entered, SizeIs(1));
+  EXPECT_EQ(entered[0].number("DITMENT"), 1);
+  EXPECT_EQ(entered[0].number("DAMTENT"), 20000);
+  EXPECT_EQ(entered[0].number("DPSTSTA"), AR_DEPOSIT_POSTED);
+  EXPECT_THAT(BatchesOf("FIRST"), IsEmpty()) << "the deposit's batch, begun by the other user, is posted";
 }
 
 }  // namespace
