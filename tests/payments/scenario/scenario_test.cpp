@@ -150,4 +150,13 @@ TEST_F(PaymentScenario, AMacroEntersADepositOfChecksInTheWindowAndPostsItToTheBo
                                      Registered{"D0316", "AR", kBatch, 192500, CM_DEPOSIT_OUTSTANDING}));
 }
 
+// The contact column of a check lists the contacts of its customer only; cancelled, the entry
+// leaves no deposit behind.
+TEST_F(PaymentScenario, TheContactOfACheckIsPickedFromItsCustomersContacts) {
+  SetViewColumns({"PCUST", "PCONT", "PAYMENT", "PAMT"});
+  PlayMacro(SCENARIO_CONTACTS_MACRO);
+  if (HasFatalFailure()) return;
+  for (const Row& d : artest::rows(open(AR_OPEN_ACTIVITY_FILE), AR_DEPOSIT_RECORD)) EXPECT_NE(d.text("DID"), "D0318");
+}
+
 }  // namespace
