@@ -338,6 +338,9 @@ void arPaymentEntrySession::OpenMainWindow() {
   const bool tax_id = view_->FindColumn("TTAXID") != 0;
   distributions_->SetViewTaxColumns(tax_id, tax_id && view_->FindColumn("TTAXGP") && view_->FindColumn("TTAXEX"));
   distributions_->SetupColumns(*view_);
+  // The job-cost and ledger codes of a distribution take their records' notes.
+  if ((jc_update_ && jc_update_->master_file > 0) || (gl_update_ && gl_update_->master_file > 0))
+    distributions_->InitNotes(0, 0, 0, 0, "");
   arPaymentGridSettings settings;
   settings.distributions_changeable = distributions_change_;
   settings.automatic = apply_cash_;
@@ -351,6 +354,7 @@ void arPaymentEntrySession::OpenMainWindow() {
                                          jc_update_, deposit_window_.get(), &edited_list_, &additional_list_,
                                          payments_gl_journal_, contracts_.get(), apply_cash_, cash_order_);
   items_->SetupColumns(*view_);
+  items_->InitNotes(31, 10, context_->activity_file, AR_DEPOSIT_ITEM_RECORD, "Deposit Item");
   ar_place_grid_windows(main_window_, {items_.get(), payments_.get(), distributions_.get()});
   current_grid_ = 1;
   xw_set_active_window(main_window_);

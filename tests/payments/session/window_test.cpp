@@ -31,10 +31,10 @@ class PaymentWindow : public PaymentSession<> {
   }
 };
 
-// Deposit D1 of bank FIRST expects one item of 200.00: a check of ACME for 200.00 pays invoice
-// 1003 in full through the selection window; saved, it counts against the deposit, and Finish
-// posts the deposit's batch with a balanced ledger entry. The deposit window comes back on the
-// grid's button in between.
+// Deposit D1 of bank FIRST expects one item of 200.00: a check of ACME for 200.00, with a note,
+// pays invoice 1003 in full through the selection window; saved, it counts against the deposit
+// and keeps its note, and Finish posts the deposit's batch with a balanced ledger entry. The
+// deposit window comes back on the grid's button in between.
 TEST_F(PaymentWindow, ACheckTypedInTheWindowPaysAnInvoiceAndIsPostedOnFinish) {
   const double open_1003 = OpenAmount("1003");
   ASSERT_EQ(open_1003, 20000);
@@ -46,6 +46,7 @@ TEST_F(PaymentWindow, ACheckTypedInTheWindowPaysAnInvoiceAndIsPostedOnFinish) {
       "type 101 \"ACME\"\nkey Tab\n"
       "expect window EP/DISGRID\n"
       "type 102 \"CHK100\"\nkey Tab\ntype 103 \"200.00\"\nkey Tab\n"
+      "button EP/MAIN 10\nexpect title \"Notes - Deposit Item\"\ntype 1 \"Dated a day ahead.\"\nbutton 3\n"
       "button EP/MAIN 3\n"
       "expect open EP/SELECT\n"
       "toggle 11 2\nbutton 3\n"
@@ -56,6 +57,11 @@ TEST_F(PaymentWindow, ACheckTypedInTheWindowPaysAnInvoiceAndIsPostedOnFinish) {
   ASSERT_THAT(items, SizeIs(1)) << "the item is stored with its application";
   EXPECT_EQ(items[0].text("PAYMENT"), "CHK100");
   EXPECT_EQ(items[0].number("PAMT"), 20000);
+  ASSERT_EQ(xio_rd_first(ActivityFile(), AR_DEPOSIT_ITEM_RECORD, 0, 0), XIO_OK);
+  qvioAttachments notes(qvioDataFileReference(ActivityFile()), AR_DEPOSIT_ITEM_RECORD);
+  ASSERT_EQ(notes.Find(), XIO_OK);
+  ASSERT_EQ(notes.Fetch(), XIO_OK);
+  EXPECT_EQ(notes.Notes(), "Dated a day ahead.");
   ASSERT_THAT(Deposits(), SizeIs(1));
   EXPECT_EQ(Deposits()[0].number("DITMENT"), 1);
   EXPECT_EQ(Deposits()[0].number("DAMTENT"), 20000);
