@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -407,6 +408,17 @@ short arGrid::TakeChosen(short column, const x_value_def& value, short chosen) {
     BeginLineEdit();
   }
   return chosen;
+}
+
+short arGrid::AddOutstandingColumn(short amount_column, short column_id) {
+  const c3GridColumn* amount = Column(amount_column);
+  if (!amount) return 0;
+  xg_column_def def = amount->def;
+  def.column_id = column_id;
+  def.no_entry = 1;
+  std::snprintf(def.heading1, sizeof def.heading1, "%s", "Outstanding Amount");
+  def.heading2[0] = '\0';
+  return AddColumn(0, 0, def, "POUTAMT", 0, 0);
 }
 
 short arGrid::ListTaxIds(short tax_file, short column, x_value_def* value) {

@@ -112,6 +112,9 @@ class arGrid : public c3Grid {
   short ListAccount(short kinds);
   // A value chosen from a list (chosen != 0) goes into the row and starts the line's edit.
   short TakeChosen(short column, const x_value_def& value, short chosen);
+  // The computed column POUTAMT, "Outstanding Amount", output only in the amount column's format;
+  // its position, 0 when it could not be added.
+  short AddOutstandingColumn(short amount_column, short column_id);
 
   arActivityInfo* entry_;
   arGlUpdateContext* gl_;

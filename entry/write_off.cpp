@@ -23,7 +23,6 @@ namespace {
 constexpr short kTransactionRecord = 1;
 constexpr short kBatchKey = 1;            // TAPPL, TBATCH, TSOURCE, TENTLIN
 constexpr short kBatchLocationKey = 5;    // TAPPL, TBATCH, TSOURCE, TRDPLOC, TENTLIN
-constexpr short kWriteOffType = 10;       // AADJTYN, TADJTYN
 constexpr short kAdjustmentKind = 2;      // AADJTA
 constexpr short kCarriedPaymentType = 1;  // APMTTYP, TPMTTYP
 constexpr short kWriteOffLineMark = 1;
@@ -237,7 +236,7 @@ short arWriteOff::Build(const arStatusKey& key, double amount, double finance_ch
   node->AACTDAT = node->AADJDAT = today;
   node->APMTTYP = kCarriedPaymentType;
   node->AADJTA = kAdjustmentKind;
-  node->AADJTYN = kWriteOffType;
+  node->AADJTYN = AR_ADJUSTMENT_WRITE_OFF;
   ar_put_fixed(node->AADJTYA, kWriteOffText);
   ar_put_fixed(node->ADESC, kWriteOffDescription);
 
@@ -283,7 +282,7 @@ short arWriteOff::Build(const arStatusKey& key, double amount, double finance_ch
     line->due_date = due;
     line->TPMTTYP = kCarriedPaymentType;
     line->adjustment_kind = kAdjustmentKind;
-    line->TADJTYN = kWriteOffType;
+    line->TADJTYN = AR_ADJUSTMENT_WRITE_OFF;
     ar_put_fixed(line->adjustment_type_text, kWriteOffText);
     line->line_mark = kWriteOffLineMark;
     line->RORTYPE = kAdjustedItemType;
@@ -336,7 +335,7 @@ short ar_batch_has_entries(short transaction_file, const arBatchInfo& batch, sho
         ar_record_value(file, kTransactionRecord, "TSOURCE").number != batch.source ||
         ar_record_value(file, kTransactionRecord, "TRDPLOC").alpha != std::string_view(batch.location))
       break;
-    (ar_record_value(file, kTransactionRecord, "TADJTYN").number == kWriteOffType ? write_offs : others) = true;
+    (ar_record_value(file, kTransactionRecord, "TADJTYN").number == AR_ADJUSTMENT_WRITE_OFF ? write_offs : others) = true;
   }
   // Unreadable: the batch may hold write-offs among other entries.
   if (read != XIO_OK && read != XIO_END && read != XIO_EMPTY) write_offs = others = true;

@@ -64,6 +64,9 @@ class arWriteOff {
   short status_ = 0;
 };
 
+// The adjustment type of a write-off (AADJTYN, TADJTYN).
+inline constexpr short AR_ADJUSTMENT_WRITE_OFF = 10;
+
 // Bits of ar_batch_has_entries.
 enum : short {
   AR_BATCH_WRITE_OFFS = 1,       // the batch holds write-off transactions

@@ -269,6 +269,23 @@ short depositGrid::ValidateField(short linked_file, short window, short field, s
   return arGrid::ValidateField(linked_file, window, field, format);
 }
 
+short depositGrid::ListField() {
+  const short column = CurrentColumn();
+  const c3GridColumn* c = Column(column);
+  if (!c || ColumnIndex(column) != DI_CONTACT) return arGrid::ListField();
+  if (!c->linked_file) return 1;
+  // The contacts of the row's customer.
+  x_value_def value{};
+  GetRowField(column, &value);
+  char code[AR_DOCUMENT_LEN] = {};
+  std::memcpy(code, value.alpha, strnlen(value.alpha, sizeof code - 1));
+  const x_value_def customer = GetColumnValue(DI_CUSTOMER);
+  const short chosen = AR_LIST_CONTACTS_BY_CUSTOMER(entry_->command_id, c->linked_file, customer.alpha, code,
+                                                    xg_field_num(cb_->grid, 0, column), 0);
+  x_set_alpha(value, code);
+  return TakeChosen(column, value, chosen);
+}
+
 short depositGrid::AfterFieldChange(short column, short how) {
   if (how == ZG_EXIT_CHANGED && ColumnIndex(column) == DI_AMOUNT) {
     x_value_def value{};

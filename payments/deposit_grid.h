@@ -116,6 +116,8 @@ class depositGrid : public arGrid {
   // An empty customer is a miscellaneous receipt's; any other code is checked as arGrid does.
   short ValidateField(short linked_file, short window, short field, short format) override;
   short AfterFieldChange(short column, short how) override;
+  // The contact column lists the contacts of the row's customer.
+  short ListField() override;
   void SpecialLoadRow() override;
   void UpdateRowOutput() override;
   short ValidateRow() override;

@@ -43,9 +43,6 @@ class arGLAccountHelper;
   X(qvCurrency, DAMTENT)     \
   X(qvChoice, DPSTSTA)
 
-// Posting states of a deposit record (DPSTSTA).
-enum : short { AR_DEPOSIT_OPEN = 1, AR_DEPOSIT_PARTIALLY_POSTED = 2 };
-
 class arDepositRecord : public qvioCursor {
  public:
   explicit arDepositRecord(short activity_file);

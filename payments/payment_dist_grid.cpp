@@ -19,6 +19,7 @@
 namespace {
 
 enum : int {
+  kMsgMoreThanOutstanding = 10210,
   kMsgMiscellaneousOnly = 10225,
   kMsgMiscellaneousOrTax = 10262,
   kMsgRequired = 10304,
@@ -34,6 +35,13 @@ x_value_def number_value(double number) {
   x_value_def v{};
   v.number = number;
   return v;
+}
+
+// An amount applied to an invoice's line stays within what is outstanding on it, on its side:
+// up to a positive outstanding amount, down to a negative one (a credit).
+bool within_outstanding(double amount, double outstanding) {
+  if (outstanding < 0) return amount >= outstanding && amount <= 0;
+  return amount <= outstanding && (outstanding == 0 || amount >= 0);
 }
 
 x_value_def text_value(const char* text) {
@@ -67,6 +75,12 @@ EPdistGrid::EPdistGrid(short application_id, short screen, short button_window, 
 void EPdistGrid::SetupColumns(VIEW_RECORD& view) {
   view_ = &view;
   distGrid::SetupColumns(view);
+  // Looked up without ColumnOfField, which keeps the columns it finds.
+  for (short c = 1; view.FindColumn("PAMT") && c <= cb_->column_count; ++c)
+    if (ColumnIndex(c) == DG_AMOUNT) {
+      AddOutstandingColumn(c, 1013);
+      break;
+    }
   info_->AddField("AMOUNT", "<307F> amount", 5);
   info_->AddField("REMAMT", "Remaining amount", 4);
   DisplayGrid();
@@ -172,6 +186,13 @@ short EPdistGrid::AfterFieldChange(short column, short how) {
           SetFieldOutput(DG_TAX_EXEMPT, tax);
         }
         if (payment_type == AR_PAYMENT_GL_MISCELLANEOUS && !TakeMiscellaneousAccount()) answer = 0;
+      }
+    } else if (code == DG_AMOUNT && payment_type == AR_PAYMENT_INVOICE && ColumnOfField(DG_OUTSTANDING)) {
+      x_value_def outstanding{};
+      GetRowField(ColumnOfField(DG_OUTSTANDING), &outstanding);
+      if (!within_outstanding(value.number, outstanding.number)) {
+        wklRCString().Display(XW_MSG_STOP, kMsgMoreThanOutstanding);
+        answer = 0;
       }
     } else if ((code == DG_TAX_GROUP && CurrentAmountType() != AR_AMOUNT_TAX) ||
                (code == DG_TAX && CurrentAmountType() == AR_AMOUNT_TAX)) {

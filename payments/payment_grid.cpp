@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <string>
@@ -153,14 +152,7 @@ void paymentGrid::SetupColumns(VIEW_RECORD& view) {
       AddFileColumn(transaction, 1, "TDRAW", 208, 0, 0, -1, nullptr, 0, 0, 0);
     } else if (name == "PAMT") {
       const short amount = AddFileColumn(transaction, 1, "TAMT", 205, 0, 0, -1, nullptr, 0, 0, 0);
-      if (!amount) continue;
-      // The outstanding amount, computed, before the amount, in the amount's format.
-      xg_column_def def = Column(amount)->def;
-      def.column_id = 204;
-      def.no_entry = 1;
-      std::snprintf(def.heading1, sizeof def.heading1, "%s", "Outstanding Amount");
-      def.heading2[0] = '\0';
-      AddColumn(0, 0, def, "POUTAMT", 0, 0);
+      if (amount) AddOutstandingColumn(amount, 204);
     } else if (name == "PREF" || name == "PDESC") {
       AddFileColumn(activity, AR_DEPOSIT_ITEM_RECORD, name.c_str(), name == "PREF" ? 206 : 207, 0, 0, 0, nullptr, 0,
                     0, 0);

@@ -34,6 +34,7 @@
 #include "platform/io/io.h"
 #include "platform/print/printer.h"
 #include "platform/print/ranges.h"
+#include "platform/ui/record_list.h"
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
@@ -337,6 +338,9 @@ void arPaymentEntrySession::OpenMainWindow() {
   const bool tax_id = view_->FindColumn("TTAXID") != 0;
   distributions_->SetViewTaxColumns(tax_id, tax_id && view_->FindColumn("TTAXGP") && view_->FindColumn("TTAXEX"));
   distributions_->SetupColumns(*view_);
+  // The job-cost and ledger codes of a distribution take their records' notes.
+  if ((jc_update_ && jc_update_->master_file > 0) || (gl_update_ && gl_update_->master_file > 0))
+    distributions_->InitNotes(0, 0, 0, 0, "");
   arPaymentGridSettings settings;
   settings.distributions_changeable = distributions_change_;
   settings.automatic = apply_cash_;
@@ -350,6 +354,7 @@ void arPaymentEntrySession::OpenMainWindow() {
                                          jc_update_, deposit_window_.get(), &edited_list_, &additional_list_,
                                          payments_gl_journal_, contracts_.get(), apply_cash_, cash_order_);
   items_->SetupColumns(*view_);
+  items_->InitNotes(31, 10, context_->activity_file, AR_DEPOSIT_ITEM_RECORD, "Deposit Item");
   ar_place_grid_windows(main_window_, {items_.get(), payments_.get(), distributions_.get()});
   current_grid_ = 1;
   xw_set_active_window(main_window_);
@@ -576,7 +581,7 @@ bool arPaymentEntrySession::PrintAndPost(xh_print_def* print) {
   const std::vector<const arDepositEntry*> deposits =
       deposit_window_ ? deposit_window_->DepositsToPost() : std::vector<const arDepositEntry*>{};
   if (run_result_ == 1) {
-    if (Interactive()) AR_PRINT_RECAP(context_, &recap_list_);
+    if (Interactive()) PrintRecaps(deposits);
     if (answer == 1) NameUnbalancedDeposits(deposits);
     const short printer = print->printer;
     if (!PrintJournal(kPaymentJournal, printer, deposits) ||
@@ -601,6 +606,16 @@ bool arPaymentEntrySession::PrintAndPost(xh_print_def* print) {
   return run_result_ != 2;
 }
 
+void arPaymentEntrySession::PrintRecaps(const std::vector<const arDepositEntry*>& deposits) {
+  zzBatch* current = context_->batch;
+  for (const arDepositEntry* deposit : deposits) {
+    if (!deposit->Postable()) continue;
+    deposit->batch->FillBatchStruct(context_->batch_info);
+    AR_PRINT_RECAP(context_, &recap_list_);
+  }
+  current->FillBatchStruct(context_->batch_info);
+}
+
 void arPaymentEntrySession::NameUnbalancedDeposits(const std::vector<const arDepositEntry*>& deposits) {
   for (const arDepositEntry* deposit : deposits) {
     if (deposit->Postable()) continue;
@@ -613,44 +628,57 @@ void arPaymentEntrySession::NameUnbalancedDeposits(const std::vector<const arDep
 
 bool arPaymentEntrySession::PrintJournal(short kind, short printer, const std::vector<const arDepositEntry*>& deposits) {
   if (InitJournal(kind) == 0) return false;
-  short ranges = 0;
-  if (kind == kPaymentJournal) {
-    ranges = xr_init_ranges(context_->activity_file, AR_DEPOSIT_RECORD, kDepositKey, "DBANK,DDATE,DID", 1);
-    for (const arDepositEntry* deposit : deposits) {
-      const std::string date = xd_to_iso(deposit->date);
-      xr_put_field(ranges, 1, deposit->bank, deposit->bank);
-      xr_put_field(ranges, 2, date, date);
-      xr_put_field(ranges, 3, deposit->id, deposit->id);
-      xr_put_range(ranges);
-    }
-  } else {
-    ranges = xr_init_ranges(context_->transaction_file, kTransactionRecord, kEntryKey, "TAPPL,TBATCH,TSOURCE", 1);
-    const std::string source = std::to_string(AR_SOURCE_CASH_RECEIPTS);
-    for (const arDepositEntry* deposit : deposits) {
-      if ((deposit->batch_flags & AR_BATCH_WRITE_OFFS) == 0) continue;
-      const std::string batch = deposit->batch->BatchID();
-      xr_put_field(ranges, 1, "AR", "AR");
-      xr_put_field(ranges, 2, batch, batch);
-      xr_put_field(ranges, 3, source, source);
-      xr_put_range(ranges);
-    }
-  }
-  // No deposit: a range that selects nothing, never the journal of every deposit.
-  if (ranges != 0 && deposits.empty()) {
-    xr_put_field(ranges, 1, "B", "A");
-    xr_put_range(ranges);
-  }
-  short& design = kind == kPaymentJournal ? payment_design_ : adjust_design_;
+  // The payment journal over the deposits; the adjustment journal over the write-offs of the run.
+  design_def_.ranges = kind == kPaymentJournal ? DepositRanges(deposits) : 0;
+  design_def_.conditions = kind == kAdjustJournal ? WriteOffConditions() : 0;
   design_def_.printer = printer;
-  design_def_.ranges = ranges;
-  const short printed = ranges != 0 ? tr_print_design(design, &design_def_) : 1;
+  short& design = kind == kPaymentJournal ? payment_design_ : adjust_design_;
+  const bool selected = design_def_.ranges != 0 || design_def_.conditions != 0;
+  const short printed = selected ? tr_print_design(design, &design_def_) : 1;
   tr_term_design(design);
   design = 0;
-  if (ranges != 0) xr_term_ranges(ranges);
-  design_def_.ranges = 0;
+  if (design_def_.ranges != 0) xr_term_ranges(design_def_.ranges);
+  if (design_def_.conditions != 0) xc_term_conditions(design_def_.conditions);
+  design_def_.ranges = design_def_.conditions = 0;
   if (printed == 0) return true;
   x_log(std::to_string(task_.ID()), "A journal could not be printed; nothing is posted.");
   return false;
+}
+
+short arPaymentEntrySession::DepositRanges(const std::vector<const arDepositEntry*>& deposits) const {
+  const short ranges = xr_init_ranges(context_->activity_file, AR_DEPOSIT_RECORD, kDepositKey, "DBANK,DDATE,DID", 1);
+  if (ranges == 0) return 0;
+  for (const arDepositEntry* deposit : deposits) {
+    const std::string date = xd_to_iso(deposit->date);
+    xr_put_field(ranges, 1, deposit->bank, deposit->bank);
+    xr_put_field(ranges, 2, date, date);
+    xr_put_field(ranges, 3, deposit->id, deposit->id);
+    xr_put_range(ranges);
+  }
+  // No deposit: a range that selects nothing, never the journal of every deposit.
+  if (deposits.empty()) {
+    xr_put_field(ranges, 1, "B", "A");
+    xr_put_range(ranges);
+  }
+  return ranges;
+}
+
+short arPaymentEntrySession::WriteOffConditions() const {
+  const short conditions = xc_init_conditions(task_.ID(), context_->transaction_file, kTransactionRecord);
+  if (conditions == 0) return 0;
+  x_value_def value;
+  const auto put = [&](const char* field) { xc_put_condition(conditions, field, XC_EQUAL, &value, XC_AND); };
+  x_clear_value(value);
+  x_set_alpha(value, "AR");
+  put("TAPPL");
+  x_clear_value(value);
+  value.number = AR_SOURCE_CASH_RECEIPTS;
+  put("TSOURCE");
+  value.number = context_->run;
+  put("TRUN");
+  value.number = AR_ADJUSTMENT_WRITE_OFF;
+  put("TADJTYN");
+  return conditions;
 }
 
 void arPaymentEntrySession::HubDone(short hub_result) {

@@ -121,9 +121,16 @@ class arPaymentEntrySession {
   void SetStage(Stage stage);
   short InitJournal(short kind);
   short ValidateJournal(short kind, bool terminate);
-  // The payment journal over the deposits handed to posting, the adjustment journal over their
-  // batches; false when a journal could not be printed.
+  // The payment journal over the deposits handed to posting, the adjustment journal over the
+  // write-offs of the run; false when a journal could not be printed.
   bool PrintJournal(short kind, short printer, const std::vector<const arDepositEntry*>& deposits);
+  // The ranges of the deposits' records (one that selects nothing without deposits), and the
+  // conditions that keep the write-offs of this run's cash receipts; 0 when they cannot be made.
+  short DepositRanges(const std::vector<const arDepositEntry*>& deposits) const;
+  short WriteOffConditions() const;
+  // The recap of the batch of each deposit to be posted (the context's batch is the current
+  // deposit's again after).
+  void PrintRecaps(const std::vector<const arDepositEntry*>& deposits);
   // The deposits out of balance are named where the run's messages go.
   void NameUnbalancedDeposits(const std::vector<const arDepositEntry*>& deposits);
   // The entry ends without printing: the deposits left without items go.

@@ -131,7 +131,7 @@ class Report {
     report_totals_.assign(d.columns.size(), 0);
   }
 
-  short print(short ranges) {
+  short print(short ranges, short conditions) {
     std::string heading;
     for (const Column& c : d_.columns) heading += fit(c.heading, c.width, false) + " ";
     line(heading);
@@ -141,6 +141,7 @@ class Report {
     for (short status = xio_rd_first(file_, d_.record_type, d_.key, 0); status == XIO_OK;
          status = xio_rd_next(file_, d_.record_type, d_.key, 0)) {
       if (ranges && xr_in_ranges(ranges) != 1) continue;
+      if (conditions && !xc_meets_conditions(conditions, file_, d_.record_type)) continue;
       // The outermost group whose field changed ends, with every group inside it.
       size_t changed = d_.groups.size();
       for (size_t g = 0; g < d_.groups.size(); ++g) {
@@ -359,7 +360,7 @@ short tr_setup_user_hub(short design, xh_print_setup* setup) {
 short tr_print_design(short design, const tr_design_def* def) {
   const Design* d = find(design);
   if (!d || !tr_validate_design(design, def)) return 1;
-  return Report(*d, file_of(*d, *def), def->printer).print(def->ranges);
+  return Report(*d, file_of(*d, *def), def->printer).print(def->ranges, def->conditions);
 }
 
 short tr_term_design(short design) { return designs().erase(design) ? 0 : 1; }

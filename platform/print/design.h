@@ -13,9 +13,9 @@
 //
 //     "join": { "record_type": 2, "key": 0, "on": [ { "field": "CTCUST", "from": "CUST" } ] }
 //
-// The design prints each driving record the ranges select, in key order, as one line of its
-// columns; a group's heading when a group field changes and the group's totals when it ends;
-// the report's totals at the end.
+// The design prints each driving record the ranges select and the conditions keep, in key
+// order, as one line of its columns; a group's heading when a group field changes and the
+// group's totals when it ends; the report's totals at the end.
 #pragma once
 
 #include <filesystem>
@@ -27,15 +27,17 @@ struct xh_print_setup;
 // The longest design name or path.
 inline constexpr size_t TR_NAME_LEN = 255;
 
-// What a design prints from: the caller's data files by file code, the ranges and the printer.
+// What a design prints from: the caller's data files by file code, the ranges, the conditions
+// and the printer.
 struct tr_design_def {
   char name[TR_NAME_LEN + 1];
   short task;
   short kind;
   short files[4];
   char codes[4][4];
-  short ranges;   // xr_* handle, 0: every record
-  short printer;  // xp_* handle to print on
+  short ranges;      // xr_* handle, 0: every record
+  short printer;     // xp_* handle to print on
+  short conditions;  // xc_* handle over the driving record, 0: none
 };
 
 // The design's driving record and key.

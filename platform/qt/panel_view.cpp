@@ -362,8 +362,15 @@ void PanelView::UpdateButtons(const ui::Window& window) {
     font.setBold(b.highlighted);
     button->setFont(font);
   }
-  bar_->setVisible(std::any_of(window.buttons.begin(), window.buttons.end(),
-                               [](const ui::Button& b) { return b.row == 0 && b.column == 0; }));
+  const bool bar = std::any_of(window.buttons.begin(), window.buttons.end(),
+                               [](const ui::Button& b) { return b.row == 0 && b.column == 0; });
+  const bool resized = !same || bar == bar_->isHidden();
+  bar_->setVisible(bar);
+  // Buttons drawn or cleared after the window was placed: its frame takes the bar's size.
+  if (resized && frame) {
+    layout()->activate();
+    frame->adjustSize();
+  }
 }
 
 void PanelView::FlowBar() {

@@ -1,6 +1,7 @@
 // Posting: a batch's transactions become balanced journal entries for the general ledger,
 // billings for job cost, entries against contracts and deposits for cash management; its
-// activities become posted, and its batch record goes, so that a batch is posted once only.
+// activities and its bank deposit become posted, and its batch record goes, so that a batch is
+// posted once only.
 // Each batch is posted in one data-file transaction.
 #include <algorithm>
 #include <cstring>
@@ -298,6 +299,23 @@ void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short
   for (const StatusKey& item : items) recompute_status(activity_file, item);
 }
 
+// A batch of cash receipts carries the key of its bank deposit: posting the batch posts the
+// deposit. A batch of no deposit, or one whose deposit record is gone, marks nothing.
+void mark_deposit_posted(short activity_file, const BatchRecord& record) {
+  const std::string bank = record.text(batch::BBANK);
+  if (bank.empty()) return;
+  DepositRecord d(activity_file);
+  d.clear();
+  d.put(deposit::DBANK, bank);
+  d.put(deposit::DDATE, record.date(batch::BDDATE));
+  d.put(deposit::DID, record.text(batch::BDID));
+  const short read = d.read(kPrimaryKey);
+  if (read == XIO_NO_RECORD) return;
+  check(read);
+  d.put(deposit::DPSTSTA, AR_DEPOSIT_POSTED);
+  d.replace();
+}
+
 // Posts one batch; false (with the reason shown) when it could not be posted. A batch without
 // its batch record was posted before and is passed over; one in use by another user is left for
 // later. The sibling modules a batch's entries go to may be null: they take none.
@@ -354,6 +372,7 @@ bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdate
     CustomerTotals totals(context.master_file, context.activity_file);
     mark_posted(context.activity_file, entries.activities(), totals);
     totals.write();
+    mark_deposit_posted(context.activity_file, record);
     record.remove();
     const short ledger = gl && gl->create_entries ? gl->master_file : short{0};
     check_books({context.activity_file, context.transaction_file, ledger});

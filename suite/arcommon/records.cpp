@@ -16,6 +16,7 @@ constexpr const char* kActivityNames[] = {AR_ACTIVITY_RECORD(AR_FIELD_NAME, AR_F
 constexpr const char* kDistributionNames[] = {AR_DISTRIBUTION_RECORD(AR_FIELD_NAME, AR_FIELD_NAME, AR_FIELD_NAME)};
 constexpr const char* kTransactionNames[] = {AR_TRANSACTION_RECORD(AR_FIELD_NAME, AR_FIELD_NAME, AR_FIELD_NAME)};
 constexpr const char* kBatchNames[] = {AR_BATCH_RECORD(AR_FIELD_NAME)};
+constexpr const char* kDepositNames[] = {AR_DEPOSIT_RECORD(AR_FIELD_NAME)};
 constexpr const char* kCustomerNames[] = {AR_CUSTOMER_RECORD(AR_FIELD_NAME)};
 constexpr const char* kContactNames[] = {AR_CONTACT_RECORD(AR_FIELD_NAME)};
 constexpr const char* kCustomerTotalsNames[] = {AR_CUSTOMER_TOTALS_RECORD(AR_FIELD_NAME, AR_FIELD_NAME, AR_FIELD_NAME)};
@@ -53,6 +54,7 @@ std::span<const char* const> activity_names() { return kActivityNames; }
 std::span<const char* const> distribution_names() { return kDistributionNames; }
 std::span<const char* const> transaction_names() { return kTransactionNames; }
 std::span<const char* const> batch_names() { return kBatchNames; }
+std::span<const char* const> deposit_names() { return kDepositNames; }
 std::span<const char* const> customer_names() { return kCustomerNames; }
 std::span<const char* const> contact_names() { return kContactNames; }
 std::span<const char* const> customer_totals_names() { return kCustomerTotalsNames; }

@@ -19,6 +19,7 @@ namespace arc {
 inline constexpr short kStatusRecord = 1;        // activity file
 inline constexpr short kActivityRecord = 2;      // activity file
 inline constexpr short kDistributionRecord = 3;  // activity file
+inline constexpr short kDepositRecord = 4;       // activity file
 inline constexpr short kTransactionRecord = 1;   // transaction file
 inline constexpr short kBatchRecord = 2;         // transaction file
 inline constexpr short kCustomerRecord = 1;      // master file
@@ -93,7 +94,9 @@ inline constexpr short kStatusInvoiceKey = 10;       // SINV
   OWN(TRDPLOC)
 
 #define AR_BATCH_RECORD(OWN) \
-  OWN(BAPPL) OWN(BATCH) OWN(BSOURCE) OWN(BDPLOC) OWN(BTYPE) OWN(BSTATUS) OWN(BDATE) OWN(BDESC)
+  OWN(BAPPL) OWN(BATCH) OWN(BSOURCE) OWN(BDPLOC) OWN(BTYPE) OWN(BSTATUS) OWN(BDATE) OWN(BDESC) \
+  OWN(BBANK) OWN(BDDATE) OWN(BDID)
+#define AR_DEPOSIT_RECORD(OWN) OWN(DBANK) OWN(DDATE) OWN(DID) OWN(DPSTSTA)
 #define AR_CUSTOMER_RECORD(OWN) OWN(CUST) OWN(CNAME) OWN(CSTATUS)
 #define AR_CONTACT_RECORD(OWN) OWN(COCONT) OWN(CONAME) OWN(COCUST)
 // The totals record: YEAR the amounts posting adds to, BALANCE those it recomputes.
@@ -129,6 +132,9 @@ enum Field { AR_TRANSACTION_RECORD(AR_FIELD_ENUM, AR_FIELD_ENUM, AR_FIELD_ENUM) 
 namespace batch {
 enum Field { AR_BATCH_RECORD(AR_FIELD_ENUM) };
 }
+namespace deposit {
+enum Field { AR_DEPOSIT_RECORD(AR_FIELD_ENUM) };
+}
 namespace customer {
 enum Field { AR_CUSTOMER_RECORD(AR_FIELD_ENUM) };
 }
@@ -146,6 +152,7 @@ std::span<const char* const> activity_names();
 std::span<const char* const> distribution_names();
 std::span<const char* const> transaction_names();
 std::span<const char* const> batch_names();
+std::span<const char* const> deposit_names();
 std::span<const char* const> customer_names();
 std::span<const char* const> contact_names();
 std::span<const char* const> customer_totals_names();
@@ -210,6 +217,9 @@ struct CustomerTotalsRecord : Record {
 };
 struct BatchRecord : Record {
   explicit BatchRecord(short file) : Record(file, kBatchRecord, batch_names()) {}
+};
+struct DepositRecord : Record {
+  explicit DepositRecord(short file) : Record(file, kDepositRecord, deposit_names()) {}
 };
 
 // --- fields bound to members of structs ---------------------------------------------------

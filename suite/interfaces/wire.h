@@ -76,6 +76,11 @@ inline constexpr short AR_ITEM_PAID = 3;
 inline constexpr short AR_ITEM_HELD = 4;
 inline constexpr short AR_ITEM_VOID = 5;
 
+// Posting states of a bank deposit (DPSTSTA of its deposit record).
+inline constexpr short AR_DEPOSIT_OPEN = 1;
+inline constexpr short AR_DEPOSIT_PARTIALLY_POSTED = 2;
+inline constexpr short AR_DEPOSIT_POSTED = 3;
+
 // Status types (STYPE).
 inline constexpr short AR_STATUS_INVOICE = 2;
 inline constexpr short AR_STATUS_PREPAYMENT = 3;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -36,17 +35,6 @@ class InvoiceScenario : public apptest::SampleScenario {
   static std::string StatusKey(const Row& r, const char* customer, const char* type, const char* date, const char* seq) {
     const x_date_type d = r.date(date);
     return fmt::format("{}|{}|{}-{}-{}|{}", r.text(customer), r.number(type), d.year, d.month, d.day, r.number(seq));
-  }
-
-  // The report's lines without trailing blanks, the empty ones dropped.
-  static std::vector<std::string> MeaningfulLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-      line.erase(line.find_last_not_of(" \t\r\f") + 1);
-      if (!line.empty()) lines.push_back(line);
-    }
-    return lines;
   }
 };
 
@@ -90,8 +78,8 @@ TEST_F(InvoiceScenario, AMacroEntersThreeInvoicesInTheWindowAndPostsThemToTheBoo
   std::vector<std::string> reports;
   for (const auto& entry : fs::directory_iterator(xp_report_folder())) reports.push_back(entry.path().filename().string());
   ASSERT_THAT(reports, ElementsAre("Enter Invoices - Standard 2026-03-16 1.txt"));
-  EXPECT_THAT(MeaningfulLines(testsupport::ReadFile(xp_report_folder() / reports[0])),
-              ElementsAreArray(MeaningfulLines(testsupport::ReadFile(SCENARIO_JOURNAL))));
+  EXPECT_THAT(testsupport::MeaningfulLines(testsupport::ReadFile(xp_report_folder() / reports[0])),
+              ElementsAreArray(testsupport::MeaningfulLines(testsupport::ReadFile(SCENARIO_JOURNAL))));
 
   // The batch is posted once: one ledger entry, balanced, and its record gone.
   const short transactions = open(AR_OPEN_TRANSACTION_FILE);

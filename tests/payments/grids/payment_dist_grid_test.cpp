@@ -175,6 +175,40 @@ TEST_F(PaymentDistributions, TheRemainingAmountCountsCreditsRetainageAndThePrepa
 
 // Calculate: a taxable miscellaneous line of 100.00 in group ONE (6 percent) gets a tax line of
 // 6.00 on the tax's credit account; a stored line goes to the second lines to be replaced.
+// With the payment amount in the view the lines of an invoice's payment show what is outstanding
+// on them, and an amount applied to a line stays within it, on its side: a credit line takes
+// only negative amounts down to its outstanding amount.
+TEST_F(PaymentDistributions, AnInvoiceLineTakesNoMoreThanIsOutstandingOnIt) {
+  arActivityNode* payment = Application(AR_PAYMENT_INVOICE, "ACME");
+  for (const auto& [type, outstanding] : {std::pair<short, double>{1, 10000}, {AR_AMOUNT_CREDIT, -3000}}) {
+    arTransactionNode* line = ar_new_transaction_node();
+    line->TATYPE = type;
+    line->outstanding = outstanding;
+    line->state = AR_LINE_UNCHANGED;
+    ar_link_line(&payment->lines, line);
+  }
+  constexpr short kTypedAmount = 2, kOutstanding = 3;
+  const struct {
+    short line;
+    const char* amount;
+    bool refused;
+  } cases[] = {
+      // The amounts taken first: no message has been shown yet.
+      {1, "100.00", false}, {2, "-30.00", false}, {1, "150.00", true},
+      {1, "-10.00", true},  {2, "-40.00", true},  {2, "10.00", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.line) + " " + c.amount);
+    ColumnsView view({"PAMT"});
+    TestGrid& g = OpenGrid(view, 7000);
+    EXPECT_EQ(g.Cell(1, kOutstanding).number, 10000);
+    EXPECT_EQ(g.Cell(2, kOutstanding).number, -3000);
+    const std::string cell = std::to_string(c.line * 100 + kTypedAmount);
+    Play("type " + cell + " \"" + c.amount + "\"\nkey Tab\n" +
+         (c.refused ? "expect message 10210\nanswer OK\n" : "expect message none\n"));
+  }
+}
+
 TEST_F(PaymentDistributions, CalculateAddsTheTaxLinesOfTaxableMiscellaneousLines) {
   arActivityNode* receipt = Application(AR_PAYMENT_GL_MISCELLANEOUS);
   for (const char* group : {"ONE", ""}) {

@@ -1,9 +1,11 @@
 // Enter Payments as the Qt front end draws it, offscreen: first the deposit window over the
-// payment window as the task opens, then the window with a check of a customer entered and applied
-// to an open invoice: the deposit items above the payments and the distributions, the counters,
-// the information and the buttons beside them. The pictures stay in the build tree
-// (screenshots/payment_deposit.png, screenshots/payment_entry.png).
+// payment window as the task opens, then the selection window with its check list over the
+// grids, then the window with a check of a customer entered and applied to an open invoice: the
+// deposit items above the payments and the distributions, the counters, the information and the
+// buttons beside them. The pictures stay in the build tree (screenshots/payment_deposit.png,
+// screenshots/payment_select.png, screenshots/payment_entry.png).
 #include <QApplication>
+#include <QListWidget>
 #include <QPixmap>
 
 #include <filesystem>
@@ -83,6 +85,7 @@ TEST_F(PaymentWindowPicture, TheDepositWindowOpensFirstAndTheGridsShowTheEntered
   bool main_open = false;
   std::string after_deposit;
   int stored_items = -1;
+  bool checked = false;
   Drive({
       Act(Kind::Command, 0, 1),
       [&] {
@@ -98,6 +101,11 @@ TEST_F(PaymentWindowPicture, TheDepositWindowOpensFirstAndTheGridsShowTheEntered
       Type(101, "ACME"), Tab(), Type(102, "CHK100"), Tab(), Type(103, "200.00"), Tab(),
       Act(Kind::Button, 0, 3, {}, "EP/MAIN"),
       Act(Kind::Toggle, 11, 2),
+      [&] {
+        const auto* list = qobject_cast<const QListWidget*>(front_->FieldWidget(Window("EP/SELECT"), 11));
+        checked = list && list->count() >= 2 && list->item(1)->checkState() == Qt::Checked;
+      },
+      Picture("payment_select.png"),
       Act(Kind::Button, 0, 3),
       [&] { stored_items = static_cast<int>(artest::rows(ActivityFile(), AR_DEPOSIT_ITEM_RECORD).size()); },
       Picture("payment_entry.png"),
@@ -106,6 +114,7 @@ TEST_F(PaymentWindowPicture, TheDepositWindowOpensFirstAndTheGridsShowTheEntered
   EXPECT_EQ(first_active, "EP/DEPOSIT") << "the deposit window comes up first";
   EXPECT_TRUE(main_open);
   EXPECT_EQ(after_deposit, "EP/DIFGRID") << "the deposit accepted, the deposit items take the keys";
+  EXPECT_TRUE(checked) << "the selection window's check list shows the invoice checked";
   EXPECT_EQ(stored_items, 1) << "the pictured check is stored";
   EXPECT_FALSE(Payments().IsActive());
 }

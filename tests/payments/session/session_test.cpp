@@ -263,6 +263,8 @@ TEST_F(PaymentPosting, FinishPostsTheBalancedDepositAndNamesTheOneOutOfBalance) 
   EXPECT_EQ(deposits[0].number("DITMENT"), 1);
   EXPECT_EQ(deposits[0].number("DAMTENT"), 10000);
   EXPECT_EQ(deposits[1].number("DAMTENT"), 1000);
+  EXPECT_EQ(deposits[0].number("DPSTSTA"), AR_DEPOSIT_POSTED);
+  EXPECT_EQ(deposits[1].number("DPSTSTA"), AR_DEPOSIT_OPEN) << "the deposit out of balance stays open";
   // Cash management registers the posted deposit only.
   arCMInterface cm(static_cast<short>(kPayments));
   const auto registered = [&](const char* id) {

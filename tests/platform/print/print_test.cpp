@@ -272,6 +272,40 @@ TEST_F(PrintTest, AScanRangeByRangeVisitsEachRangeOnce) {
   EXPECT_EQ(xr_ranges_selected(99), 0);
 }
 
+// Conditions keep, of the records the ranges select, those that meet them.
+TEST_F(PrintTest, ConditionsKeepTheRecordsThatMeetThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> batches;
+    std::vector<std::string> invoices;
+  };
+  const Case cases[] = {
+      {"the application only", {}, {"I-1", "I-3"}},
+      {"one batch", {{"B2", "B2"}}, {"I-3"}},
+      {"a batch whose other record does not meet them", {{"B1", "B1"}}, {"I-1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const short printer = xp_open_printer({"Test Journal", "Conditions", XP_WIDE, false});
+    tr_design_def def = Def(printer, ArRanges(c.batches));
+    def.conditions = xc_init_conditions(kTask, file_, 1);
+    x_value_def customer;
+    x_clear_value(customer);
+    x_set_alpha(customer, "C-1");
+    ASSERT_EQ(xc_put_condition(def.conditions, "TCUST", XC_EQUAL, &customer, XC_AND), 0);
+    const short design = tr_init_design(&def);
+    EXPECT_EQ(tr_print_design(design, &def), 0);
+    tr_term_design(design);
+    xr_term_ranges(def.ranges);
+    xc_term_conditions(def.conditions);
+    std::vector<std::string> printed;
+    std::istringstream lines(Close(printer));
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with("I-")) printed.push_back(line.substr(0, 3));
+    EXPECT_EQ(printed, c.invoices);
+  }
+}
+
 // The edit lists follow the journal in the order 201, 203, 202, each on a new page when fewer
 // than 5 lines are left on the page, and an empty list prints nothing.
 TEST_F(PrintTest, EditListsFollowTheJournalOnANewPageWhenFewerThanFiveLinesAreLeft) {

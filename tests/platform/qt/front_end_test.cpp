@@ -577,6 +577,37 @@ TEST_F(QtFrontEndTest, KeyReadAndWaitCursor) {
   });
 }
 
+// A task window shown without buttons grows when its program draws them later, one by one, so
+// that the bar of buttons below its panel is not cut off.
+TEST_F(QtFrontEndTest, ATaskWindowGrowsForTheButtonsDrawnAfterItWasShown) {
+  short totals = 0;
+  Drive({
+      [&] {
+        totals = xw_display_panel(0, "FORMS", "TOTALS", 1, nullptr, nullptr);
+        front_->Main().MenuAction(1)->trigger();  // a window of input over it; both are placed
+      },
+      [&] {
+        ASSERT_NE(qobject_cast<QMdiSubWindow*>(front_->Frame(totals)), nullptr);
+        xw_draw_button(totals, 3, "~Save", 0, 0, 0);
+      },
+      [&] {
+        // Each button drawn later widens the bar beyond the panel.
+        for (short button = 4; button <= 9; ++button) xw_draw_button(totals, button, "~Finish", 0, 0, 0);
+      },
+      [&] {
+        QWidget* frame = front_->Frame(totals);
+        for (short button = 3; button <= 9; ++button) {
+          QPushButton* shown = front_->ButtonWidget(totals, button);
+          ASSERT_NE(shown, nullptr);
+          EXPECT_TRUE(frame->rect().contains(QRect(shown->mapTo(frame, QPoint(0, 0)), shown->size())))
+              << shown->text().toStdString() << " lies outside its window";
+        }
+        xw_cls_window(totals);
+        xw_cls_window(ui::InputWindow());
+      },
+  });
+}
+
 // The main window draws the model's title, menus and tool bar; closing it asks the task
 // windows to close first.
 TEST_F(QtFrontEndTest, MainWindowMenusToolBarAndQuit) {

@@ -18,6 +18,7 @@
 #include "suite/interfaces/contracts.h"
 #include "tests/suite/arcommon/fixture.h"
 #include "tests/suite/arcommon/gl_double.h"
+#include "tests/support/faults.h"
 
 namespace artest {
 namespace {
@@ -252,6 +253,42 @@ TEST_F(Posting, APaymentMovesTheOpenAmountsAndTheItemIsPaidAtZero) {
   EXPECT_EQ(status.number("SBALAMT"), 0);
   EXPECT_EQ(status.number("SSTAT"), AR_ITEM_PAID);
   expect_books_hold();
+}
+
+// A batch of cash receipts carries its deposit's key; the deposit is posted with the batch, in
+// its transaction: a posting that fails at any write leaves the deposit open.
+TEST_F(Posting, ADepositIsPostedWithItsBatchAllOrNothing) {
+  arActivityNode* item = invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 0}});
+  store_entry(context_, item);
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  ASSERT_EQ(post(context_), 1);
+  arActivityInfo* receipts = new_context(AR_SOURCE_CASH_RECEIPTS, "D0001");
+  store_entry(receipts, payment(*item, {{1, 25000}}));
+  list_batch(receipts, "D0001", AR_SOURCE_CASH_RECEIPTS);
+  const auto put = [](short file, short type, const char* name, const x_value_def& value) {
+    ASSERT_EQ(xio_put_field(file, type, xio_num(file, 2, type, name), &value), XIO_OK);
+  };
+  x_value_def bank, date, id, open;
+  for (x_value_def* v : {&bank, &date, &id, &open}) x_clear_value(*v);
+  x_set_alpha(bank, "FIRST");
+  date.date = D(2024, 3, 15);
+  x_set_alpha(id, "DEP1");
+  open.number = AR_DEPOSIT_OPEN;
+  xio_init_record(activity_, 4);
+  put(activity_, 4, "DBANK", bank);
+  put(activity_, 4, "DDATE", date);
+  put(activity_, 4, "DID", id);
+  put(activity_, 4, "DPSTSTA", open);
+  ASSERT_EQ(xio_wr_record(activity_, 4), XIO_OK);
+  ASSERT_EQ(xio_rd_first(transaction_, 2, 1, 1), XIO_OK);  // the receipts' batch, the only one left
+  put(transaction_, 2, "BBANK", bank);
+  put(transaction_, 2, "BDDATE", date);
+  put(transaction_, 2, "BDID", id);
+  ASSERT_EQ(xio_rep_record(transaction_, 2), XIO_OK);
+
+  testsupport::for_each_fault({[&] { return post(receipts) == 1; }});
+  ASSERT_THAT(rows(activity_, 4), ::testing::SizeIs(1));
+  EXPECT_EQ(rows(activity_, 4)[0].number("DPSTSTA"), AR_DEPOSIT_POSTED);
 }
 
 TEST_F(Posting, TheLibraryIsFoundByItsModuleCode) {
