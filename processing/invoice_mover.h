@@ -143,6 +143,12 @@ class arInvoiceMover {
   // files open, the user agreed. 1 when every step succeeded (Ready).
   short SetUp();
 
+  // Runs the processing hub with the "cutoffs" panel beside it; its end callback finishes.
+  void RunHub();
+  // Ends the run: closes the files, ends the task (2 when the user declined, 3 when the hub or
+  // the set-up failed or the run was cancelled, else 0) and frees the mover.
+  void Finish(short hub_result);
+
   // The chain's steps, in order.
   short CheckTaskStarted();
   short ReadListOrder();
@@ -169,6 +175,13 @@ class arInvoiceMover {
   template <class Unit>
   short RunUnit(const Unit& unit);
 
+  // The "cutoffs" panel: a key or button that leaves a field or the panel (message 107); 0
+  // refuses it. The hub window's dialog steps (1 built, 2 Print pressed; 0 keeps it open) and
+  // its run with the hub's printer and ranges (0, or 1 when printing failed).
+  short CutoffsEvent(short window, short field, short type, short id);
+  short HubDialog(short step);
+  short RunFromHub(short printer, short ranges);
+
   const arMoveFiles& Files() const { return files_; }
   wklRollbackStack& Stack() { return stack_; }
   const arMoveTotals& Totals() const { return totals_; }
@@ -179,6 +192,11 @@ class arInvoiceMover {
 
  private:
   void SetStage(Stage stage);
+  // Takes the panel's dates and clean-up flag: false (with message 10800) when the begin date
+  // is after the end date.
+  bool TakeCutoffs(short window);
+  void SaveOptions();
+  void LoadOptions();
   bool MayGoOn() const;
   void PrintHeadings();
   void PrintReject(const arMoveStatus& item, short reason);
@@ -197,5 +215,9 @@ class arInvoiceMover {
   qvTask& task_;
   short list_order_ = 0;  // SCASORD: 1 items are shown by invoice, else by draw
   bool declined_ = false;
+  short cutoffs_window_ = 0;
   Stage stage_ = Stage::SettingUp;
 };
+
+// Starts a move: the mover's set-up chain, then the hub when every step succeeded.
+void ar_start_invoice_move(qvTask& task, arMoveDirection direction);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/task.h"
 #include "platform/app/task.h"
 #include "platform/print/printer.h"
 #include "processing/invoice_mover.h"
@@ -39,7 +40,8 @@ class MoverCompany : public apptest::ModuleCompany<apptest::ModuleApp> {
 
   void TearDown() override {
     mover_.reset();
-    if (task_.IsActive()) task_.End(QV_TASK_SUCCEEDED);
+    if (task_ && task_->IsActive()) task_->End(QV_TASK_SUCCEEDED);
+    task_.reset();
     xio_close_all();
     ar_release_ar_common_module();
     ModuleCompany::TearDown();
@@ -56,7 +58,10 @@ class MoverCompany : public apptest::ModuleCompany<apptest::ModuleApp> {
 
   // A mover of the direction with its files open and the dates of the sample's first months.
   arInvoiceMover& Mover(arMoveDirection direction = arMoveDirection::CurrentToHistory, bool clean_up = true) {
-    mover_ = std::make_unique<arInvoiceMover>(task_, direction);
+    mover_.reset();
+    if (!task_) task_ = std::make_unique<qvTask>("Move", QV_FLAG_BACKGROUND, AR_ID_CURRENT_TO_HISTORY, 0, "", "");
+    if (task_->IsActive()) task_->End(QV_TASK_SUCCEEDED);
+    mover_ = std::make_unique<arInvoiceMover>(*task_, direction);
     EXPECT_EQ(mover_->ReadListOrder(), 1);
     EXPECT_EQ(mover_->OpenFiles(), 1);
     mover_->SetCutoffs(D(2026, 1, 1), D(2026, 4, 30), clean_up);
@@ -207,7 +212,7 @@ class MoverCompany : public apptest::ModuleCompany<apptest::ModuleApp> {
   }
 
   short master_ = 0, current_activity_ = 0, current_transactions_ = 0, history_activity_ = 0, history_transactions_ = 0;
-  qvTask task_{"Current to History", QV_FLAG_BACKGROUND, 7041, 0, "", ""};
+  std::unique_ptr<qvTask> task_;  // the task of Mover()
   std::unique_ptr<arInvoiceMover> mover_;
 
  private:

@@ -1,0 +1,18 @@
+// The tasks of periodic processing, each constructed by the shell from its catalogue row.
+#pragma once
+
+#include "app/task.h"
+
+// Current to History (7041): moves paid and void items to the history files.
+class MoveInvCurrentHistoryTask : public arTask {
+ public:
+  using arTask::arTask;
+  void Start() override;
+};
+
+// History to Current (7043): moves them back.
+class MoveInvHistoryCurrentTask : public arTask {
+ public:
+  using arTask::arTask;
+  void Start() override;
+};
