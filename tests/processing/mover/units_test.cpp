@@ -3,6 +3,7 @@
 // batches, and the run's report of what was not moved.
 #include <gtest/gtest.h>
 
+#include "platform/db/faults.h"
 #include "platform/io/qvio.h"
 #include "platform/ui/record_list.h"
 #include "suite/interfaces/prenamed.h"
@@ -200,6 +201,46 @@ TEST_F(Units, HistoryToCurrentBringsItemsBackUnderNewRunsAndLeavesNoCurrentFileR
   // The deposit follows the transactions that carry its key: none here, so it stays.
   EXPECT_EQ(back.Totals().deposits, 0);
   EXPECT_EQ(last_run(current_transactions_), 41);
+}
+
+}  // namespace
+}  // namespace movertest
+
+namespace movertest {
+namespace {
+
+// A write that fails at any point of a run leaves every invoice whole in one file: its status,
+// activities, distributions and transactions all in the source or all in the destination.
+TEST_F(Units, AFailedWriteAnywhereLeavesEveryInvoiceWholeInOneFile) {
+  const Item acme{"ACME", AR_STATUS_INVOICE, D(2026, 2, 1)}, city{"CITY", AR_STATUS_INVOICE, D(2026, 3, 1)};
+  paid_invoice(acme, "1001");
+  paid_invoice(city, "1002");
+  auto family = [&](short activity, short transactions, const std::string& customer) {
+    size_t records = 0;
+    for (short type : {kStatus, kActivity, kDistribution})
+      for (const std::string& row : rows(activity, type, 0, {type == kStatus ? "SCUST" : type == kActivity ? "ACUST" : "RCUST"}))
+        records += row == customer;
+    for (const std::string& row : rows(transactions, kTransaction, 2, {"TCUST"})) records += row == customer;
+    return records;
+  };
+  bool fired = true;
+  for (int n = 1; fired; ++n) {
+    SCOPED_TRACE(n);
+    arInvoiceMover& mover = Mover();
+    db::testing::fail_nth_write(n);
+    Run(mover);
+    fired = db::testing::fault_fired();
+    db::testing::clear_fault();
+    for (const std::string customer : {"ACME", "CITY"}) {
+      const size_t here = family(current_activity_, current_transactions_, customer);
+      const size_t there = family(history_activity_, history_transactions_, customer);
+      EXPECT_TRUE((here == 7 && there == 0) || (here == 0 && there == 7)) << customer << " " << here << "/" << there;
+    }
+    // Put everything back for the next write to fail.
+    arInvoiceMover& back = Mover(arMoveDirection::HistoryToCurrent);
+    Run(back);
+    ASSERT_EQ(family(current_activity_, current_transactions_, "ACME") + family(current_activity_, current_transactions_, "CITY"), 14u);
+  }
 }
 
 }  // namespace
