@@ -63,11 +63,7 @@ void ar_free_activity_info(arActivityInfo* context) {
   if (!context) return;
   AR_FREE_ACTIVITY_TRANSACTIONS(&context->current, 1);
   AR_FREE_ACTIVITY_TRANSACTIONS(&context->previous, 1);
-  for (arBatchListEntry* entry = context->batch_list; entry;) {
-    arBatchListEntry* next = entry->next;
-    x_free(entry);
-    entry = next;
-  }
+  zb_free_batch_list(&context->batch_list);
   x_free(context->print_record);
   delete context->batch;
   x_free(context->batch_info);

@@ -15,8 +15,8 @@
 
 #include "platform/base/value.h"
 #include "suite/interfaces/contracts.h"
+#include "suite/interfaces/wire.h"
 
-struct arBatchListEntry;
 
 // Outcomes of the last contract validation.
 enum : short {

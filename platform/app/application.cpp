@@ -308,6 +308,12 @@ void qvMainApp::ProcessMacro() {
   qvDeleteEndedTasks();
 }
 
+std::filesystem::path qvBackgroundStatusFile(const std::filesystem::path& job) {
+  std::filesystem::path status = job;
+  status += ".status";
+  return status;
+}
+
 void qvMainApp::RunBackgroundJob() {
   const qvBackgroundJob* job = xm_running_job();
   if (!job) return;
@@ -344,6 +350,7 @@ void qvMainApp::RunBackgroundJob() {
   }
   std::error_code ec;
   std::filesystem::remove(command_line_.job, ec);
+  std::filesystem::remove(qvBackgroundStatusFile(command_line_.job), ec);
   x_log(Abbreviation(), fmt::format("Background run of task {} succeeded.", id));
 }
 

@@ -236,6 +236,9 @@ class qvMainApp : public qvApplication {
 
 qvMainApp* QVGetApp();
 
+// The status file of a background job (qvTask::UpdateBackgroundStatus).
+std::filesystem::path qvBackgroundStatusFile(const std::filesystem::path& job);
+
 // The framework's formulas (7100) and macros (7110) tasks, and the File and Window commands.
 inline constexpr unsigned short QV_ID_NEW_COMPANY = 1100;
 inline constexpr unsigned short QV_ID_OPEN_COMPANY = 1110;

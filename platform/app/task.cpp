@@ -1,6 +1,8 @@
 #include "platform/app/task.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include <fmt/format.h>
 
@@ -144,6 +146,22 @@ void qvTask::InitBackground() {
 bool qvTask::AllowBackground() const { return xm_job_prepared(ID()); }
 
 void qvTask::TermBackground() { xm_drop_prepared_job(ID()); }
+
+void qvTask::UpdateBackgroundStatus(short percent, std::string_view text) {
+  const qvMainApp* app = QVGetApp();
+  if (!app || !app->InBackground()) return;
+  // Written whole and renamed, so that a reader never sees half a line.
+  const std::filesystem::path status = qvBackgroundStatusFile(app->CommandLine().job);
+  std::filesystem::path written = status;
+  written += ".new";
+  {
+    std::ofstream out(written, std::ios::trunc);
+    out << percent << ' ' << text << '\n';
+    if (!out) return;
+  }
+  std::error_code ec;
+  std::filesystem::rename(written, status, ec);
+}
 
 // ---- The registry --------------------------------------------------------------------------
 

@@ -27,6 +27,9 @@ enum : short {
   QV_TASK_FAILED = 3,     // failed, or cancelled after a failure
 };
 
+// Program status of a run the user asked to stop.
+inline constexpr short QV_STATUS_CANCELLED = 3;
+
 class qvCommand {
  public:
   // `tip` is the tool-bar tip; empty shows the name.
@@ -96,7 +99,8 @@ class qvTask : public qvCommand {
   // How often the task became active: a Start that never calls qvTask::Start ran nothing.
   int Starts() const { return starts_; }
 
-  // Program status of the current run (zc_set_prog_status), 0 at each start.
+  // Program status of the current run (zc_set_prog_status), 0 at each start;
+  // QV_STATUS_CANCELLED when the user asked a long run to stop (wklPercentageComplete).
   void SetStatus(short status) { status_ = status; }
   short Status() const { return status_; }
 
@@ -108,6 +112,10 @@ class qvTask : public qvCommand {
   void InitBackground();
   bool AllowBackground() const;
   void TermBackground();
+  // In a background run: how far the run is, for whoever watches it, in the job's status file
+  // (the job file's name with ".status": the percentage, a space and the text). Nothing in other
+  // runs.
+  void UpdateBackgroundStatus(short percent, std::string_view text);
 
  private:
   std::string background_name_;

@@ -11,6 +11,7 @@
 #include "platform/app/application.h"
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
+#include "platform/base/memory.h"
 #include "platform/io/io.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -490,4 +491,33 @@ double zc_increment_lastrun(unsigned short task, short transaction_file, short i
     return 0;
   }
   return run.number;
+}
+
+short zb_edit_batch_list(short transaction_file, zzBatchListEntry** list, zzBatchListEntry** left) {
+  const auto text = [](const char* chars, size_t size) { return std::string(chars, strnlen(chars, size)); };
+  while (*left) left = &(*left)->next;
+  short moved = 0;
+  for (zzBatchListEntry** entry = list; *entry;) {
+    zzBatchListEntry& batch = **entry;
+    if (read_batch(transaction_file, text(batch.application, sizeof batch.application),
+                   text(batch.batch_id, sizeof batch.batch_id), batch.source, 0) == XIO_NO_RECORD) {
+      entry = &batch.next;
+      continue;
+    }
+    *entry = batch.next;
+    batch.next = nullptr;
+    *left = &batch;
+    left = &batch.next;
+    ++moved;
+  }
+  return moved;
+}
+
+void zb_free_batch_list(zzBatchListEntry** list) {
+  for (zzBatchListEntry* entry = *list; entry;) {
+    zzBatchListEntry* next = entry->next;
+    x_free(entry);
+    entry = next;
+  }
+  *list = nullptr;
 }

@@ -124,6 +124,13 @@ class zzBatch {
 short zu_ask_update(unsigned short task, const zzBatchInfo* info, const char* noun,
                     unsigned short post_task, short flags);
 
+// Lists of batches to post (zzBatchListEntry). After posting, zb_edit_batch_list keeps in `list`
+// the batches that were posted (their batch record in `transaction_file` is gone) and moves the
+// others, in their order, to the end of `left`, so that no module updates a batch the receivables
+// did not post; it answers how many were moved. zb_free_batch_list frees a list and empties it.
+short zb_edit_batch_list(short transaction_file, zzBatchListEntry** list, zzBatchListEntry** left);
+void zb_free_batch_list(zzBatchListEntry** list);
+
 // The transaction file's last run number (header 1, LASTRUN) raised by `increment` under the
 // header's lock; answers the new number, 0 when the header cannot be read or written (logged).
 double zc_increment_lastrun(unsigned short task, short transaction_file, short increment);

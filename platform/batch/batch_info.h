@@ -36,3 +36,13 @@ static_assert(sizeof(zzBatchInfo) == 168);
 static_assert(offsetof(zzBatchInfo, command_id) == 26 && offsetof(zzBatchInfo, source) == 46 &&
               offsetof(zzBatchInfo, type) == 84 && offsetof(zzBatchInfo, gl_file) == 132 &&
               offsetof(zzBatchInfo, jc_file) == 136);
+
+// One batch of a list of batches to post (26 bytes on the original's packing; a chain through
+// next). The sibling modules take the list with their update contexts.
+struct zzBatchListEntry {
+  char application[4];  // BAPPL
+  char batch_id[11];    // BATCH
+  short source;         // BSOURCE
+  char location[5];     // BDPLOC
+  zzBatchListEntry* next;
+};

@@ -32,12 +32,28 @@ struct Group {
   std::string field, heading;
 };
 
+// A record of the driving file read beside each driving record: its key fields take the values
+// of the driving record's fields they are joined on.
+struct Join {
+  short record_type = 0, key = 0;
+  std::vector<std::pair<std::string, std::string>> on;  // the joined record's field, the driving record's
+};
+
 struct Design {
   std::string title, file_code;
   short record_type = 0, key = 0;
+  Join join;  // record_type 0: none
   std::vector<Group> groups;
   std::vector<Column> columns;
 };
+
+// The record type of the design whose field `name` is: the driving record's, else the joined
+// record's; 0 when neither has it.
+short record_of(short file, const Design& d, const std::string& name) {
+  if (xio_num(file, 2, d.record_type, name) != 0) return d.record_type;
+  if (d.join.record_type != 0 && xio_num(file, 2, d.join.record_type, name) != 0) return d.join.record_type;
+  return 0;
+}
 
 std::map<short, Design>& designs() {
   static std::map<short, Design> open;
@@ -55,6 +71,12 @@ Design read(const nlohmann::json& doc) {
   d.file_code = doc.at("file").get<std::string>();
   d.record_type = doc.at("record_type").get<short>();
   d.key = doc.at("key").get<short>();
+  if (doc.contains("join")) {
+    const auto& j = doc.at("join");
+    d.join.record_type = j.at("record_type").get<short>();
+    d.join.key = j.value("key", short(0));
+    for (const auto& on : j.at("on")) d.join.on.emplace_back(on.at("field").get<std::string>(), on.at("from").get<std::string>());
+  }
   for (const auto& g : doc.value("groups", nlohmann::json::array()))
     d.groups.push_back({g.at("field").get<std::string>(), g.value("heading", "")});
   for (const auto& c : doc.at("columns"))
@@ -118,7 +140,7 @@ class Report {
     bool first = true;
     for (short status = xio_rd_first(file_, d_.record_type, d_.key, 0); status == XIO_OK;
          status = xio_rd_next(file_, d_.record_type, d_.key, 0)) {
-      if (ranges && !xr_selects(ranges)) continue;
+      if (ranges && xr_in_ranges(ranges) != 1) continue;
       // The outermost group whose field changed ends, with every group inside it.
       size_t changed = d_.groups.size();
       for (size_t g = 0; g < d_.groups.size(); ++g) {
@@ -134,6 +156,7 @@ class Report {
       for (size_t g = changed; g < d_.groups.size(); ++g) line(d_.groups[g].heading + " " + current[g]);
       previous_ = current;
       first = false;
+      read_joined();
       detail();
     }
     if (!first)
@@ -149,12 +172,25 @@ class Report {
     xp_wr_line(printer_, 1, cut.c_str(), 0);
   }
 
+  // The joined record of the driving record in hand; without one its fields print empty.
+  void read_joined() {
+    const Join& j = d_.join;
+    if (j.record_type == 0) return;
+    xio_clr_record(file_, j.record_type);
+    for (const auto& [field, from] : j.on) {
+      x_value_def value{};
+      xio_get_field(file_, d_.record_type, xio_num(file_, 2, d_.record_type, from), &value);
+      xio_put_field(file_, j.record_type, xio_num(file_, 2, j.record_type, field), &value);
+    }
+    if (xio_rd_record(file_, j.record_type, j.key, 0) != XIO_OK) xio_clr_record(file_, j.record_type);
+  }
+
   void detail() {
     std::string text;
     for (size_t i = 0; i < d_.columns.size(); ++i) {
       double amount = 0;
-      text += cell(file_, d_.record_type, xio_num(file_, 2, d_.record_type, d_.columns[i].field), d_.columns[i],
-                   &amount) +
+      const short record_type = record_of(file_, d_, d_.columns[i].field);
+      text += cell(file_, record_type, xio_num(file_, 2, record_type, d_.columns[i].field), d_.columns[i], &amount) +
               " ";
       if (!d_.columns[i].total) continue;
       for (auto& group : group_totals_) group[i] += amount;
@@ -287,13 +323,18 @@ short tr_validate_design(short design, const tr_design_def* def) {
   for (const Group& g : d->groups)
     if (xio_num(file, 2, d->record_type, g.field) == 0) return 0;
   for (const Column& c : d->columns)
-    if (xio_num(file, 2, d->record_type, c.field) == 0) return 0;
+    if (record_of(file, *d, c.field) == 0) return 0;
+  for (const auto& [field, from] : d->join.on)
+    if (xio_num(file, 2, d->join.record_type, field) == 0 || xio_num(file, 2, d->record_type, from) == 0) return 0;
   return 1;
 }
 
-short tr_record_exists(short design, std::string_view code, short record_type, short) {
+short tr_record_exists(short design, std::string_view code, short record_type, short driving) {
   const Design* d = find(design);
-  return d && d->file_code == code && d->record_type == record_type ? 1 : 0;
+  if (!d || d->file_code != code) return 0;
+  return d->record_type == record_type || (!driving && d->join.record_type != 0 && d->join.record_type == record_type)
+             ? 1
+             : 0;
 }
 
 short tr_get_design_def(short design, tr_design_info* info) {

@@ -7,6 +7,12 @@
 //     "columns": [ { "field": "TCUST", "heading": "Customer", "width": 10, "format": 300 } ],
 //     "totals":  [ "TAMT" ] }
 //
+// A design may join a record of its driving file to each driving record, read by a key whose
+// fields take the driving record's values; its fields print as columns beside the driving
+// record's (empty when it has none):
+//
+//     "join": { "record_type": 2, "key": 0, "on": [ { "field": "CTCUST", "from": "CUST" } ] }
+//
 // The design prints each driving record the ranges select, in key order, as one line of its
 // columns; a group's heading when a group field changes and the group's totals when it ends;
 // the report's totals at the end.

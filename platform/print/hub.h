@@ -1,6 +1,7 @@
 // The processing hub (xh_process_hub): where a task's printing and posting run. Interactively it
-// shows the hub window (panel PRINT/HUB: the report, where it goes, a range of the report's
-// ranges) and runs when the user presses Print; a run without windows (background, macro
+// shows the hub window (panel PRINT/HUB, or a task's own panel with the same fields 1 to 4 and
+// fields of its own: the report, where it goes, a range of the report's ranges, and with a
+// record filter the Conditions button) and runs when the user presses Print; a run without windows (background, macro
 // replay) runs at once with the defaults. A run opens a printer, calls the run callback with it,
 // writes the report into the company's report folder and tells the user where; the end
 // callback always follows with the result.
@@ -32,6 +33,7 @@ struct xh_print_def {
   short printer;
   short ranges;
   short destination;
+  short conditions;  // the record filter (xc_meets_conditions), 0 without one
 };
 
 using xh_run_callback = short (*)(void* context, xh_print_def* print);  // 0 done, else failed
@@ -51,6 +53,14 @@ struct xh_hub_def {
   xh_end_callback end = nullptr;
   xh_dialog_callback dialog = nullptr;
   short ranges = 0;  // the user may narrow field 1 of these ranges
+  // The record filter: conditions the user may set on this record type of an open file
+  // (xc_select_conditions); file 0 offers none.
+  short conditions_file = 0;
+  short conditions_record_type = 0;
+  // The hub window's panel; empty: PRINT/HUB.
+  short screen_file = 0;
+  std::string library;
+  std::string panel;
   void* context = nullptr;
 };
 
@@ -68,4 +78,5 @@ enum : short {
   XH_FIELD_TO = 4,
   XH_BUTTON_PRINT = 3,
   XH_BUTTON_CANCEL = 1,
+  XH_BUTTON_CONDITIONS = 5,
 };

@@ -1,5 +1,6 @@
 #include "platform/print/ranges.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -21,6 +22,9 @@ struct Ranges {
   std::vector<short> fields;
   std::vector<std::pair<short, std::vector<Bound>>> ranges;  // level, bounds
   std::vector<Bound> building;
+  // xr_next_range: the index into `ranges` of the current range, or -1 before the first; the
+  // open range of ranges without any is `ranges.size()`.
+  long current = -1;
 };
 
 std::map<short, Ranges>& all() {
@@ -78,7 +82,7 @@ bool inside(const Ranges& r, const std::vector<Bound>& bounds) {
 }  // namespace
 
 short xr_init_ranges(short file, short record_type, short key, std::string_view fields, short level) {
-  Ranges r{file, record_type, key, level, {}, {}, {}};
+  Ranges r{file, record_type, key, level, {}, {}, {}, -1};
   std::istringstream names{std::string(fields)};
   for (std::string name; std::getline(names, name, ',');) {
     const short field = xio_num(file, 2, record_type, name);
@@ -118,21 +122,65 @@ short xr_reset_ranges(short ranges) {
   Ranges* r = find(ranges);
   if (!r) return 1;
   r->building.assign(r->fields.size(), Bound{});
+  r->current = -1;
   return 0;
 }
 
 short xr_term_ranges(short ranges) { return all().erase(ranges) ? 0 : 1; }
 
-bool xr_selects(short ranges) {
+namespace {
+
+bool first_level(const std::pair<short, std::vector<Bound>>& range) { return range.first == 1; }
+
+const std::vector<Bound>* current_bounds(const Ranges& r) {
+  if (r.current < 0 || r.current >= static_cast<long>(r.ranges.size())) return nullptr;
+  return &r.ranges[static_cast<size_t>(r.current)].second;
+}
+
+}  // namespace
+
+short xr_in_ranges(short ranges) {
   const Ranges* r = find(ranges);
-  if (!r) return true;
+  if (!r) return 0;
+  if (const std::vector<Bound>* bounds = current_bounds(*r)) return inside(*r, *bounds) ? 1 : 0;
   bool any = false;
-  for (const auto& [level, bounds] : r->ranges) {
-    if (level != 1) continue;
-    if (inside(*r, bounds)) return true;
+  for (const auto& range : r->ranges) {
+    if (!first_level(range)) continue;
+    if (inside(*r, range.second)) return 1;
     any = true;
   }
-  return !any;
+  return any ? 0 : 1;
+}
+
+short xr_next_range(short ranges) {
+  Ranges* r = find(ranges);
+  if (!r) return 1;
+  const long count = static_cast<long>(r->ranges.size());
+  if (xr_ranges_selected(ranges) == 0) {
+    // One open range: `count` stands for it.
+    if (r->current >= count) return 1;
+    r->current = count;
+    return 0;
+  }
+  for (long next = r->current + 1; next < count; ++next)
+    if (first_level(r->ranges[static_cast<size_t>(next)])) {
+      r->current = next;
+      return 0;
+    }
+  r->current = count;
+  return 1;
+}
+
+short xr_ranges_selected(short ranges) {
+  const Ranges* r = find(ranges);
+  return r && std::any_of(r->ranges.begin(), r->ranges.end(), first_level) ? 1 : 0;
+}
+
+std::string xr_range_start(short ranges, short field) {
+  const Ranges* r = find(ranges);
+  if (!r || field < 1 || field > static_cast<short>(r->fields.size())) return {};
+  const std::vector<Bound>* bounds = current_bounds(*r);
+  return bounds ? (*bounds)[static_cast<size_t>(field - 1)].from : std::string();
 }
 
 bool xr_get_scope(short ranges, short* file, short* record_type, short* key) {

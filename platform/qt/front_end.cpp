@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -177,6 +178,29 @@ void FrontEnd::WaitChanged(bool waiting, const std::string& text) {
   wait_cursor_ = waiting;
   main_->ShowWait(waiting, Q(text));
   // The program works without taking input meanwhile: let the cursor and the text show.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void FrontEnd::ProgressChanged(const ui::Progress* progress) {
+  if (!progress) {
+    progress_.reset();
+    return;
+  }
+  if (!progress_) {
+    progress_ = std::make_unique<QProgressDialog>(main_.get());
+    progress_->setWindowModality(Qt::ApplicationModal);
+    progress_->setMinimumDuration(0);
+    progress_->setAutoReset(false);
+    progress_->setAutoClose(false);
+    progress_->setRange(0, 100);
+    // Cancel asks the run to stop, as Escape does; the run decides when it stops.
+    connect(progress_.get(), &QProgressDialog::canceled, this,
+            [this] { Act({ui::InputEvent::Kind::Key, 0, 0, XW_KEY_ESCAPE, {}}); });
+  }
+  progress_->setWindowTitle(Q(progress->title));
+  progress_->setLabelText(Q(progress->step));
+  progress_->setValue(progress->percent);
+  progress_->show();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

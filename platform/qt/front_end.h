@@ -19,6 +19,7 @@
 #include "platform/ui/model.h"
 
 class QWidget;
+class QProgressDialog;
 class QPushButton;
 
 namespace qtui {
@@ -52,6 +53,8 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   void DropDownShown(short command) override;
   void FrameChanged(const ui::MainFrame& frame) override;
   void WaitChanged(bool waiting, const std::string& text) override;
+  // A progress dialog: the step's text and a bar; its Cancel is the user's Escape.
+  void ProgressChanged(const ui::Progress* progress) override;
   void Beeped() override;
 
   // ui::InputSource: runs Qt's events until the user acts.
@@ -73,6 +76,8 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   void Quit();
 
   MainWindow& Main() { return *main_; }
+  // The progress dialog while the model shows a progress; null otherwise.
+  QProgressDialog* ProgressDialog() const { return progress_.get(); }
   // What shows a window and its parts (null when absent).
   WindowView* View(short window) const;
   QWidget* FieldWidget(short window, short field) const;
@@ -98,6 +103,7 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   bool quitting_ = false;
   short quit_target_ = 0;
   bool wait_cursor_ = false;
+  std::unique_ptr<QProgressDialog> progress_;
 };
 
 }  // namespace qtui

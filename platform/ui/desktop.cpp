@@ -823,6 +823,11 @@ void Desktop::SetWait(bool waiting, std::string text) {
   Notify([&](Observer& o) { o.WaitChanged(waiting_, wait_text_); });
 }
 
+void Desktop::SetProgress(std::optional<Progress> progress) {
+  progress_ = std::move(progress);
+  Notify([&](Observer& o) { o.ProgressChanged(CurrentProgress()); });
+}
+
 void Desktop::Beep() {
   ++beeps_;
   Notify([&](Observer& o) { o.Beeped(); });
@@ -877,6 +882,7 @@ void Desktop::Reset() {
   frame_ = MainFrame{};
   waiting_ = false;
   wait_text_.clear();
+  progress_.reset();
   beeps_ = 0;
   serial_ = 0;
 }

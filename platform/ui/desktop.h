@@ -126,6 +126,8 @@ class Desktop {
   void SetFrame(const MainFrame& frame);
   void SetWait(bool waiting, std::string text);
   bool Waiting() const { return waiting_; }
+  void SetProgress(std::optional<Progress> progress);
+  const Progress* CurrentProgress() const { return progress_ ? &*progress_ : nullptr; }
   const std::string& WaitText() const { return wait_text_; }
   void Beep();
   int Beeps() const { return beeps_; }
@@ -199,6 +201,7 @@ class Desktop {
   MainFrame frame_;
   bool waiting_ = false;
   std::string wait_text_;
+  std::optional<Progress> progress_;
   int beeps_ = 0;
 };
 

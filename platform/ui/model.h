@@ -161,6 +161,13 @@ class InputSource {
   virtual const InputEvent* Peek() { return nullptr; }
 };
 
+// A long run's progress as the user sees it: the task, the step in hand and how far it is.
+struct Progress {
+  std::string title;
+  std::string step;
+  short percent = 0;  // 0 to 100
+};
+
 class Observer {
  public:
   virtual ~Observer() = default;
@@ -178,6 +185,8 @@ class Observer {
   virtual void DropDownShown(short /*command*/) {}
   virtual void FrameChanged(const MainFrame&) {}
   virtual void WaitChanged(bool /*waiting*/, const std::string& /*text*/) {}
+  // The progress shown changed; null when it is no longer shown.
+  virtual void ProgressChanged(const Progress* /*progress*/) {}
   virtual void Beeped() {}
   virtual void InputTaken(const InputEvent&) {}
 };
@@ -194,6 +203,11 @@ const Message* LastMessage();
 Read ReadOf(short window);         // the modal read open on the window, innermost first
 bool Waiting();
 const std::string& WaitText();
+// The progress of a long run: shown until EndProgress; a cancel request meanwhile is taken with
+// TakeCancel. Null when none is shown.
+void ShowProgress(const Progress& progress);
+void EndProgress();
+const Progress* CurrentProgress();
 int BeepCount();
 
 // The event loop. Run takes input until the source ends; a window that waits for input when

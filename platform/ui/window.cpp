@@ -665,6 +665,9 @@ const Message* LastMessage() { return Desktop::Get().LastMessage(); }
 Read ReadOf(short window) { return Desktop::Get().ReadOf(window); }
 bool Waiting() { return Desktop::Get().Waiting(); }
 const std::string& WaitText() { return Desktop::Get().WaitText(); }
+void ShowProgress(const Progress& progress) { Desktop::Get().SetProgress(progress); }
+void EndProgress() { Desktop::Get().SetProgress(std::nullopt); }
+const Progress* CurrentProgress() { return Desktop::Get().CurrentProgress(); }
 int BeepCount() { return Desktop::Get().Beeps(); }
 
 void SetInput(InputSource* source) { Desktop::Get().SetInput(source); }

@@ -145,13 +145,7 @@ struct arFileOpenRequest {
 using arBatchInfo = zzBatchInfo;
 
 // One batch to post; a chain through next.
-struct arBatchListEntry {
-  char application[AR_APPLICATION_LEN];
-  char batch_id[AR_CODE_LEN];
-  short source;
-  char location[AR_LOCATION_LEN];
-  arBatchListEntry* next;
-};
+using arBatchListEntry = zzBatchListEntry;
 
 // --- the activity transaction ---------------------------------------------------------------
 

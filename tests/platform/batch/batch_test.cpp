@@ -3,10 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/app/application.h"
 #include "platform/base/date.h"
+#include "platform/base/memory.h"
 #include "platform/batch/batch.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
@@ -326,3 +330,46 @@ TEST_F(Batches, RunNumbersRiseUnderTheHeaderLock) {
 }
 
 }  // namespace
+
+namespace {
+
+zzBatchListEntry* list_entry(const char* id) {
+  auto* entry = static_cast<zzBatchListEntry*>(x_alloc(sizeof(zzBatchListEntry)));
+  std::strcpy(entry->application, "AR");
+  std::strcpy(entry->batch_id, id);
+  entry->source = 2;
+  return entry;
+}
+
+std::vector<std::string> ids(const zzBatchListEntry* list) {
+  std::vector<std::string> out;
+  for (; list; list = list->next) out.emplace_back(list->batch_id);
+  return out;
+}
+
+}  // namespace
+
+// After posting, the batches whose records are still there (not posted) leave the list for the
+// list of those left, in their order; the posted ones stay for the modules' updates.
+TEST_F(Batches, EditingABatchListKeepsThePostedBatchesOnly) {
+  for (int i = 0; i < 2; ++i) {
+    auto b = batch();
+    b->SetOldReleaseMethod(true);
+    ASSERT_EQ(b->Select(master_, 1, "LASTBAT", ZZ_SELECT_NEW), ZZ_SELECT_CHOSEN);
+    b->Terminate();
+  }
+  // Batches 1 and 2 are waiting; 7 and 9 have no record: they were posted.
+  zzBatchListEntry* list = list_entry("7");
+  list->next = list_entry("1");
+  list->next->next = list_entry("9");
+  list->next->next->next = list_entry("2");
+  zzBatchListEntry* left = list_entry("5");
+  EXPECT_EQ(zb_edit_batch_list(transactions_, &list, &left), 2);
+  EXPECT_EQ(ids(list), (std::vector<std::string>{"7", "9"}));
+  EXPECT_EQ(ids(left), (std::vector<std::string>{"5", "1", "2"}));
+  EXPECT_EQ(zb_edit_batch_list(transactions_, &list, &left), 0);
+  zb_free_batch_list(&list);
+  zb_free_batch_list(&left);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(left, nullptr);
+}

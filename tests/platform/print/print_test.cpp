@@ -19,6 +19,7 @@
 #include "platform/print/printer.h"
 #include "platform/print/ranges.h"
 #include "platform/ui/model.h"
+#include "platform/ui/record_list.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
 #include "tests/support/temp_company.h"
@@ -220,6 +221,57 @@ TEST_F(PrintTest, RangesChooseTheRecordsADesignPrints) {
   EXPECT_EQ(xr_init_ranges(file_, 1, 5, "TAPPL,NOFIELD", 1), 0);
 }
 
+// A scan range by range (xr_next_range) reads from each range's start and takes the records
+// xr_in_ranges accepts; without ranges it makes one pass over every record.
+TEST_F(PrintTest, AScanRangeByRangeVisitsEachRangeOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> batches;  // none: no range put
+    short selected;
+    std::vector<std::string> visits;  // per range: the starts, then the invoices taken
+  };
+  const Case cases[] = {
+      {"no range", {}, 0, {"|I-1,I-2,I-3,G-1"}},
+      {"one batch", {{"B2", "B2"}}, 1, {"B2|I-3"}},
+      {"two ranges in their order", {{"B2", "B2"}, {"B1", "B1"}}, 1, {"B2|I-3", "B1|I-1,I-2,G-1"}},
+  };
+  const short tbatch = xio_num(file_, 2, 1, "TBATCH");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const short ranges = xr_init_ranges(file_, 1, 5, "TBATCH", 1);
+    for (const auto& [from, to] : c.batches) {
+      xr_put_field(ranges, 1, from, to);
+      xr_put_range(ranges);
+    }
+    EXPECT_EQ(xr_ranges_selected(ranges), c.selected);
+    std::vector<std::string> visits;
+    for (int pass = 0; pass < 2; ++pass) {
+      visits.clear();
+      while (xr_next_range(ranges) == 0) {
+        std::string visit = xr_range_start(ranges, 1) + "|";
+        for (short read = xio_rd_first(file_, 1, 5, 0); read == XIO_OK; read = xio_rd_next(file_, 1, 5, 0)) {
+          if (xr_in_ranges(ranges) != 1) continue;
+          x_value_def invoice{};
+          xio_get_field(file_, 1, xio_num(file_, 2, 1, "TINV"), &invoice);
+          visit += std::string(visit.back() == '|' ? "" : ",") + invoice.alpha;
+        }
+        visits.push_back(visit);
+      }
+      EXPECT_EQ(visits, c.visits);
+      // Reset, the ranges are scanned again from the first.
+      xr_reset_ranges(ranges);
+    }
+    // With no range current, a record is inside when any range takes it.
+    xio_clr_record(file_, 1);
+    xio_put_text(file_, 1, tbatch, "B3");
+    EXPECT_EQ(xr_in_ranges(ranges), c.selected ? 0 : 1);
+    xr_term_ranges(ranges);
+  }
+  EXPECT_EQ(xr_next_range(99), 1);
+  EXPECT_EQ(xr_in_ranges(99), 0);
+  EXPECT_EQ(xr_ranges_selected(99), 0);
+}
+
 // The edit lists follow the journal in the order 201, 203, 202, each on a new page when fewer
 // than 5 lines are left on the page, and an empty list prints nothing.
 TEST_F(PrintTest, EditListsFollowTheJournalOnANewPageWhenFewerThanFiveLinesAreLeft) {
@@ -341,11 +393,13 @@ struct HubRun {
   std::function<bool(short printer, short ranges)> print;
   short destination = 0;
   std::vector<short> ended;
+  short conditions = 0;
 };
 
 short RunHub(void* context, xh_print_def* print) {
   auto* run = static_cast<HubRun*>(context);
   run->destination = print->destination;
+  run->conditions = print->conditions;
   return run->print(print->printer, print->ranges) ? 0 : 3;
 }
 
@@ -382,7 +436,7 @@ class HubTest : public PrintTest {
 
 TEST_F(HubTest, AMacroRunPrintsAtOnceWithoutWindows) {
   xh_set_windows(false);
-  HubRun run{this, {}, 0, {}};
+  HubRun run{this, {}, 0, {}, 0};
   xh_hub_def hub = Hub(&run, 0);
   EXPECT_EQ(xh_process_hub(&hub), XH_DONE);
   EXPECT_TRUE(ui::OpenWindows().empty());
@@ -396,7 +450,7 @@ TEST_F(HubTest, AMacroRunPrintsAtOnceWithoutWindows) {
 }
 
 TEST_F(HubTest, TheUserChoosesTheOutputAndARangeInTheHubWindow) {
-  HubRun run{this, {}, 0, {}};
+  HubRun run{this, {}, 0, {}, 0};
   const short ranges = xr_init_ranges(file_, 1, 5, "TBATCH", 1);
   xh_hub_def hub = Hub(&run, ranges);
   EXPECT_EQ(Interactive(hub, "expect window PRINT/HUB\n"
@@ -424,10 +478,40 @@ TEST_F(HubTest, TheUserChoosesTheOutputAndARangeInTheHubWindow) {
   EXPECT_EQ(Reports(Folder()).size(), 1u);
 }
 
+// A hub with a record filter offers the Conditions button; the run meets the user's conditions.
+TEST_F(HubTest, TheUserSetsTheRecordFilterInTheHubWindow) {
+  HubRun run{this, {}, 0, {}, 0};
+  xh_hub_def hub = Hub(&run, 0);
+  hub.conditions_file = file_;
+  hub.conditions_record_type = 1;
+  std::vector<std::string> met;
+  run.print = [&](short, short) {
+    for (short read = xio_rd_first(file_, 1, 5, 0); read == XIO_OK; read = xio_rd_next(file_, 1, 5, 0))
+      if (xc_meets_conditions(run.conditions, file_, 1) == 1) {
+        x_value_def invoice{};
+        xio_get_field(file_, 1, xio_num(file_, 2, 1, "TINV"), &invoice);
+        met.emplace_back(invoice.alpha);
+      }
+    return true;
+  };
+  EXPECT_EQ(Interactive(hub, "button Conditions...\n"
+                             "select 1 \"Batch\"\nselect 2 \"=\"\ntype 3 B1\nbutton OK\n"
+                             "expect window PRINT/HUB\n"
+                             "button Print\nanswer OK\n"),
+            XH_DONE);
+  EXPECT_NE(run.conditions, 0);
+  EXPECT_THAT(met, ElementsAre("I-1", "I-2", "G-1"));
+
+  // Without a record filter the window has no such button and the run has no set.
+  hub.conditions_file = 0;
+  EXPECT_EQ(Interactive(hub, "expect window PRINT/HUB\nbutton Print\nanswer OK\n"), XH_DONE);
+  EXPECT_EQ(run.conditions, 0);
+}
+
 // A report folder that cannot be made and a PDF that cannot be written fail the run with the
 // reason, and leave no file of the report behind.
 TEST_F(HubTest, AnOutputThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
-  HubRun run{this, {}, 0, {}};
+  HubRun run{this, {}, 0, {}, 0};
   xh_hub_def hub = Hub(&run, 0);
   std::ofstream(Folder()) << "a file where the folder should be";
   EXPECT_EQ(Interactive(hub, "button Print\nanswer OK\n"), XH_FAILED);

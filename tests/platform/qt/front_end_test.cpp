@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -700,6 +701,35 @@ TEST_F(QtFrontEndTest, ReportPagesBecomeAPdfFile) {
   std::filesystem::remove(pdf);
   EXPECT_FALSE(qt_write_pdf(std::filesystem::path(::testing::TempDir()) / "no folder" / "x.pdf", pages, XP_NARROW, &error));
   EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A long run's progress shows as a dialog with its step and bar; its Cancel reaches the run as
+// the user's Escape, which the run takes between records.
+TEST_F(QtFrontEndTest, TheProgressDialogShowsTheStepAndCancelsTheRun) {
+  ui::ShowProgress({"Age Receivable Balances", "Ageing customer ACME", 40});
+  QProgressDialog* dialog = front_->ProgressDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowTitle(), "Age Receivable Balances");
+  EXPECT_EQ(dialog->labelText(), "Ageing customer ACME");
+  EXPECT_EQ(dialog->value(), 40);
+  ui::ShowProgress({"Age Receivable Balances", "Ageing customer CITY", 80});
+  EXPECT_EQ(front_->ProgressDialog(), dialog) << "one dialog for the run";
+  EXPECT_EQ(dialog->value(), 80);
+
+  ui::SetInput(front_.get());
+  EXPECT_FALSE(ui::TakeCancel());
+  QPushButton* cancel = dialog->findChild<QPushButton*>();
+  ASSERT_NE(cancel, nullptr);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_TRUE(ui::TakeCancel());
+  ui::SetInput(nullptr);
+  ui::EndProgress();
+  EXPECT_EQ(front_->ProgressDialog(), nullptr);
 }
 
 }  // namespace

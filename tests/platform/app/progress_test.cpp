@@ -1,0 +1,85 @@
+// The progress of a long run: shown to a user, whose Escape or Cancel stops the run through the
+// task's status; reported to the job's status file in a background run.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/app/application.h"
+#include "platform/app/progress.h"
+#include "platform/app/task.h"
+#include "platform/ui/model.h"
+#include "platform/ui/script.h"
+
+namespace {
+
+class CountingTask : public qvTask {
+ public:
+  CountingTask() : qvTask("Counting", 0, 9100, 0, "", "") {}
+  void Start() override { qvTask::Start(); }
+};
+
+class Progress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::Reset();
+    task_ = new CountingTask;
+    task_->Start();
+  }
+  void TearDown() override {
+    ui::SetInput(nullptr);
+    ui::Reset();
+    qvDeleteAllCommands();
+  }
+  CountingTask* task_ = nullptr;
+};
+
+TEST_F(Progress, TheUserSeesTheStepAndStopsTheRunWithEscape) {
+  ui::Script script("progress", "key escape\n");
+  {
+    wklPercentageComplete progress(task_, "Step 1 of 2:  Counting", 200);
+    ASSERT_NE(ui::CurrentProgress(), nullptr);
+    EXPECT_EQ(ui::CurrentProgress()->title, "Counting");
+    EXPECT_EQ(ui::CurrentProgress()->step, "Step 1 of 2:  Counting");
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(progress.Advance());
+    EXPECT_EQ(ui::CurrentProgress()->percent, 50);
+
+    // Escape given meanwhile stops the run at the next look at the input.
+    ui::SetInput(&script);
+    int more = 0;
+    while (progress.Advance()) ++more;
+    EXPECT_LT(more, 64);
+    EXPECT_EQ(task_->Status(), QV_STATUS_CANCELLED);
+    EXPECT_FALSE(progress.Advance()) << "it stays stopped";
+
+    progress.Restart("Step 2 of 2:  Again", 0);
+    EXPECT_EQ(ui::CurrentProgress()->step, "Step 2 of 2:  Again");
+    EXPECT_EQ(ui::CurrentProgress()->percent, 0);
+  }
+  EXPECT_EQ(ui::CurrentProgress(), nullptr) << "the dialog goes with the object";
+}
+
+TEST_F(Progress, ABackgroundRunWritesItToTheJobsStatusFile) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("progress-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path job = folder / "1.job";
+  qvMainApp app("Test", "TA", qvVersion("1.0"), qvVersion("1.0"));
+  const std::string job_text = job.string(), company = folder.string();
+  const char* args[] = {"ta", "--company", company.c_str(), "--background", job_text.c_str()};
+  app.SetCommandLine(*qvCommandLine::Parse(5, args, nullptr));
+  {
+    wklPercentageComplete progress(task_, "Moving", 4);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(progress.Advance());
+    EXPECT_EQ(ui::CurrentProgress(), nullptr) << "no dialog without a user";
+  }
+  std::ifstream status(qvBackgroundStatusFile(job));
+  std::string line;
+  std::getline(status, line);
+  EXPECT_EQ(line, "75 Moving");
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
