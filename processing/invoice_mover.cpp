@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "entry/activity_records.h"
 #include "platform/app/application.h"
+#include "platform/app/progress.h"
 #include "platform/app/task.h"
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
@@ -124,6 +125,13 @@ std::string report_line(std::initializer_list<std::pair<int, std::string>> texts
     if (line.size() < at + text.size()) line.append(text.substr(line.size() - at));
   }
   return line;
+}
+
+// The number of records of a type, for a step's progress.
+long count_records(short file, short type, short key) {
+  long count = 0;
+  for (short s = xio_rd_first(file, type, key, 0); s == XIO_OK; s = xio_rd_next(file, type, key, 0)) ++count;
+  return count;
 }
 
 // Whether a file holds no record of any of its record types (read by the first key of each).
@@ -381,7 +389,7 @@ void arInvoiceMover::SetCutoffs(const x_date_type& begin, const x_date_type& end
 }
 
 bool arInvoiceMover::MayGoOn() const {
-  return task_.Status() != QV_TASK_FAILED && (printer_ == 0 || xp_status(printer_) == XP_READY);
+  return task_.Status() != QV_STATUS_CANCELLED && (printer_ == 0 || xp_status(printer_) == XP_READY);
 }
 
 template <class Unit>
@@ -408,37 +416,55 @@ template short arInvoiceMover::RunUnit(const arMoveTransaction&);
 
 void arInvoiceMover::MoveStatusRecords() {
   const short file = files_.source_activity;
-  for (short s = xio_rd_first(file, kStatus, kPrimaryKey, 0); s == XIO_OK && MayGoOn();
-       s = xio_rd_next(file, kStatus, kPrimaryKey, 0)) {
-    if (ranges_ && !xr_selects(ranges_)) continue;
-    const short state = short_of(file, kStatus, "SSTAT");
-    const bool is_void = state == AR_ITEM_VOID;
-    if (!is_void && (state != AR_ITEM_PAID || !InDates(date_of(file, kStatus, "SDATE")))) continue;
-    const arMoveStatus item(file);
-    short reason = XIO_OK;
-    if (!is_void && direction_ == arMoveDirection::CurrentToHistory && ar_record_value(file, kStatus, "SRETHLD").number != 0) {
-      if (item.HeldRetainage(file) != 0) reason = AR_MOVE_RETAINAGE_NOT_BILLED;
+  wklPercentageComplete progress(&task_, "Step 1 of 4:  Moving <306> records", count_records(file, kStatus, kPrimaryKey));
+  // Range by range, each read from its start while the records are inside it.
+  const short ranges = ranges_ ? ranges_ : xr_init_ranges(file, kStatus, kPrimaryKey, AR_MOVE_RANGE_FIELDS, 1);
+  xr_reset_ranges(ranges);
+  while (MayGoOn() && xr_next_range(ranges) == 0) {
+    xio_clr_record(file, kStatus);
+    ar_put_record_text(file, kStatus, "SCUST", xr_range_start(ranges, 1));
+    for (short s = xio_rd_ge(file, kStatus, kPrimaryKey, 0); s == XIO_OK && xr_in_ranges(ranges) == 1 && MayGoOn();
+         s = xio_rd_next(file, kStatus, kPrimaryKey, 0)) {
+      progress.Advance();
+      MoveStatusRecord();
     }
-    if (reason == XIO_OK && conditions_ && xc_meets_conditions(conditions_, file, kStatus) != 1)
-      reason = AR_MOVE_CONDITIONALLY_REJECTED;
-    if (reason == XIO_OK) reason = RunUnit(item);
-    const bool invoice = item.status_type == AR_STATUS_INVOICE;
-    if (reason == XIO_OK) {
-      ++(invoice ? totals_.invoices_moved : totals_.payments_moved);
-      if (is_void) ++totals_.void_moved;
-      continue;
-    }
-    ++(invoice ? totals_.invoices_rejected : totals_.payments_rejected);
-    if (is_void) ++totals_.void_rejected;
-    PrintReject(item, reason);
   }
+  if (ranges != ranges_) xr_term_ranges(ranges);
+}
+
+void arInvoiceMover::MoveStatusRecord() {
+  const short file = files_.source_activity;
+  const short state = short_of(file, kStatus, "SSTAT");
+  const bool is_void = state == AR_ITEM_VOID;
+  if (!is_void && (state != AR_ITEM_PAID || !InDates(date_of(file, kStatus, "SDATE")))) return;
+  const arMoveStatus item(file);
+  short reason = XIO_OK;
+  // Held retainage must be billed before an item goes to history.
+  if (!is_void && direction_ == arMoveDirection::CurrentToHistory &&
+      ar_record_value(file, kStatus, "SRETHLD").number != 0 && item.HeldRetainage(file) != 0)
+    reason = AR_MOVE_RETAINAGE_NOT_BILLED;
+  if (reason == XIO_OK && conditions_ && xc_meets_conditions(conditions_, file, kStatus) != 1)
+    reason = AR_MOVE_CONDITIONALLY_REJECTED;
+  if (reason == XIO_OK) reason = RunUnit(item);
+  const bool invoice = item.status_type == AR_STATUS_INVOICE;
+  if (reason == XIO_OK) {
+    ++(invoice ? totals_.invoices_moved : totals_.payments_moved);
+    if (is_void) ++totals_.void_moved;
+    return;
+  }
+  ++(invoice ? totals_.invoices_rejected : totals_.payments_rejected);
+  if (is_void) ++totals_.void_rejected;
+  PrintReject(item, reason);
 }
 
 void arInvoiceMover::MoveUnassociatedTransactions() {
   const short file = files_.source_transaction;
+  wklPercentageComplete progress(&task_, "Step 2 of 4:  Moving unassociated transaction records",
+                                 count_records(file, kTransaction, kItemKey));
   std::optional<arMoveTransaction> previous;
   short s = xio_rd_first(file, kTransaction, kItemKey, 0);
   while (s == XIO_OK && MayGoOn()) {
+    progress.Advance();
     arMoveTransaction entry(file);
     if (InDates(entry.date) && !batch_waiting(file)) {
       bool alone = previous && previous->handled && previous->SameActivity(entry);
@@ -472,8 +498,10 @@ void arInvoiceMover::MoveUnassociatedTransactions() {
 void arInvoiceMover::MoveDeposits() {
   const short file = files_.source_activity;
   const bool to_history = direction_ == arMoveDirection::CurrentToHistory;
+  wklPercentageComplete progress(&task_, "Step 3 of 4:  Moving deposit records", count_records(file, kDeposit, kPrimaryKey));
   for (short s = xio_rd_first(file, kDeposit, kPrimaryKey, 0); s == XIO_OK && MayGoOn();
        s = xio_rd_next(file, kDeposit, kPrimaryKey, 0)) {
+    progress.Advance();
     const arMoveDeposit deposit(file);
     if (!InDates(deposit.date)) continue;
     // To history once posted and no current transaction of it is left; back to current with
@@ -487,8 +515,10 @@ void arInvoiceMover::MoveDeposits() {
 
 void arInvoiceMover::RemoveEmptyBatches() {
   const short file = files_.source_transaction;
+  wklPercentageComplete progress(&task_, "Step 4 of 4:  Removing <1> records", count_records(file, kBatch, kEntryKey));
   for (short s = xio_rd_first(file, kBatch, kEntryKey, 0); s == XIO_OK && MayGoOn();
        s = xio_rd_next(file, kBatch, kEntryKey, 0)) {
+    progress.Advance();
     if (arMoveBatch(file).Remove(*this) == XIO_OK) ++totals_.batches_deleted;
   }
 }

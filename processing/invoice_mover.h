@@ -28,6 +28,9 @@ enum class arMoveDirection : short { HistoryToCurrent = 0, CurrentToHistory = 1 
 inline constexpr short AR_MOVE_NOT_POSTED = 997;                // a transaction's batch is not posted yet
 inline constexpr short AR_MOVE_CONDITIONALLY_REJECTED = 998;    // the record fails the conditions
 inline constexpr short AR_MOVE_RETAINAGE_NOT_BILLED = 999;      // held retainage is left on the item
+// The key fields of the status records a move's ranges go by.
+inline constexpr const char* AR_MOVE_RANGE_FIELDS = "SCUST,STYPE,SDATE,SSEQ";
+
 // The text of a reject line's reason.
 std::string ar_move_reason_text(short reason);
 
@@ -177,10 +180,10 @@ class arInvoiceMover {
 
   // The "cutoffs" panel: a key or button that leaves a field or the panel (message 107); 0
   // refuses it. The hub window's dialog steps (1 built, 2 Print pressed; 0 keeps it open) and
-  // its run with the hub's printer and ranges (0, or 1 when printing failed).
+  // its run with the hub's printer, ranges and record filter (0, or 1 when printing failed).
   short CutoffsEvent(short window, short field, short type, short id);
   short HubDialog(short step);
-  short RunFromHub(short printer, short ranges);
+  short RunFromHub(short printer, short ranges, short conditions);
 
   const arMoveFiles& Files() const { return files_; }
   wklRollbackStack& Stack() { return stack_; }
@@ -198,6 +201,8 @@ class arInvoiceMover {
   void SaveOptions();
   void LoadOptions();
   bool MayGoOn() const;
+  // Step 1 on the status record in the source buffer: moved, passed over or rejected.
+  void MoveStatusRecord();
   void PrintHeadings();
   void PrintReject(const arMoveStatus& item, short reason);
   void PrintLine(std::initializer_list<std::pair<int, std::string>> texts);

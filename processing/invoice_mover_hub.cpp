@@ -46,7 +46,7 @@ short cutoffs_proc(short window, short message, short field, short type, short i
 short hub_dialog(void* context, short, short step) { return static_cast<arInvoiceMover*>(context)->HubDialog(step); }
 
 short hub_run(void* context, xh_print_def* print) {
-  return static_cast<arInvoiceMover*>(context)->RunFromHub(print->printer, print->ranges);
+  return static_cast<arInvoiceMover*>(context)->RunFromHub(print->printer, print->ranges, print->conditions);
 }
 
 void hub_end(void* context, short result) { static_cast<arInvoiceMover*>(context)->Finish(result); }
@@ -85,8 +85,13 @@ void arInvoiceMover::LoadOptions() {
 
 void arInvoiceMover::RunHub() {
   const short id = static_cast<short>(task_.ID());
-  ranges_ = xr_init_ranges(files_.source_activity, 1, 0, "SCUST,STYPE,SDATE,SSEQ", 1);
+  ranges_ = xr_init_ranges(files_.source_activity, 1, 0, AR_MOVE_RANGE_FIELDS, 1);
   xh_hub_def hub;
+  hub.screen_file = ar_application() ? ar_application()->ScreenFile().Handle() : 0;
+  hub.library = "MVINV";
+  hub.panel = "HUB";
+  hub.conditions_file = files_.source_activity;
+  hub.conditions_record_type = 1;
   hub.title = wklRepTermCode("<306F> move");
   hub.noun = "move";
   hub.report_noun = "move report";
@@ -153,7 +158,7 @@ bool arInvoiceMover::TakeCutoffs(short window) {
   return true;
 }
 
-short arInvoiceMover::RunFromHub(short printer, short ranges) {
+short arInvoiceMover::RunFromHub(short printer, short ranges, short conditions) {
   // The background run moves, with the options saved here.
   if (task_.AllowBackground()) {
     SaveOptions();
@@ -162,7 +167,7 @@ short arInvoiceMover::RunFromHub(short printer, short ranges) {
   const short macro = QVGetApp() ? QVGetApp()->MacroStatus() : 0;
   if (macro != QV_MACRO_NONE && macro != QV_MACRO_REPLAY) return 0;
   LoadOptions();
-  Run(printer, ranges, 0);
+  Run(printer, ranges, conditions);
   return xp_status(printer) == XP_READY ? 0 : 1;
 }
 

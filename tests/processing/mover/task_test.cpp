@@ -50,32 +50,38 @@ TEST_F(MoveTask, ABeginDateAfterTheEndDateIsRefusedAndNothingMoves) {
                   "expect value 3 1\n"
                   "type 1 04/30/2026\n"
                   "type 2 01/01/2026\n"
-                  "button PRINT/HUB 3\n"
+                  "button MVINV/HUB 3\n"
                   "expect message 10800\n"
                   "answer OK\n"
                   "expect active 1\n"
-                  "button PRINT/HUB 1\n"),
+                  "button MVINV/HUB 1\n"),
             QV_TASK_SUCCEEDED);
   EXPECT_EQ(count(current_activity_, kStatus), 1u);
   EXPECT_EQ(count(history_activity_, kStatus), 0u);
 }
 
-TEST_F(MoveTask, TheHubMovesWithinTheDatesOfThePanel) {
+TEST_F(MoveTask, TheHubMovesWithinTheDatesOfThePanelAndTheCustomersOfItsRange) {
+  paid_invoice({"CITY", AR_STATUS_INVOICE, D(2026, 2, 1)}, "1002");
+  paid_invoice({"DELTA", AR_STATUS_INVOICE, D(2026, 2, 1)}, "1003");
   EXPECT_EQ(Start(to_history_,
                   "answer Yes\n"
                   "type 1 01/01/2026\n"
                   "type 2 04/30/2026\n"
-                  "button PRINT/HUB 3\n"
+                  "focus MVINV/HUB 3\n"
+                  "type 3 ACME\n"
+                  "type 4 CITY\n"
+                  "button MVINV/HUB 3\n"
                   "answer OK\n"),
             QV_TASK_SUCCEEDED);
-  EXPECT_EQ(count(current_activity_, kStatus), 0u);
-  EXPECT_EQ(rows(history_activity_, kStatus, 0, {"SCUST", "SINV"}), std::vector<std::string>{"ACME|1001"});
-  EXPECT_EQ(count(history_transactions_, kTransaction, 1), 2u);
+  EXPECT_EQ(rows(current_activity_, kStatus, 0, {"SCUST", "SINV"}), std::vector<std::string>{"DELTA|1003"});
+  EXPECT_EQ(rows(history_activity_, kStatus, 0, {"SCUST", "SINV"}),
+            (std::vector<std::string>{"ACME|1001", "CITY|1002"}));
+  EXPECT_EQ(count(history_transactions_, kTransaction, 1), 4u);
 }
 
 TEST_F(MoveTask, HistoryToCurrentAsksNothing) {
   MoveInvHistoryCurrentTask to_current{{AR_ID_HISTORY_TO_CURRENT, 10141, 10143, QV_FLAG_BACKGROUND, 7041}};
-  EXPECT_EQ(Start(to_current, "expect window MVINV/cutoffs\nbutton PRINT/HUB 1\n"), QV_TASK_SUCCEEDED);
+  EXPECT_EQ(Start(to_current, "expect window MVINV/cutoffs\nbutton MVINV/HUB 1\n"), QV_TASK_SUCCEEDED);
   EXPECT_EQ(count(current_activity_, kStatus), 1u);
 }
 

@@ -69,7 +69,7 @@ class MoveScenario : public apptest::SampleScenario {
                                 "type 1 01/01/2026\n"
                                 "type 2 04/30/2026\n"
                                 "expect value 3 1\n"
-                                "button PRINT/HUB 3\n"
+                                "button MVINV/HUB 3\n"
                                 "answer OK\n");
     ui::SetInput(&user);
     task.Start();
