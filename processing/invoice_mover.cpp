@@ -17,6 +17,7 @@
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/base/money.h"
+#include "platform/base/stop_point.h"
 #include "platform/io/io.h"
 #include "platform/print/printer.h"
 #include "platform/print/ranges.h"
@@ -276,6 +277,7 @@ short arMoveStatus::Move(arInvoiceMover& mover, arMoveTotals* counted) const {
   if (const short status = MoveTransactions(mover, counted)) return status;
   if (const short status = MoveKeyed(mover, kDistribution, kDistributionKey, &counted->distributions)) return status;
   if (const short status = MoveKeyed(mover, kActivity, kActivityKey, &counted->activities)) return status;
+  x_stop_point("status", "AR_MOVE_STOP_AT", "AR_MOVE_STOP_FD");
   // The status record read last is in its buffer still: the family's reads were of other types.
   return move_record(mover.Stack(), files.source_activity, files.destination_activity, kStatus);
 }

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "platform/base/fatal.h"
+#include "platform/base/stop_point.h"
 #include "platform/control/control.h"
 #include "platform/print/print_file.h"
 #include "platform/text/format.h"
@@ -267,7 +268,7 @@ class BatchEntries {
 
 // Tests kill a posting at the points named: "ledger" once the ledger took a batch's entries,
 // "commit" before the batch's transaction commits.
-void stop_point(std::string_view point) { sib::stop_point(point, "AR_POST_STOP_AT", "AR_POST_STOP_FD"); }
+void stop_point(std::string_view point) { x_stop_point(point, "AR_POST_STOP_AT", "AR_POST_STOP_FD"); }
 
 short read_batch(BatchRecord& record, const BatchKey& batch, short lock) {
   return arc::read_batch(record, batch.application, batch.id, batch.source, lock);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "platform/base/fatal.h"
 #include "platform/db/company.h"
@@ -62,15 +61,6 @@ int start_run(const UpdateRuns& runs, short file) {
   counters.put(runs.last_run, run);
   counters.write();
   return run;
-}
-
-void stop_point(std::string_view point, const char* stop_at, const char* stop_fd) {
-  const char* at = std::getenv(stop_at);
-  const char* fd = std::getenv(stop_fd);
-  if (!at || !fd || point != at) return;
-  const std::string line = std::string(point) + "\n";
-  if (::write(std::atoi(fd), line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
-  for (;;) ::pause();
 }
 
 DefinedFile::DefinedFile(const MasterFile& master) {

@@ -299,11 +299,6 @@ void register_run(const UpdateRuns& runs, short file, int run, short command_id,
   keep(writes);
 }
 
-// Tests kill a process at a named point: when the environment variable stop_at names point, the
-// process writes the name and a new line to the file descriptor the variable stop_fd holds and
-// waits for its end there.
-void stop_point(std::string_view point, const char* stop_at, const char* stop_fd);
-
 // Reads the record whose key ends in the field `name` holding code, trying the code as typed,
 // then in upper and in lower case (users type codes in any case); the key's leading fields
 // must already be in the buffer. True with the record in the buffer; a read failure other than

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/task.h"
@@ -184,20 +185,18 @@ class MoverCompany : public apptest::ModuleCompany<apptest::ModuleApp> {
     ASSERT_EQ(xio_wr_record(file, kBatch), XIO_OK);
   }
   void deposit(short file, const std::string& id, x_date_type date, short state, short items) {
-    xio_init_record(file, kDeposit);
-    put(file, kDeposit, "DBANK", std::string("FIRST"));
-    put(file, kDeposit, "DDATE", date);
-    put(file, kDeposit, "DID", id);
-    put(file, kDeposit, "DPSTSTA", state);
-    ASSERT_EQ(xio_wr_record(file, kDeposit), XIO_OK);
-    for (short sequence = 1; sequence <= items; ++sequence) {
-      xio_init_record(file, kDepositItem);
-      put(file, kDepositItem, "PBANK", std::string("FIRST"));
-      put(file, kDepositItem, "PDEPDAT", date);
-      put(file, kDepositItem, "PDEPID", id);
-      put(file, kDepositItem, "PDEPSEQ", sequence);
-      ASSERT_EQ(xio_wr_record(file, kDepositItem), XIO_OK);
-    }
+    write(file, kDeposit, {{"DBANK", std::string("FIRST")}, {"DDATE", date}, {"DID", id}, {"DPSTSTA", double(state)}});
+    for (short sequence = 1; sequence <= items; ++sequence)
+      write(file, kDepositItem,
+            {{"PBANK", std::string("FIRST")}, {"PDEPDAT", date}, {"PDEPID", id}, {"PDEPSEQ", double(sequence)}});
+  }
+
+  // Writes a record of the fields given, the others at their defaults.
+  using Value = std::variant<std::string, double, x_date_type>;
+  static void write(short file, short type, std::initializer_list<std::pair<const char*, Value>> fields) {
+    xio_init_record(file, type);
+    for (const auto& [name, value] : fields) std::visit([&](const auto& v) { put(file, type, name, v); }, value);
+    ASSERT_EQ(xio_wr_record(file, type), XIO_OK);
   }
 
   // A paid invoice of the current files: two activities with a distribution and a posted
