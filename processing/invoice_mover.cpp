@@ -156,7 +156,8 @@ short open_move_file(short (*opener)(arFileOpenRequest*, short, short), unsigned
   }
   const short status = opener(&request, flag, 0);
   const short file = ar_opened_file(status, request);
-  if (file <= 0) x_log(std::to_string(task), fmt::format("A file of the move cannot be opened: {}", xio_status_string(status)));
+  if (file <= 0)
+    x_log(std::to_string(task), fmt::format("A file of the move cannot be opened: {}", xio_status_string(status)));
   return file > 0 ? file : 0;
 }
 
@@ -214,8 +215,8 @@ short arMoveStatus::CheckPosted(const arMoveFiles& files) const {
   xio_clr_record(file, kTransaction);
   PutKey(file, kTransaction, kTransactionItemKey);
   ar_put_record_number(file, kTransaction, "TACTSEQ", kLowest);
-  for (short s = xio_rd_ge(file, kTransaction, kItemKey, 0); s == XIO_OK && HasKey(file, kTransaction, kTransactionItemKey);
-       s = xio_rd_next(file, kTransaction, kItemKey, 0))
+  for (short s = xio_rd_ge(file, kTransaction, kItemKey, 0);
+       s == XIO_OK && HasKey(file, kTransaction, kTransactionItemKey); s = xio_rd_next(file, kTransaction, kItemKey, 0))
     if (batch_waiting(file)) return AR_MOVE_NOT_POSTED;
   return XIO_OK;
 }
@@ -285,7 +286,9 @@ short arMoveStatus::Move(arInvoiceMover& mover, arMoveTotals* counted) const {
 // ---- a deposit with its items ----------------------------------------------------------------
 
 arMoveDeposit::arMoveDeposit(short file)
-    : bank(text_of(file, kDeposit, "DBANK")), date(date_of(file, kDeposit, "DDATE")), id(text_of(file, kDeposit, "DID")) {}
+    : bank(text_of(file, kDeposit, "DBANK")),
+      date(date_of(file, kDeposit, "DDATE")),
+      id(text_of(file, kDeposit, "DID")) {}
 
 short arMoveDeposit::Move(arInvoiceMover& mover, arMoveTotals* counted) const {
   const short from = mover.Files().source_activity, to = mover.Files().destination_activity;
@@ -336,7 +339,9 @@ short arMoveTransaction::Move(arInvoiceMover& mover, arMoveTotals* counted) cons
 // ---- a batch record --------------------------------------------------------------------------
 
 arMoveBatch::arMoveBatch(short file)
-    : application(text_of(file, kBatch, "BAPPL")), batch(text_of(file, kBatch, "BATCH")), source(short_of(file, kBatch, "BSOURCE")) {}
+    : application(text_of(file, kBatch, "BAPPL")),
+      batch(text_of(file, kBatch, "BATCH")),
+      source(short_of(file, kBatch, "BSOURCE")) {}
 
 short arMoveBatch::Remove(arInvoiceMover& mover) const {
   const short file = mover.Files().source_transaction;
@@ -347,10 +352,9 @@ short arMoveBatch::Remove(arInvoiceMover& mover) const {
   ar_put_record_text(file, kTransaction, "TBATCH", batch);
   ar_put_record_number(file, kTransaction, "TSOURCE", source);
   ar_put_record_number(file, kTransaction, "TENTLIN", std::numeric_limits<int32_t>::min());
-  const bool has_entries = xio_rd_ge(file, kTransaction, kEntryKey, 0) == XIO_OK &&
-                           text_of(file, kTransaction, "TAPPL") == application &&
-                           text_of(file, kTransaction, "TBATCH") == batch &&
-                           short_of(file, kTransaction, "TSOURCE") == source;
+  const bool has_entries =
+      xio_rd_ge(file, kTransaction, kEntryKey, 0) == XIO_OK && text_of(file, kTransaction, "TAPPL") == application &&
+      text_of(file, kTransaction, "TBATCH") == batch && short_of(file, kTransaction, "TSOURCE") == source;
   if (has_entries) {
     xio_unlock_record(file, kBatch);
     return XIO_NO_RECORD;
@@ -418,7 +422,8 @@ template short arInvoiceMover::RunUnit(const arMoveTransaction&);
 
 void arInvoiceMover::MoveStatusRecords() {
   const short file = files_.source_activity;
-  wklPercentageComplete progress(&task_, "Step 1 of 4:  Moving <306> records", count_records(file, kStatus, kPrimaryKey));
+  wklPercentageComplete progress(&task_, "Step 1 of 4:  Moving <306> records",
+                                 count_records(file, kStatus, kPrimaryKey));
   // Range by range, each read from its start while the records are inside it.
   const short ranges = ranges_ ? ranges_ : xr_init_ranges(file, kStatus, kPrimaryKey, AR_MOVE_RANGE_FIELDS, 1);
   xr_reset_ranges(ranges);
@@ -500,7 +505,8 @@ void arInvoiceMover::MoveUnassociatedTransactions() {
 void arInvoiceMover::MoveDeposits() {
   const short file = files_.source_activity;
   const bool to_history = direction_ == arMoveDirection::CurrentToHistory;
-  wklPercentageComplete progress(&task_, "Step 3 of 4:  Moving deposit records", count_records(file, kDeposit, kPrimaryKey));
+  wklPercentageComplete progress(&task_, "Step 3 of 4:  Moving deposit records",
+                                 count_records(file, kDeposit, kPrimaryKey));
   for (short s = xio_rd_first(file, kDeposit, kPrimaryKey, 0); s == XIO_OK && MayGoOn();
        s = xio_rd_next(file, kDeposit, kPrimaryKey, 0)) {
     progress.Advance();
@@ -604,7 +610,8 @@ void arInvoiceMover::CloseFiles() {
                                            {&files_.destination_transaction, to_history}};
   for (const auto& [file, history] : files) {
     if (*file <= 0) continue;
-    const short first_key = file == &files_.source_activity || file == &files_.destination_activity ? kPrimaryKey : kEntryKey;
+    const short first_key =
+        file == &files_.source_activity || file == &files_.destination_activity ? kPrimaryKey : kEntryKey;
     if (history && remove_empty && holds_no_records(*file, first_key)) xio_remove_file(*file);
     else xio_cls_file(*file);
     *file = 0;
@@ -615,8 +622,8 @@ void arInvoiceMover::CloseFiles() {
 
 short arInvoiceMover::SetUp() {
   using Step = short (arInvoiceMover::*)();
-  for (const Step step : {&arInvoiceMover::CheckTaskStarted, &arInvoiceMover::ReadListOrder,
-                          &arInvoiceMover::OpenFiles, &arInvoiceMover::Confirm})
+  for (const Step step : {&arInvoiceMover::CheckTaskStarted, &arInvoiceMover::ReadListOrder, &arInvoiceMover::OpenFiles,
+                          &arInvoiceMover::Confirm})
     if ((this->*step)() != 1) return 0;
   return 1;
 }

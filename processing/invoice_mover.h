@@ -25,9 +25,9 @@ class qvTask;
 enum class arMoveDirection : short { HistoryToCurrent = 0, CurrentToHistory = 1 };
 
 // Reasons of a reject line beside the engine's statuses (0, 5, 6, 7, 11 and others).
-inline constexpr short AR_MOVE_NOT_POSTED = 997;                // a transaction's batch is not posted yet
-inline constexpr short AR_MOVE_CONDITIONALLY_REJECTED = 998;    // the record fails the conditions
-inline constexpr short AR_MOVE_RETAINAGE_NOT_BILLED = 999;      // held retainage is left on the item
+inline constexpr short AR_MOVE_NOT_POSTED = 997;              // a transaction's batch is not posted yet
+inline constexpr short AR_MOVE_CONDITIONALLY_REJECTED = 998;  // the record fails the conditions
+inline constexpr short AR_MOVE_RETAINAGE_NOT_BILLED = 999;    // held retainage is left on the item
 // The key fields of the status records a move's ranges go by.
 inline constexpr const char* AR_MOVE_RANGE_FIELDS = "SCUST,STYPE,SDATE,SSEQ";
 
@@ -36,18 +36,18 @@ std::string ar_move_reason_text(short reason);
 
 // The counts of a run: X(member).
 #define AR_MOVE_COUNTS(X) \
-  X(invoices_moved)       \
-  X(payments_moved)       \
-  X(payments_rejected)    \
-  X(invoices_rejected)    \
-  X(activities)           \
-  X(distributions)        \
-  X(transactions)         \
-  X(unassociated)         \
-  X(deposits)             \
-  X(deposit_items)        \
-  X(batches_deleted)      \
-  X(void_moved)           \
+  X(invoices_moved) \
+  X(payments_moved) \
+  X(payments_rejected) \
+  X(invoices_rejected) \
+  X(activities) \
+  X(distributions) \
+  X(transactions) \
+  X(unassociated) \
+  X(deposits) \
+  X(deposit_items) \
+  X(batches_deleted) \
+  X(void_moved) \
   X(void_rejected)
 
 struct arMoveTotals {
@@ -76,8 +76,8 @@ class arMoveStatus {
   // the unit (AR_MOVE_NOT_POSTED before anything moved).
   short Move(arInvoiceMover& mover, arMoveTotals* counted) const;
 
-  std::string customer;  // SCUST
-  short status_type = 0;  // STYPE
+  std::string customer;       // SCUST
+  short status_type = 0;      // STYPE
   x_date_type status_date{};  // SDATE
   short status_sequence = 0;  // SSEQ
 
@@ -99,9 +99,9 @@ class arMoveDeposit {
  public:
   explicit arMoveDeposit(short source_activity);
   short Move(arInvoiceMover& mover, arMoveTotals* counted) const;
-  std::string bank;  // DBANK
+  std::string bank;    // DBANK
   x_date_type date{};  // DDATE
-  std::string id;  // DID
+  std::string id;      // DID
 };
 
 // One transaction of the source (type 1) whose activity is not in the source activity file.
@@ -111,12 +111,12 @@ class arMoveTransaction {
   short Move(arInvoiceMover& mover, arMoveTotals* counted) const;
   // The same activity as another transaction.
   bool SameActivity(const arMoveTransaction& other) const;
-  std::string customer;  // TCUST
-  short status_type = 0;  // TSTATYP
+  std::string customer;         // TCUST
+  short status_type = 0;        // TSTATYP
   x_date_type activity_date{};  // TACTDAT
-  short status_sequence = 0;  // TSTASEQ
+  short status_sequence = 0;    // TSTASEQ
   short activity_sequence = 0;  // TACTSEQ
-  x_date_type date{};  // TDATE, the date of the scan: TACTDAT, or TDATE when it is empty
+  x_date_type date{};           // TDATE, the date of the scan: TACTDAT, or TDATE when it is empty
   bool handled = false;
 };
 
@@ -128,8 +128,8 @@ class arMoveBatch {
   // 0 deleted, 11 when it has transactions, 7 when it is held, else the engine's status.
   short Remove(arInvoiceMover& mover) const;
   std::string application;  // BAPPL
-  std::string batch;  // BATCH
-  short source = 0;  // BSOURCE
+  std::string batch;        // BATCH
+  short source = 0;         // BSOURCE
 };
 
 class arInvoiceMover {

@@ -36,10 +36,8 @@ short cutoffs_proc(short window, short message, short field, short type, short i
       xw_set_active_field(window, kBeginField);
       return 1;
     }
-    case XW_MSG_FIELD_EVENT:
-      return mover->CutoffsEvent(window, field, type, id);
-    default:
-      return 1;
+    case XW_MSG_FIELD_EVENT: return mover->CutoffsEvent(window, field, type, id);
+    default: return 1;
   }
 }
 
@@ -67,8 +65,8 @@ void ar_start_invoice_move(qvTask& task, arMoveDirection direction) {
 
 // What a run saves for its background run and reads back there: X(option, member).
 #define AR_MOVE_RUN_OPTIONS(X) \
-  X(1, begin_)                 \
-  X(2, end_)                   \
+  X(1, begin_) \
+  X(2, end_) \
   X(3, clean_up_)
 
 void arInvoiceMover::SaveOptions() {

@@ -46,7 +46,8 @@ short Move(short from_file, short to_file, short record_type, int kind) {
     if (!to.writable) return XIO_NOT_AUTHORIZED;
     db::Scope scope(e.db());
     if (!record_exists(e, *to.record(record_type), target)) return XIO_NO_RECORD;
-    db::Statement& clear = e.statement("DELETE FROM xio_notes WHERE file = ?1 AND type = ?2 AND record = ?3 AND kind = ?4");
+    db::Statement& clear =
+        e.statement("DELETE FROM xio_notes WHERE file = ?1 AND type = ?2 AND record = ?3 AND kind = ?4");
     clear.bind(1, to.id).bind(2, static_cast<int>(record_type)).bind(3, target).bind(4, kind).run();
     db::Statement& copy = e.statement(
         "INSERT INTO xio_notes(file, type, record, kind, position, text) SELECT ?1, type, ?2, kind, position, text"

@@ -13,8 +13,7 @@ short wklRollbackStack::pushRecord(short file, short record_type, short change, 
     case kDeleted:
       if (image == 0) return XIO_BAD_VALUE;
       break;
-    default:
-      return XIO_BAD_VALUE;
+    default: return XIO_BAD_VALUE;
   }
   changes_.push_back({file, record_type, static_cast<Change>(change), image});
   return XIO_OK;
@@ -25,7 +24,8 @@ short wklRollbackStack::rollback() {
   for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) {
     short status = xio_restore_record(it->file, it->image, 0, 0);
     if (status == XIO_OK)
-      status = it->change == kWritten ? xio_del_record(it->file, it->record_type) : xio_wr_record(it->file, it->record_type);
+      status =
+          it->change == kWritten ? xio_del_record(it->file, it->record_type) : xio_wr_record(it->file, it->record_type);
     if (status != XIO_OK && first_failure == XIO_OK) first_failure = status;
     xio_unsave_record(it->file, it->image);
   }

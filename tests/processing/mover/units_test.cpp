@@ -218,7 +218,10 @@ TEST_F(Units, AFailedWriteAnywhereLeavesEveryInvoiceWholeInOneFile) {
   auto family = [&](short activity, short transactions, const std::string& customer) {
     size_t records = 0;
     for (short type : {kStatus, kActivity, kDistribution})
-      for (const std::string& row : rows(activity, type, 0, {type == kStatus ? "SCUST" : type == kActivity ? "ACUST" : "RCUST"}))
+      for (const std::string& row : rows(activity, type, 0,
+                                         {type == kStatus     ? "SCUST"
+                                          : type == kActivity ? "ACUST"
+                                                              : "RCUST"}))
         records += row == customer;
     for (const std::string& row : rows(transactions, kTransaction, 2, {"TCUST"})) records += row == customer;
     return records;
@@ -239,7 +242,9 @@ TEST_F(Units, AFailedWriteAnywhereLeavesEveryInvoiceWholeInOneFile) {
     // Put everything back for the next write to fail.
     arInvoiceMover& back = Mover(arMoveDirection::HistoryToCurrent);
     Run(back);
-    ASSERT_EQ(family(current_activity_, current_transactions_, "ACME") + family(current_activity_, current_transactions_, "CITY"), 14u);
+    ASSERT_EQ(family(current_activity_, current_transactions_, "ACME") +
+                  family(current_activity_, current_transactions_, "CITY"),
+              14u);
   }
 }
 

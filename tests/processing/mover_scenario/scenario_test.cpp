@@ -49,7 +49,8 @@ class MoveScenario : public apptest::SampleScenario {
                              Open(AR_OPEN_TRANSACTION_FILE, 2), 0};
     arActivityInfo* context = ar_new_entry_context(files, AR_ID_POST, AR_SOURCE_INVOICES, "");
     arBatchListEntry** next = &context->batch_list;
-    for (const auto& [batch, source] : {std::pair{"SAMPLE2", AR_SOURCE_INVOICES}, {"DEP0311", AR_SOURCE_CASH_RECEIPTS}}) {
+    for (const auto& [batch, source] :
+         {std::pair{"SAMPLE2", AR_SOURCE_INVOICES}, {"DEP0311", AR_SOURCE_CASH_RECEIPTS}}) {
       *next = static_cast<arBatchListEntry*>(x_alloc(sizeof(arBatchListEntry)));
       testsupport::put_text((*next)->application, "AR");
       testsupport::put_text((*next)->batch_id, batch);
@@ -136,7 +137,8 @@ TEST_F(MoveScenario, PaidInvoiceGoesToHistoryAndComesBackWhole) {
   const Family returned = FamilyOf(activity, transactions, "BRIGHT");
   EXPECT_EQ(returned.activities, 2u);
   EXPECT_EQ(returned.distributions, 2u);
-  EXPECT_EQ(returned.transactions, (std::vector<std::pair<double, double>>{{current_run + 1, 1}, {current_run + 1, 2}}));
+  EXPECT_EQ(returned.transactions,
+            (std::vector<std::pair<double, double>>{{current_run + 1, 1}, {current_run + 1, 2}}));
   EXPECT_EQ(LastRun(transactions), current_run + 1);
 }
 
