@@ -1,4 +1,4 @@
-// The tasks of periodic processing, constructed by the shell from its catalogue.
+// The tasks of periodic processing, each constructed by the shell from its catalogue row.
 #pragma once
 
 #include "app/task.h"
@@ -19,6 +19,20 @@ class AgeBalancesTask : public arTask {
 
 // Close Year (3204).
 class CloseYearTask : public arTask {
+ public:
+  using arTask::arTask;
+  void Start() override;
+};
+
+// Current to History (7041): moves paid and void items to the history files.
+class MoveInvCurrentHistoryTask : public arTask {
+ public:
+  using arTask::arTask;
+  void Start() override;
+};
+
+// History to Current (7043): moves them back.
+class MoveInvHistoryCurrentTask : public arTask {
  public:
   using arTask::arTask;
   void Start() override;

@@ -46,14 +46,13 @@ constexpr arCatalogueRow kCatalogue[] = {
      ar_construct<CustomizePaymentEntryTask>},
     {{AR_ID_CUSTOMIZE_INVOICE_ENTRY, 10039, 10137, QV_FLAG_BACKGROUND, 7030, kWhileNoTaskRuns},
      ar_construct<CustomizeInvoiceEntryTask>},
-    // MoveInvCurrentHistoryTask
     {{AR_ID_CURRENT_TO_HISTORY, 10140, 10142, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 7041,
       kWhileNoTaskRuns},
-     unavailable},
-    // MoveInvHistoryCurrentTask: the bitmap of the move to history.
+     ar_construct<MoveInvCurrentHistoryTask>},
+    // The bitmap of the move to history.
     {{AR_ID_HISTORY_TO_CURRENT, 10141, 10143, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 7041,
       kWhileNoTaskRuns},
-     unavailable},
+     ar_construct<MoveInvHistoryCurrentTask>},
     // ImportInvoicesTask
     {{AR_ID_IMPORT_INVOICES, 10040, 10138, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 145},
      unavailable},

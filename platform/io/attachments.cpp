@@ -34,7 +34,56 @@ short Has(short number, short record_type, int kind) {
   return found;
 }
 
+// Copies the notes or links (kind) of from_file's record in hand to to_file's, replacing those.
+short Move(short from_file, short to_file, short record_type, int kind) {
+  Engine* engine = Engine::get();
+  OpenFile* from = engine ? engine->file(from_file) : nullptr;
+  if (!from) return note(engine, nullptr, XIO_NOT_OPEN, true);
+  return with_file(to_file, true, [&](Engine& e, OpenFile& to) -> short {
+    int64_t source = 0, target = 0;
+    if (const short status = CurrentRecord(*from, record_type, &source)) return status;
+    if (const short status = CurrentRecord(to, record_type, &target)) return status;
+    if (!to.writable) return XIO_NOT_AUTHORIZED;
+    db::Scope scope(e.db());
+    if (!record_exists(e, *to.record(record_type), target)) return XIO_NO_RECORD;
+    db::Statement& clear =
+        e.statement("DELETE FROM xio_notes WHERE file = ?1 AND type = ?2 AND record = ?3 AND kind = ?4");
+    clear.bind(1, to.id).bind(2, static_cast<int>(record_type)).bind(3, target).bind(4, kind).run();
+    db::Statement& copy = e.statement(
+        "INSERT INTO xio_notes(file, type, record, kind, position, text) SELECT ?1, type, ?2, kind, position, text"
+        " FROM xio_notes WHERE file = ?3 AND type = ?4 AND record = ?5 AND kind = ?6");
+    copy.bind(1, to.id).bind(2, target).bind(3, from->id).bind(4, static_cast<int>(record_type)).bind(5, source);
+    copy.bind(6, kind).run();
+    if (e.db().changes() == 0) return XIO_NO_RECORD;
+    scope.commit();
+    return XIO_OK;
+  });
+}
+
+short Delete(short number, short record_type, int kind) {
+  return with_file(number, true, [&](Engine& e, OpenFile& f) -> short {
+    int64_t record = 0;
+    if (const short status = CurrentRecord(f, record_type, &record)) return status;
+    if (!f.writable) return XIO_NOT_AUTHORIZED;
+    db::Statement& s = e.statement("DELETE FROM xio_notes WHERE file = ?1 AND type = ?2 AND record = ?3 AND kind = ?4");
+    s.bind(1, f.id).bind(2, static_cast<int>(record_type)).bind(3, record).bind(4, kind).run();
+    return e.db().changes() == 0 ? XIO_NO_RECORD : XIO_OK;
+  });
+}
+
 }  // namespace
+
+short xio_move_file_links(short from_file, short to_file, short record_type) {
+  return Move(from_file, to_file, record_type, kLink);
+}
+
+short xio_move_notes(short from_file, short to_file, short record_type) {
+  return Move(from_file, to_file, record_type, kNotes);
+}
+
+short xio_del_file_links(short file, short record_type) { return Delete(file, record_type, kLink); }
+
+short xio_del_notes(short file, short record_type) { return Delete(file, record_type, kNotes); }
 
 short xio_find_notes(short file, short record_type) { return Has(file, record_type, kNotes); }
 

@@ -191,6 +191,15 @@ short xio_free_header(short file, short header);  // releases the lock without w
 short xio_find_notes(short file, short record_type);
 // 1 when it has file links, 0 when not.
 short xio_find_file_links(short file, short record_type);
+// A record copied to another file takes its notes or file links along: those of the record last
+// read or written in from_file become those of the record last read or written in to_file (the
+// same record type), replacing what it had; the source keeps them until they are deleted. 11 when
+// the source record has none (nothing to move), 21 when the type takes no notes in either file.
+short xio_move_file_links(short from_file, short to_file, short record_type);
+short xio_move_notes(short from_file, short to_file, short record_type);
+// Deletes the file links or the notes of the record last read or written; 11 when it has none.
+short xio_del_file_links(short file, short record_type);
+short xio_del_notes(short file, short record_type);
 
 // --- Positions ----------------------------------------------------------------------------
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "platform/base/fatal.h"
 #include "platform/db/company.h"
