@@ -154,8 +154,9 @@ class arAdjustSession {
   void SelectJobAttachments(short record_type);
   // Asked before a change of prepayment is stored (message 10396 or 10400): true goes on.
   bool ConfirmPrepaymentExcess(int message_id);
-  // Every new or changed line of the current list (every line of a reversing node) passes the
-  // account check at its accounting date: false at the first refusal, which the helper reported.
+  // Every new or changed line of the current list passes the account check at its accounting
+  // date (with the ledger open: the accounts its books need are there and known to the ledger;
+  // the periods take the date): false at the first refusal, which the user was shown.
   bool ValidateLineAccounts();
   // Appends the memo key of the activity (an invoice adjustment just stored).
   void AddMemoKey(const arActivityNode& activity);
