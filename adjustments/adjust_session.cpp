@@ -247,8 +247,8 @@ short arAdjustSession::SetUp() {
   };
   for (const Step step : kSteps)
     if (!(this->*step)()) return 0;
-  if (!ValidateJournalDesign(InitDesign(journal_design_name_, AR_ADJUST_JOURNAL_REPORT), true)) return 0;
-  if (!ValidateMemoDesign(InitDesign(memo_design_name_, AR_ADJUST_MEMO_REPORT), true)) return 0;
+  if (!ValidateJournalDesign(InitDesign(journal_design_name_), true)) return 0;
+  if (!ValidateMemoDesign(InitDesign(memo_design_name_), true)) return 0;
   return 1;
 }
 

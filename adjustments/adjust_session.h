@@ -58,7 +58,7 @@ inline constexpr short AR_NO_LATER_ACTIVITY = 0;
 inline constexpr short AR_LATER_ACTIVITY = 1;         // a later activity that is not hidden
 inline constexpr short AR_LATER_HIDDEN_ACTIVITY = 2;  // only hidden (ASTAT 3) later activity
 
-// Journal design kinds of InitDesign.
+// The reports of the journal hub.
 inline constexpr short AR_ADJUST_MEMO_REPORT = 1;
 inline constexpr short AR_ADJUST_JOURNAL_REPORT = 2;
 
@@ -113,9 +113,9 @@ class arAdjustSession {
   // ---- journal, memos and posting -----------------------------------------------------------
   // Runs the hub of the memos, the journal and the edit lists; its callbacks print and post.
   short RunJournalHub();
-  // Fills the design definition for the design and report number (1 memo, 2 journal) and
-  // initialises the design: its handle, 0 on failure.
-  short InitDesign(const char* design_name, short report_number);
+  // Fills the design definition for the design (a plain name of the design folder) with the
+  // files it may read and initialises it: its handle, 0 on failure.
+  short InitDesign(const char* design_name);
   // Whether the design is driven by the record and sorted as the report needs (messages 10376,
   // 10375); terminates the design when asked.
   bool ValidateJournalDesign(short design, bool terminate);
@@ -213,7 +213,11 @@ class arAdjustSession {
   void ReadSettings();
   void ReadBackgroundOptions();
   void CloseFiles();
-  void PrintReports(xh_print_def* print, short answer);
+  // The memos (when there are memo keys), the journal and, when asked, the edit lists; status 3
+  // when one could not be printed.
+  void PrintReports(xh_print_def* print, bool edit_lists);
+  // One report over its ranges: true when printed.
+  bool PrintDesign(xh_print_def* print, const char* design_name, short report_number);
   bool ValidateDesign(short design, const char* name, const arJournalNeeds& needs, bool terminate);
 
   arTask& task_;

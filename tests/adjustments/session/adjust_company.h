@@ -4,8 +4,12 @@
 // Adjust Receivables task (3100). Sessions are made on the task. Today is 15 March 2024.
 #pragma once
 
+#include <cstring>
+#include <string>
+
 #include "adjustments/adjust_session.h"
 #include "adjustments/tasks.h"
+#include "app/activity.h"
 #include "entry/activity_records.h"
 #include "tests/invoices/session/session_company.h"
 
@@ -53,6 +57,52 @@ class AdjustCompany : public sessiontest::SessionCompany<> {
       return;
     }
     FAIL() << "no activity " << n << " of invoice " << invoice;
+  }
+
+  // Stores an adjustment of invoice 1004 of BRIGHT into the session's batch as the
+  // invoice-adjustment window does: one line on its first distribution, a credit (types 1, 3, 5,
+  // 6, 10) against the write-off account, a debit against revenue; with memo its memo key joins
+  // the session's. The stored activity's id.
+  static void StoreAdjustment(arAdjustSession& session, short type, double amount, const char* id, bool memo) {
+    LoadActivity(session, "BRIGHT", "1004");
+    arActivityInfo& context = *session.Context();
+    const arActivityNode& invoice = *context.current;
+    arActivityNode* node = ar_new_activity_node();
+    std::memcpy(node->ACUST, invoice.ACUST, sizeof node->ACUST);
+    node->ASTYPE = invoice.ASTYPE;
+    node->ADATE = invoice.ADATE;
+    node->ASSEQ = invoice.ASSEQ;
+    std::memcpy(node->AINV, invoice.AINV, sizeof node->AINV);
+    session.FreeActivityLists();
+    node->ATYPE = AR_ACTIVITY_ADJUSTMENT;
+    node->ASTAT = AR_ACTIVITY_UNPOSTED;
+    node->AADJTA = 2;
+    node->AADJTYN = type;
+    put_text(node->AADJ, id);
+    put_text(node->ADESC, std::string("Adjustment ") + id);
+    node->AACTDAT = node->AADJDAT = D(2024, 3, 15);
+    node->AAMT = amount;
+    node->state = AR_NODE_ADDED;
+    arTransactionNode* line = ar_new_transaction_node();
+    std::memcpy(line->TCUST, node->ACUST, sizeof line->TCUST);
+    std::memcpy(line->TINV, node->AINV, sizeof line->TINV);
+    line->TYPE = AR_TRAN_ADJUSTMENT;
+    line->TATYPE = 1;
+    line->TADJTYN = type;
+    put_text(line->adjustment_id, id);
+    line->RDSEQ = 1;
+    line->TAMT = amount;
+    line->TADATE = D(2024, 3, 15);
+    line->TGLJRN = session.AdjustmentJournal();
+    const bool credit = type == 1 || type == 3 || type == 5 || type == 6 || type == 10;
+    put_text(line->TDA, credit ? "6300-00" : "1200-00");
+    put_text(line->TCA, credit ? "1200-00" : "4000-00");
+    line->state = AR_LINE_ADDED;
+    ar_link_line(&node->lines, line);
+    ar_link_activity(&context.current, node);
+    ASSERT_EQ(AR_UPDATE_ARA_INFORMATION(&context, 0, session.PrintFile(ZP_ADDITIONAL_INFORMATION), 0, 0), 0);
+    if (memo) session.AddMemoKey(*node);
+    session.FreeActivityLists();
   }
 };
 
