@@ -182,6 +182,14 @@ void arAdjustSession::AddMemoKey(const arActivityNode& activity) {
   memo_keys_.push_back(key);
 }
 
+short arAdjustSession::UpdateActivity(bool add_memo_key) {
+  if (!ValidateLineAccounts()) return XIO_BAD_VALUE;
+  const short status = AR_UPDATE_ARA_INFORMATION(context_, 0, &additional_list_, 0, 0);
+  // A retried store must not queue the memo of an adjustment that was never written.
+  if (status == XIO_OK && add_memo_key && context_->current) AddMemoKey(*context_->current);
+  return status;
+}
+
 // ---- options of a background run --------------------------------------------------------------
 
 void arAdjustSession::ReadBackgroundOptions() {
