@@ -715,19 +715,9 @@ bool arInvoiceEntrySession::TransactionsOfBatch(bool this_run_only) const {
 }
 
 short arInvoiceEntrySession::SetJournalRanges(xh_print_def* print) {
-  print->ranges = 0;
-  const std::string batch = context_->batch->BatchID();
-  if (batch.empty()) return 0;
-  const short ranges = xr_init_ranges(context_->transaction_file, kTransactionRecord, kJournalKey,
-                                      "TAPPL,TBATCH,TSOURCE,TRDPLOC", 1);
-  if (ranges == 0) return 0;
-  const std::string source = std::to_string(AR_SOURCE_INVOICES);
-  xr_put_field(ranges, 1, "AR", "AR");
-  xr_put_field(ranges, 2, batch, batch);
-  xr_put_field(ranges, 3, source, source);
-  xr_put_range(ranges);
-  print->ranges = ranges;
-  return ranges;
+  print->ranges = ar_batch_journal_ranges(context_->transaction_file, kJournalKey, "TAPPL,TBATCH,TSOURCE,TRDPLOC",
+                                          context_->batch->BatchID(), AR_SOURCE_INVOICES);
+  return print->ranges;
 }
 
 // ---- the hub's callbacks --------------------------------------------------------------------
