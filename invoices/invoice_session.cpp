@@ -273,22 +273,7 @@ short arInvoiceEntrySession::OpenContractInterface() {
 
 short arInvoiceEntrySession::OpenJobCost() {
   if (!jc_update_ || (!Interactive() && !job_cost_handed_)) return 1;
-  arFileOpenRequest request{};
-  request.command_id = jc_update_->command_id;
-  const short status = JC_OPEN_MASTER_FILE(&request, 0);
-  const short file = ar_opened_file(status, request);
-  if (file <= 0) {
-    defaults_.job_cost_flag = 1;
-    return status == XIO_CANCELLED ? 0 : 1;
-  }
-  jc_update_->master_file = file;
-  if (JC_RD_CNTL_HEADER(jc_update_->command_id, file, 0) == 0) {
-    x_value_def value{};
-    xio_get_field(file, 0, JCM_NUM(file, 1, 2, 6), &value);
-    defaults_.job_cost_flag = static_cast<short>(value.number);
-    xio_free_header(file, 2);
-  }
-  return 1;
+  return ar_open_job_cost_master(jc_update_, &defaults_.job_cost_flag) == XIO_CANCELLED ? 0 : 1;
 }
 
 short arInvoiceEntrySession::OpenGeneralLedger() {
