@@ -62,14 +62,6 @@ constexpr int kJournalDesignHelp = 3;
   X(5, contract_entry_cnc_)       \
   X(6, contract_entry_cnt_)
 
-// A text from outside (a job, a design name) as the log shows it: on one line, cut short.
-std::string loggable(std::string_view text) {
-  constexpr size_t kLongest = 80;
-  std::string shown;
-  for (const char c : text.substr(0, kLongest)) shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-  return shown + (text.size() > kLongest ? "..." : "");
-}
-
 std::string text_field(short file, short record_type, const char* name) {
   std::string text;
   xio_get_text(file, record_type, xio_num(file, 2, record_type, name), &text);
@@ -281,22 +273,7 @@ short arInvoiceEntrySession::OpenContractInterface() {
 
 short arInvoiceEntrySession::OpenJobCost() {
   if (!jc_update_ || (!Interactive() && !job_cost_handed_)) return 1;
-  arFileOpenRequest request{};
-  request.command_id = jc_update_->command_id;
-  const short status = JC_OPEN_MASTER_FILE(&request, 0);
-  const short file = ar_opened_file(status, request);
-  if (file <= 0) {
-    defaults_.job_cost_flag = 1;
-    return status == XIO_CANCELLED ? 0 : 1;
-  }
-  jc_update_->master_file = file;
-  if (JC_RD_CNTL_HEADER(jc_update_->command_id, file, 0) == 0) {
-    x_value_def value{};
-    xio_get_field(file, 0, JCM_NUM(file, 1, 2, 6), &value);
-    defaults_.job_cost_flag = static_cast<short>(value.number);
-    xio_free_header(file, 2);
-  }
-  return 1;
+  return ar_open_job_cost_master(jc_update_, &defaults_.job_cost_flag) == XIO_CANCELLED ? 0 : 1;
 }
 
 short arInvoiceEntrySession::OpenGeneralLedger() {
@@ -321,7 +298,7 @@ short arInvoiceEntrySession::LoadEntryView() {
   if (!Interactive()) return 1;
   view_ = std::make_unique<INVOICE_VIEW>(view_file_, JobCostFile(), context_->master_file);
   if (view_->Load(task_.ViewName(), false) != XIO_OK) {
-    x_log(std::to_string(task_.ID()), "The entry view \"" + loggable(task_.ViewName()) + "\" cannot be read.");
+    x_log(std::to_string(task_.ID()), "The entry view \"" + ar_loggable(task_.ViewName()) + "\" cannot be read.");
     return 0;
   }
   char design[256];
@@ -361,7 +338,7 @@ short arInvoiceEntrySession::InitJournalDesign() {
   std::memcpy(design_def_.codes[1], "ARM", 4);
   journal_design_ = design_def_.name[0] ? tr_init_design(&design_def_) : 0;
   if (journal_design_ != 0) return 1;
-  x_log(std::to_string(task_.ID()), "The journal design \"" + loggable(design_name_) + "\" cannot be read.");
+  x_log(std::to_string(task_.ID()), "The journal design \"" + ar_loggable(design_name_) + "\" cannot be read.");
   wklRCString().Display(XW_MSG_STOP, kMsgJournalDesignUnreadable, design_name_);
   return 0;
 }
@@ -429,7 +406,7 @@ bool arInvoiceEntrySession::HandedBatchMayBePosted() const {
   const bool open = read == XIO_OK && number_field(file, kBatchRecord, "BSTATUS") == static_cast<double>(ZZ_BATCH_OPEN) &&
                     number_field(file, kBatchRecord, "BTYPE") == kBatchTypeInvoices;
   if (!open)
-    x_log(log_id, "The batch " + loggable(selected) + " handed to the background run is not an open batch of " +
+    x_log(log_id, "The batch " + ar_loggable(selected) + " handed to the background run is not an open batch of " +
                       "invoice entry; nothing is posted.");
   return open;
 }
@@ -723,19 +700,9 @@ bool arInvoiceEntrySession::TransactionsOfBatch(bool this_run_only) const {
 }
 
 short arInvoiceEntrySession::SetJournalRanges(xh_print_def* print) {
-  print->ranges = 0;
-  const std::string batch = context_->batch->BatchID();
-  if (batch.empty()) return 0;
-  const short ranges = xr_init_ranges(context_->transaction_file, kTransactionRecord, kJournalKey,
-                                      "TAPPL,TBATCH,TSOURCE,TRDPLOC", 1);
-  if (ranges == 0) return 0;
-  const std::string source = std::to_string(AR_SOURCE_INVOICES);
-  xr_put_field(ranges, 1, "AR", "AR");
-  xr_put_field(ranges, 2, batch, batch);
-  xr_put_field(ranges, 3, source, source);
-  xr_put_range(ranges);
-  print->ranges = ranges;
-  return ranges;
+  print->ranges = ar_batch_journal_ranges(context_->transaction_file, kJournalKey, "TAPPL,TBATCH,TSOURCE,TRDPLOC",
+                                          context_->batch->BatchID(), AR_SOURCE_INVOICES);
+  return print->ranges;
 }
 
 // ---- the hub's callbacks --------------------------------------------------------------------
