@@ -4,11 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "adjustments/adjust_session.h"
 #include "app/cashmgmt.h"
 #include "app/contracts.h"
+#include "app/helpers.h"
 #include "app/task.h"
-#include "entry/journal_design.h"
 #include "entry/posting.h"
 #include "platform/app/application.h"
 #include "platform/base/date.h"
@@ -17,6 +19,8 @@
 #include "platform/control/control.h"
 #include "platform/print/printer.h"
 #include "platform/print/ranges.h"
+#include "platform/text/rcstring.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -25,6 +29,7 @@ constexpr short kTransactionRecord = 1, kActivityRecord = 2;
 constexpr short kEntryKey = 1;     // TAPPL, TBATCH, TSOURCE, TENTLIN
 constexpr short kActivityKey = 0;  // ACUST, ASTYPE, ADATE, ASSEQ, ASEQ
 constexpr short kEditListColumns = 132;
+constexpr int kMsgDesignUnreadable = 10361;
 
 // What each report needs of its design.
 constexpr arJournalNeeds kJournalNeeds{"ART", kTransactionRecord, kEntryKey, 10376, "transaction",
@@ -57,16 +62,21 @@ short arAdjustSession::InitDesign(const char* design_name, short report_number) 
 }
 
 bool arAdjustSession::ValidateJournalDesign(short design, bool terminate) {
-  if (design == 0) return false;
-  const bool valid =
-      !Interactive() || ar_check_journal_design(design, design_def_, journal_design_name_, kJournalNeeds) == 1;
-  if (terminate) tr_term_design(design);
-  return valid;
+  return ValidateDesign(design, journal_design_name_, kJournalNeeds, terminate);
 }
 
 bool arAdjustSession::ValidateMemoDesign(short design, bool terminate) {
-  if (design == 0) return false;
-  const bool valid = !Interactive() || ar_check_journal_design(design, design_def_, memo_design_name_, kMemoNeeds) == 1;
+  return ValidateDesign(design, memo_design_name_, kMemoNeeds, terminate);
+}
+
+bool arAdjustSession::ValidateDesign(short design, const char* name, const arJournalNeeds& needs, bool terminate) {
+  if (design == 0) {
+    // A design that is not there, or named by anything but a plain name of the design folder.
+    x_log(std::to_string(task_.ID()), fmt::format("The design \"{}\" cannot be read.", ar_loggable(name)));
+    if (Interactive()) wklRCString().Display(XW_MSG_STOP, kMsgDesignUnreadable, name);
+    return false;
+  }
+  const bool valid = !Interactive() || ar_check_journal_design(design, design_def_, name, needs) == 1;
   if (terminate) tr_term_design(design);
   return valid;
 }

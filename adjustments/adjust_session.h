@@ -25,6 +25,7 @@
 
 #include "entry/entry_run.h"
 #include "entry/invoice_defaults.h"
+#include "entry/journal_design.h"
 #include "platform/base/value.h"
 #include "platform/print/design.h"
 #include "platform/print/hub.h"
@@ -100,6 +101,11 @@ class arAdjustSession {
   // Selects the batch (source 3, type 1) and opens the main window; a background run goes to the
   // journal hub; without a batch the session is freed.
   void SelectBatch();
+  // The batch selection alone: zzBatch::Select's answer (2 selected).
+  short ChooseBatch();
+  // What the windows of a selected batch use: the account helper (edit list 202), the attachment
+  // list with the attachable records and the numbering of adjustment ids.
+  void CreateEntryObjects();
   // Saves what a background run needs (options 1 to 8 and one per memo key) when the task may run
   // in the background.
   void SaveBackgroundOptions();
@@ -207,6 +213,7 @@ class arAdjustSession {
   void ReadBackgroundOptions();
   void CloseFiles();
   void PrintReports(xh_print_def* print, short answer);
+  bool ValidateDesign(short design, const char* name, const arJournalNeeds& needs, bool terminate);
 
   arTask& task_;
   Stage stage_ = Stage::SettingUp;
