@@ -115,7 +115,7 @@ void show(short message_type, int id, std::string_view argument = wklReplacement
 
 arAdjustMainWindow::arAdjustMainWindow(arAdjustSession& session) : session_(session) {}
 
-arAdjustMainWindow::~arAdjustMainWindow() { ReleaseRow(); }
+arAdjustMainWindow::~arAdjustMainWindow() = default;
 
 bool arAdjustMainWindow::Open() {
   panel_ = xw_display_panel(session_.Screen(), "ADJUST", "MAIN", static_cast<short>(session_.Task().ID()),
@@ -128,7 +128,7 @@ bool arAdjustMainWindow::Open() {
 short ar_adjust_main_proc(short window, short message, short field, short type, short id, long a5, long a6) {
   auto* self = static_cast<arAdjustMainWindow*>(xw_get_data(window));
   if (!self) return 1;
-  if (message == XW_MSG_CREATED) self->OnMessage(message, window, type, id, a5, a6);
+  if (message == XW_MSG_CREATED) return self->OnMessage(message, window, type, id, a5, a6);
   if (message == XW_MSG_DESTROYED) {
     self->OnMessage(message, field, type, id, a5, a6);
     delete self;
@@ -213,9 +213,13 @@ short arAdjustMainWindow::OnMessage(short message, short field, short type, shor
       return 1;
     case XW_MSG_DESTROYED:
       ReleaseRow();
-      ClearList();
-      session_.SetMainWindow(0);
+      rows_.clear();
       panel_ = 0;
+      // Closed by the platform (the application ends): the task ends with its window.
+      if (session_.CurrentStage() != arAdjustSession::Stage::Ended) {
+        session_.SetMainWindow(0);
+        session_.Free();
+      }
       return 1;
     default:
       return 1;
@@ -532,7 +536,7 @@ void arAdjustMainWindow::AddActivityRows(short mode) {
       const double amount = number_of(file, A, "AAMT");
       const double prepaid = number_of(file, A, "APPAMT");
       text += fmt::format("{:13.2f}{:13.2f}{:13.2f}", invoice_like ? (retainage_billed + amount) / 100 : 0.0,
-                          number_of(file, A, "ARETHLD") / -100,
+                          number_of(file, A, "ARETHLD") / -100 + 0.0,
                           invoice_like ? prepaid / 100 : (prepaid + retainage_billed + amount) / 100);
       if (row->deposit_state == AR_DEPOSIT_CLEARED) text += "c";
       if (row->deposit_state == AR_DEPOSIT_RECONCILED) text += "r";

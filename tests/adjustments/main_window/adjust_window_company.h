@@ -2,7 +2,7 @@
 // cleared and DEP2 as reconciled, the adjustment accounts and journal 3 in its settings, and
 // posted entries: ACME's invoices 1001 (part paid by check 501 of DEP1), 1003 (paid by check 502
 // of DEP3) and 1004 (open, no payment); BRIGHT's 1002 part paid by check 77 of DEP2, whose item
-// carries an NSF charge of 25.00. IDLE has nothing. The Adjust Receivables task (3100) runs
+// carries an NSF charge of 25.00. NEWCO has nothing yet. The Adjust Receivables task (3100) runs
 // with its main window; today is 15 March 2024.
 #pragma once
 
