@@ -1,5 +1,7 @@
 #include "adjustments/void_window.h"
 
+#include <fmt/format.h>
+
 #include <cstring>
 #include <string>
 
@@ -26,7 +28,6 @@ namespace {
 
 enum : int { kMsgVoidedEmpty = 10408, kMsgNoTransaction = 11040 };
 constexpr short kNsfAdjustment = 9;
-constexpr short kNsfAmountType = 18;
 constexpr short kDepositItemRecord = 5;
 constexpr short kNsfAccountIndex = 22;  // SNSFACT
 constexpr const char* kVoidedText = "voided";
@@ -64,13 +65,14 @@ class ServiceVoid {
   ServiceVoid(const ServiceVoid&) = delete;
   ServiceVoid& operator=(const ServiceVoid&) = delete;
 
-  // 0, or the status that kept it from opening.
-  short Open() {
+  // "" when open, else why not.
+  std::string Open() {
     void* made = nullptr;
-    if (CoCreateInstance(CLSID_smAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IsmAutomation, &made) != S_OK)
-      return XIO_NOT_OPEN;
+    const HRESULT created = CoCreateInstance(CLSID_smAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IsmAutomation, &made);
+    if (created != S_OK) return fmt::format("The automation object cannot be made (0x{:08X}).", static_cast<unsigned>(created));
     object_ = static_cast<IsmAutomation*>(made);
-    return object_->Initialize();
+    const short opened = object_->Initialize();
+    return opened == XIO_OK ? std::string() : xio_status_string(opened);
   }
   short Void(const x_date_type& date, const char* invoice, const char* customer, short in_sm) {
     const short answer = object_->VoidInvoice(static_cast<double>(xd_days_between(kAutomationEpoch, date)),
@@ -205,11 +207,9 @@ short arVoidWindow::Void() {
   }
   ServiceVoid service;
   if (service_invoice_) {
-    const short opened = service.Open();
-    if (opened != XIO_OK) {
-      xw_wr_message(0, XW_MSG_STOP, (std::string("Unable to initialize SM interface.\n") + xio_status_string(opened)).c_str(),
-                    0);
-      return opened;
+    if (const std::string failure = service.Open(); !failure.empty()) {
+      xw_wr_message(0, XW_MSG_STOP, ("Unable to initialize SM interface.\n" + failure).c_str(), 0);
+      return XIO_NOT_OPEN;
     }
   }
 
@@ -302,7 +302,7 @@ void AddNsfReversal(arAdjustSession& session, arActivityNode& voided, double c) 
   xd_get_date(&line->TDATE);
   line->TREFDAT = voided.AACTDAT;
   line->TYPE = AR_TRAN_OTHER_ADJUSTMENT;
-  line->TATYPE = kNsfAmountType;
+  line->TATYPE = AR_AMOUNT_NSF_CHARGE;
   std::memcpy(line->TBANK, voided.APMTBNK, sizeof line->TBANK);
   line->TDEPDAT = voided.APMTDDT;
   std::memcpy(line->TDEPID, voided.APMTDID, sizeof line->TDEPID);

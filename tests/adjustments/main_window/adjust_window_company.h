@@ -1,5 +1,6 @@
 // The small company with a bank FIRST of cash management whose register holds deposit DEP1 as
-// cleared and DEP2 as reconciled, the adjustment accounts and journal 3 in its settings, and
+// cleared, the adjustment accounts and journal 3 in its settings, service management's record of
+// invoice 1004 (which it issued if the item says so), and
 // posted entries: ACME's invoices 1001 (part paid by check 501 of DEP1), 1003 (paid by check 502
 // of DEP3) and 1004 (open, no payment); BRIGHT's 1002 part paid by check 77 of DEP2, whose item
 // carries an NSF charge of 25.00. NEWCO has nothing yet. The Adjust Receivables task (3100) runs
@@ -60,7 +61,7 @@ class AdjustWindowCompany : public sessiontest::SessionCompany<> {
   // The transactions of the batch of the task's run.
   std::vector<Row> BatchTransactions(const std::string& batch) {
     std::vector<Row> found;
-    for (const Row& row : artest::rows(TransactionFile(), 1))
+    for (const Row& row : artest::rows(TransactionFile(), 1, 1))
       if (row.text("TBATCH") == batch && row.number("TSOURCE") == AR_SOURCE_ADJUSTMENTS) found.push_back(row);
     return found;
   }
