@@ -42,19 +42,23 @@ enum : int {
   kMsgRequiredEntry = 10304,
   kMsgNoActivity = 10377,
   kMsgCannotAdjustAdjustments = 10378,
-  kMsgRefundApplied = 10385,
+  kMsgLaterActivity = 10380,
   kMsgNothingToAdjust = 10393,
+  kMsgBillingChangesOff = 10405,
+  kMsgBillingChangesHelp = 10406,
   kMsgInUse = 10407,
   kMsgDepositNotFound = 10409,
   kMsgNegativeDeposit = 10410,
   kMsgNegativePayment = 10415,
   kMsgRetainageBilledVoid = 10416,
   kMsgRetainageReleasedMissing = 10420,
+  kMsgServiceChangesOff = 11003,
+  kMsgServiceChangesHelp = 11004,
 };
 constexpr int kRetainageBilledHelp = 711;
 
-// Adjustment types the row rules name.
-constexpr short kUnappliedCredit = 6, kUnappliedDebit = 7, kRefund = 8, kNsf = 9;
+// The adjustment type of an NSF adjustment, whose deposit the action checks as a payment's.
+constexpr short kNsf = 9;
 // Kinds of an adjustment that adjusts a payment (AADJTA).
 constexpr short kPaymentAdjustmentKinds[] = {3, 4, 5};
 // The distribution records by their original: RCUST, RORTYPE, RORDATE, RORSSEQ, RORASEQ.
@@ -62,7 +66,7 @@ constexpr short kDistributionByOriginalKey = 9;
 constexpr short kDepositRecord = 4;
 
 enum : short { kIconNoAttachments = 15500, kIconAttachments = 15501 };
-constexpr short kIconRow = 6, kIconColumn = 92;
+constexpr short kIconRow = 5, kIconColumn = 72;
 constexpr short kHeadingRow = 8;
 constexpr short kListWidth = 90;
 
@@ -400,7 +404,7 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
       if (mode_ <= AR_ADJUST_ALL_INVOICES) {
         if (short_of(file, AR_STATUS_RECORD, "STYPE") == AR_STATUS_INVOICE) AddInvoiceRow();
       } else {
-        AddActivityRows(mode_);
+        AddActivityRows();
       }
     }
   }
@@ -476,8 +480,7 @@ void arAdjustMainWindow::AddInvoiceRow() {
   ++row_count_;
 }
 
-void arAdjustMainWindow::AddActivityRows(short mode) {
-  (void)mode;
+void arAdjustMainWindow::AddActivityRows() {
   const short file = session_.Context()->activity_file;
   constexpr short A = AR_ACTIVITY_RECORD;
   const arStatusKey item{.customer = {},
@@ -965,25 +968,19 @@ void arAdjustMainWindow::VoidAction() {
       Refuse();
       return;
     }
-    if (billing && !session_.BillingChangesAllowed()) {
+    // The settings may keep invoices of Billing or service management from being voided here.
+    const bool billing_refused = billing && !session_.BillingChangesAllowed();
+    if (billing_refused || (service && !session_.ServiceChangesAllowed())) {
       wklRCString message;
-      message.Set(10405);
-      message.AddString(10406);
-      message.Display(XW_MSG_STOP);
-      Refuse();
-      return;
-    }
-    if (service && !session_.ServiceChangesAllowed()) {
-      wklRCString message;
-      message.Set(11003);
-      message.AddString(11004);
+      message.Set(billing_refused ? kMsgBillingChangesOff : kMsgServiceChangesOff);
+      message.AddString(billing_refused ? kMsgBillingChangesHelp : kMsgServiceChangesHelp);
       message.Display(XW_MSG_STOP);
       Refuse();
       return;
     }
     later = session_.LaterActivityState();
     if (later == AR_LATER_ACTIVITY) {
-      show(XW_MSG_STOP, 10380);
+      show(XW_MSG_STOP, kMsgLaterActivity);
       Refuse();
       return;
     }

@@ -126,7 +126,7 @@ class arAdjustMainWindow {
   void ClearList();
   void ClearCustomer();
   void AddInvoiceRow();
-  void AddActivityRows(short mode);
+  void AddActivityRows();
   void ShowEmptyList();
   void SetRowLock(RowLock state);
   // The row's status (invoice lists) or activity (activity lists) record read into its buffer.
