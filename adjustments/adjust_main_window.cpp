@@ -1,10 +1,1040 @@
 #include "adjustments/adjust_main_window.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "adjustments/adjust_session.h"
+#include "adjustments/invoice_adjust_window.h"
+#include "adjustments/void_window.h"
+#include "app/activity.h"
+#include "app/binding.h"
+#include "app/cashmgmt.h"
+#include "app/contracts.h"
+#include "app/messages.h"
+#include "app/panel_fields.h"
+#include "app/task.h"
+#include "entry/activity_records.h"
+#include "entry/attachment_list.h"
+#include "entry/tax_lines.h"
+#include "platform/base/date.h"
+#include "platform/base/debug.h"
+#include "platform/base/money.h"
+#include "platform/batch/batch.h"
+#include "platform/control/control.h"
+#include "platform/io/io.h"
+#include "platform/io/qvio.h"
+#include "platform/print/print_file.h"
+#include "platform/text/custom_lists.h"
+#include "platform/text/format.h"
+#include "platform/text/rcstring.h"
+#include "platform/text/terms.h"
+#include "platform/ui/attachments_dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+enum : int {
+  kMsgAlreadyAdjusted = 704,
+  kMsgRequiredEntry = 10304,
+  kMsgNoActivity = 10377,
+  kMsgCannotAdjustAdjustments = 10378,
+  kMsgLaterActivity = 10380,
+  kMsgNothingToAdjust = 10393,
+  kMsgBillingChangesOff = 10405,
+  kMsgBillingChangesHelp = 10406,
+  kMsgInUse = 10407,
+  kMsgDepositNotFound = 10409,
+  kMsgNegativeDeposit = 10410,
+  kMsgNegativePayment = 10415,
+  kMsgRetainageBilledVoid = 10416,
+  kMsgRetainageReleasedMissing = 10420,
+  kMsgServiceChangesOff = 11003,
+  kMsgServiceChangesHelp = 11004,
+};
+constexpr int kRetainageBilledHelp = 711;
+
+// The adjustment type of an NSF adjustment, whose deposit the action checks as a payment's.
+constexpr short kNsf = 9;
+// Kinds of an adjustment that adjusts a payment (AADJTA).
+constexpr short kPaymentAdjustmentKinds[] = {3, 4, 5};
+// The distribution records by their original: RCUST, RORTYPE, RORDATE, RORSSEQ, RORASEQ.
+constexpr short kDistributionByOriginalKey = 9;
+constexpr short kDepositRecord = 4;
+
+enum : short { kIconNoAttachments = 15500, kIconAttachments = 15501 };
+constexpr short kIconRow = 5, kIconColumn = 72;
+constexpr short kHeadingRow = 8;
+constexpr short kListWidth = 90;
+
+// Panel, activity file and the record types' field text helpers.
+std::string text_of(short file, short record_type, const char* name) {
+  return ar_record_value(file, record_type, name).alpha;
+}
+double number_of(short file, short record_type, const char* name) {
+  return ar_record_value(file, record_type, name).number;
+}
+short short_of(short file, short record_type, const char* name) {
+  return static_cast<short>(number_of(file, record_type, name));
+}
+x_date_type date_of(short file, short record_type, const char* name) {
+  return ar_record_value(file, record_type, name).date;
+}
+// The text of a choice field's value, as the data dictionary names it.
+std::string item_text(short file, short record_type, const char* name, short item) {
+  char text[64] = {};
+  xio_get_item_alpha(file, xio_num(file, 2, record_type, name), item, text, sizeof text);
+  return wklRepTermCode(text);
+}
+
+std::string padded(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+bool same_customer(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+
+arStatusKey key_of(const std::string& customer, const arAdjustRow& row) {
+  arStatusKey key{};
+  std::strncpy(key.customer, customer.c_str(), sizeof key.customer - 1);
+  key.status_type = row.status_type;
+  key.status_date = row.status_date;
+  key.status_sequence = row.status_sequence;
+  return key;
+}
+
+void show(short message_type, int id, std::string_view argument = wklReplacementNotSet) {
+  wklRCString().Display(message_type, id, argument);
+}
+
+}  // namespace
+
+// ---- the window ------------------------------------------------------------------------------
+
 arAdjustMainWindow::arAdjustMainWindow(arAdjustSession& session) : session_(session) {}
 
-bool arAdjustMainWindow::Open() { return false; }
+arAdjustMainWindow::~arAdjustMainWindow() = default;
 
-short ar_adjust_main_proc(short /*window*/, short /*message*/, short /*field*/, short /*type*/, short /*id*/,
-                          long /*a5*/, long /*a6*/) {
-  return 1;
+bool arAdjustMainWindow::Open() {
+  panel_ = xw_display_panel(session_.Screen(), "ADJUST", "MAIN", static_cast<short>(session_.Task().ID()),
+                            ar_adjust_main_proc, this);
+  if (panel_ == 0) return false;
+  xw_refresh();
+  return true;
+}
+
+short ar_adjust_main_proc(short window, short message, short field, short type, short id, long a5, long a6) {
+  auto* self = static_cast<arAdjustMainWindow*>(xw_get_data(window));
+  if (!self) return 1;
+  if (message == XW_MSG_CREATED) return self->OnMessage(message, window, type, id, a5, a6);
+  if (message == XW_MSG_DESTROYED) {
+    self->OnMessage(message, field, type, id, a5, a6);
+    delete self;
+    return 1;
+  }
+  return self->OnMessage(message, field, type, id, a5, a6);
+}
+
+short arAdjustMainWindow::OnMessage(short message, short field, short type, short id, long /*a5*/, long /*a6*/) {
+  switch (message) {
+    case XW_MSG_CREATED:
+      if (panel_ == 0) panel_ = field;
+      session_.SetMainWindow(field);
+      return 1;
+    case XW_MSG_BUILT:
+      if (panel_ == 0) return 1;
+      Build();
+      return 1;
+    case XW_MSG_ACTIVATED:
+      ReleaseRow();
+      return 1;
+    case XW_MSG_FIELD_ENTERED:
+      if (field == kList) ShowRowInfo();
+      UpdateButtons();
+      return 1;
+    case XW_MSG_VALUE_CHANGING:
+      if (field == kCustomer && ar_field_value(panel_, kCustomer).alpha[0] == '\0') ClearCustomer();
+      if (field == kMode) ChangeMode(static_cast<short>(ar_field_value(panel_, kMode).number));
+      if (field == kList) {
+        ShowRowInfo();
+        UpdateButtons();
+      }
+      return 1;
+    case XW_MSG_FIELD_EVENT:
+      if (type == XW_EVENT_KEY || type == XW_EVENT_EXIT) {
+        if (field == kCustomer && ar_field_changed(panel_, kCustomer)) EnterCustomer();
+        if (field == kDate) session_.SetSessionDate(ar_field_value(panel_, kDate).date);
+        if (field == kList && type == XW_EVENT_KEY && id == XW_KEY_ENTER) {
+          RunAction(Action::Adjust);
+          return 0;
+        }
+      }
+      return 1;
+    case XW_MSG_BUTTON:
+      switch (id) {
+        case kFinishButton:
+          session_.RunJournalHub();
+          return 0;
+        case kCloseButton:
+          Close();
+          return 0;
+        case kListButton:
+          ListCustomers();
+          return 0;
+        case kAttachButton:
+          Attach();
+          return 0;
+        case kAdjustButton:
+        case kEditButton:
+        case kApplyButton:
+        case kVoidButton:
+        case kChangeCustomerButton:
+          RunAction(static_cast<Action>(id));
+          return 0;
+        default:
+          return 1;
+      }
+    case XW_MSG_CLOSE_REQUEST:
+      if (entries_made_) xw_beep();
+      else Close();
+      return 0;
+    case XW_MSG_ATTACHMENTS: {
+      qvioAttachments* attachments = field == kList ? row_attachments_.get() : customer_attachments_.get();
+      if (attachments && (field == kList || field == kCustomer || field == kMode)) {
+        qvAttachmentsDlg dialog(panel_, attachments->FileNumber(), attachments->RecordType(), "");
+        dialog.DoModal();
+      }
+      return 0;
+    }
+    case XW_MSG_PROGRAM:
+      ActionStored();
+      return 1;
+    case XW_MSG_DESTROYED:
+      ReleaseRow();
+      rows_.clear();
+      panel_ = 0;
+      // Closed by the platform (the application ends): the task ends with its window.
+      if (session_.CurrentStage() != arAdjustSession::Stage::Ended) {
+        session_.SetMainWindow(0);
+        session_.Free();
+      }
+      return 1;
+    default:
+      return 1;
+  }
+}
+
+void arAdjustMainWindow::Build() {
+  const short master = session_.Context()->master_file;
+  wklExpandTextForField(panel_, kCustomer, 0);
+  wklExpandTextForField(panel_, kContact, 0);
+  if (!session_.ContractsActive()) {
+    xw_field_def contract{}, job{};
+    xw_get_field_def(panel_, kContract, &contract);
+    xw_get_field_def(panel_, kJob, &job);
+    wklHideFieldWithText(panel_, kContract, 1);
+    job.row = contract.row;
+    job.label_row = contract.label_row;
+    xw_chg_field(panel_, kJob, &job);
+  }
+  if (!session_.JobCostActive()) wklHideFieldWithText(panel_, kJob, 1);
+  finance_charges_ = AR_USING_FINCHG(master, 0) != 0;
+  if (!finance_charges_) wklHideFieldWithText(panel_, kFinanceCharge, 1);
+  DrawButtons();
+  for (const char* entry : {"Unpaid <306P>", "All <306P>", "Unpaid activity", "All activity", "Filter activity"})
+    xw_ins_combo(panel_, kMode, 0, wklRepTermCode(entry).c_str());
+  ar_put_field_number(panel_, kMode, mode_);
+  // The column headings stand over inset boxes, in half cells.
+  std::vector<std::pair<short, short>> boxes{{3, 24}, {24, 60}, {60, 82}, {82, 111}, {111, 142}};
+  if (finance_charges_) {
+    boxes.emplace_back(142, 171);
+    boxes.emplace_back(171, 179);
+  } else {
+    boxes.emplace_back(142, 179);
+  }
+  for (const auto& [left, right] : boxes)
+    xw_draw_inset_box(panel_, 2 * kHeadingRow, left, 2 * kHeadingRow + 2, right);
+  DrawHeadings();
+  ShowAttachmentsIcon();
+  UpdateButtons();
+  xw_wr_panel(panel_);
+  xw_set_active_field(panel_, kCustomer);
+}
+
+void arAdjustMainWindow::DrawHeadings() {
+  const bool invoices = mode_ <= AR_ADJUST_ALL_INVOICES;
+  xw_clr_text_at(panel_, kHeadingRow, 1, 93);
+  xw_wr_text_at(panel_, kHeadingRow, 3, "Type");
+  xw_wr_text_at(panel_, kHeadingRow, 14, "ID");
+  xw_wr_text_at(panel_, kHeadingRow, 34, "Date");
+  xw_wr_text_at(panel_, kHeadingRow, 46, "Amount");
+  if (invoices) xw_wr_text_at(panel_, kHeadingRow, 60, "Debit/Credit");
+  else xw_wr_text_at(panel_, kHeadingRow, 61, "Retainage");
+  xw_wr_text_at(panel_, kHeadingRow, 76, invoices ? "Balance" : "Pmt/Adj");
+  if (finance_charges_) xw_wr_text_at(panel_, kHeadingRow, 87, "FC");
+}
+
+void arAdjustMainWindow::DrawButtons() {
+  xw_draw_button(panel_, kAdjustButton, "A~djust...", 0, 0, 0);
+  xw_draw_button(panel_, kEditButton, "~Edit...", 0, 0, 0);
+  xw_draw_button(panel_, kApplyButton, "A~pply...", 0, 0, 0);
+  xw_draw_button(panel_, kVoidButton, "~Void...", 0, 0, 0);
+  xw_draw_button(panel_, kChangeCustomerButton, wklRepTermCode("Cha~nge <300F>...").c_str(), 0, 0, 0);
+  xw_draw_button(panel_, kListButton, "~List...", 0, 0, 0);
+  xw_draw_button(panel_, kAttachButton, "~Attach...", 0, 0, 0);
+  xw_draw_button(panel_, kCloseButton, "~Close", 0, 0, 0);
+}
+
+// ---- the customer ----------------------------------------------------------------------------
+
+bool arAdjustMainWindow::EnterCustomer() {
+  arActivityInfo& context = *session_.Context();
+  char code[AR_CODE_LEN] = {};
+  const short valid = AR_VALID_CUSTOMER(context.master_file, panel_, kCustomer, nullptr, 1, 0, code, 0, 0);
+  customer_attachments_.reset();
+  if (!(valid & 1)) {
+    customer_.clear();
+    ClearList();
+    ShowEmptyList();
+    ShowAttachmentsIcon();
+    UpdateButtons();
+    return false;
+  }
+  const short master = context.master_file;
+  ar_put_field_text(panel_, kName, text_of(master, 1, "CNAME"));
+  ar_put_field_text(panel_, kCustomerStatus,
+                    item_text(master, 1, "CSTATUS", static_cast<short>(number_of(master, 1, "CSTATUS"))));
+  ar_put_field_text(panel_, kPhone, "");
+  const std::string contact = text_of(master, 1, "CBCONT");
+  if (!contact.empty()) {
+    short answer = 2;
+    char spelling[AR_DOCUMENT_LEN] = {};
+    if (context.standard_file) {
+      std::strncpy(spelling, contact.c_str(), sizeof spelling - 1);
+      answer = AR_VALID_CONTACT(context.standard_file, 0, 0, nullptr, 0, 0, spelling);
+    }
+    if (answer & 2) {
+      ar_put_field_text(panel_, kContact, contact);
+    } else if (answer & 8) {
+      ar_put_field_text(panel_, kContact, text_of(context.standard_file, 1, "CONAME"));
+      ar_put_field_text(panel_, kPhone, text_of(context.standard_file, 1, "COPHONE"));
+      if (session_.Attachments()) session_.Attachments()->Select(context.standard_file, 1);
+    } else {
+      ar_put_field_text(panel_, kContact, wklRepTermCode("<301F> not found"));
+    }
+  } else {
+    ar_put_field_text(panel_, kContact, "");
+  }
+  if (session_.Attachments()) session_.Attachments()->Select(master, 1);
+  customer_ = code[0] ? code : ar_field_value(panel_, kCustomer).alpha;
+  customer_attachments_ = std::make_unique<qvioAttachments>(qvioDataFileReference(master), 1);
+  if (customer_attachments_->Find() != XIO_OK) customer_attachments_.reset();
+  xw_wr_fields(panel_, kCustomer, kList);
+  BuildList(false);
+  return true;
+}
+
+// A customer picked from the list keeps the attachments its validation made.
+void arAdjustMainWindow::ListCustomers() {
+  char picked[AR_CODE_LEN] = {};
+  if (AR_LIST_CUSTOMERS(static_cast<short>(session_.Task().ID()), session_.Context()->master_file, picked, kCustomer,
+                        1) != 1)
+    return;
+  xw_refresh();
+  EnterCustomer();
+  xw_set_active_field(panel_, row_count_ > 0 ? kDate : kMode);
+}
+
+void arAdjustMainWindow::ClearCustomer() {
+  customer_.clear();
+  customer_attachments_.reset();
+  if (session_.Attachments()) session_.Attachments()->ClearSelection();
+  for (short field = kPhone; field <= kCustomerStatus; ++field) ar_put_field_text(panel_, field, "");
+  ClearList();
+  xw_wr_fields(panel_, kPhone, kCustomerStatus);
+  ShowAttachmentsIcon();
+  UpdateButtons();
+}
+
+void arAdjustMainWindow::ChangeMode(short mode) {
+  if (mode < AR_ADJUST_UNPAID_INVOICES || mode > AR_ADJUST_FILTER_ACTIVITY) return;
+  if (mode == AR_ADJUST_FILTER_ACTIVITY) xw_draw_button(panel_, kFilterButton, "Filter...", 0, 0, 0);
+  else if (mode_ == AR_ADJUST_FILTER_ACTIVITY) xw_clr_button(panel_, kFilterButton);
+  mode_ = mode;
+  DrawHeadings();
+  if (!customer_.empty()) BuildList(false);
+  UpdateButtons();
+}
+
+// ---- the list --------------------------------------------------------------------------------
+
+void arAdjustMainWindow::ClearList() {
+  if (panel_) xw_del_list(panel_, kList, 0);
+  rows_.clear();
+  row_count_ = 0;
+  row_attachments_.reset();
+}
+
+void arAdjustMainWindow::BuildList(bool keep_position) {
+  const short kept = static_cast<short>(ar_field_value(panel_, kList).number);
+  xw_start_wait("");
+  ClearList();
+  bool limited = false;
+  // Filtered activity needs the activity filter, which this window does not offer yet.
+  if (mode_ != AR_ADJUST_FILTER_ACTIVITY && !customer_.empty()) {
+    const short file = session_.Context()->activity_file;
+    xio_clr_record(file, AR_STATUS_RECORD);
+    ar_put_record_text(file, AR_STATUS_RECORD, "SCUST", customer_);
+    for (short read = xio_rd_ge(file, AR_STATUS_RECORD, 0, 0);
+         read == XIO_OK && same_customer(text_of(file, AR_STATUS_RECORD, "SCUST"), customer_);
+         read = xio_rd_next(file, AR_STATUS_RECORD, 0, 0)) {
+      if (row_count_ >= kMaxRows) {
+        limited = true;
+        break;
+      }
+      const short status = short_of(file, AR_STATUS_RECORD, "SSTAT");
+      if (status == AR_ITEM_VOID) continue;
+      if ((mode_ == AR_ADJUST_UNPAID_INVOICES || mode_ == AR_ADJUST_UNPAID_ACTIVITY) && status == AR_ITEM_PAID) continue;
+      if (mode_ <= AR_ADJUST_ALL_INVOICES) {
+        if (short_of(file, AR_STATUS_RECORD, "STYPE") == AR_STATUS_INVOICE) AddInvoiceRow();
+      } else {
+        AddActivityRows();
+      }
+    }
+  }
+  if (row_count_ > 0) {
+    xw_field_def def{};
+    xw_get_field_def(panel_, kList, &def);
+    def.disabled = 0;
+    xw_chg_field(panel_, kList, &def);
+    SelectLine(keep_position ? std::clamp<short>(kept, 1, row_count_) : short{1});
+    if (keep_position) xw_set_active_field(panel_, kList);
+    xw_wr_fields(panel_, kList, kList);
+  } else {
+    ShowEmptyList();
+  }
+  xw_stop_wait();
+  if (limited) {
+    row_count_ = kMaxRows;
+    xw_wr_message(0, XW_MSG_STOP, "To much activity to view completly", 0);
+  }
+  UpdateButtons();
+}
+
+void arAdjustMainWindow::ShowEmptyList() {
+  if (!customer_.empty()) {
+    switch (mode_) {
+      case AR_ADJUST_UNPAID_INVOICES: show(XW_MSG_WARNING, kMsgNothingToAdjust, wklRepTermCode("unpaid <306P>")); break;
+      case AR_ADJUST_ALL_INVOICES: show(XW_MSG_WARNING, kMsgNothingToAdjust, wklRepTermCode("<306P>")); break;
+      case AR_ADJUST_UNPAID_ACTIVITY: show(XW_MSG_WARNING, kMsgNothingToAdjust, "unpaid activity"); break;
+      case AR_ADJUST_ALL_ACTIVITY: show(XW_MSG_WARNING, kMsgNoActivity); break;
+      default: break;
+    }
+  }
+  xw_field_def def{};
+  xw_get_field_def(panel_, kList, &def);
+  def.disabled = 1;
+  xw_chg_field(panel_, kList, &def);
+  ar_put_field_text(panel_, kContract, "");
+  ar_put_field_text(panel_, kJob, "");
+  xw_wr_fields(panel_, kContract, kList);
+}
+
+void arAdjustMainWindow::AddInvoiceRow() {
+  const short file = session_.Context()->activity_file;
+  constexpr short S = AR_STATUS_RECORD;
+  auto row = std::make_unique<arAdjustRow>();
+  row->status_type = short_of(file, S, "STYPE");
+  row->status_date = date_of(file, S, "SDATE");
+  row->status_sequence = short_of(file, S, "SSEQ");
+  row->billing_invoice = short_of(file, S, "SBLINV");
+  const double retainage_billed = number_of(file, S, "SRETBLD");
+  row->kind = retainage_billed != 0 ? AR_ROW_RETAINAGE_BILLED : AR_ROW_INVOICE;
+  const std::string type = wklRepTermCode(retainage_billed != 0 ? "<64F> Billed" : "<306F>");
+  std::string text = padded(x_abbreviate(type, 8, 32), 10);
+  text += padded(text_of(file, S, session_.CashOrder() == 1 ? "SINV" : "SDRAW"), 17);
+  text += fmt::format("{:>11}", xk_format_date(date_of(file, S, "SDATE")));
+  text += fmt::format("{:15.2f}", (number_of(file, S, "SINVAMT") + retainage_billed) / 100);
+  const short status = short_of(file, S, "SSTAT");
+  if (status == AR_ITEM_UNPOSTED || status == AR_ITEM_VOID) {
+    text += "  " + item_text(file, S, "SSTAT", status);
+    row->inactive = true;
+  } else {
+    const double paid = number_of(file, S, "SPPAMT") + number_of(file, S, "SRETHLD") + number_of(file, S, "SPMTAMT") +
+                        number_of(file, S, "SADJAMT");
+    text += fmt::format("{:16.2f}{:15.2f} ", paid / 100, number_of(file, S, "SBALAMT") / 100);
+  }
+  if (zc_round(number_of(file, S, "SBALFC")) > 0) text += "FC";
+  xw_list_item line{};
+  std::strncpy(line.text, text.substr(0, kListWidth).c_str(), sizeof line.text - 1);
+  line.inactive = row->inactive;
+  line.data = row.get();
+  xw_ins_list(panel_, kList, 0, &line);
+  rows_.push_back(std::move(row));
+  ++row_count_;
+}
+
+void arAdjustMainWindow::AddActivityRows() {
+  const short file = session_.Context()->activity_file;
+  constexpr short A = AR_ACTIVITY_RECORD;
+  const arStatusKey item{.customer = {},
+                         .status_type = short_of(file, AR_STATUS_RECORD, "STYPE"),
+                         .status_date = date_of(file, AR_STATUS_RECORD, "SDATE"),
+                         .status_sequence = short_of(file, AR_STATUS_RECORD, "SSEQ")};
+  arStatusKey key = item;
+  std::strncpy(key.customer, text_of(file, AR_STATUS_RECORD, "SCUST").c_str(), sizeof key.customer - 1);
+  ar_put_item_key(file, A, key);
+  bool first = true;
+  for (short read = xio_rd_ge(file, A, 0, 0); read == XIO_OK && ar_record_of_item(file, A, key);
+       read = xio_rd_next(file, A, 0, 0)) {
+    if (row_count_ >= kMaxRows) return;
+    const short activity_type = short_of(file, A, "ATYPE");
+    if (short_of(file, A, "ASTAT") == AR_ACTIVITY_HIDDEN) continue;
+    if (key.status_type == AR_STATUS_PREPAYMENT && !text_of(file, A, "AINV").empty()) continue;
+    if (activity_type == AR_ACTIVITY_RETAINAGE_RELEASED || activity_type == 5) continue;
+    auto row = std::make_unique<arAdjustRow>();
+    row->status_type = key.status_type;
+    row->status_date = key.status_date;
+    row->status_sequence = key.status_sequence;
+    row->activity_sequence = short_of(file, A, "ASEQ");
+    row->payment_type = short_of(file, A, "APMTTYP");
+    const double retainage_billed = number_of(file, A, "ARETBLD");
+    row->kind = activity_type;
+    if ((activity_type == AR_ACTIVITY_INVOICE || activity_type == AR_ACTIVITY_PAYMENT) && retainage_billed != 0)
+      row->kind = AR_ROW_RETAINAGE_BILLED;
+    std::string type;
+    switch (row->kind) {
+      case AR_ROW_INVOICE: type = wklRepTermCode("<306F>"); break;
+      case AR_ROW_PAYMENT:
+        type = row->payment_type == AR_PAYMENT_INVOICE ? wklRepTermCode("<307F>")
+                                                       : item_text(file, A, "APMTTYP", row->payment_type);
+        break;
+      case AR_ROW_ADJUSTMENT:
+        type = text_of(file, A, "AADJTYA");
+        row->adjustment_type = short_of(file, A, "AADJTYN");
+        break;
+      default: type = wklRepTermCode("<64F> Billed"); break;
+    }
+    if (row->kind == AR_ROW_PAYMENT)
+      row->deposit_state = session_.CashManagement()->QueryDeposit(text_of(file, A, "APMTBNK"),
+                                                                 date_of(file, A, "APMTDDT"), text_of(file, A, "APMTDID"));
+    const bool indented = !first && !(row->kind == AR_ROW_PAYMENT && row->payment_type != AR_PAYMENT_INVOICE);
+    std::string text = padded((indented ? "  " : "") + x_abbreviate(type, 8, 32), 10);
+    const bool invoice_like = row->kind == AR_ROW_INVOICE || row->kind == AR_ROW_RETAINAGE_BILLED;
+    const char* id = invoice_like ? (session_.CashOrder() == 1 ? "AINV" : "ADRAW")
+                                  : row->kind == AR_ROW_PAYMENT ? "APMT" : "AADJ";
+    text += padded(text_of(file, A, id), 17);
+    text += fmt::format("{:>10}  ", xk_format_date(date_of(file, A, "AACTDAT")));
+    const short status = short_of(file, A, "ASTAT");
+    if (status == AR_ACTIVITY_UNPOSTED && short_of(file, A, "AADJACT") == 0) {
+      text += "  " + item_text(file, A, "ASTAT", status);
+      row->inactive = true;
+    } else {
+      const double amount = number_of(file, A, "AAMT");
+      const double prepaid = number_of(file, A, "APPAMT");
+      text += fmt::format("{:13.2f}{:13.2f}{:13.2f}", invoice_like ? (retainage_billed + amount) / 100 : 0.0,
+                          number_of(file, A, "ARETHLD") / -100 + 0.0,
+                          invoice_like ? prepaid / 100 : (prepaid + retainage_billed + amount) / 100);
+      if (row->deposit_state == AR_DEPOSIT_CLEARED) text += "c";
+      if (row->deposit_state == AR_DEPOSIT_RECONCILED) text += "r";
+    }
+    if (finance_charges_ && zc_round(number_of(file, A, "AFCAMT")) > 0) text = padded(text, 87) + "FC";
+    xw_list_item line{};
+    std::strncpy(line.text, text.substr(0, kListWidth).c_str(), sizeof line.text - 1);
+    line.inactive = row->inactive;
+    line.first = first;
+    line.colour = row->deposit_state == AR_DEPOSIT_CLEARED     ? 20
+                  : row->deposit_state == AR_DEPOSIT_RECONCILED ? 32
+                                                                : 0;
+    line.data = row.get();
+    xw_ins_list(panel_, kList, 0, &line);
+    rows_.push_back(std::move(row));
+    ++row_count_;
+    first = false;
+  }
+}
+
+const arAdjustRow* arAdjustMainWindow::SelectedRow() const {
+  if (row_count_ == 0 || panel_ == 0) return nullptr;
+  const auto line = static_cast<short>(ar_field_value(panel_, kList).number);
+  xw_list_item item{};
+  if (line < 1 || xw_get_list_def(panel_, kList, line, &item) < line) return nullptr;
+  return static_cast<const arAdjustRow*>(item.data);
+}
+
+std::string arAdjustMainWindow::LineText(short line) const {
+  xw_list_item item{};
+  if (xw_get_list_def(panel_, kList, line, &item) < line) return "";
+  return item.text;
+}
+
+void arAdjustMainWindow::SelectLine(short line) {
+  ar_put_field_number(panel_, kList, line);
+  ShowRowInfo();
+  UpdateButtons();
+}
+
+short arAdjustMainWindow::ReadRowRecord(short lock) {
+  const arAdjustRow* row = SelectedRow();
+  if (!row) return XIO_NO_RECORD;
+  const short file = session_.Context()->activity_file;
+  const arStatusKey key = key_of(customer_, *row);
+  if (mode_ <= AR_ADJUST_ALL_INVOICES) {
+    ar_put_item_key(file, AR_STATUS_RECORD, key);
+    return xio_rd_record(file, AR_STATUS_RECORD, 0, lock);
+  }
+  ar_put_item_key(file, AR_ACTIVITY_RECORD, key);
+  ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", row->activity_sequence);
+  return xio_rd_record(file, AR_ACTIVITY_RECORD, 0, lock);
+}
+
+void arAdjustMainWindow::ShowRowInfo() {
+  row_attachments_.reset();
+  const bool invoices = mode_ <= AR_ADJUST_ALL_INVOICES;
+  const short record_type = invoices ? AR_STATUS_RECORD : AR_ACTIVITY_RECORD;
+  if (!SelectedRow() || ReadRowRecord(0) != XIO_OK) {
+    ar_put_field_text(panel_, kContract, "");
+    ar_put_field_text(panel_, kJob, "");
+    xw_wr_fields(panel_, kContract, kJob);
+    ShowAttachmentsIcon();
+    return;
+  }
+  const short file = session_.Context()->activity_file;
+  std::string contract = text_of(file, record_type, invoices ? "SCNTRT" : "ACNTRT");
+  if (session_.Contracts() && !contract.empty()) {
+    std::string description;
+    session_.Contracts()->ContractDescription(contract, &description);
+    contract = fmt::format("{} {}", contract, description);
+  }
+  ar_put_field_text(panel_, kContract, contract);
+  std::string job = text_of(file, record_type, invoices ? "SCJOB" : "AJOB");
+  if (session_.JobCostFile() && !job.empty()) {
+    x_value_def description{};
+    JC_GET_JOB_DESCRIPTION(session_.JobCostFile(), job.c_str(), &description);
+    job = fmt::format("{} {}", job, description.alpha);
+  }
+  ar_put_field_text(panel_, kJob, job);
+  const double finance_charge = number_of(file, record_type, invoices ? "SBALFC" : "AFCAMT");
+  ar_put_field_number(panel_, kFinanceCharge, zc_round(finance_charge) > 0 ? finance_charge : 0);
+  row_attachments_ = std::make_unique<qvioAttachments>(qvioDataFileReference(file), record_type);
+  if (row_attachments_->Find() != XIO_OK) row_attachments_.reset();
+  xw_wr_fields(panel_, kContract, kFinanceCharge);
+  ShowAttachmentsIcon();
+}
+
+void arAdjustMainWindow::ShowAttachmentsIcon() {
+  if (!panel_) return;
+  const bool in_list = xw_active_field(panel_) == kList;
+  qvioAttachments* attachments = in_list && row_attachments_ ? row_attachments_.get() : customer_attachments_.get();
+  bool found = false;
+  if (attachments && attachments->Fetch() == XIO_OK) found = !attachments->IsNull();
+  if (icon_) xw_clr_icon(panel_, icon_);
+  icon_ = xw_draw_icon(panel_, kIconRow, kIconColumn, found ? kIconAttachments : kIconNoAttachments,
+                       attachments ? 0 : 1, 0);
+}
+
+// ---- buttons ---------------------------------------------------------------------------------
+
+void arAdjustMainWindow::UpdateButtons() {
+  if (!panel_) return;
+  const arAdjustRow* row = SelectedRow();
+  const bool activity_list = mode_ > AR_ADJUST_ALL_INVOICES;
+  const bool usable = row && !row->inactive;
+  const bool invoice_status = row && row->status_type == AR_STATUS_INVOICE;
+  const bool payment = row && row->kind == AR_ROW_PAYMENT;
+  const bool deposit_closed =
+      row && (row->deposit_state == AR_DEPOSIT_CLEARED || row->deposit_state == AR_DEPOSIT_RECONCILED);
+  const bool adjusted = usable && payment && PaymentAdjusted();
+  const bool unapply = row && row->payment_type == AR_PAYMENT_INVOICE && row->kind == AR_ROW_PAYMENT;
+  if (unapply != !apply_label_) {
+    apply_label_ = !unapply;
+    xw_draw_button(panel_, kApplyButton, apply_label_ ? "A~pply..." : "Una~pply...", 0, 0, 0);
+  }
+  const auto set = [&](short button, bool enabled) {
+    if (enabled) xw_enable_button(panel_, button);
+    else xw_disable_button(panel_, button);
+  };
+  // Adjusting a payment, editing, applying and changing a payment's customer are not offered
+  // by this window yet.
+  const bool adjust = usable && (invoice_status || activity_list) && !payment;
+  set(kAdjustButton, adjust);
+  if (adjust && xw_active_field(panel_) == kList) xw_highlight_button(panel_, kAdjustButton);
+  else xw_unhighlight_button(panel_, kAdjustButton);
+  set(kEditButton, false);
+  set(kApplyButton, false);
+  set(kChangeCustomerButton, false);
+  set(kFilterButton, false);
+  set(kVoidButton, usable && !adjusted && (invoice_status || activity_list) && !(payment && deposit_closed));
+  set(kListButton, xw_active_field(panel_) == kCustomer);
+  set(kAttachButton, customer_attachments_ != nullptr);
+}
+
+bool arAdjustMainWindow::PaymentAdjusted() {
+  const arAdjustRow* row = SelectedRow();
+  if (!row || row->kind != AR_ROW_PAYMENT) return false;
+  const short file = session_.Context()->activity_file;
+  constexpr short A = AR_ACTIVITY_RECORD;
+  const arStatusKey key = key_of(customer_, *row);
+  ar_put_item_key(file, A, key);
+  ar_put_record_number(file, A, "ASEQ", row->activity_sequence);
+  if (xio_rd_record(file, A, 0, 0) != XIO_OK) return false;
+  const std::string bank = text_of(file, A, "APMTBNK"), deposit = text_of(file, A, "APMTDID");
+  const x_date_type deposit_date = date_of(file, A, "APMTDDT");
+  const short deposit_item = short_of(file, A, "APMTDIM");
+  // The payment's first distribution, which an adjustment of a prepayment or a payment on
+  // account takes its lines from.
+  short first_distribution = 0;
+  const bool by_distribution = row->payment_type == AR_PAYMENT_PREPAYMENT || row->payment_type == AR_PAYMENT_ON_ACCOUNT;
+  if (by_distribution) {
+    ar_put_item_key(file, AR_DISTRIBUTION_RECORD, key);
+    ar_put_record_number(file, AR_DISTRIBUTION_RECORD, "RASEQ", row->activity_sequence);
+    if (xio_rd_ge(file, AR_DISTRIBUTION_RECORD, 0, 0) == XIO_OK && ar_record_of_item(file, AR_DISTRIBUTION_RECORD, key) &&
+        short_of(file, AR_DISTRIBUTION_RECORD, "RASEQ") == row->activity_sequence)
+      first_distribution = short_of(file, AR_DISTRIBUTION_RECORD, "RDSEQ");
+  }
+  ar_put_item_key(file, A, key);
+  ar_put_record_number(file, A, "ASEQ", row->activity_sequence);
+  for (short read = xio_rd_gt(file, A, 0, 0); read == XIO_OK && ar_record_of_item(file, A, key);
+       read = xio_rd_next(file, A, 0, 0)) {
+    const short kind = short_of(file, A, "AADJTA");
+    if (short_of(file, A, "ASTAT") == AR_ACTIVITY_HIDDEN || short_of(file, A, "ATYPE") != AR_ACTIVITY_ADJUSTMENT ||
+        std::find(std::begin(kPaymentAdjustmentKinds), std::end(kPaymentAdjustmentKinds), kind) ==
+            std::end(kPaymentAdjustmentKinds))
+      continue;
+    if (!by_distribution) {
+      const x_date_type date = date_of(file, A, "APMTDDT");
+      if (text_of(file, A, "APMTBNK") == bank && xd_compare_dates(&date, &deposit_date) == 0 &&
+          text_of(file, A, "APMTDID") == deposit && short_of(file, A, "APMTDIM") == deposit_item)
+        return true;
+      continue;
+    }
+    // Its own distributions: one of them adjusts the payment's first distribution.
+    const short adjustment = short_of(file, A, "ASEQ");
+    const short saved = xio_save_record(file, AR_DISTRIBUTION_RECORD);
+    ar_put_item_key(file, AR_DISTRIBUTION_RECORD, key);
+    ar_put_record_number(file, AR_DISTRIBUTION_RECORD, "RASEQ", adjustment);
+    bool found = false;
+    for (short line = xio_rd_ge(file, AR_DISTRIBUTION_RECORD, 0, 0);
+         !found && line == XIO_OK && ar_record_of_item(file, AR_DISTRIBUTION_RECORD, key) &&
+         short_of(file, AR_DISTRIBUTION_RECORD, "RASEQ") == adjustment;
+         line = xio_rd_next(file, AR_DISTRIBUTION_RECORD, 0, 0))
+      found = short_of(file, AR_DISTRIBUTION_RECORD, "RDSEQ") == first_distribution;
+    if (saved) xio_unsave_record(file, saved);
+    if (found) return true;
+  }
+  return false;
+}
+
+// ---- actions ---------------------------------------------------------------------------------
+
+bool arAdjustMainWindow::CheckAction(Action action) {
+  const arAdjustRow* row = SelectedRow();
+  if (!row || row->inactive) {
+    xw_beep();
+    return false;
+  }
+  const short file = session_.Context()->activity_file;
+  constexpr short A = AR_ACTIVITY_RECORD;
+  const bool activity_list = mode_ > AR_ADJUST_ALL_INVOICES;
+  if (activity_list && ReadRowRecord(0) != XIO_OK) return false;
+  if (action == Action::Adjust && row->kind == AR_ROW_ADJUSTMENT) {
+    show(XW_MSG_STOP, kMsgCannotAdjustAdjustments);
+    return false;
+  }
+  if (action == Action::Adjust && row->kind == AR_ROW_PAYMENT && number_of(file, A, "AAMT") > 0) {
+    show(XW_MSG_STOP, kMsgNegativePayment);
+    return false;
+  }
+  if (action == Action::ChangeCustomer && PaymentAdjusted()) {
+    show(XW_MSG_STOP, kMsgAlreadyAdjusted);
+    return false;
+  }
+  const x_value_def date = ar_field_value(panel_, kDate);
+  if (xd_empty_date(date.date)) {
+    show(XW_MSG_STATUS, kMsgRequiredEntry);
+    xw_beep();
+    xw_set_active_field(panel_, kDate);
+    return false;
+  }
+  if (action != Action::ChangeCustomer && !AR_VALIDATE_DATE(session_.Context()->master_file, date.date)) {
+    xw_set_active_field(panel_, kDate);
+    return false;
+  }
+  session_.SetSessionDate(date.date);
+  if (activity_list && ReadRowRecord(0) != XIO_OK) return false;
+  const std::string bank = activity_list ? text_of(file, A, "APMTBNK") : "";
+  const x_date_type deposit_date = activity_list ? date_of(file, A, "APMTDDT") : x_date_type{};
+  const std::string deposit = activity_list ? text_of(file, A, "APMTDID") : "";
+  if (action == Action::Void && row->kind == AR_ROW_PAYMENT) {
+    const double amount = number_of(file, A, "AAMT");
+    xio_clr_record(file, kDepositRecord);
+    ar_put_record_text(file, kDepositRecord, "DBANK", bank);
+    x_value_def value{};
+    value.date = deposit_date;
+    xio_put_field(file, kDepositRecord, xio_num(file, 2, kDepositRecord, "DDATE"), &value);
+    ar_put_record_text(file, kDepositRecord, "DID", deposit);
+    if (xio_rd_record(file, kDepositRecord, 0, 0) != XIO_OK) {
+      show(XW_MSG_STOP, kMsgDepositNotFound);
+      return false;
+    }
+    // The record's AAMT is in receivable terms: a payment lowers the deposit by its amount.
+    if (number_of(file, kDepositRecord, "DAMT") + amount < 0) {
+      show(XW_MSG_STOP, kMsgNegativeDeposit);
+      return false;
+    }
+  }
+  const bool by_deposit = row->kind == AR_ROW_PAYMENT || (row->kind == AR_ROW_ADJUSTMENT && row->adjustment_type == kNsf);
+  if (by_deposit && (action == Action::Adjust || action == Action::Edit || action == Action::Void) &&
+      !session_.CashManagement()->FindDeposit(bank, deposit_date, deposit, false, action == Action::Adjust))
+    return false;
+  if (row->kind == AR_ROW_RETAINAGE_BILLED && (action == Action::Void || action == Action::Edit)) {
+    if (ReadRowRecord(0) != XIO_OK) return false;
+    const double billed = activity_list ? number_of(file, A, "ARETBLD") : number_of(file, AR_STATUS_RECORD, "SRETBLD");
+    const short sequence = activity_list ? row->activity_sequence : short{1};
+    const arStatusKey key = key_of(customer_, *row);
+    const auto referring = [&](short activity_file) {
+      double sum = 0;
+      if (activity_file == 0) return sum;
+      xio_clr_record(activity_file, AR_DISTRIBUTION_RECORD);
+      ar_put_record_text(activity_file, AR_DISTRIBUTION_RECORD, "RCUST", customer_);
+      ar_put_record_number(activity_file, AR_DISTRIBUTION_RECORD, "RORTYPE", key.status_type);
+      x_value_def value{};
+      value.date = key.status_date;
+      xio_put_field(activity_file, AR_DISTRIBUTION_RECORD, xio_num(activity_file, 2, AR_DISTRIBUTION_RECORD, "RORDATE"),
+                    &value);
+      ar_put_record_number(activity_file, AR_DISTRIBUTION_RECORD, "RORSSEQ", key.status_sequence);
+      ar_put_record_number(activity_file, AR_DISTRIBUTION_RECORD, "RORASEQ", sequence);
+      for (short read = xio_rd_ge(activity_file, AR_DISTRIBUTION_RECORD, kDistributionByOriginalKey, 0);
+           read == XIO_OK; read = xio_rd_next(activity_file, AR_DISTRIBUTION_RECORD, kDistributionByOriginalKey, 0)) {
+        const x_date_type original = date_of(activity_file, AR_DISTRIBUTION_RECORD, "RORDATE");
+        if (!same_customer(text_of(activity_file, AR_DISTRIBUTION_RECORD, "RCUST"), customer_) ||
+            short_of(activity_file, AR_DISTRIBUTION_RECORD, "RORTYPE") != key.status_type ||
+            xd_compare_dates(&original, &key.status_date) != 0 ||
+            short_of(activity_file, AR_DISTRIBUTION_RECORD, "RORSSEQ") != key.status_sequence ||
+            short_of(activity_file, AR_DISTRIBUTION_RECORD, "RORASEQ") != sequence)
+          break;
+        sum += number_of(activity_file, AR_DISTRIBUTION_RECORD, "RRETAMT");
+      }
+      return sum;
+    };
+    const auto own_overbilled = [&] {
+      double sum = 0;
+      ar_put_item_key(file, AR_DISTRIBUTION_RECORD, key);
+      ar_put_record_number(file, AR_DISTRIBUTION_RECORD, "RASEQ", sequence);
+      for (short read = xio_rd_ge(file, AR_DISTRIBUTION_RECORD, 0, 0);
+           read == XIO_OK && ar_record_of_item(file, AR_DISTRIBUTION_RECORD, key) &&
+           short_of(file, AR_DISTRIBUTION_RECORD, "RASEQ") == sequence;
+           read = xio_rd_next(file, AR_DISTRIBUTION_RECORD, 0, 0)) {
+        const short type = short_of(file, AR_DISTRIBUTION_RECORD, "RTYPE");
+        if (type == AR_AMOUNT_RETAINAGE_OVERBILLED || type == AR_AMOUNT_TAX_RETAINAGE_OVERBILLED)
+          sum += number_of(file, AR_DISTRIBUTION_RECORD, "RRETAMT");
+      }
+      return sum;
+    };
+    double found = referring(file);
+    bool complete = zc_round(found) == zc_round(billed) || zc_round(found + own_overbilled()) == zc_round(billed);
+    if (action == Action::Edit && !complete) {
+      found += own_overbilled() + referring(session_.Context()->history_activity_file);
+      complete = zc_round(found) == zc_round(billed);
+    }
+    if (!complete) {
+      if (action == Action::Void)
+        ar_message_box_id(kMsgRetainageBilledVoid, ar_message_type_flags(XW_MSG_STOP), kRetainageBilledHelp, 0);
+      else
+        show(XW_MSG_STOP, kMsgRetainageReleasedMissing);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool arAdjustMainWindow::LoadRow() {
+  const arAdjustRow* row = SelectedRow();
+  if (!row) return false;
+  arActivityInfo& context = *session_.Context();
+  const short file = context.activity_file;
+  const bool activity_list = mode_ > AR_ADJUST_ALL_INVOICES;
+  const arStatusKey key = key_of(customer_, *row);
+  locked_row_ = *row;
+  short status = XIO_OK;
+  if (activity_list) {
+    status = ReadRowRecord(1);
+  } else {
+    ar_put_item_key(file, AR_ACTIVITY_RECORD, key);
+    status = xio_rd_ge(file, AR_ACTIVITY_RECORD, 0, 1);
+    if (status == XIO_OK && !ar_record_of_item(file, AR_ACTIVITY_RECORD, key)) {
+      xio_unlock_record(file, AR_ACTIVITY_RECORD);
+      status = XIO_NO_RECORD;
+    }
+    if (status == XIO_OK) locked_row_.activity_sequence = short_of(file, AR_ACTIVITY_RECORD, "ASEQ");
+  }
+  const std::string activity_type =
+      activity_list ? lower(item_text(file, AR_ACTIVITY_RECORD, "ATYPE", short_of(file, AR_ACTIVITY_RECORD, "ATYPE")))
+                    : wklRepTermCode("<306>");
+  if (status == XIO_OK) {
+    SetRowLock(RowLock::Locked);
+    ar_put_item_key(file, AR_STATUS_RECORD, key);
+    status = xio_rd_record(file, AR_STATUS_RECORD, 0, 1);
+    if (status == XIO_OK) {
+      // The activity is read back at the activity record's position.
+      ar_put_item_key(file, AR_ACTIVITY_RECORD, key);
+      ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", locked_row_.activity_sequence);
+      status = xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0);
+      if (status == XIO_OK && AR_READ_ACTIVITY_INFORMATION(&context) != 0) status = XIO_NO_RECORD;
+    }
+  }
+  if (status == XIO_OK) return true;
+  if (status == XIO_LOCKED) show(XW_MSG_STOP, kMsgInUse, activity_type);
+  else xw_wr_message(0, XW_MSG_STOP, xio_io_error(file, status).c_str(), 0);
+  session_.FreeActivityLists();
+  ReleaseRow();
+  return false;
+}
+
+void arAdjustMainWindow::SetRowLock(RowLock state) {
+  X_DEBUG_CHECK(state != row_lock_, "a row is locked once and released once");
+  row_lock_ = state;
+}
+
+void arAdjustMainWindow::ReleaseRow() {
+  if (row_lock_ != RowLock::Locked) return;
+  const short file = session_.Context()->activity_file;
+  const arStatusKey key = key_of(customer_, locked_row_);
+  ar_put_item_key(file, AR_ACTIVITY_RECORD, key);
+  ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", locked_row_.activity_sequence);
+  if (xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0) == XIO_OK) xio_unlock_record(file, AR_ACTIVITY_RECORD);
+  ar_put_item_key(file, AR_STATUS_RECORD, key);
+  if (xio_rd_record(file, AR_STATUS_RECORD, 0, 0) == XIO_OK) xio_unlock_record(file, AR_STATUS_RECORD);
+  SetRowLock(RowLock::Free);
+}
+
+bool arAdjustMainWindow::Refuse() {
+  session_.FreeActivityLists();
+  ReleaseRow();
+  return false;
+}
+
+void arAdjustMainWindow::RunAction(Action action) {
+  if (!CheckAction(action) || !LoadRow()) return;
+  arActivityNode* activity = session_.Context()->current;
+  switch (action) {
+    case Action::Adjust: {
+      if (activity->attachments) {
+        delete activity->attachments;
+        activity->attachments = nullptr;
+      }
+      if (locked_row_.kind == AR_ROW_PAYMENT) {
+        // Adjusting a payment is not offered by this window yet.
+        Refuse();
+        return;
+      }
+      auto* window = new arInvoiceAdjustWindow(session_, locked_row_.billing_invoice);
+      if (!window->Open()) {
+        delete window;
+        Refuse();
+      }
+      return;
+    }
+    case Action::Void:
+      VoidAction();
+      return;
+    default:
+      // Edit, Apply and Change customer are not offered by this window yet.
+      Refuse();
+      return;
+  }
+}
+
+void arAdjustMainWindow::VoidAction() {
+  arActivityInfo& context = *session_.Context();
+  arActivityNode& activity = *context.current;
+  const short file = context.activity_file;
+  bool billing = false, service = false;
+  short later = AR_NO_LATER_ACTIVITY;
+  if (activity.ATYPE == AR_ACTIVITY_INVOICE) {
+    billing = short_of(file, AR_STATUS_RECORD, "SBLINV") == 1;
+    service = short_of(file, AR_STATUS_RECORD, "SSMINV") == 1;
+    if (service && (xa_appl_installed("SM") != 1 || zc_interface_active("SM", "AR") != 1) &&
+        xw_wr_message(0, XW_MSG_YES_NO,
+                      "This <306> originated in SM and the SM is no longer installed or the interface from SM to "
+                      "AR has been deactivated.\n\nDo you want to continue voiding without voiding the <306> in SM?",
+                      0) != XW_ANSWER_YES) {
+      Refuse();
+      return;
+    }
+    // The settings may keep invoices of Billing or service management from being voided here.
+    const bool billing_refused = billing && !session_.BillingChangesAllowed();
+    if (billing_refused || (service && !session_.ServiceChangesAllowed())) {
+      wklRCString message;
+      message.Set(billing_refused ? kMsgBillingChangesOff : kMsgServiceChangesOff);
+      message.AddString(billing_refused ? kMsgBillingChangesHelp : kMsgServiceChangesHelp);
+      message.Display(XW_MSG_STOP);
+      Refuse();
+      return;
+    }
+    later = session_.LaterActivityState();
+    if (later == AR_LATER_ACTIVITY) {
+      show(XW_MSG_STOP, kMsgLaterActivity);
+      Refuse();
+      return;
+    }
+  }
+  session_.RewindActivityList(true);
+  ar_free_transaction_list(context.current->lines);
+  context.current->lines = nullptr;
+  auto* window = new arVoidWindow(session_, later, billing, service);
+  if (!window->Open()) {
+    delete window;
+    Refuse();
+  }
+}
+
+void arAdjustMainWindow::ActionStored() {
+  ReleaseRow();
+  BuildList(true);
+  if (session_.Context()->batch->HasEntries() ||
+      zp_empty_print_file(session_.PrintFile(ZP_ADDITIONAL_INFORMATION)->handle) == 0) {
+    if (!entries_made_) {
+      xw_clr_button(panel_, kCloseButton);
+      xw_draw_button(panel_, kFinishButton, "~Finish", 0, 0, 0);
+    }
+    entries_made_ = true;
+  }
+  UpdateButtons();
+  ShowRowInfo();
+}
+
+void arAdjustMainWindow::Close() {
+  zc_set_prog_status(session_.Task().ID(), 2);
+  session_.Context()->batch->Release();
+  session_.Free();
+}
+
+void arAdjustMainWindow::Attach() {
+  arAttachmentList* list = session_.Attachments();
+  if (!list) return;
+  const arActivityInfo& context = *session_.Context();
+  list->ClearSelection();
+  list->Select(context.master_file, 1);
+  const arAdjustRow* row = SelectedRow();
+  if (row && row_attachments_) {
+    const short file = context.activity_file;
+    const arStatusKey key = key_of(customer_, *row);
+    ar_put_item_key(file, AR_STATUS_RECORD, key);
+    if (xio_rd_record(file, AR_STATUS_RECORD, 0, 0) == XIO_OK) {
+      list->Select(file, AR_STATUS_RECORD);
+      session_.SelectJobAttachments(AR_STATUS_RECORD);
+    }
+    if (mode_ > AR_ADJUST_ALL_INVOICES && ReadRowRecord(0) == XIO_OK) {
+      list->Select(file, AR_ACTIVITY_RECORD);
+      session_.SelectJobAttachments(AR_ACTIVITY_RECORD);
+    }
+  }
+  list->OpenWindow(static_cast<short>(session_.Task().ID()));
 }

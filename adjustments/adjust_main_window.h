@@ -1,13 +1,74 @@
-// The main window of Adjust Receivables, the panel "ADJUST"/"MAIN": the customer's invoices or
-// activity, and the actions on the selected row.
+// The main window of Adjust Receivables, the panel "ADJUST"/"MAIN": a customer's invoices or
+// activity as a list under column headings, and the actions on the selected row. Every action
+// checks the row, locks its activity and status records, loads the activity into the session's
+// context and opens the window that does the work; the records stay locked until that window
+// closes (the main window is activated again) or the action is refused.
+//
+// States of the selected row's records (checked in debug builds):
+//   Free     nothing of the window is locked
+//   Locked   the row's activity record and its status record are locked, the activity loaded
+// Free   -> Locked   an action loaded the row
+// Locked -> Free     the action was refused, or its window closed (activation, message 1001)
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/value.h"
+
 class arAdjustSession;
+class qvioAttachments;
+
+// What the list shows (the mode combo's entries in order).
+enum : short {
+  AR_ADJUST_UNPAID_INVOICES = 1,
+  AR_ADJUST_ALL_INVOICES = 2,
+  AR_ADJUST_UNPAID_ACTIVITY = 3,
+  AR_ADJUST_ALL_ACTIVITY = 4,
+  AR_ADJUST_FILTER_ACTIVITY = 5,
+};
+
+// Kinds of a list row.
+enum : short { AR_ROW_INVOICE = 1, AR_ROW_PAYMENT = 2, AR_ROW_ADJUSTMENT = 3, AR_ROW_RETAINAGE_BILLED = 4 };
+
+// Cash-management states of a payment's deposit that the list marks.
+enum : short { AR_DEPOSIT_CLEARED = 2, AR_DEPOSIT_RECONCILED = 3 };
+
+// The data of one list row, kept with the list line.
+struct arAdjustRow {
+  short status_type = 0;
+  x_date_type status_date{};
+  short status_sequence = 0;
+  short activity_sequence = 0;  // 0 in invoice lists
+  short kind = 0;               // AR_ROW_*
+  short adjustment_type = 0;    // AADJTYN
+  short payment_type = 0;       // APMTTYP
+  short billing_invoice = 0;    // SBLINV
+  short deposit_state = 0;      // arCMInterface::QueryDeposit of a payment's deposit
+  bool inactive = false;        // an unposted or void item, an unposted activity not adjusted
+};
 
 class arAdjustMainWindow {
  public:
+  enum : short {
+    kCustomer = 1, kPhone = 2, kName = 3, kContact = 4, kContract = 5, kJob = 6, kCustomerStatus = 7,
+    kDate = 8, kMode = 9, kFinanceCharge = 10, kList = 11,
+  };
+  enum : short {
+    kFinishButton = 3, kCloseButton = 4, kListButton = 5, kFilterButton = 6, kAttachButton = 10,
+    kAdjustButton = 11, kEditButton = 12, kApplyButton = 13, kVoidButton = 14, kChangeCustomerButton = 15,
+  };
+  // The actions on a row, by their buttons.
+  enum class Action : short { Adjust = 11, Edit = 12, Apply = 13, Void = 14, ChangeCustomer = 15 };
+  enum class RowLock { Free, Locked };
+
+  // The row limit of the list.
+  static constexpr short kMaxRows = 9999;
+
   // Stores the session; the list shows unpaid invoices and the fields are empty.
   explicit arAdjustMainWindow(arAdjustSession& session);
+  ~arAdjustMainWindow();
   arAdjustMainWindow(const arAdjustMainWindow&) = delete;
   arAdjustMainWindow& operator=(const arAdjustMainWindow&) = delete;
 
@@ -15,10 +76,81 @@ class arAdjustMainWindow {
   // False when the panel could not be displayed: the caller still owns the object.
   bool Open();
   short Panel() const { return panel_; }
+  short OnMessage(short message, short field, short type, short id, long a5, long a6);
+
+  // ---- the customer and the list -----------------------------------------------------------
+  // Validates the customer field and shows the customer; true when valid. A valid customer's
+  // list is rebuilt.
+  bool EnterCustomer();
+  // The customer picked from the customer list (button 5).
+  void ListCustomers();
+  // The mode combo changed.
+  void ChangeMode(short mode);
+  // Rebuilds the list of the customer in the current mode; keep_position keeps the selected line.
+  void BuildList(bool keep_position);
+  short Mode() const { return mode_; }
+  const std::string& Customer() const { return customer_; }
+  short RowCount() const { return row_count_; }
+  // The selected row (null when the list is empty) and its line text.
+  const arAdjustRow* SelectedRow() const;
+  std::string LineText(short line) const;
+  // Selects a line and shows its information.
+  void SelectLine(short line);
+  // Shows the contract, job and finance charge of the selected row and makes its attachments.
+  void ShowRowInfo();
+  // Sets the buttons by the selected row.
+  void UpdateButtons();
+  bool EntriesMade() const { return entries_made_; }
+  qvioAttachments* CustomerAttachments() const { return customer_attachments_.get(); }
+
+  // ---- the actions ---------------------------------------------------------------------------
+  // Whether the selected payment was adjusted after it (its activity record is read).
+  bool PaymentAdjusted();
+  // The checks before an action; false when refused (the user was told).
+  bool CheckAction(Action action);
+  // Locks the selected row's records and loads its activity into the context; false when the
+  // row could not be loaded (the user was told, nothing stays locked).
+  bool LoadRow();
+  // Runs an action on the selected row: check, load, then its window.
+  void RunAction(Action action);
+  RowLock RowState() const { return row_lock_; }
+  // Unlocks the row's records when an action left them locked.
+  void ReleaseRow();
+  // Attach: the attachments of the customer and the row.
+  void Attach();
 
  private:
+  void Build();
+  void DrawHeadings();
+  void DrawButtons();
+  void ClearList();
+  void ClearCustomer();
+  void AddInvoiceRow();
+  void AddActivityRows();
+  void ShowEmptyList();
+  void SetRowLock(RowLock state);
+  // The row's status (invoice lists) or activity (activity lists) record read into its buffer.
+  short ReadRowRecord(short lock);
+  bool Refuse();
+  void VoidAction();
+  void Close();
+  void ActionStored();
+  void ShowAttachmentsIcon();
+
   arAdjustSession& session_;
   short panel_ = 0;
+  bool entries_made_ = false;
+  std::string customer_;
+  std::unique_ptr<qvioAttachments> customer_attachments_;
+  std::unique_ptr<qvioAttachments> row_attachments_;
+  short mode_ = AR_ADJUST_UNPAID_INVOICES;
+  short row_count_ = 0;
+  bool apply_label_ = true;
+  bool finance_charges_ = false;
+  short icon_ = 0;
+  RowLock row_lock_ = RowLock::Free;
+  arAdjustRow locked_row_{};
+  std::vector<std::unique_ptr<arAdjustRow>> rows_;
 };
 
 // The procedure of the panel "ADJUST"/"MAIN"; its data is the window object.

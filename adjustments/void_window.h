@@ -1,11 +1,19 @@
 // Void: the confirmation window "ADJUST"/"VOID" ("VOIDSM" for an invoice from service
-// management) and the void of the entry the main window loaded.
+// management) and the void of the entry the main window loaded. The entry is voided in place
+// (its activity hidden, its lines reversed into the adjustment batch) or reversed by a new
+// activity when the settings ask for reversals or later hidden activity of the item needs one;
+// an NSF charge is reversed with it. The receivables' records and the void in Billing or service
+// management are written in one data-file transaction: all of it or nothing.
 #pragma once
 
+struct arActivityNode;
 class arAdjustSession;
 
 class arVoidWindow {
  public:
+  enum : short { kVoidInSource = 1 };
+  enum : short { kVoidButton = 11, kCancelButton = 12 };
+
   // later_state is LaterActivityState's answer for an invoice, else 0.
   arVoidWindow(arAdjustSession& session, short later_state, bool billing_invoice, bool service_invoice);
   arVoidWindow(const arVoidWindow&) = delete;
@@ -15,14 +23,30 @@ class arVoidWindow {
   // False when the panel could not be displayed: the caller still owns the object.
   bool Open();
   short Panel() const { return panel_; }
+  short OnMessage(short message, short field, short type, short id);
+
+  // Whether the void reverses the entry (settings or later hidden activity) instead of voiding
+  // it in place.
+  bool Reverses() const;
+  // Voids the loaded entry: 0 when written, else the status that stopped it (nothing written).
+  short Void();
 
  private:
+  void Build();
+  void Close();
+
   arAdjustSession& session_;
   short panel_ = 0;
   short later_state_;
   bool billing_invoice_;
   bool service_invoice_;
 };
+
+// The NSF charge of the deposit item an NSF adjustment names (PNSFCHG), 0 without one.
+double NsfCharge(arAdjustSession& session, const arActivityNode& voided);
+// Adds the reversal of the NSF charge c of a voided NSF adjustment, before it in the current
+// list.
+void AddNsfReversal(arAdjustSession& session, arActivityNode& voided, double c);
 
 // The procedure of the panels "ADJUST"/"VOID" and "VOIDSM"; its data is the window object.
 short ar_void_proc(short window, short message, short field, short type, short id, long a5, long a6);

@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -71,6 +73,54 @@ QBrush LineBackground(short colour) {
   }
 }
 const QColor kInactiveLine(0x8a, 0x94, 0x9e);
+const QColor kGroupRule(0xb4, 0xbc, 0xc4);
+
+namespace {
+
+// The role that marks the first line of a group.
+constexpr int kFirstLineRole = Qt::UserRole + 1;
+
+// Lines of a list as a table of fixed columns: each character of a line stands in one of the
+// panel's cells, so that the columns a program lays out in the text sit under the headings
+// written over them; the first line of a group has a rule above it. Lines with check boxes keep
+// the style's drawing.
+class FixedColumnLines : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.data(Qt::CheckStateRole).isValid()) return QStyledItemDelegate::paint(painter, option, index);
+    painter->save();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QVariant background = index.data(Qt::BackgroundRole);
+    if (selected) painter->fillRect(option.rect, option.palette.highlight());
+    else if (background.canConvert<QBrush>() && background.value<QBrush>().style() != Qt::NoBrush)
+      painter->fillRect(option.rect, background.value<QBrush>());
+    QColor ink = option.palette.color(QPalette::Text);
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    if (foreground.canConvert<QBrush>() && foreground.value<QBrush>().style() != Qt::NoBrush)
+      ink = foreground.value<QBrush>().color();
+    if (!(index.flags() & Qt::ItemIsEnabled)) ink = option.palette.color(QPalette::Disabled, QPalette::Text);
+    if (selected) ink = option.palette.color(QPalette::HighlightedText);
+    const QVariant font = index.data(Qt::FontRole);
+    painter->setFont(font.canConvert<QFont>() ? font.value<QFont>() : option.font);
+    painter->setPen(ink);
+    painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, index.data().toString());
+    if (index.row() > 0 && index.data(kFirstLineRole).toBool()) {
+      painter->setPen(kGroupRule);
+      painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+    }
+    painter->restore();
+  }
+};
+
+// How far right of the list's own edge its lines' text begins.
+int ListTextInset(QListWidget& list) {
+  list.ensurePolished();
+  return list.contentsRect().left() + list.spacing();
+}
+
+}  // namespace
 
 QFont FixedFont() {
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -187,6 +237,7 @@ PanelView::Slot& PanelView::SlotFor(const ui::Field& field) {
       list->setFont(FixedFont());
       list->setUniformItemSizes(true);
       list->setSelectionMode(QAbstractItemView::SingleSelection);
+      list->setItemDelegate(new FixedColumnLines(list));
       // A click picks a line; the keys that move the current line go to the model as keys.
       connect(list, &QListWidget::itemPressed, this, [this, number, list](QListWidgetItem* item) {
         front_.Act({ui::InputEvent::Kind::Select, handle_, number, static_cast<short>(list->row(item) + 1), {}});
@@ -228,7 +279,9 @@ void PanelView::Layout(Slot& slot, const ui::Field& field, bool active) {
     case XW_CHECK: width = std::max(width, 22); break;
     default: break;
   }
-  slot.editor->setGeometry(x, y + 2, width, height);
+  // A list's lines start in the field's first cell: the list's frame and padding stand left of it.
+  const int inset = d.type == XW_LIST ? ListTextInset(*static_cast<QListWidget*>(slot.editor)) : 0;
+  slot.editor->setGeometry(x - inset, y + 2, width + inset, height);
   slot.changed->setGeometry(x - 5, y + 4, 3, std::min(height, one_line) - 4);
 
   const QString label = QString::fromUtf8(d.label);
@@ -314,6 +367,7 @@ void PanelView::ShowField(const ui::Window&, const ui::Field& field) {
       item->setFont(font);
       item->setBackground(LineBackground(line.colour));
       item->setForeground(line.inactive ? QBrush(kInactiveLine) : QBrush());
+      item->setData(kFirstLineRole, line.first);
     }
     const int current = static_cast<int>(std::lround(field.value.number)) - 1;
     list->setCurrentRow(current);

@@ -182,7 +182,7 @@ class Store {
 
   // Amount types 1 to 8 are the categories of billed work; the named types follow them.
   static bool known_amount_type(short type) {
-    return (type >= 1 && type <= AR_AMOUNT_MISCELLANEOUS) ||
+    return (type >= 1 && type <= AR_AMOUNT_NSF_CHARGE) ||
            (type >= AR_AMOUNT_TAX_RETAINAGE_RELEASED && type <= AR_AMOUNT_FINANCE_CHARGE);
   }
 

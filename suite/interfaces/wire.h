@@ -102,6 +102,7 @@ inline constexpr short AR_AMOUNT_RETAINAGE_OVERBILLED = 14;
 inline constexpr short AR_AMOUNT_PREPAYMENT = 15;
 inline constexpr short AR_AMOUNT_ON_ACCOUNT = 16;
 inline constexpr short AR_AMOUNT_MISCELLANEOUS = 17;
+inline constexpr short AR_AMOUNT_NSF_CHARGE = 18;     // the charge of a returned check
 inline constexpr short AR_AMOUNT_TAX_RETAINAGE_RELEASED = 20;
 inline constexpr short AR_AMOUNT_TAX_RETAINAGE_OVERBILLED = 21;
 inline constexpr short AR_AMOUNT_FINANCE_CHARGE = 22;

@@ -499,8 +499,9 @@ TEST_F(QtFrontEndTest, TheButtonRowWrapsToTheWidthOfTheFields) {
 }
 
 // A list of activity under headings: the headings stand over the lines' columns in the cells'
-// font, over inset boxes; lines of cleared and reconciled deposits are coloured, inactive ones
-// dimmed.
+// font, over inset boxes, each character of a line in the cell under its heading's column; lines
+// of cleared and reconciled deposits are coloured, inactive ones dimmed, and the first line of
+// each item has a rule above it.
 TEST_F(QtFrontEndTest, ListLinesUnderHeadingsWithTheirColours) {
   const short window = xw_open_window(0, "Activity", 60, 12, nullptr, nullptr);
   xw_field_def def{};
@@ -517,13 +518,14 @@ TEST_F(QtFrontEndTest, ListLinesUnderHeadingsWithTheirColours) {
   }
   const struct {
     const char* text;
-    short colour, inactive;
-  } rows[] = {{"Invoice", 0, 0}, {"Payment c", 20, 0}, {"Payment r", 32, 0}, {"Invoice void", 0, 1}};
+    short colour, inactive, first;
+  } rows[] = {{"  Invoice", 0, 0, 1}, {"    Payment c", 20, 0, 0}, {"    Payment r", 32, 0, 0}, {"  Invoice void", 0, 1, 1}};
   for (const auto& r : rows) {
     xw_list_item item{};
     std::strcpy(item.text, r.text);
     item.colour = r.colour;
     item.inactive = r.inactive;
+    item.first = r.first;
     xw_ins_list(window, 1, 0, &item);
   }
   ui::Idle();
@@ -547,6 +549,19 @@ TEST_F(QtFrontEndTest, ListLinesUnderHeadingsWithTheirColours) {
   for (QFrame* frame : lines->parentWidget()->findChildren<QFrame*>())
     insets += frame->frameShadow() == QFrame::Sunken && frame->frameShape() == QFrame::Panel;
   EXPECT_EQ(insets, 3);
+
+  // The lines' text starts in the list's first cell (column 1): its third character, where the
+  // type begins, stands under "Type" (column 3).
+  const QPoint line_start = lines->viewport()->mapTo(lines->parentWidget(), lines->visualItemRect(lines->item(0)).topLeft());
+  EXPECT_EQ(line_start.x() + 2 * character, headings["Type"]->x());
+  lines->setCurrentRow(-1);
+  const QImage drawn = lines->viewport()->grab().toImage();
+  const auto rule_above = [&](int row) {
+    const QRect r = lines->visualItemRect(lines->item(row));
+    return drawn.pixelColor(r.left() + r.width() / 2, r.top()) == QColor(0xb4, 0xbc, 0xc4);
+  };
+  EXPECT_FALSE(rule_above(1)) << "a line of the same item";
+  EXPECT_TRUE(rule_above(3)) << "the next item's first line";
 }
 
 // A key read takes single characters; a wait shows the wait cursor.

@@ -1,0 +1,70 @@
+// The small company with a bank FIRST of cash management whose register holds deposit DEP1 as
+// cleared, the adjustment accounts and journal 3 in its settings, service management's record of
+// invoice 1004 (which it issued if the item says so), and
+// posted entries: ACME's invoices 1001 (part paid by check 501 of DEP1), 1003 (paid by check 502
+// of DEP3) and 1004 (open, no payment); BRIGHT's 1002 part paid by check 77 of DEP2, whose item
+// carries an NSF charge of 25.00. NEWCO has nothing yet. The Adjust Receivables task (3100) runs
+// with its main window; today is 15 March 2024.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "adjustments/adjust_main_window.h"
+#include "adjustments/adjust_session.h"
+#include "adjustments/tasks.h"
+#include "entry/activity_records.h"
+#include "tests/invoices/session/session_company.h"
+
+namespace adjusttest {
+
+using sessiontest::D;
+using sessiontest::Row;
+
+inline const arTaskInfo kAdjustInfo{AR_ID_ADJUST, 10002, 10102, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3100};
+
+class AdjustWindowCompany : public sessiontest::SessionCompany<> {
+ protected:
+  const char* Fixture() const override { return ADJUST_WINDOW_COMPANY; }
+
+  void SetUp() override {
+    SessionCompany::SetUp();
+    if (HasFatalFailure()) return;
+    LoadModules();
+  }
+
+  AdjustmentsTask& Adjust() {
+    if (!qvFindCommand(AR_ID_ADJUST)) new AdjustmentsTask(kAdjustInfo);
+    return *dynamic_cast<AdjustmentsTask*>(qvFindCommand(AR_ID_ADJUST));
+  }
+
+  // Starts the task and plays the user's input in its windows.
+  void Enter(std::string_view script) { PlayWhile(script, [&] { Adjust().Start(); }); }
+
+  // The main window of the running task.
+  arAdjustMainWindow& Window() {
+    short panel = 0;
+    for (short window : ui::OpenWindows())
+      if (const ui::Window* w = ui::FindWindow(window); w && w->library == "ADJUST" && w->panel == "MAIN") panel = window;
+    EXPECT_NE(panel, 0) << "the main window is open";
+    return *static_cast<arAdjustMainWindow*>(xw_get_data(panel));
+  }
+
+  std::vector<Row> Statuses() { return artest::rows(ActivityFile(), AR_STATUS_RECORD); }
+  std::vector<Row> Activities() { return artest::rows(ActivityFile(), AR_ACTIVITY_RECORD); }
+  Row StatusOf(const std::string& invoice) {
+    for (const Row& row : Statuses())
+      if (row.text("SINV") == invoice) return row;
+    ADD_FAILURE() << "no item of invoice " << invoice;
+    return Row{};
+  }
+  // The transactions of the batch of the task's run.
+  std::vector<Row> BatchTransactions(const std::string& batch) {
+    std::vector<Row> found;
+    for (const Row& row : artest::rows(TransactionFile(), 1, 1))
+      if (row.text("TBATCH") == batch && row.number("TSOURCE") == AR_SOURCE_ADJUSTMENTS) found.push_back(row);
+    return found;
+  }
+};
+
+}  // namespace adjusttest
