@@ -5,7 +5,8 @@
 // item, the job and the AR settings, checks lines, keeps the invoice's distribution balance
 // (arInvoiceDefaults::balance) current as lines are stored and deleted, and rebuilds the tax
 // lines on its button 16. It reaches the invoice grid only through the shared defaults and the
-// main window's messages 1001 to 1003.
+// main window's messages 1001 to 1003. The invoice-adjustment grid of Adjust Receivables derives
+// from it.
 //
 // Hand-over with the invoice grid (the session calls these):
 //
