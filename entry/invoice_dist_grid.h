@@ -131,7 +131,7 @@ class EIdistGrid : public distGrid {
   arInvoiceLineSources& Sources() { return sources_; }
   short IconHandle() const { return icon_; }
 
- private:
+ protected:
   // Is the amount type one the user may type here (10313 when not).
   bool AmountTypeAllowed(short type) const;
   // The amount type of the current line: the cell's, or the stored line's while the user has
