@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/activity.h"
 #include "app/constants.h"
 #include "app/gl_account_helper.h"
 #include "app/jc_interface.h"
