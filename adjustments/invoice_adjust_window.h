@@ -90,6 +90,8 @@ class arInvoiceAdjustWindow {
   // False when the panel could not be displayed: the caller still owns the object.
   bool Open();
   short Panel() const { return panel_; }
+  // The panel's handle, known on its first message.
+  void SetPanel(short window) { panel_ = window; }
   Step CurrentStep() const { return step_; }
   const arAdjustAmounts& Balances() const { return balances_; }
   ADJIdistGrid* Grid() const { return grid_.get(); }
