@@ -101,17 +101,13 @@ void ADJIdistGrid::SetupColumns(VIEW_RECORD& view) {
 }
 
 void ADJIdistGrid::AddOutstandingColumn(const char* field_name, const char* heading, short column_id) {
-  const short file = entry_->transaction_file;
-  const short field = xio_num(file, 2, 1, field_name);
-  xio_fld_def fld{};
-  if (field <= 0 || xio_get_fld_def(file, field, &fld) != XIO_OK) return;
   xg_column_def def{};
-  def.value_type = fld.type == XIO_CURRENCY ? XG_AMOUNT : XG_DOUBLE;
-  def.decimals = fld.decimals;
-  def.format_code = fld.format;
+  if (!FieldColumnDef(entry_->transaction_file, 1, field_name, &def, nullptr)) return;
   def.column_id = column_id;
   def.no_entry = 1;
   std::snprintf(def.heading1, sizeof def.heading1, "%s", heading);
+  def.heading2[0] = '\0';
+  def.heading_width = static_cast<short>(std::strlen(def.heading1));
   const char* catalogued = column_id == 1024 ? "OUTUNIT" : column_id == 1013 ? "POUTAMT" : "POUTRET";
   AddColumn(0, 0, def, catalogued, 0, 0);
 }

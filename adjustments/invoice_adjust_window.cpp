@@ -55,7 +55,8 @@ enum : short {
 
 constexpr short kAttachmentIconRow = 10, kAttachmentIconColumn = 80;
 constexpr short kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501;
-constexpr short kWindowFrameRows = 2;
+// Below the panel: its frame and its row of buttons.
+constexpr short kPanelFrameRows = 4;
 
 bool retainage_line(short t) { return ar_retainage_billing_line(t); }
 
@@ -212,19 +213,16 @@ void ar_set_adjustment_default_accounts(arActivityNode& invoice, short type, sho
         }
         break;
       case ADJ_TYPE_UNAPPLIED_CREDIT:
+      case ADJ_TYPE_UNAPPLIED_DEBIT: {
+        // The credit moves the amount from the receivable to unapplied credits; the debit back.
+        const bool credit = type == ADJ_TYPE_UNAPPLIED_CREDIT;
         if (method != 2) {
-          with_prefix(kUnappliedCredit, line->TDA, false);
-          with_prefix(kReceivable, line->TCA, true);
+          with_prefix(credit ? kUnappliedCredit : kReceivable, line->TDA, !credit);
+          with_prefix(credit ? kReceivable : kUnappliedCharge, line->TCA, credit);
         }
-        if (method != 1) with_prefix(kUnappliedReceivable, line->TDA2, false);
+        if (method != 1) with_prefix(kUnappliedReceivable, credit ? line->TDA2 : line->TCA2, false);
         break;
-      case ADJ_TYPE_UNAPPLIED_DEBIT:
-        if (method != 2) {
-          with_prefix(kReceivable, line->TDA, true);
-          with_prefix(kUnappliedCharge, line->TCA, false);
-        }
-        if (method != 1) with_prefix(kUnappliedReceivable, line->TCA2, false);
-        break;
+      }
       default: break;
     }
   }
@@ -373,7 +371,7 @@ void arInvoiceAdjustWindow::SetEnterable(short field, bool enterable) {
 
 void arInvoiceAdjustWindow::Init() {
   for (short field : {ADJ_FIELD_TYPE, ADJ_FIELD_ID, ADJ_FIELD_DATE, ADJ_FIELD_RETAINAGE_HELD,
-                      ADJ_FIELD_RETAINAGE_BILLED, ADJ_FIELD_REFERENCE})
+                      ADJ_FIELD_RETAINAGE_BILLED, ADJ_FIELD_REFERENCE, ADJ_FIELD_PREPAYMENT})
     wklExpandTextForField(panel_, field, 0);
   xk_custom_list_put_field(panel_, ADJ_FIELD_TYPE, XK_ADJUSTMENT_TYPES);
   x_value_def type = money(ADJ_TYPE_CREDIT);
@@ -461,7 +459,7 @@ void arInvoiceAdjustWindow::PlaceGridBelowPanel() {
   for (short window : {grid_->ControlBlock()->header_window, grid_->ControlBlock()->grid_window}) {
     xw_window_def def{};
     if (!window || xw_get_window_def(window, &def) != XW_OK) continue;
-    def.row = static_cast<short>(def.row + top.height + kWindowFrameRows);
+    def.row = static_cast<short>(def.row + top.height + kPanelFrameRows);
     xw_chg_window(window, &def);
   }
 }
