@@ -4,19 +4,25 @@
 #include <cstring>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "adjustments/adjust_session.h"
+#include "app/binding.h"
 #include "app/cashmgmt.h"
 #include "app/contracts.h"
+#include "app/helpers.h"
 #include "app/task.h"
-#include "entry/journal_design.h"
 #include "entry/posting.h"
 #include "platform/app/application.h"
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/batch/batch.h"
+#include "platform/print/print_file.h"
 #include "platform/control/control.h"
 #include "platform/print/printer.h"
 #include "platform/print/ranges.h"
+#include "platform/text/rcstring.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -25,6 +31,7 @@ constexpr short kTransactionRecord = 1, kActivityRecord = 2;
 constexpr short kEntryKey = 1;     // TAPPL, TBATCH, TSOURCE, TENTLIN
 constexpr short kActivityKey = 0;  // ACUST, ASTYPE, ADATE, ASSEQ, ASEQ
 constexpr short kEditListColumns = 132;
+constexpr int kMsgDesignUnreadable = 10361;
 
 // What each report needs of its design.
 constexpr arJournalNeeds kJournalNeeds{"ART", kTransactionRecord, kEntryKey, 10376, "transaction",
@@ -34,7 +41,7 @@ constexpr arJournalNeeds kMemoNeeds{"ARA", kActivityRecord, kActivityKey, 10375,
 
 }  // namespace
 
-short arAdjustSession::InitDesign(const char* design_name, short report_number) {
+short arAdjustSession::InitDesign(const char* design_name) {
   design_def_ = {};
   std::snprintf(design_def_.name, sizeof design_def_.name, "%s", design_name);
   // Only a plain name of the design folder is taken, wherever the name came from.
@@ -52,42 +59,163 @@ short arAdjustSession::InitDesign(const char* design_name, short report_number) 
     std::memcpy(design_def_.codes[used], code, 4);
     ++used;
   }
-  (void)report_number;
   return tr_init_design(&design_def_);
 }
 
 bool arAdjustSession::ValidateJournalDesign(short design, bool terminate) {
-  if (design == 0) return false;
-  const bool valid =
-      !Interactive() || ar_check_journal_design(design, design_def_, journal_design_name_, kJournalNeeds) == 1;
-  if (terminate) tr_term_design(design);
-  return valid;
+  return ValidateDesign(design, journal_design_name_, kJournalNeeds, terminate);
 }
 
 bool arAdjustSession::ValidateMemoDesign(short design, bool terminate) {
-  if (design == 0) return false;
-  const bool valid = !Interactive() || ar_check_journal_design(design, design_def_, memo_design_name_, kMemoNeeds) == 1;
+  return ValidateDesign(design, memo_design_name_, kMemoNeeds, terminate);
+}
+
+bool arAdjustSession::ValidateDesign(short design, const char* name, const arJournalNeeds& needs, bool terminate) {
+  if (design == 0) {
+    // A design that is not there, or named by anything but a plain name of the design folder.
+    x_log(std::to_string(task_.ID()), fmt::format("The design \"{}\" cannot be read.", ar_loggable(name)));
+    if (Interactive()) wklRCString().Display(XW_MSG_STOP, kMsgDesignUnreadable, name);
+    return false;
+  }
+  const bool valid = !Interactive() || ar_check_journal_design(design, design_def_, name, needs) == 1;
   if (terminate) tr_term_design(design);
   return valid;
 }
 
 short arAdjustSession::RunJournalHub() {
-  return 0;
+  SetStage(Stage::Printing);
+  // A hub closed without printing goes back to the main window.
+  status_ = Interactive() ? 2 : 1;
+  xh_hub_def hub;
+  std::snprintf(hub.setup.title, sizeof hub.setup.title, "%s", "Adjust Receivables Journal");
+  hub.setup.preferences = static_cast<unsigned short>(xp_get_preferences(0) | 0x41);
+  const short journal = InitDesign(journal_design_name_);
+  bool designs_valid = ValidateJournalDesign(journal, false);
+  if (designs_valid) tr_setup_user_hub(journal, &hub.setup);
+  if (journal) tr_term_design(journal);
+  if (designs_valid && !memo_keys_.empty()) {
+    hub.report_noun.clear();
+    designs_valid = ValidateMemoDesign(InitDesign(memo_design_name_), true);
+  }
+  if (!designs_valid) {
+    // Nothing is printed or posted: the user stays in the main window.
+    if (!Interactive()) status_ = 3;
+    HubDone(XH_FAILED);
+    return XH_FAILED;
+  }
+  SaveBackgroundOptions();
+  hub.application_id = static_cast<short>(task_.ID());
+  hub.task = task_.Name();
+  hub.run = ar_adjust_print_and_post;
+  hub.end = ar_adjust_hub_done;
+  hub.context = this;
+  // The end callback may free the session: nothing of it is used after the hub.
+  return xh_process_hub(&hub);
+}
+
+bool arAdjustSession::PrintAndPost(xh_print_def* print) {
+  const unsigned short id = task_.ID();
+  zc_set_prog_status(id, 1);
+  arEntryPosting posting(id, context_, gl_update_, jc_update_, contracts_.get());
+  posting.TakePrinter(print->printer);
+  status_ = 1;
+  // An empty batch is printed without the question and posts nothing.
+  short answer = 2;
+  if (context_->batch->HasEntries()) {
+    answer = context_->batch->AskPost(id, "entries", AR_ID_POST);
+    if (answer == 4) status_ = 2;
+    else if (answer == 1 && (!wklCheckUpdateInterfaces(id, AR_ID_SETTINGS, nullptr) || !posting.Init())) status_ = 2;
+  }
+  if (status_ == 1) {
+    if (Interactive()) AR_PRINT_RECAP(context_, &recap_list_);
+    // Only posting goes to a background run: what the user does not post is not handed over.
+    const bool posted_later = Interactive() && task_.AllowBackground();
+    if (posted_later && answer != 1) task_.TermBackground();
+    PrintReports(print, !posted_later);
+    if (status_ == 1 && answer == 1 && !posted_later) {
+      posting.AddBatch(context_->batch_info->batch_id, AR_SOURCE_ADJUSTMENTS, "");
+      posting.Post(print->printer, cash_management_->Application());
+    }
+  }
+  posting.Term();
+  return status_ != 2;
+}
+
+void arAdjustSession::PrintReports(xh_print_def* print, bool edit_lists) {
+  const short printer = print->printer;
+  bool printed = memo_keys_.empty() || PrintDesign(print, memo_design_name_, AR_ADJUST_MEMO_REPORT);
+  printed = printed && PrintDesign(print, journal_design_name_, AR_ADJUST_JOURNAL_REPORT);
+  if (printed && edit_lists && xp_status(printer) == XP_READY) {
+    xp_set_num_columns(printer, kEditListColumns);
+    zp_print_edit_lists(static_cast<short>(task_.ID()), printer);
+  }
+  if (!printed || xp_status(printer) != XP_READY) {
+    x_log(std::to_string(task_.ID()), "The journal could not be printed; nothing is posted.");
+    status_ = 3;
+  }
+}
+
+bool arAdjustSession::PrintDesign(xh_print_def* print, const char* design_name, short report_number) {
+  const bool memo = report_number == AR_ADJUST_MEMO_REPORT;
+  // Never a report of the whole file: without the ranges of this batch nothing is printed.
+  if ((memo ? SetMemoRanges(print) : SetJournalRanges(print)) == 0) return false;
+  const short design = InitDesign(design_name);
+  short printed = 1;
+  if (design != 0) {
+    design_def_.printer = print->printer;
+    design_def_.ranges = print->ranges;
+    printed = tr_print_design(design, &design_def_);
+    tr_term_design(design);
+  }
+  xr_term_ranges(print->ranges);
+  print->ranges = design_def_.ranges = 0;
+  return printed == 0;
 }
 
 short arAdjustSession::SetMemoRanges(xh_print_def* print) {
   print->ranges = 0;
-  return 0;
+  const short ranges =
+      xr_init_ranges(context_->activity_file, kActivityRecord, kActivityKey, "ACUST,ASTYPE,ADATE,ASSEQ,ASEQ", 1);
+  if (ranges == 0) return 0;
+  for (const arAdjustMemoKey& key : memo_keys_) {
+    const std::string values[] = {key.customer, std::to_string(key.status_type), xd_to_iso(key.status_date),
+                                  std::to_string(key.status_sequence), std::to_string(key.activity_sequence)};
+    for (short field = 1; field <= 5; ++field) xr_put_field(ranges, field, values[field - 1], values[field - 1]);
+    xr_put_range(ranges);
+  }
+  xr_reset_ranges(ranges);
+  print->ranges = ranges;
+  return ranges;
 }
 
 short arAdjustSession::SetJournalRanges(xh_print_def* print) {
   print->ranges = 0;
-  return 0;
+  const std::string batch = context_->batch->BatchID();
+  if (batch.empty()) return 0;
+  // The source too: batch ids of other sources never join this journal.
+  const short ranges =
+      xr_init_ranges(context_->transaction_file, kTransactionRecord, kEntryKey, "TAPPL,TBATCH,TSOURCE", 1);
+  if (ranges == 0) return 0;
+  const std::string source = std::to_string(AR_SOURCE_ADJUSTMENTS);
+  xr_put_field(ranges, 1, "AR", "AR");
+  xr_put_field(ranges, 2, batch, batch);
+  xr_put_field(ranges, 3, source, source);
+  xr_put_range(ranges);
+  print->ranges = ranges;
+  return ranges;
 }
 
-bool arAdjustSession::PrintAndPost(xh_print_def* /*print*/) { return false; }
-
-void arAdjustSession::HubDone(short /*hub_result*/) { Free(); }
+void arAdjustSession::HubDone(short hub_result) {
+  // Cancelling the print selection is a cancel too: nothing was printed or posted.
+  if (hub_result == XH_CANCELLED && status_ == 1 && Interactive()) status_ = 2;
+  if (status_ == 2 && Interactive() && main_window_ != 0) {
+    if (task_.AllowBackground()) task_.TermBackground();
+    status_ = 1;
+    SetStage(Stage::Entering);
+    return;
+  }
+  Free();
+}
 
 short ar_adjust_print_and_post(void* session, xh_print_def* print) {
   return static_cast<arAdjustSession*>(session)->PrintAndPost(print) ? 0 : 1;

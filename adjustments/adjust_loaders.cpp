@@ -16,11 +16,14 @@
 #include "platform/base/memory.h"
 #include "platform/io/io.h"
 #include "platform/io/qvio.h"
+#include "platform/text/rcstring.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
 constexpr short kActivityKey = 0;      // ACUST, ASTYPE, ADATE, ASSEQ, ASEQ
 constexpr short kDistributionKey = 0;  // RCUST, RSTYPE, RDATE, RSSEQ, RASEQ, RDSEQ
+constexpr int kMsgInvalidAccount = 10319;
 
 void free_line(arTransactionNode* line) {
   delete line->attachments;
@@ -273,9 +276,29 @@ bool arAdjustSession::ConfirmPrepaymentExcess(int /*message_id*/) { return true;
 
 bool arAdjustSession::ValidateLineAccounts() {
   if (!account_helper_) return true;
-  for (arActivityNode* node = ar_first_activity(context_->current); node; node = node->next) {
+  const short method = defaults_.accounting_method;
+  for (const arActivityNode* node = ar_first_activity(context_->current); node; node = node->next) {
     for (const arTransactionNode* line = ar_first_line(node->lines); line; line = line->next) {
       if (line->state == AR_LINE_UNCHANGED && node->state != AR_NODE_ADDED) continue;
+      if (LedgerFile() > 0) {
+        // Accrual accounts unless the company keeps cash books only, cash accounts unless it keeps
+        // accrual books only; a retainage account where there is retainage.
+        const struct {
+          const char* account;
+          const char* kind;
+          bool required;
+        } accounts[] = {{line->TDA, "accrual debit", method != 2},
+                        {line->TCA, "accrual credit", method != 2},
+                        {line->TDA2, "cash debit", method != 1},
+                        {line->TCA2, "cash credit", method != 1},
+                        {line->RRETA, "retainage", method != 2 && line->retainage != 0},
+                        {line->RTXRTA, "tax retainage", false}};
+        for (const auto& [account, kind, required] : accounts) {
+          if (account[0] == '\0' ? !required : account_helper_->ValidateAccount(account, 0, 0)) continue;
+          wklRCString().Display(XW_MSG_STOP, kMsgInvalidAccount, kind, account);
+          return false;
+        }
+      }
       const std::vector<std::string> accounts{line->TDA, line->TCA, line->TDA2, line->TCA2, line->RRETA, line->RTXRTA};
       if (account_helper_->ValidateAccountList(accounts, line->TADATE, false) == 0) return false;
     }

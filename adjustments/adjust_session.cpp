@@ -247,8 +247,8 @@ short arAdjustSession::SetUp() {
   };
   for (const Step step : kSteps)
     if (!(this->*step)()) return 0;
-  if (!ValidateJournalDesign(InitDesign(journal_design_name_, AR_ADJUST_JOURNAL_REPORT), true)) return 0;
-  if (!ValidateMemoDesign(InitDesign(memo_design_name_, AR_ADJUST_MEMO_REPORT), true)) return 0;
+  if (!ValidateJournalDesign(InitDesign(journal_design_name_), true)) return 0;
+  if (!ValidateMemoDesign(InitDesign(memo_design_name_), true)) return 0;
   return 1;
 }
 
@@ -421,7 +421,7 @@ bool arAdjustSession::OpenPrintFiles() {
 
 // ---- the batch ------------------------------------------------------------------------------
 
-void arAdjustSession::SelectBatch() {
+short arAdjustSession::ChooseBatch() {
   zzBatch& batch = *context_->batch;
   arBatchInfo& info = *context_->batch_info;
   info.owner = this;
@@ -432,12 +432,11 @@ void arAdjustSession::SelectBatch() {
   batch.SetType(kBatchTypeAdjustments);
   batch.ApplPart("AR")->SetFileNumber(context_->transaction_file);
   const short answer = batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_OPEN_OR_NEW);
-  if (answer != ZZ_SELECT_CHOSEN) return Free();
-  batch.FillBatchStruct(&info);
-  if (!Interactive()) {
-    RunJournalHub();
-    return;
-  }
+  if (answer == ZZ_SELECT_CHOSEN) batch.FillBatchStruct(&info);
+  return answer;
+}
+
+void arAdjustSession::CreateEntryObjects() {
   account_helper_ = std::make_unique<arGLAccountHelper>(context_, gl_update_, additional_list_.handle);
   attachments_ = std::make_unique<arAttachmentList>();
   attachments_->Init();
@@ -451,6 +450,15 @@ void arAdjustSession::SelectBatch() {
   attachments_->AddRecord(context_->activity_file, 2, nullptr);
   adjustment_numbers_ =
       std::make_unique<arDocNumber>(arDocNumber::kAdjustment, context_->master_file, &task_, contracts_.get());
+}
+
+void arAdjustSession::SelectBatch() {
+  if (ChooseBatch() != ZZ_SELECT_CHOSEN) return Free();
+  if (!Interactive()) {
+    RunJournalHub();
+    return;
+  }
+  CreateEntryObjects();
   SetStage(Stage::Entering);
   auto* window = new arAdjustMainWindow(*this);
   if (window->Open()) return;

@@ -25,6 +25,7 @@
 
 #include "entry/entry_run.h"
 #include "entry/invoice_defaults.h"
+#include "entry/journal_design.h"
 #include "platform/base/value.h"
 #include "platform/print/design.h"
 #include "platform/print/hub.h"
@@ -57,7 +58,7 @@ inline constexpr short AR_NO_LATER_ACTIVITY = 0;
 inline constexpr short AR_LATER_ACTIVITY = 1;         // a later activity that is not hidden
 inline constexpr short AR_LATER_HIDDEN_ACTIVITY = 2;  // only hidden (ASTAT 3) later activity
 
-// Journal design kinds of InitDesign.
+// The reports of the journal hub.
 inline constexpr short AR_ADJUST_MEMO_REPORT = 1;
 inline constexpr short AR_ADJUST_JOURNAL_REPORT = 2;
 
@@ -100,6 +101,11 @@ class arAdjustSession {
   // Selects the batch (source 3, type 1) and opens the main window; a background run goes to the
   // journal hub; without a batch the session is freed.
   void SelectBatch();
+  // The batch selection alone: zzBatch::Select's answer (2 selected).
+  short ChooseBatch();
+  // What the windows of a selected batch use: the account helper (edit list 202), the attachment
+  // list with the attachable records and the numbering of adjustment ids.
+  void CreateEntryObjects();
   // Saves what a background run needs (options 1 to 8 and one per memo key) when the task may run
   // in the background.
   void SaveBackgroundOptions();
@@ -107,9 +113,9 @@ class arAdjustSession {
   // ---- journal, memos and posting -----------------------------------------------------------
   // Runs the hub of the memos, the journal and the edit lists; its callbacks print and post.
   short RunJournalHub();
-  // Fills the design definition for the design and report number (1 memo, 2 journal) and
-  // initialises the design: its handle, 0 on failure.
-  short InitDesign(const char* design_name, short report_number);
+  // Fills the design definition for the design (a plain name of the design folder) with the
+  // files it may read and initialises it: its handle, 0 on failure.
+  short InitDesign(const char* design_name);
   // Whether the design is driven by the record and sorted as the report needs (messages 10376,
   // 10375); terminates the design when asked.
   bool ValidateJournalDesign(short design, bool terminate);
@@ -148,8 +154,9 @@ class arAdjustSession {
   void SelectJobAttachments(short record_type);
   // Asked before a change of prepayment is stored (message 10396 or 10400): true goes on.
   bool ConfirmPrepaymentExcess(int message_id);
-  // Every new or changed line of the current list (every line of a reversing node) passes the
-  // account check at its accounting date: false at the first refusal, which the helper reported.
+  // Every new or changed line of the current list passes the account check at its accounting
+  // date (with the ledger open: the accounts its books need are there and known to the ledger;
+  // the periods take the date): false at the first refusal, which the user was shown.
   bool ValidateLineAccounts();
   // Appends the memo key of the activity (an invoice adjustment just stored).
   void AddMemoKey(const arActivityNode& activity);
@@ -206,7 +213,12 @@ class arAdjustSession {
   void ReadSettings();
   void ReadBackgroundOptions();
   void CloseFiles();
-  void PrintReports(xh_print_def* print, short answer);
+  // The memos (when there are memo keys), the journal and, when asked, the edit lists; status 3
+  // when one could not be printed.
+  void PrintReports(xh_print_def* print, bool edit_lists);
+  // One report over its ranges: true when printed.
+  bool PrintDesign(xh_print_def* print, const char* design_name, short report_number);
+  bool ValidateDesign(short design, const char* name, const arJournalNeeds& needs, bool terminate);
 
   arTask& task_;
   Stage stage_ = Stage::SettingUp;

@@ -35,3 +35,10 @@ bool ar_any_line_has_job(const arTransactionNode* line) {
     if (line->TJOB[0] != '\0') return true;
   return false;
 }
+
+std::string ar_loggable(std::string_view text) {
+  constexpr size_t kLongest = 80;
+  std::string shown;
+  for (const char c : text.substr(0, kLongest)) shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+  return shown + (text.size() > kLongest ? "..." : "");
+}

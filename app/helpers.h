@@ -14,6 +14,10 @@ void ar_copy_text_256(char (&destination)[256], const char* source);
 // Cuts text to at most n bytes without splitting a character.
 void ar_cut_text(std::string& text, size_t n);
 
+// A text from outside (a job, a design or view name) as a log line shows it: on one line (control
+// characters as "?"), cut to 80 characters with "..." after a longer one.
+std::string ar_loggable(std::string_view text);
+
 // Formats by a printf-style format into a buffer of 82 bytes: at most 81 characters and the
 // terminating zero; a longer result is cut. Answers the number of characters written, negative
 // when the format fails.

@@ -12,6 +12,9 @@
 #include "platform/base/memory.h"
 #include "platform/batch/batch.h"
 #include "platform/control/control.h"
+#include "platform/print/print_file.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -112,15 +115,26 @@ bool arEntryPosting::Post(short printer, void* cash_management) {
   const short posted =
       AR_POST(context_, jc_, gl_, contracts_ ? static_cast<void*>(contracts_->batch) : nullptr, cash_management);
   if (posted != 0) {
-    if (gl_) GL_UPDATE(gl_);
-    if (jc_) JC_UPDATE(jc_, 0, 0, 0, 0, 0);
+    if (gl_) ReportUpdate("the general ledger", GL_UPDATE(gl_) == 1);
+    if (jc_) ReportUpdate("job cost", JC_UPDATE(jc_, 0, 0, 0, 0, 0) == 1);
     if (contracts_) {
       const cnReportRequest report{1, printer};
-      contracts_->SendBatchKeys(context_->batch_list, &report);
+      ReportUpdate("contracts", contracts_->SendBatchKeys(context_->batch_list, &report) == 1);
     }
   }
   FreeBatchLists();
   return posted != 0;
+}
+
+void arEntryPosting::ReportUpdate(const char* module, bool updated) {
+  if (updated) return;
+  // The receivables posted the batch: the module's part of it must be brought in by hand, so the
+  // user is told which batch, and the additional-information list keeps the line.
+  const std::string text = fmt::format("Batch {} was posted, but {} was not updated from it.",
+                                       context_->batch ? context_->batch->BatchID() : "", module);
+  x_log(std::to_string(task_), text);
+  if (context_->print_channel) zp_put_info(context_->print_channel, 1, nullptr, 0, text);
+  xw_wr_message(0, XW_MSG_WARNING, text.c_str(), 0);
 }
 
 void arEntryPosting::Term() {

@@ -27,14 +27,16 @@ class arEntryPosting {
   void AddBatch(const char* batch_id, short source, const char* location);
   // AR_POST over the batch lists (the ledger's and job cost's parts added to the context's batch
   // for it), then the updates of the modules when it posted; the lists are freed either way. The
-  // cash-management application object, when given, registers the posted deposits. True when
-  // every batch was posted.
+  // cash-management application object, when given, registers the posted deposits. A module
+  // whose update fails after the receivables posted is named to the user and in print file 202.
+  // True when every batch was posted.
   bool Post(short printer, void* cash_management);
   // The term calls for the modules whose init took the batch, when the receivables' init did.
   void Term();
 
  private:
   void FreeBatchLists();
+  void ReportUpdate(const char* module, bool updated);
 
   unsigned short task_;
   arActivityInfo* context_;

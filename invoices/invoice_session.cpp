@@ -62,14 +62,6 @@ constexpr int kJournalDesignHelp = 3;
   X(5, contract_entry_cnc_)       \
   X(6, contract_entry_cnt_)
 
-// A text from outside (a job, a design name) as the log shows it: on one line, cut short.
-std::string loggable(std::string_view text) {
-  constexpr size_t kLongest = 80;
-  std::string shown;
-  for (const char c : text.substr(0, kLongest)) shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-  return shown + (text.size() > kLongest ? "..." : "");
-}
-
 std::string text_field(short file, short record_type, const char* name) {
   std::string text;
   xio_get_text(file, record_type, xio_num(file, 2, record_type, name), &text);
@@ -321,7 +313,7 @@ short arInvoiceEntrySession::LoadEntryView() {
   if (!Interactive()) return 1;
   view_ = std::make_unique<INVOICE_VIEW>(view_file_, JobCostFile(), context_->master_file);
   if (view_->Load(task_.ViewName(), false) != XIO_OK) {
-    x_log(std::to_string(task_.ID()), "The entry view \"" + loggable(task_.ViewName()) + "\" cannot be read.");
+    x_log(std::to_string(task_.ID()), "The entry view \"" + ar_loggable(task_.ViewName()) + "\" cannot be read.");
     return 0;
   }
   char design[256];
@@ -361,7 +353,7 @@ short arInvoiceEntrySession::InitJournalDesign() {
   std::memcpy(design_def_.codes[1], "ARM", 4);
   journal_design_ = design_def_.name[0] ? tr_init_design(&design_def_) : 0;
   if (journal_design_ != 0) return 1;
-  x_log(std::to_string(task_.ID()), "The journal design \"" + loggable(design_name_) + "\" cannot be read.");
+  x_log(std::to_string(task_.ID()), "The journal design \"" + ar_loggable(design_name_) + "\" cannot be read.");
   wklRCString().Display(XW_MSG_STOP, kMsgJournalDesignUnreadable, design_name_);
   return 0;
 }
@@ -429,7 +421,7 @@ bool arInvoiceEntrySession::HandedBatchMayBePosted() const {
   const bool open = read == XIO_OK && number_field(file, kBatchRecord, "BSTATUS") == static_cast<double>(ZZ_BATCH_OPEN) &&
                     number_field(file, kBatchRecord, "BTYPE") == kBatchTypeInvoices;
   if (!open)
-    x_log(log_id, "The batch " + loggable(selected) + " handed to the background run is not an open batch of " +
+    x_log(log_id, "The batch " + ar_loggable(selected) + " handed to the background run is not an open batch of " +
                       "invoice entry; nothing is posted.");
   return open;
 }

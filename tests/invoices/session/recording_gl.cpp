@@ -17,6 +17,7 @@ namespace {
 std::vector<std::string> calls;
 short init_answer = 1;
 short post_answer = 0;
+short update_answer = 1;
 
 void note(const char* call, const arGlUpdateContext* context) {
   calls.push_back(fmt::format("{} {}", call, XP_PAGE_LINES - xp_lines_left(context->print_channel)));
@@ -39,7 +40,7 @@ extern "C" short GL_POST_AR_ENTRIES(arGlUpdateContext* context, const arGlEntry*
 
 extern "C" short GL_UPDATE(arGlUpdateContext* context) {
   note("GL_UPDATE", context);
-  return 1;
+  return update_answer;
 }
 
 extern "C" void GL_TERM_UPDATE(arGlUpdateContext* context) { note("GL_TERM_UPDATE", context); }
@@ -51,4 +52,7 @@ extern "C" void RGL_RESET(short init, short post) {
   calls.clear();
   init_answer = init;
   post_answer = post;
+  update_answer = 1;
 }
+// The update answers this from now on (4: it failed).
+extern "C" void RGL_UPDATE_ANSWER(short answer) { update_answer = answer; }
