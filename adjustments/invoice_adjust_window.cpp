@@ -39,7 +39,6 @@ enum : int {
   kMsgAmountWithoutRetainageAboveBalance = 10422,
   kMsgRetainageHeldAboveBalance = 10423,
   kMsgRetainageBilledAboveBalance = 10424,
-  kMsgInvalidNamedAccount = 10319,
 };
 
 // Indexes of the settings' default accounts (arGLAccountHelper).
@@ -230,11 +229,7 @@ void ar_set_adjustment_default_accounts(arActivityNode& invoice, short type, sho
 
 // --- the window ----------------------------------------------------------------------------
 
-arInvoiceAdjustWindow::arInvoiceAdjustWindow(arAdjustSession& session, short /*flag*/, arGLAccountHelper* helper,
-                                             arDocNumber* numbers)
-    : session_(session),
-      helper_(helper ? helper : session.AccountHelper()),
-      numbers_(numbers ? numbers : session.AdjustmentNumbers()) {}
+arInvoiceAdjustWindow::arInvoiceAdjustWindow(arAdjustSession& session, short /*flag*/) : session_(session) {}
 
 arInvoiceAdjustWindow::~arInvoiceAdjustWindow() = default;
 
@@ -378,7 +373,8 @@ void arInvoiceAdjustWindow::Init() {
   xw_put_field(panel_, ADJ_FIELD_TYPE, &type);
   previous_type_ = ADJ_TYPE_CREDIT;
   // Without automatic numbering the user types the id.
-  if (!numbers_ || !numbers_->Next(adjustment_id_) || !adjustment_id_[0]) {
+  arDocNumber* numbers = session_.AdjustmentNumbers();
+  if (!numbers || !numbers->Next(adjustment_id_) || !adjustment_id_[0]) {
     adjustment_id_[0] = '\0';
     xw_field_def def{};
     xw_get_field_def(panel_, ADJ_FIELD_ID, &def);
@@ -442,7 +438,7 @@ void arInvoiceAdjustWindow::Init() {
                                          "ADJUST", "INVFGRD", "INVSGRD", 1, &context, session_.LedgerUpdate(),
                                          session_.JobCostUpdate(), session_.Contracts(), nullptr,
                                          session_.PrintFile(201), session_.PrintFile(202), session_.TaxFile(), false);
-  grid_->SetContext(&session_.Defaults(), helper_);
+  grid_->SetContext(&session_.Defaults(), session_.AccountHelper());
   if (session_.InvoiceView()) grid_->SetupColumns(*session_.InvoiceView());
   PlaceGridBelowPanel();
   xw_set_active_window(panel_);
@@ -648,8 +644,8 @@ void arInvoiceAdjustWindow::BuildLines() {
   const arDistributionBalance& balance = session_.Defaults().balance;
   const arAdjustAmounts pools{balance.Total(1), balance.Total(2), balance.Total(3), balance.Total(4)};
   const auto defaults = [&] {
-    if (session_.LedgerUpdate() && helper_)
-      ar_set_adjustment_default_accounts(invoice, type, method, session_.Defaults().CGLPREF, *helper_);
+    if (session_.LedgerUpdate() && session_.AccountHelper())
+      ar_set_adjustment_default_accounts(invoice, type, method, session_.Defaults().CGLPREF, *session_.AccountHelper());
   };
   switch (type) {
     case ADJ_TYPE_CREDIT:
@@ -817,35 +813,6 @@ void arInvoiceAdjustWindow::FillActivity() {
   if (node.lines) node.lines = ar_first_line(node.lines);
 }
 
-bool arInvoiceAdjustWindow::LinesMayBeStored() {
-  if (!helper_) return true;
-  const short method = session_.Defaults().accounting_method;
-  for (arTransactionNode* line : lines_of(*session_.Context()->current)) {
-    if (line->state == AR_LINE_UNCHANGED) continue;
-    struct Account {
-      const char* text;
-      const char* kind;
-      bool required;
-    };
-    const Account accounts[] = {
-        {line->TDA, "accrual debit", method != 2}, {line->TCA, "accrual credit", method != 2},
-        {line->TDA2, "cash debit", false},         {line->TCA2, "cash credit", false},
-        {line->RRETA, "<64>", false},              {line->RTXRTA, "tax <64>", false},
-    };
-    for (const Account& a : accounts) {
-      if (a.text[0] ? helper_->ValidateAccount(a.text, 1, 0) : !a.required) continue;
-      std::string shown = a.text[0] ? a.text : "(none)";
-      if (a.text[0]) xk_format_field(XK_GL_ACCOUNT, XK_WHOLE, &shown);
-      wklRCString().Display(XW_MSG_STOP, kMsgInvalidNamedAccount, a.kind, shown);
-      return false;
-    }
-    if (helper_->ValidateAccountList({line->TDA, line->TCA, line->TDA2, line->TCA2, line->RRETA, line->RTXRTA},
-                                     line->TADATE, false) != 1)
-      return false;
-  }
-  return true;
-}
-
 void arInvoiceAdjustWindow::Finish() {
   const short type = AdjustmentType();
   if (balances_.amount == 0 && balances_.retainage_billed == 0 && ar_full_balance_adjustment(type)) {
@@ -870,7 +837,8 @@ void arInvoiceAdjustWindow::Finish() {
         xw_post_message(panel_, XW_MSG_BUTTON, 0, XW_EVENT_BUTTON, C3_BUTTON_CANCEL, 0, 0);
         break;
       }
-      if (!LinesMayBeStored()) break;
+      // Every line is written: its accounts must be there, known to the ledger and open at its date.
+      if (!session_.ValidateLineAccounts()) break;
       x_value_def memo{};
       xw_get_field(panel_, ADJ_FIELD_MEMO, &memo);
       xw_start_wait("");
@@ -914,7 +882,7 @@ void arInvoiceAdjustWindow::Finish() {
 }
 
 void arInvoiceAdjustWindow::Cancel() {
-  if (numbers_) numbers_->Rollback();
+  if (arDocNumber* numbers = session_.AdjustmentNumbers()) numbers->Rollback();
   grid_.reset();
   SetStep(Step::Closed);
   xw_cls_window(panel_);

@@ -78,10 +78,8 @@ class arInvoiceAdjustWindow {
  public:
   enum class Step { Typing, Distributing, Closed };
 
-  // flag is the main window's billing-invoice mark; it changes nothing here. helper and numbers
-  // default to the session's.
-  arInvoiceAdjustWindow(arAdjustSession& session, short flag, arGLAccountHelper* helper = nullptr,
-                        arDocNumber* numbers = nullptr);
+  // flag is the main window's billing-invoice mark; it changes nothing here.
+  arInvoiceAdjustWindow(arAdjustSession& session, short flag);
   ~arInvoiceAdjustWindow();
   arInvoiceAdjustWindow(const arInvoiceAdjustWindow&) = delete;
   arInvoiceAdjustWindow& operator=(const arInvoiceAdjustWindow&) = delete;
@@ -117,7 +115,6 @@ class arInvoiceAdjustWindow {
   void KeepLastLine();
   void SetBalanceContext();
   void FillActivity();
-  bool LinesMayBeStored();
   void Finish();
   void Cancel();
   void EditAttachments();
@@ -129,8 +126,6 @@ class arInvoiceAdjustWindow {
   void OnGridEnded();
 
   arAdjustSession& session_;
-  arGLAccountHelper* helper_;
-  arDocNumber* numbers_;
   std::unique_ptr<ADJIdistGrid> grid_;
   short panel_ = 0;
   short attachment_entry_ = 0;

@@ -45,7 +45,7 @@ class InvoiceAdjustPicture : public AdjustInvoiceCompany {
 };
 
 TEST_F(InvoiceAdjustPicture, ThePanelShowsTheBalancesAboveTheDistributionsOfTheAdjustment) {
-  LoadInvoice("1001");
+  LoadInvoice("ACME", "1001");
   front_ = std::make_unique<qtui::FrontEnd>();
   front_->Main().resize(1700, 800);
   front_->Main().show();

@@ -13,7 +13,7 @@ using AdjustInvoice = AdjustInvoiceCompany;
 // A credit of 500.00 without retainage, memo on: the amount spread over both lines (400.00 left
 // open on the first, 100.00 of the second), the item lowered, the memo key kept.
 TEST_F(AdjustInvoice, ACreditSpreadOverTheLinesLowersTheInvoiceAndAsksForAMemo) {
-  Adjust("1001",
+  Adjust("ACME", "1001",
          "expect window ADJUST/INVADJ\nexpect field 13 \"900.00\"\nexpect field 14 \"100.00\"\n"
          "expect field 9 \"900.00\"\nexpect active 3\n"
          "toggle 4\nfocus 9\ntype 9 \"500.00\"\nkey Tab\ntype 10 \"0.00\"\nkey Tab\n"
@@ -29,13 +29,13 @@ TEST_F(AdjustInvoice, ACreditSpreadOverTheLinesLowersTheInvoiceAndAsksForAMemo) 
   std::vector<double> amounts;
   for (const Row& line : AdjustmentLines()) amounts.push_back(line.number("RAMT"));
   EXPECT_EQ(amounts, (std::vector<double>{-40000, -10000}));
-  EXPECT_EQ(static_cast<int>(session_->MemoKeys().size()), 1);
+  EXPECT_EQ(session_->MemoKeys().size(), 1u);
 }
 
 // A write-off of the whole invoice: every line's debit becomes the write-off account and nothing
 // is left open.
 TEST_F(AdjustInvoice, AWriteOffTakesTheWholeBalanceToTheWriteOffAccount) {
-  Adjust("1001",
+  Adjust("ACME", "1001",
          "select 3 \"Write off\"\nexpect field 9 \"900.00\"\nexpect field 10 \"100.00\"\n"
          "button 21\nexpect window ADJUST/INVSGRD\nbutton ADJUST/INVADJ 4\nexpect closed ADJUST/INVADJ\n");
   const Row item = Status("1001");
@@ -46,15 +46,16 @@ TEST_F(AdjustInvoice, AWriteOffTakesTheWholeBalanceToTheWriteOffAccount) {
   EXPECT_EQ(adjustments[0].text("ADESC"), "Write Off");
   const std::vector<Row> lines = AdjustmentLines();
   ASSERT_THAT(lines, SizeIs(2));
-  for (const Row& line : lines) EXPECT_EQ(line.text("RADA"), "6300-00");
-  EXPECT_EQ(static_cast<int>(session_->MemoKeys().size()), 0);
+  for (const Row& line : lines) EXPECT_EQ(line.text("RADA"), "630000");  // as the ledger keeps it
+  EXPECT_TRUE(session_->MemoKeys().empty());
 }
 
 // Bad input: an amount above the balance is cut back with a message, an adjustment type the
 // window does not take returns to the one before, an empty default account stops the Finish;
 // nothing is written and the adjustment id is given back on Cancel.
 TEST_F(AdjustInvoice, BadInputIsRefusedWithAMessageAndNothingIsWritten) {
-  Adjust("1001",
+  PutSettings({{"SBDACT", ""}}, {});
+  Adjust("ACME", "1001",
          "focus 9\ntype 9 \"1000.00\"\nkey Tab\nexpect message 10421\nanswer OK\nexpect field 9 \"900.00\"\n"
          "select 3 \"Refund\"\nexpect message \"Invalid adjustment type.\"\nanswer OK\nexpect field 3 \"Credit\"\n"
          // Bad debt without a bad-debt account in the settings.
@@ -64,7 +65,7 @@ TEST_F(AdjustInvoice, BadInputIsRefusedWithAMessageAndNothingIsWritten) {
   EXPECT_THAT(Adjustments(), SizeIs(0));
   EXPECT_THAT(AdjustmentLines(), SizeIs(0));
   EXPECT_EQ(Status("1001").number("SADJAMT"), 0);
-  EXPECT_EQ(static_cast<int>(session_->MemoKeys().size()), 0);
+  EXPECT_TRUE(session_->MemoKeys().empty());
 }
 
 }  // namespace
