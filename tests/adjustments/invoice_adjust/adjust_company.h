@@ -45,6 +45,30 @@ class AdjustInvoiceCompany : public AdjustCompany {
     PlayWhile(script, [&] { OpenWindow(); });
   }
 
+  // A fiscal year of the ledger whose one period is closed.
+  void AddClosedYear(short year) {
+    const short file = LedgerFile();
+    ASSERT_GT(file, 0);
+    xio_clr_record(file, 7);
+    const auto put = [&](const char* name, double number) {
+      x_value_def value{};
+      value.number = number;
+      ASSERT_EQ(xio_put_field(file, 7, xio_num(file, 2, 7, name), &value), XIO_OK) << name;
+    };
+    const auto put_date = [&](const char* name, x_date_type date) {
+      x_value_def value{};
+      value.date = date;
+      ASSERT_EQ(xio_put_field(file, 7, xio_num(file, 2, 7, name), &value), XIO_OK) << name;
+    };
+    put("FYEAR", year);
+    put("FPERIOD", 1);
+    put_date("FSTART", D(year, 1, 1));
+    put_date("FEND", D(year, 12, 31));
+    put("FSTATUS", 2);  // closed
+    ASSERT_EQ(xio_wr_record(file, 7), XIO_OK);
+    xio_cls_file(file);
+  }
+
   Row Status(const char* invoice) {
     for (const Row& row : artest::rows(ActivityFile(), 1))
       if (row.text("SINV") == invoice) return row;
