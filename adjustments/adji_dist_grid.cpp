@@ -91,8 +91,7 @@ void ADJIdistGrid::SetupColumns(VIEW_RECORD& view) {
     xg_column_def def{};
     xg_get_column_def(cb_->grid, column, &def);
     const std::string old_heading = std::string(def.heading1) + (def.heading2[0] ? " " : "") + def.heading2;
-    const std::string heading =
-        x_abbreviate(wklRepTermCode("<64I>"), static_cast<short>(old_heading.size()), 32);
+    const std::string heading = x_abbreviate(wklRepTermCode("<64I>"), static_cast<short>(old_heading.size()), 32);
     std::snprintf(def.heading1, sizeof def.heading1, "%s", heading.c_str());
     def.heading2[0] = '\0';
     xg_put_column_def(cb_->grid, column, &def);
@@ -259,15 +258,15 @@ short ADJIdistGrid::AfterFieldChange(short column, short how) {
   return answer;
 }
 
-short ADJIdistGrid::ClassifiedState(const arTransactionNode& edited, const arTransactionNode& stored) const {
+short ar_edited_line_state(const arTransactionNode& edited, const arTransactionNode& stored) {
   short state = edited.state;
-  const bool same_keys =
-      same_text(edited.TCNTRT, stored.TCNTRT) && same_text(edited.TCNTRTI, stored.TCNTRTI) &&
-      same_text(edited.TJOB, stored.TJOB) && same_text(edited.TEXTRA, stored.TEXTRA) &&
-      same_text(edited.TPHASE, stored.TPHASE) && same_text(edited.TTAXGP, stored.TTAXGP) &&
-      same_text(edited.TTAXID, stored.TTAXID) && same_text(edited.TTAXEX, stored.TTAXEX) &&
-      edited.TTAXABL == stored.TTAXABL && same_text(edited.TDA, stored.TDA) && same_text(edited.TCA, stored.TCA) &&
-      same_text(edited.TCA2, stored.TCA2) && edited.TATYPE == stored.TATYPE && edited.TADATE == stored.TADATE;
+  const bool same_keys = same_text(edited.TCNTRT, stored.TCNTRT) && same_text(edited.TCNTRTI, stored.TCNTRTI) &&
+                         same_text(edited.TJOB, stored.TJOB) && same_text(edited.TEXTRA, stored.TEXTRA) &&
+                         same_text(edited.TPHASE, stored.TPHASE) && same_text(edited.TTAXGP, stored.TTAXGP) &&
+                         same_text(edited.TTAXID, stored.TTAXID) && same_text(edited.TTAXEX, stored.TTAXEX) &&
+                         edited.TTAXABL == stored.TTAXABL && same_text(edited.TDA, stored.TDA) &&
+                         same_text(edited.TCA, stored.TCA) && same_text(edited.TCA2, stored.TCA2) &&
+                         edited.TATYPE == stored.TATYPE && edited.TADATE == stored.TADATE;
   if (same_keys && state != AR_LINE_ADDED && state != AR_LINE_CHANGED) state = AR_LINE_ADJUSTED;
   if ((edited.retainage == 0) != (stored.retainage == 0)) state = AR_LINE_CHANGED;
   if (edited.TATYPE == AR_AMOUNT_RETAINAGE_BILLED || edited.TATYPE == AR_AMOUNT_TAX_RETAINAGE_BILLED)
@@ -286,7 +285,7 @@ short ADJIdistGrid::ValidateRow() {
   } else if (mode_ == ADJI_RESTRICTED_INVOICE) {
     work_->state = AR_LINE_CHANGED;
   } else if (mode_ == ADJI_FULL_INVOICE && Cursor()) {
-    work_->state = ClassifiedState(*work_, *Cursor());
+    work_->state = ar_edited_line_state(*work_, *Cursor());
   }
   return answer;
 }

@@ -54,6 +54,12 @@ bool ar_adjustment_amount_type_offered(short amount_type, bool taxes_used);
 // (10313 when not).
 bool ar_adjustment_amount_type_allowed(short amount_type, short adjustment_type, bool taxes_used);
 
+// The line state of a stored line edited in a full invoice edit (mode 4), against the line as
+// stored: 3 when only its amounts changed (keys, accounts, taxes, amount type and accounting date
+// as before), 4 when its retainage appears or goes, and always 3 for a retainage billed line;
+// otherwise the edited line's own state.
+short ar_edited_line_state(const arTransactionNode& edited, const arTransactionNode& stored);
+
 class ADJIdistGrid : public EIdistGrid {
  public:
   ADJIdistGrid(short mode, short application_id, short screen, short button_window, const char* library,
@@ -90,8 +96,6 @@ class ADJIdistGrid : public EIdistGrid {
   void ProtectFinanceChargeColumns();
   // The outstanding column added before a view column in mode 0.
   void AddOutstandingColumn(const char* field_name, const char* heading, short column_id);
-  // Mode 4: the line state of an edited stored line against the line as stored.
-  short ClassifiedState(const arTransactionNode& edited, const arTransactionNode& stored) const;
 
   short mode_;
   bool billing_invoice_;

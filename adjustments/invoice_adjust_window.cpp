@@ -85,6 +85,16 @@ void free_line(arTransactionNode* line) {
   x_free(line);
 }
 
+// The key of the open item an activity belongs to.
+arStatusKey item_key(const arActivityNode& activity) {
+  arStatusKey key{};
+  std::memcpy(key.customer, activity.ACUST, sizeof key.customer);
+  key.status_type = activity.ASTYPE;
+  key.status_date = activity.ADATE;
+  key.status_sequence = activity.ASSEQ;
+  return key;
+}
+
 x_value_def money(double amount) {
   x_value_def v{};
   v.number = amount;
@@ -185,7 +195,7 @@ void ar_set_adjustment_default_accounts(arActivityNode& invoice, short type, sho
   };
   arAccountText prefix{};
   helper.ChoosePrefix3("", "", customer_prefix, prefix);
-  const auto with_prefix = [&](short index, char (&account)[AR_ACCOUNT_LEN], bool normalize) {
+  const auto with_prefix = [&](short index, char(&account)[AR_ACCOUNT_LEN], bool normalize) {
     helper.GetDefaultAccount(index, prefix, true, out, nullptr);
     if (normalize) helper.NormalizeAccount(out);
     ar_put_fixed(account, out);
@@ -256,19 +266,13 @@ short ar_invadj_proc(short window, short message, short field, short type, short
 
 short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
   switch (message) {
-    case XW_MSG_BUILT:
-      Init();
-      return 1;
+    case XW_MSG_BUILT: Init(); return 1;
     case XW_MSG_DESTROYED:
       Release();
       delete this;
       return 1;
-    case XW_MSG_ATTACHMENTS:
-      EditAttachments();
-      return 0;
-    case XW_MSG_CLOSE_REQUEST:
-      Cancel();
-      return 0;
+    case XW_MSG_ATTACHMENTS: EditAttachments(); return 0;
+    case XW_MSG_CLOSE_REQUEST: Cancel(); return 0;
     case XW_MSG_BUTTON:
       if (grid_has_focus_) return 1;  // the grid's own button: its event follows
       if (id == C3_BUTTON_CANCEL) {
@@ -280,9 +284,7 @@ short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, s
         return 0;
       }
       return 1;
-    case XW_MSG_ACTIVATED:
-      OnGridEnded();
-      return 1;
+    case XW_MSG_ACTIVATED: OnGridEnded(); return 1;
     case XW_MSG_DEACTIVATED:
       if (grid_ && id == 2 &&
           (field == grid_->ControlBlock()->grid_window || field == grid_->ControlBlock()->header_window)) {
@@ -392,11 +394,7 @@ void arInvoiceAdjustWindow::Init() {
   arActivityInfo& context = *session_.Context();
   arActivityNode& invoice = *context.current;
   const short file = context.activity_file;
-  arStatusKey key{};
-  std::memcpy(key.customer, invoice.ACUST, sizeof key.customer);
-  key.status_type = invoice.ASTYPE;
-  key.status_date = invoice.ADATE;
-  key.status_sequence = invoice.ASSEQ;
+  const arStatusKey key = item_key(invoice);
   ar_put_item_key(file, AR_STATUS_RECORD, key);
   xio_rd_record(file, AR_STATUS_RECORD, 0, 0);
   const auto status = [&](const char* name) { return ar_record_value(file, AR_STATUS_RECORD, name).number; };
@@ -464,11 +462,7 @@ double arInvoiceAdjustWindow::AdjustedRetainageHeld() const {
   const arActivityInfo& context = *session_.Context();
   const arActivityNode& invoice = *context.current;
   const short file = context.activity_file;
-  arStatusKey key{};
-  std::memcpy(key.customer, invoice.ACUST, sizeof key.customer);
-  key.status_type = invoice.ASTYPE;
-  key.status_date = invoice.ADATE;
-  key.status_sequence = invoice.ASSEQ;
+  const arStatusKey key = item_key(invoice);
   const short saved = xio_save_record(file, AR_ACTIVITY_RECORD);
   double sum = 0;
   ar_put_item_key(file, AR_ACTIVITY_RECORD, key);
@@ -526,8 +520,8 @@ void arInvoiceAdjustWindow::SetAmountFields(bool write) {
     }
   } else {
     clear(ADJ_FIELD_AMOUNT, ADJ_FIELD_PREPAYMENT);
-    for (short field : {ADJ_FIELD_AMOUNT, ADJ_FIELD_RETAINAGE_HELD, ADJ_FIELD_RETAINAGE_BILLED,
-                        ADJ_FIELD_PREPAYMENT_BALANCE})
+    for (short field :
+         {ADJ_FIELD_AMOUNT, ADJ_FIELD_RETAINAGE_HELD, ADJ_FIELD_RETAINAGE_BILLED, ADJ_FIELD_PREPAYMENT_BALANCE})
       SetEnterable(field, false);
   }
   if (write) xw_wr_panel(panel_);
@@ -789,10 +783,8 @@ void arInvoiceAdjustWindow::FillActivity() {
       line->RRETA[0] = '\0';
     if (line->TATYPE == AR_AMOUNT_RETAINAGE_BILLED || line->TATYPE == AR_AMOUNT_TAX_RETAINAGE_BILLED)
       line->state = type == ADJ_TYPE_WRITE_OFF ? AR_LINE_ADDED : AR_LINE_UNCHANGED;
-    else if (line->TATYPE == AR_AMOUNT_TAX && line->TAMT == 0 && line->retainage == 0)
-      line->state = AR_LINE_UNCHANGED;
-    else
-      line->state = AR_LINE_ADDED;
+    else if (line->TATYPE == AR_AMOUNT_TAX && line->TAMT == 0 && line->retainage == 0) line->state = AR_LINE_UNCHANGED;
+    else line->state = AR_LINE_ADDED;
     if (line->TATYPE == AR_AMOUNT_FINANCE_CHARGE) node.AFCAMT += line->TAMT;
   }
   // The library writes every line of a new activity: lines left unchanged are not the
@@ -866,12 +858,7 @@ void arInvoiceAdjustWindow::Finish() {
     // The notes go to the activity record the library wrote.
     const short file = context.activity_file;
     xio_clr_record(file, AR_ACTIVITY_RECORD);
-    arStatusKey key{};
-    std::memcpy(key.customer, node.ACUST, sizeof key.customer);
-    key.status_type = node.ASTYPE;
-    key.status_date = node.ADATE;
-    key.status_sequence = node.ASSEQ;
-    ar_put_item_key(file, AR_ACTIVITY_RECORD, key);
+    ar_put_item_key(file, AR_ACTIVITY_RECORD, item_key(node));
     ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", node.ASEQ);
     if (xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0) == XIO_OK) node.attachments->Write();
   }

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "adjustments/adji_dist_grid.h"
 #include "adjustments/invoice_adjust_window.h"
 #include "app/activity.h"
 #include "platform/base/memory.h"
+#include "tests/support/temp_company.h"
 #include "tests/support/text.h"
 
 namespace {
@@ -156,6 +158,42 @@ TEST(AdjustmentAmountTypes, ALineOfAnUnappliedCreditOrDebitTakesOnlyTheUnapplied
   for (const Case& c : cases)
     EXPECT_EQ(ar_adjustment_amount_type_allowed(c.amount_type, c.adjustment_type, c.taxes), c.allowed)
         << c.amount_type << " in " << c.adjustment_type;
+}
+
+TEST(EditedLines, AnAmountOnlyChangeIsToldApartFromAChangedLine) {
+  struct Case {
+    const char* what;
+    void (*edit)(arTransactionNode&);
+    short state;
+  };
+  const Case cases[] = {
+      {"amount", [](arTransactionNode& l) { l.TAMT = 5000; }, AR_LINE_ADJUSTED},
+      {"job", [](arTransactionNode& l) { put_text(l.TJOB, "J200"); }, AR_LINE_UNCHANGED},
+      {"job in other case", [](arTransactionNode& l) { put_text(l.TJOB, "j100"); }, AR_LINE_ADJUSTED},
+      {"account", [](arTransactionNode& l) { put_text(l.TCA, "4100-00"); }, AR_LINE_UNCHANGED},
+      {"date", [](arTransactionNode& l) { l.TADATE = testsupport::D(2024, 4, 1); }, AR_LINE_UNCHANGED},
+      {"retainage from 0", [](arTransactionNode& l) { l.retainage = 500; }, AR_LINE_CHANGED},
+      {"billed retainage line",
+       [](arTransactionNode& l) {
+         l.TATYPE = AR_AMOUNT_RETAINAGE_BILLED;
+         put_text(l.TJOB, "J200");
+       },
+       AR_LINE_ADJUSTED},
+  };
+  for (const Case& c : cases) {
+    arTransactionNode stored{};
+    stored.TATYPE = 1;
+    stored.TAMT = 10000;
+    put_text(stored.TJOB, "J100");
+    put_text(stored.TDA, "1200-00");
+    put_text(stored.TCA, "4000-00");
+    stored.TADATE = testsupport::D(2024, 3, 1);
+    arTransactionNode edited = stored;
+    if (c.what == std::string("billed retainage line")) stored.TATYPE = AR_AMOUNT_RETAINAGE_BILLED;
+    c.edit(edited);
+    // Left unchanged here, the grid's row store marks the line changed (4).
+    EXPECT_EQ(ar_edited_line_state(edited, stored), c.state) << c.what;
+  }
 }
 
 }  // namespace

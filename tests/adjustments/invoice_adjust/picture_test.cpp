@@ -28,12 +28,7 @@ class InvoiceAdjustPicture : public AdjustInvoiceCompany {
     AdjustInvoiceCompany::TearDown();
   }
   void Act(ui::InputEvent::Kind kind, short window, short field, short number) {
-    ui::InputEvent event;
-    event.kind = kind;
-    event.window = window;
-    event.field = field;
-    event.number = number;
-    front_->Act(event);
+    testsupport::Act(*front_, kind, window, field, number);
   }
   short Panel(const char* panel) {
     for (short handle : ui::OpenWindows())
@@ -61,7 +56,9 @@ TEST_F(InvoiceAdjustPicture, ThePanelShowsTheBalancesAboveTheDistributionsOfTheA
         Act(ui::InputEvent::Kind::Close, Panel("INVADJ"), 0, 0);
       },
   };
-  EXPECT_EQ(testsupport::DriveFrontEnd(*front_, [&] { OpenWindow(); }, steps), steps.size());
+  EXPECT_EQ(testsupport::DriveFrontEnd(
+                *front_, [&] { OpenWindow(); }, steps),
+            steps.size());
   EXPECT_EQ(Panel("INVADJ"), 0);
 }
 

@@ -139,10 +139,12 @@ TEST_F(AdjustInvoice, ALineDatedWhereTheLedgerTakesNoEntriesStopsTheFinish) {
     const char* refusal;
   };
   const Case cases[] = {
-      {D(2023, 12, 15), "expect message \"Period 1 of fiscal year 2023 (01/01/2023 to 12/31/2023) is closed, and the "
-                       "general ledger does not accept entries in closed periods.\"\nanswer OK\n"},
-      {D(2026, 6, 30), "expect message \"The accounting date 06/30/2026 lies in no General Ledger accounting period.\"\n"
-                       "answer OK\n"},
+      {D(2023, 12, 15),
+       "expect message \"Period 1 of fiscal year 2023 (01/01/2023 to 12/31/2023) is closed, and the "
+       "general ledger does not accept entries in closed periods.\"\nanswer OK\n"},
+      {D(2026, 6, 30),
+       "expect message \"The accounting date 06/30/2026 lies in no General Ledger accounting period.\"\n"
+       "answer OK\n"},
   };
   for (const Case& c : cases) {
     LoadInvoice("ACME", "1001");
@@ -159,14 +161,15 @@ TEST_F(AdjustInvoice, ALineDatedWhereTheLedgerTakesNoEntriesStopsTheFinish) {
 // library refuses (the disk full at its commit) keeps none, and a Finish tried again keeps one.
 TEST_F(AdjustInvoice, AFinishTheLibraryRefusesKeepsNoMemoKey) {
   LoadInvoice("ACME", "1001");
-  PlayWhile("toggle 4\nfocus 9\ntype 9 \"500.00\"\nkey Tab\ntype 10 \"0.00\"\nkey Tab\n"
-            "expect window ADJUST/INVSGRD\nbutton ADJUST/INVADJ 4\n"
-            "expect message \"The entry for customer ACME could not be stored: Insufficient Disk Space\"\nanswer OK\n"
-            "expect open ADJUST/INVADJ\nbutton ADJUST/INVADJ 4\nexpect closed ADJUST/INVADJ\n",
-            [&] {
-              OpenWindow();
-              db::testing::fail_next_commit();
-            });
+  PlayWhile(
+      "toggle 4\nfocus 9\ntype 9 \"500.00\"\nkey Tab\ntype 10 \"0.00\"\nkey Tab\n"
+      "expect window ADJUST/INVSGRD\nbutton ADJUST/INVADJ 4\n"
+      "expect message \"The entry for customer ACME could not be stored: Insufficient Disk Space\"\nanswer OK\n"
+      "expect open ADJUST/INVADJ\nbutton ADJUST/INVADJ 4\nexpect closed ADJUST/INVADJ\n",
+      [&] {
+        OpenWindow();
+        db::testing::fail_next_commit();
+      });
   EXPECT_EQ(session_->MemoKeys().size(), 1u);
   ASSERT_THAT(Adjustments(), SizeIs(1));
   EXPECT_EQ(Status("1001").number("SADJAMT"), -50000);
@@ -185,17 +188,28 @@ TEST_F(AdjustInvoice, AnInvoiceWithoutDistributionsIsNotAdjusted) {
     if (std::string(ar_record_value(file, AR_DISTRIBUTION_RECORD, "RCUST").alpha) == "ACME" &&
         xd_compare_dates(&of, &date) == 0 && ar_record_value(file, AR_DISTRIBUTION_RECORD, "RSSEQ").number == item)
       ASSERT_EQ(xio_del_record(file, AR_DISTRIBUTION_RECORD), XIO_OK);
-    else
-      xio_unlock_record(file, AR_DISTRIBUTION_RECORD);
+    else xio_unlock_record(file, AR_DISTRIBUTION_RECORD);
   }
-  PlayWhile("expect message \"This invoice has no distributions to adjust.\"\nanswer OK\n"
-            "expect closed ADJUST/INVADJ\n",
-            [&] { OpenWindow(); });
+  PlayWhile(
+      "expect message \"This invoice has no distributions to adjust.\"\nanswer OK\n"
+      "expect closed ADJUST/INVADJ\n",
+      [&] { OpenWindow(); });
   EXPECT_THAT(Adjustments(), ::testing::IsEmpty());
   // The id the window took (the one after the settings' last, WO0001) is offered again.
   arDocumentText next{};
   session_->AdjustmentNumbers()->Next(next);
   EXPECT_STREQ(next, "WO0002");
+}
+
+// In the distributions of a full-balance adjustment a line takes at most what is outstanding on
+// it; a line taken in part leaves its units.
+TEST_F(AdjustInvoice, ALineOfACreditTakesAtMostItsOutstandingAmount) {
+  Adjust("BRIGHT", "1004",
+         "button 21\nexpect window ADJUST/INVSGRD\nexpect field 105 \"4.00\"\nkey Up\nexpect active 105\nkey Tab\n"
+         "expect active 107\ntype 107 \"450.00\"\nkey Tab\nexpect message 10382\nanswer OK\nexpect active 107\n"
+         "type 107 \"300.00\"\nkey Tab\nexpect field 105 \"0.00\"\nclose ADJUST/INVADJ\n"
+         "expect closed ADJUST/INVADJ\n");
+  EXPECT_THAT(Adjustments(), ::testing::IsEmpty());
 }
 
 }  // namespace
