@@ -94,7 +94,8 @@ short arAdjustSession::RunJournalHub() {
   if (designs_valid) tr_setup_user_hub(journal, &hub.setup);
   if (journal) tr_term_design(journal);
   if (designs_valid && !memo_keys_.empty()) {
-    hub.report_noun.clear();
+    // The hub names what it printed: memos and journal together are the printout.
+    hub.report_noun = hub.noun;
     designs_valid = ValidateMemoDesign(InitDesign(memo_design_name_), true);
   }
   if (!designs_valid) {
@@ -128,13 +129,15 @@ bool arAdjustSession::PrintAndPost(xh_print_def* print) {
   }
   if (status_ == 1) {
     if (Interactive()) AR_PRINT_RECAP(context_, &recap_list_);
-    // Only posting goes to a background run: what the user does not post is not handed over.
+    // Only posting goes to a background run: what the user does not post is not handed over. The
+    // edit lists are this run's: they print here either way.
     const bool posted_later = Interactive() && task_.AllowBackground();
     if (posted_later && answer != 1) task_.TermBackground();
-    PrintReports(print, !posted_later);
+    PrintReports(print, Interactive());
     if (status_ == 1 && answer == 1 && !posted_later) {
       posting.AddBatch(context_->batch_info->batch_id, AR_SOURCE_ADJUSTMENTS, "");
-      posting.Post(print->printer, cash_management_->Application());
+      // A background run that did not post fails, so that its job is kept.
+      if (!posting.Post(print->printer, cash_management_->Application()) && !Interactive()) status_ = 3;
     }
   }
   posting.Term();
@@ -206,6 +209,7 @@ short arAdjustSession::SetJournalRanges(xh_print_def* print) {
 }
 
 void arAdjustSession::HubDone(short hub_result) {
+  background_posted_ = !Interactive() && status_ == 1 && hub_result == XH_DONE;
   // Cancelling the print selection is a cancel too: nothing was printed or posted.
   if (hub_result == XH_CANCELLED && status_ == 1 && Interactive()) status_ = 2;
   if (status_ == 2 && Interactive() && main_window_ != 0) {

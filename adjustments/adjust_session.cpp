@@ -132,7 +132,9 @@ arAdjustSession::~arAdjustSession() {
   billings_.reset();
   contracts_.reset();
   cash_management_.reset();
-  task_.End(QV_TASK_SUCCEEDED);
+  // The user always sees the task end with status 0; a background run that did not post its batch
+  // fails, so that its job is kept with the reason in the log.
+  task_.End(Interactive() || background_posted_ ? QV_TASK_SUCCEEDED : QV_TASK_FAILED);
 }
 
 void arAdjustSession::CloseFiles() {
@@ -280,7 +282,7 @@ void arAdjustSession::ReadSettings() {
 
 bool arAdjustSession::CheckRetainageConverted() {
   const short master = context_->master_file;
-  if (xio_rd_header(master, kConversionHeader, 1) != XIO_OK) return false;
+  if (xio_rd_header(master, kConversionHeader, 0) != XIO_OK) return false;
   x_value_def value;
   x_clear_value(value);
   const bool converted =
@@ -453,6 +455,12 @@ void arAdjustSession::CreateEntryObjects() {
 }
 
 void arAdjustSession::SelectBatch() {
+  // A background run posts the batch of its foreground run, never a new one.
+  const qvBackgroundJob* job = Interactive() ? nullptr : xm_running_job();
+  if (!Interactive() && (!job || job->batch.empty())) {
+    x_log(std::to_string(task_.ID()), "The background run has no batch of its foreground run to post.");
+    return Free();
+  }
   if (ChooseBatch() != ZZ_SELECT_CHOSEN) return Free();
   if (!Interactive()) {
     RunJournalHub();

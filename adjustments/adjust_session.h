@@ -5,7 +5,8 @@
 // settings through it. The set-up chain opens the files and checks both designs; the batch is
 // selected, then the main window "ADJUST"/"MAIN" opens (a background run goes straight to the
 // journal hub). Finishing runs the hub: memos, journal and edit lists, and posting when the user
-// agrees. Freeing the session ends the task, always with status 0.
+// agrees. Freeing the session ends the task, always with status 0 in the foreground; a background
+// run that did not post its batch fails, so that its job is kept.
 //
 // States of a session (checked in debug builds):
 //   SettingUp  constructed; the set-up chain runs and the batch is selected
@@ -72,7 +73,7 @@ class arAdjustSession {
   arAdjustSession(const arAdjustSession&) = delete;
   arAdjustSession& operator=(const arAdjustSession&) = delete;
   // Closes the main window, releases the batch, closes every file and print file, frees the
-  // contexts, clients and memo keys and ends the task (status 0).
+  // contexts, clients and memo keys and ends the task.
   ~arAdjustSession();
   // Deletes the session: the task ends.
   void Free();
@@ -262,6 +263,8 @@ class arAdjustSession {
   bool reverse_on_void_ = false;
   bool auto_apply_cash_ = false;
   short cash_order_ = 0;
+  // A background run printed and posted its batch.
+  bool background_posted_ = false;
 };
 
 // The hub's callbacks; the context is the session.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "adjustments/tasks.h"
 #include "entry/customize_entry.h"
 #include "platform/base/fatal.h"
 #include "platform/ui/message_box.h"
@@ -18,8 +19,7 @@ constexpr arEnabling kWhileNoTaskRuns = arEnabling::WhileNoTaskRuns;
 constexpr arCatalogueRow kCatalogue[] = {
     // {id, name, background name, flags, bitmap[, enabling]}, construct
     {{AR_ID_SETTINGS, 10000, 10100, QV_FLAG_BACKGROUND, 1060, kWhileNoTaskRuns}, ar_construct<ARControlsTask>},
-    // AdjustmentsTask
-    {{AR_ID_ADJUST, 10002, 10102, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3100}, unavailable},
+    {{AR_ID_ADJUST, 10002, 10102, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3100}, ar_construct<AdjustmentsTask>},
     // AgeBalancesTask
     {{AR_ID_AGE, 10004, 10104, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND | QV_FLAG_MTI, 3200},
      unavailable},

@@ -22,7 +22,8 @@ using testsupport::put_text;
 inline constexpr unsigned short kAdjust = AR_ID_ADJUST;
 inline const arTaskInfo kAdjustInfo{AR_ID_ADJUST, 10002, 10102, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3100};
 
-class AdjustCompany : public sessiontest::SessionCompany<> {
+template <class App = apptest::ModuleApp>
+class AdjustCompanyOf : public sessiontest::SessionCompany<App> {
  protected:
   const char* Fixture() const override { return ADJUST_COMPANY; }
 
@@ -38,7 +39,7 @@ class AdjustCompany : public sessiontest::SessionCompany<> {
     EXPECT_EQ(session->SetUp(), 1);
     EXPECT_EQ(session->ChooseBatch(), ZZ_SELECT_CHOSEN);
     session->CreateEntryObjects();
-    batch_ = session->Context()->batch->BatchID();
+    this->batch_ = session->Context()->batch->BatchID();
     return session;
   }
 
@@ -105,5 +106,7 @@ class AdjustCompany : public sessiontest::SessionCompany<> {
     session.FreeActivityLists();
   }
 };
+
+using AdjustCompany = AdjustCompanyOf<>;
 
 }  // namespace adjusttest

@@ -68,8 +68,8 @@ TEST_F(ArProgram, ABackgroundJobThatCannotRunSaysWhyChangesNothingAndIsKept) {
       {"fraction of a task", "4009.7", "[]", 4, "its task is 4009.7, not a whole number from 1 to 65535"},
       {"file code out of range", "3100", R"([{"code": 70000, "file": 3}])", 4,
        "a file code is 70000, not a whole number from 1 to 32767"},
-      // The module's files open again: the task itself then says that it is not available yet.
-      {"the module's files", "3100", ar_files, 5, "\"Adjust Receivables\" is not available in this version"},
+      // The module's files open again: the task itself then says why it cannot run.
+      {"the module's files", "3100", ar_files, 5, "Create Retainage Released Transactions"},
   };
   const fs::path company = folder_;
   // The data as a file of its own, without a write-ahead log, to compare with afterwards.
