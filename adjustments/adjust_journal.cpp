@@ -192,20 +192,10 @@ short arAdjustSession::SetMemoRanges(xh_print_def* print) {
 }
 
 short arAdjustSession::SetJournalRanges(xh_print_def* print) {
-  print->ranges = 0;
-  const std::string batch = context_->batch->BatchID();
-  if (batch.empty()) return 0;
   // The source too: batch ids of other sources never join this journal.
-  const short ranges =
-      xr_init_ranges(context_->transaction_file, kTransactionRecord, kEntryKey, "TAPPL,TBATCH,TSOURCE", 1);
-  if (ranges == 0) return 0;
-  const std::string source = std::to_string(AR_SOURCE_ADJUSTMENTS);
-  xr_put_field(ranges, 1, "AR", "AR");
-  xr_put_field(ranges, 2, batch, batch);
-  xr_put_field(ranges, 3, source, source);
-  xr_put_range(ranges);
-  print->ranges = ranges;
-  return ranges;
+  print->ranges = ar_batch_journal_ranges(context_->transaction_file, kEntryKey, "TAPPL,TBATCH,TSOURCE",
+                                          context_->batch->BatchID(), AR_SOURCE_ADJUSTMENTS);
+  return print->ranges;
 }
 
 void arAdjustSession::HubDone(short hub_result) {

@@ -282,7 +282,8 @@ bool arAdjustSession::ValidateLineAccounts() {
       if (line->state == AR_LINE_UNCHANGED && node->state != AR_NODE_ADDED) continue;
       if (LedgerFile() > 0) {
         // Accrual accounts unless the company keeps cash books only, cash accounts unless it keeps
-        // accrual books only; a retainage account where there is retainage.
+        // accrual books only; the retainage accounts only as far as they are given (a write-off
+        // empties them).
         const struct {
           const char* account;
           const char* kind;
@@ -291,7 +292,7 @@ bool arAdjustSession::ValidateLineAccounts() {
                         {line->TCA, "accrual credit", method != 2},
                         {line->TDA2, "cash debit", method != 1},
                         {line->TCA2, "cash credit", method != 1},
-                        {line->RRETA, "retainage", method != 2 && line->retainage != 0},
+                        {line->RRETA, "retainage", false},
                         {line->RTXRTA, "tax retainage", false}};
         for (const auto& [account, kind, required] : accounts) {
           if (account[0] == '\0' ? !required : account_helper_->ValidateAccount(account, 0, 0)) continue;

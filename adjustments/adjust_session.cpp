@@ -182,6 +182,14 @@ void arAdjustSession::AddMemoKey(const arActivityNode& activity) {
   memo_keys_.push_back(key);
 }
 
+short arAdjustSession::UpdateActivity(bool add_memo_key) {
+  if (!ValidateLineAccounts()) return XIO_BAD_VALUE;
+  const short status = AR_UPDATE_ARA_INFORMATION(context_, 0, &additional_list_, 0, 0);
+  // A retried store must not queue the memo of an adjustment that was never written.
+  if (status == XIO_OK && add_memo_key && context_->current) AddMemoKey(*context_->current);
+  return status;
+}
+
 // ---- options of a background run --------------------------------------------------------------
 
 void arAdjustSession::ReadBackgroundOptions() {
@@ -354,22 +362,7 @@ bool arAdjustSession::OpenContractInterface() {
 
 bool arAdjustSession::OpenJobFiles() {
   if (!jc_update_ || (!Interactive() && !background_jc_)) return true;
-  arFileOpenRequest request{};
-  request.command_id = jc_update_->command_id;
-  const short status = JC_OPEN_MASTER_FILE(&request, 0);
-  const short file = ar_opened_file(status, request);
-  if (file <= 0) {
-    defaults_.job_cost_flag = 1;
-    return status != XIO_CANCELLED;
-  }
-  jc_update_->master_file = file;
-  if (JC_RD_CNTL_HEADER(jc_update_->command_id, file, 0) == 0) {
-    x_value_def value{};
-    xio_get_field(file, 0, JCM_NUM(file, 1, 2, 6), &value);
-    defaults_.job_cost_flag = static_cast<short>(value.number);
-    xio_free_header(file, 2);
-  }
-  return true;
+  return ar_open_job_cost_master(jc_update_, &defaults_.job_cost_flag) != XIO_CANCELLED;
 }
 
 bool arAdjustSession::OpenGLFiles() {

@@ -161,6 +161,11 @@ class arAdjustSession {
   bool ValidateLineAccounts();
   // Appends the memo key of the activity (an invoice adjustment just stored).
   void AddMemoKey(const arActivityNode& activity);
+  // Stores the context's lists through the common library (AR_UPDATE_ARA_INFORMATION with print
+  // file 202) once their lines passed ValidateLineAccounts; with add_memo_key the current
+  // activity's memo key joins the memo keys, only when it was stored. 0 stored; the library's
+  // status, or XIO_BAD_VALUE for refused accounts, when nothing was stored.
+  short UpdateActivity(bool add_memo_key);
   const std::vector<arAdjustMemoKey>& MemoKeys() const { return memo_keys_; }
 
   // ---- what the windows read ---------------------------------------------------------------

@@ -61,6 +61,25 @@ void ar_new_update_contexts(unsigned short task, arActivityInfo* context, arJcUp
   }
 }
 
+short ar_open_job_cost_master(arJcUpdateContext* jc, short* extras) {
+  arFileOpenRequest request{};
+  request.command_id = jc->command_id;
+  const short status = JC_OPEN_MASTER_FILE(&request, 0);
+  const short file = ar_opened_file(status, request);
+  if (file <= 0) {
+    *extras = 1;
+    return status == XIO_OK ? XIO_NOT_FOUND : status;
+  }
+  jc->master_file = file;
+  if (JC_RD_CNTL_HEADER(jc->command_id, file, 0) == 0) {
+    x_value_def value{};
+    xio_get_field(file, 0, JCM_NUM(file, 1, 2, 6), &value);
+    *extras = static_cast<short>(value.number);
+    xio_free_header(file, 2);
+  }
+  return XIO_OK;
+}
+
 void ar_free_update_contexts(arJcUpdateContext** jc, arGlUpdateContext** gl) {
   if (*jc) {
     close_file(&(*jc)->master_file);

@@ -29,6 +29,10 @@ short ar_open_entry_file(short (*opener)(arFileOpenRequest*, short, short), shor
 // the interface from AR to that module is active (else null), with the context's batch info.
 void ar_new_update_contexts(unsigned short task, arActivityInfo* context, arJcUpdateContext** jc,
                             arGlUpdateContext** gl);
+// Opens the job-cost master file into the job-cost update context and reads the extras setting
+// (field 6 of job cost's control header 2) into *extras, 1 when the file did not open. The
+// opener's status (13: the user cancelled).
+short ar_open_job_cost_master(arJcUpdateContext* jc, short* extras);
 // Closes their files and frees them; both become null.
 void ar_free_update_contexts(arJcUpdateContext** jc, arGlUpdateContext** gl);
 

@@ -3,6 +3,9 @@
 // the key the journal is sorted by.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/print/design.h"
 
 // What a journal needs of its design: the driving record (file code and record type) and the
@@ -22,3 +25,10 @@ struct arJournalNeeds {
 // group 44) with the design's name and answers 0.
 short ar_check_journal_design(short design, const tr_design_def& def, const char* design_name,
                               const arJournalNeeds& needs);
+
+// Ranges over the transaction file (record type 1) in a key whose first fields are TAPPL, TBATCH
+// and TSOURCE (the rest of `fields` left open): the transactions of one batch of application "AR"
+// and a source, so that a journal never prints another batch. The handle, 0 without a batch or
+// when the ranges cannot be made.
+short ar_batch_journal_ranges(short transaction_file, short key, std::string_view fields, const std::string& batch,
+                              short source);

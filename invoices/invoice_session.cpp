@@ -273,22 +273,7 @@ short arInvoiceEntrySession::OpenContractInterface() {
 
 short arInvoiceEntrySession::OpenJobCost() {
   if (!jc_update_ || (!Interactive() && !job_cost_handed_)) return 1;
-  arFileOpenRequest request{};
-  request.command_id = jc_update_->command_id;
-  const short status = JC_OPEN_MASTER_FILE(&request, 0);
-  const short file = ar_opened_file(status, request);
-  if (file <= 0) {
-    defaults_.job_cost_flag = 1;
-    return status == XIO_CANCELLED ? 0 : 1;
-  }
-  jc_update_->master_file = file;
-  if (JC_RD_CNTL_HEADER(jc_update_->command_id, file, 0) == 0) {
-    x_value_def value{};
-    xio_get_field(file, 0, JCM_NUM(file, 1, 2, 6), &value);
-    defaults_.job_cost_flag = static_cast<short>(value.number);
-    xio_free_header(file, 2);
-  }
-  return 1;
+  return ar_open_job_cost_master(jc_update_, &defaults_.job_cost_flag) == XIO_CANCELLED ? 0 : 1;
 }
 
 short arInvoiceEntrySession::OpenGeneralLedger() {
@@ -715,19 +700,9 @@ bool arInvoiceEntrySession::TransactionsOfBatch(bool this_run_only) const {
 }
 
 short arInvoiceEntrySession::SetJournalRanges(xh_print_def* print) {
-  print->ranges = 0;
-  const std::string batch = context_->batch->BatchID();
-  if (batch.empty()) return 0;
-  const short ranges = xr_init_ranges(context_->transaction_file, kTransactionRecord, kJournalKey,
-                                      "TAPPL,TBATCH,TSOURCE,TRDPLOC", 1);
-  if (ranges == 0) return 0;
-  const std::string source = std::to_string(AR_SOURCE_INVOICES);
-  xr_put_field(ranges, 1, "AR", "AR");
-  xr_put_field(ranges, 2, batch, batch);
-  xr_put_field(ranges, 3, source, source);
-  xr_put_range(ranges);
-  print->ranges = ranges;
-  return ranges;
+  print->ranges = ar_batch_journal_ranges(context_->transaction_file, kJournalKey, "TAPPL,TBATCH,TSOURCE,TRDPLOC",
+                                          context_->batch->BatchID(), AR_SOURCE_INVOICES);
+  return print->ranges;
 }
 
 // ---- the hub's callbacks --------------------------------------------------------------------

@@ -101,6 +101,8 @@ struct HubCase {
   bool printed, posted, window_stays;
 };
 
+void PrintTo(const HubCase& c, std::ostream* out) { *out << c.what; }
+
 class AHubRun : public AdjustJournal, public ::testing::WithParamInterface<HubCase> {};
 
 TEST_P(AHubRun, LeavesTheBatchAndTheSessionAsTheAnswerSays) {

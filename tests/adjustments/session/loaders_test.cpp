@@ -211,7 +211,8 @@ TEST_F(AdjustLoaders, TheAccountsOfNewOrChangedLinesAreCheckedBeforeTheUpdate) {
       {"as loaded", [](arTransactionNode&) {}, ""},
       {"an unknown credit", [](arTransactionNode& l) { std::strcpy(l.TCA, "9999-99"); }, "accrual credit <9> 9999-99"},
       {"no debit", [](arTransactionNode& l) { l.TDA[0] = '\0'; }, "accrual debit <9> "},
-      {"no retainage account for retainage", [](arTransactionNode& l) { l.RRETA[0] = '\0'; }, "retainage <9> "},
+      {"an unknown retainage account", [](arTransactionNode& l) { std::strcpy(l.RRETA, "1299-00"); },
+       "retainage <9> 1299-00"},
       {"an unknown cash account of accrual books", [](arTransactionNode& l) { std::strcpy(l.TDA2, "9999-99"); },
        "cash debit <9> 9999-99"},
       {"no cash accounts in accrual books", [](arTransactionNode& l) { l.TDA2[0] = l.TCA2[0] = '\0'; }, ""},
@@ -227,9 +228,66 @@ TEST_F(AdjustLoaders, TheAccountsOfNewOrChangedLinesAreCheckedBeforeTheUpdate) {
     Lines()[1]->state = AR_LINE_ADJUSTED;
     EXPECT_EQ(session_->ValidateLineAccounts(), *c.message == '\0') << c.what;
     const std::string shown = ui::LastMessage() ? ui::LastMessage()->text : "";
-    if (*c.message) EXPECT_THAT(shown, ::testing::HasSubstr(wklRepTermCode(std::string("Invalid ") + c.message))) << c.what;
-    else EXPECT_EQ(shown, "") << c.what;
+    if (*c.message) {
+      EXPECT_THAT(shown, ::testing::HasSubstr(wklRepTermCode(std::string("Invalid ") + c.message))) << c.what;
+    } else {
+      EXPECT_EQ(shown, "") << c.what;
+    }
   }
+}
+
+// The store of an adjustment: its memo key joins the session's only when the library wrote it, so
+// that a store tried again after a failure queues no memo of an adjustment that is not there.
+TEST_F(AdjustLoaders, AnAdjustmentGetsItsMemoKeyOnlyWhenItWasStored) {
+  struct Case {
+    const char* what;
+    short status_sequence;  // of the open item the adjustment is of
+    const char* debit;
+    bool stored;
+  };
+  const Case cases[] = {{"an item that is not there", 9, "6300-00", false},
+                        {"an account the ledger does not know", 1, "9999-99", false},
+                        {"the invoice's item", 1, "6300-00", true}};
+  for (const Case& c : cases) {
+    arActivityNode* node = ar_new_activity_node();
+    put_text(node->ACUST, "BRIGHT");
+    node->ASTYPE = AR_STATUS_INVOICE;
+    node->ADATE = D(2024, 3, 6);
+    node->ASSEQ = c.status_sequence;
+    node->ATYPE = AR_ACTIVITY_ADJUSTMENT;
+    node->ASTAT = AR_ACTIVITY_UNPOSTED;
+    node->AADJTA = 2;
+    node->AADJTYN = 1;
+    put_text(node->AINV, "1004");
+    node->AACTDAT = node->AADJDAT = D(2024, 3, 15);
+    node->AAMT = 1000;
+    node->state = AR_NODE_ADDED;
+    arTransactionNode* line = ar_new_transaction_node();
+    put_text(line->TCUST, "BRIGHT");
+    put_text(line->TINV, "1004");
+    line->TYPE = AR_TRAN_ADJUSTMENT;
+    line->TATYPE = 1;
+    line->TADJTYN = 1;
+    line->RDSEQ = 1;
+    line->TAMT = 1000;
+    line->TADATE = D(2024, 3, 15);
+    put_text(line->TDA, c.debit);
+    put_text(line->TCA, "1200-00");
+    line->state = AR_LINE_ADDED;
+    ar_link_line(&node->lines, line);
+    ar_link_activity(&session_->Context()->current, node);
+    ui::Reset();
+    ui::SetBackground(true);
+    EXPECT_EQ(session_->UpdateActivity(true) == 0, c.stored) << c.what;
+    EXPECT_EQ(session_->MemoKeys().size(), c.stored ? 1u : 0u) << c.what;
+    if (!c.stored) {
+      EXPECT_NE(ui::LastMessage(), nullptr) << c.what << ": the user is told why";
+    }
+    session_->FreeActivityLists();
+  }
+  ASSERT_EQ(session_->MemoKeys().size(), 1u);
+  EXPECT_STREQ(session_->MemoKeys()[0].customer, "BRIGHT");
+  EXPECT_EQ(session_->MemoKeys()[0].activity_sequence, 2) << "the key the library gave the adjustment";
 }
 
 }  // namespace

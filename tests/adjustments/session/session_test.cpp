@@ -137,6 +137,8 @@ struct FailingStep {
   const char* message;  // what the message the user sees ends with; empty: none of the task's own
 };
 
+void PrintTo(const FailingStep& step, std::ostream* out) { *out << step.what; }
+
 class AFailingStep : public AdjustSession, public ::testing::WithParamInterface<FailingStep> {};
 
 TEST_P(AFailingStep, StopsTheTaskWithItsOwnMessageOrNone) {
