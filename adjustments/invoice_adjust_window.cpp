@@ -537,7 +537,9 @@ void arInvoiceAdjustWindow::DrawButtons() {
     xw_disable_button(panel_, ADJ_BUTTON_DISTRIBUTIONS);
   const arActivityNode* invoice = session_.Context()->current;
   const bool notes = invoice && invoice->attachments && !invoice->attachments->IsNull();
-  xw_draw_icon(panel_, kAttachmentIconRow, kAttachmentIconColumn, notes ? kAttachmentsIcon : kNoAttachmentsIcon, 0, 0);
+  if (icon_) xw_clr_icon(panel_, icon_);
+  icon_ = xw_draw_icon(panel_, kAttachmentIconRow, kAttachmentIconColumn, notes ? kAttachmentsIcon : kNoAttachmentsIcon,
+                       0, 0);
 }
 
 void arInvoiceAdjustWindow::TypeChanged() {
@@ -829,15 +831,11 @@ void arInvoiceAdjustWindow::Finish() {
         xw_post_message(panel_, XW_MSG_BUTTON, 0, XW_EVENT_BUTTON, C3_BUTTON_CANCEL, 0, 0);
         break;
       }
-      // Every line is written: its accounts must be there, known to the ledger and open at its date.
-      if (!session_.ValidateLineAccounts()) break;
       x_value_def memo{};
       xw_get_field(panel_, ADJ_FIELD_MEMO, &memo);
       xw_start_wait("");
-      const short result = AR_UPDATE_ARA_INFORMATION(&context, 0, session_.PrintFile(202), 0, 0);
-      stored = result == 0;
-      // A memo only for an adjustment that was written: a Finish tried again adds no second key.
-      if (stored && memo.number != 0) session_.AddMemoKey(node);
+      // The lines' accounts are checked first; the memo is queued only for a stored adjustment.
+      stored = session_.UpdateActivity(memo.number != 0) == 0;
       xw_stop_wait();
       break;
     }

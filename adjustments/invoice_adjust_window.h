@@ -129,6 +129,7 @@ class arInvoiceAdjustWindow {
   std::unique_ptr<ADJIdistGrid> grid_;
   short panel_ = 0;
   short attachment_entry_ = 0;
+  short icon_ = 0;  // the attachments icon drawn last
   bool distributions_entered_ = false;
   bool grid_has_focus_ = false;
   arDocumentText adjustment_id_{};
