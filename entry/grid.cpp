@@ -215,44 +215,39 @@ void c3Grid::DisplayPanels(short height_change) {
   delete_result_ = 0;
 }
 
-short c3Grid::AddFileColumn(short file, short record_type, const char* field_name, short column_id, short linked_file,
-                            short linked_record_type, short option_a, arComboItemFilter filter, short option_b,
-                            short option_c, short no_entry) {
+bool c3Grid::FieldColumnDef(short file, short record_type, const char* field_name, xg_column_def* def,
+                            xio_fld_def* field_def) const {
   const short field = xio_num(file, 2, record_type, field_name);
   xio_fld_def fld{};
   if (field <= 0 || xio_get_fld_def(file, field, &fld) != XIO_OK) {
     x_log("GRID", "no field " + std::string(field_name) + " in record type " + std::to_string(record_type));
-    return 0;
+    return false;
   }
-  xg_column_def def{};
+  *def = xg_column_def{};
   switch (fld.type) {
-    case XIO_CURRENCY: def.value_type = XG_AMOUNT; break;
+    case XIO_CURRENCY: def->value_type = XG_AMOUNT; break;
     case XIO_NUMBER:
-    case XIO_RATE: def.value_type = XG_DOUBLE; break;
+    case XIO_RATE: def->value_type = XG_DOUBLE; break;
     case XIO_SHORT:
     case XIO_LONG:
-    case XIO_BOOL: def.value_type = XG_SHORT; break;
-    case XIO_DATE: def.value_type = XG_DATE; break;
-    case XIO_TEXT: def.value_type = XG_TEXT; break;
-    case XIO_CHOICE: def.value_type = XG_LIST; break;
-    default: def.value_type = XG_ALPHA; break;
+    case XIO_BOOL: def->value_type = XG_SHORT; break;
+    case XIO_DATE: def->value_type = XG_DATE; break;
+    case XIO_TEXT: def->value_type = XG_TEXT; break;
+    case XIO_CHOICE: def->value_type = XG_LIST; break;
+    default: def->value_type = XG_ALPHA; break;
   }
-  def.decimals = fld.decimals;
-  def.format_code = fld.format;
-  def.column_id = column_id;
-  def.option_a = option_a;
-  def.option_b = option_b;
-  def.option_c = option_c;
-  def.no_entry = no_entry;
+  def->decimals = fld.decimals;
+  def->format_code = fld.format;
   // Headings from the field's description: one line in style 1, else split in two.
   const std::string description = fld.description;
   if (grid_option_ == 1 || description.size() <= XG_HEADING_LEN) {
-    CopyName(def.heading1, description.c_str(), sizeof def.heading1);
+    CopyName(def->heading1, description.c_str(), sizeof def->heading1);
   } else {
     size_t cut = description.rfind(' ', XG_HEADING_LEN);
     if (cut == std::string::npos) cut = XG_HEADING_LEN;
-    CopyName(def.heading1, description.substr(0, cut).c_str(), sizeof def.heading1);
-    CopyName(def.heading2, description.substr(cut + (description[cut] == ' ' ? 1 : 0)).c_str(), sizeof def.heading2);
+    CopyName(def->heading1, description.substr(0, cut).c_str(), sizeof def->heading1);
+    CopyName(def->heading2, description.substr(cut + (description[cut] == ' ' ? 1 : 0)).c_str(),
+             sizeof def->heading2);
   }
   short width = fld.length;
   if (fld.format != 0 && xk_multi_section(fld.format)) {
@@ -261,17 +256,33 @@ short c3Grid::AddFileColumn(short file, short record_type, const char* field_nam
       formatted = static_cast<short>(formatted + xk_width(fld.format, section));
     if (formatted > width) width = formatted;
   }
-  if (def.value_type == XG_AMOUNT || def.value_type == XG_DOUBLE) width = static_cast<short>(width + width / 3 + 1);
-  if (def.value_type == XG_DATE && width < 10) width = 10;
+  if (def->value_type == XG_AMOUNT || def->value_type == XG_DOUBLE) width = static_cast<short>(width + width / 3 + 1);
+  if (def->value_type == XG_DATE && width < 10) width = 10;
   if (width <= 0) width = 10;
-  def.display_width = width;
-  def.heading_width = static_cast<short>(std::max(std::strlen(def.heading1), std::strlen(def.heading2)));
+  def->display_width = width;
+  def->heading_width = static_cast<short>(std::max(std::strlen(def->heading1), std::strlen(def->heading2)));
+  if (field_def) *field_def = fld;
+  return true;
+}
+
+short c3Grid::AddFileColumn(short file, short record_type, const char* field_name, short column_id, short linked_file,
+                            short linked_record_type, short option_a, arComboItemFilter filter, short option_b,
+                            short option_c, short no_entry) {
+  xg_column_def def{};
+  xio_fld_def fld{};
+  if (!FieldColumnDef(file, record_type, field_name, &def, &fld)) return 0;
+  def.column_id = column_id;
+  def.option_a = option_a;
+  def.option_b = option_b;
+  def.option_c = option_c;
+  def.no_entry = no_entry;
   const short number = AddColumn(file, record_type, def, field_name, linked_file, linked_record_type);
   if (!number) return 0;
   c3GridColumn& column = *columns_[static_cast<size_t>(number)];
   column.key = fld.key;
   if (def.value_type == XG_LIST) {
-    column.list = std::make_unique<ComboFld>(file, field, xg_column_window(cb_->grid, number), 0, filter, 0);
+    column.list = std::make_unique<ComboFld>(file, xio_num(file, 2, record_type, field_name),
+                                             xg_column_window(cb_->grid, number), 0, filter, 0);
     column.list->FillList();
     column.default_position = std::max<short>(0, column.list->ItemToPosition(static_cast<short>(fld.initial.number)));
   }

@@ -157,6 +157,10 @@ class c3Grid {
   short AddFileColumn(short file, short record_type, const char* field_name, short column_id, short linked_file,
                       short linked_record_type, short option_a, arComboItemFilter filter, short option_b,
                       short option_c, short no_entry);
+  // The definition of a column over a data-file field: its kind, format, width and headings from
+  // the field's definition (into *field_def when given); false (logged) when there is no field.
+  bool FieldColumnDef(short file, short record_type, const char* field_name, xg_column_def* def,
+                      xio_fld_def* field_def) const;
   // A column with a definition made by the caller (computed or summary columns).
   short AddColumn(short file, short record_type, const xg_column_def& def, const char* field_name, short linked_file,
                   short linked_record_type);

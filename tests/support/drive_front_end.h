@@ -32,4 +32,14 @@ inline size_t DriveFrontEnd(qtui::FrontEnd& front, const std::function<void()>& 
   return next;
 }
 
+// The user's action on a window of the model, as the front end passes it on.
+inline void Act(qtui::FrontEnd& front, ui::InputEvent::Kind kind, short window, short field, short number) {
+  ui::InputEvent event;
+  event.kind = kind;
+  event.window = window;
+  event.field = field;
+  event.number = number;
+  front.Act(event);
+}
+
 }  // namespace testsupport

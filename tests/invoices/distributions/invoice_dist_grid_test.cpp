@@ -11,7 +11,7 @@
 #include "app/contracts.h"
 #include "app/gl_account_helper.h"
 #include "app/jc_interface.h"
-#include "invoices/invoice_dist_grid.h"
+#include "entry/invoice_dist_grid.h"
 #include "platform/modules/com.h"
 #include "platform/print/print_file.h"
 #include "platform/text/terms.h"

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "invoices/invoice_dist_grid.h"
+#include "entry/invoice_dist_grid.h"
 #include "tests/invoices/distributions/distributions_company.h"
 
 namespace distributionstest {

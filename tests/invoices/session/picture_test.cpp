@@ -32,12 +32,7 @@ class InvoiceWindowPicture : public SessionCompany<> {
     EXPECT_EQ(testsupport::DriveFrontEnd(*front_, [&] { Task().Start(); }, steps), steps.size());
   }
   void Act(ui::InputEvent::Kind kind, short window, short field, short number) {
-    ui::InputEvent event;
-    event.kind = kind;
-    event.window = window;
-    event.field = field;
-    event.number = number;
-    front_->Act(event);
+    testsupport::Act(*front_, kind, window, field, number);
   }
 
   std::unique_ptr<qtui::FrontEnd> front_;

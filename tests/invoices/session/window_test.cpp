@@ -1,7 +1,7 @@
 // The entry window of Enter Invoices on the small company: the invoice grid above the
 // distribution grid, an invoice entered by keys, its distributions handed over and back, Finish
 // and the journal hub that posts the batch.
-#include "invoices/invoice_dist_grid.h"
+#include "entry/invoice_dist_grid.h"
 #include "invoices/invoice_grid.h"
 #include "tests/invoices/session/session_company.h"
 

@@ -1,4 +1,4 @@
-#include "invoices/invoice_dist_grid.h"
+#include "entry/invoice_dist_grid.h"
 
 #include <strings.h>
 

@@ -5,7 +5,8 @@
 // item, the job and the AR settings, checks lines, keeps the invoice's distribution balance
 // (arInvoiceDefaults::balance) current as lines are stored and deleted, and rebuilds the tax
 // lines on its button 16. It reaches the invoice grid only through the shared defaults and the
-// main window's messages 1001 to 1003.
+// main window's messages 1001 to 1003. The invoice-adjustment grid of Adjust Receivables derives
+// from it.
 //
 // Hand-over with the invoice grid (the session calls these):
 //
@@ -130,7 +131,7 @@ class EIdistGrid : public distGrid {
   arInvoiceLineSources& Sources() { return sources_; }
   short IconHandle() const { return icon_; }
 
- private:
+ protected:
   // Is the amount type one the user may type here (10313 when not).
   bool AmountTypeAllowed(short type) const;
   // The amount type of the current line: the cell's, or the stored line's while the user has
