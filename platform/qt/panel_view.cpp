@@ -422,6 +422,9 @@ void PanelView::UpdateButtons(const ui::Window& window) {
   bar_->setVisible(bar);
   // Buttons drawn or cleared after the window was placed: its frame takes the bar's size.
   if (resized && frame) {
+    bar_rows_->activate();  // the rows the bar flowed into count in the size the frame takes
+    bar_->updateGeometry();
+    layout()->invalidate();
     layout()->activate();
     frame->adjustSize();
   }
