@@ -6,10 +6,12 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/binding.h"
+#include "app/settings.h"
 #include "platform/app/application.h"
 #include "platform/base/fatal.h"
 #include "tests/support/company.h"
@@ -59,6 +61,18 @@ class ModuleCompany : public testsupport::CompanyTest {
     const short file = ar_opened_file(opener(&request, 0, 0), request);
     EXPECT_GT(file, 0);
     return file;
+  }
+
+  // Changes the settings header as stored.
+  void change_settings(const std::function<void(arSettings&)>& change) {
+    const short master = open(AR_OPEN_MASTER_FILE);
+    {
+      arSettings settings(master);
+      ASSERT_EQ(settings.AttachColumns(true), XIO_OK);
+      change(settings);
+      ASSERT_EQ(settings.UpdateHeader(), XIO_OK);
+    }
+    xio_cls_file(master);
   }
 
   // A master file with these settings: STAXES and SFCS in header 2, RRTCRT in header 1.

@@ -41,18 +41,8 @@ class ProcessingCompany : public apptest::SampleScenario {
     for (const artest::Row& t : artest::rows(open(AR_OPEN_MASTER_FILE), 2)) found.emplace(t.text("CTCUST"), t);
     return found;
   }
-  // Changes the settings header through a function of arSettings.
-  template <class Change>
-  void ChangeSettings(Change change) {
-    const short master = open(AR_OPEN_MASTER_FILE);
-    {
-      arSettings settings(master);
-      ASSERT_EQ(settings.AttachColumns(true), XIO_OK);
-      change(settings);
-      ASSERT_EQ(settings.UpdateHeader(), XIO_OK);
-    }
-    xio_cls_file(master);
-  }
+
+  // A value of the settings header as stored.
   template <class Read>
   auto Setting(Read read) {
     const short master = open(AR_OPEN_MASTER_FILE);

@@ -33,7 +33,7 @@ class AgeBalances : public proctest::ProcessingCompany {
     ProcessingCompany::SetUp();
     if (HasFatalFailure()) return;
     // By invoice date, in periods of 31, 61, 91 and 121 days.
-    ChangeSettings([](arSettings& s) {
+    change_settings([](arSettings& s) {
       s.SAGEBAS.Set(1);
       s.SAGEDOM.Set(1);
       s.SAP1.Set(31);
@@ -151,7 +151,7 @@ TEST_F(AgeBalances, BadInputIsRefusedWithItsMessageAndWritesNothing) {
   EXPECT_EQ(TotalsImage(), totals);
   EXPECT_EQ(AgeingDate(), "");
 
-  ChangeSettings([](arSettings& s) { s.SAGEDSN.Set("AR Enter Invoices Journal.RPT"); });
+  change_settings([](arSettings& s) { s.SAGEDSN.Set("AR Enter Invoices Journal.RPT"); });
   Play("command 3200\nanswer OK\n"
        "expect message \"AR Enter Invoices Journal.RPT is not valid.  The customer must be the driving record of the "
        "report and the sort order needs to be customer id [AR0008]\"\nanswer OK\n");

@@ -80,18 +80,6 @@ class Settings : public ModuleCompany<CARApp> {
     xc_cls_control_file();
   }
 
-  // Changes the settings header as stored.
-  void change_settings(const std::function<void(arSettings&)>& change) {
-    const short master = open(AR_OPEN_MASTER_FILE);
-    {
-      arSettings settings(master);
-      ASSERT_EQ(settings.AttachColumns(true), XIO_OK);
-      change(settings);
-      ASSERT_EQ(settings.UpdateHeader(), XIO_OK);
-    }
-    xio_cls_file(master);
-  }
-
   // Writes default accounts into the settings header ("" empties one).
   void put_accounts(const std::vector<std::pair<qvAlpha arSettings::*, const char*>>& accounts) {
     change_settings([&](arSettings& settings) {
