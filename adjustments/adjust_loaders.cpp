@@ -179,14 +179,16 @@ void arAdjustSession::FillTransactionNode(bool use_session_date) {
   }
   line.TADATE = use_session_date ? session_date_ : ar_record_value(file, AR_DISTRIBUTION_RECORD, "RADATE").date;
   line.original_accounting_date = line.TADATE;
+  line.state = AR_LINE_UNCHANGED;
+  // The records hold receivable terms, a node's lines entry terms.
+  const int sign = ar_line_sign(line, activity);
   if (line.TYPE == AR_TRAN_INVOICE || line.TYPE == AR_TRAN_ADJUSTMENT) {
-    line.RUNTBIL = ar_record_value(file, AR_DISTRIBUTION_RECORD, "RUNTBIL").number;
+    line.RUNTBIL = sign * ar_record_value(file, AR_DISTRIBUTION_RECORD, "RUNTBIL").number;
     line.outstanding_units = line.RUNTBIL;
   }
   const arDistributionOpen open = ar_read_distribution_open(file);
-  line.outstanding = open.amount + open.prepayment;
-  line.outstanding_retainage = open.retainage;
-  line.state = AR_LINE_UNCHANGED;
+  line.outstanding = sign * (open.amount + open.prepayment);
+  line.outstanding_retainage = sign * open.retainage;
 }
 
 void arAdjustSession::MoveOutstandingToAmounts(bool to_amounts) {

@@ -231,6 +231,11 @@ short arVoidWindow::Void() {
   }
   if (reverses) {
     for (arTransactionNode* line = ar_first_line(activity->lines); line; line = line->next) {
+      // The lines of a reversing activity are in record terms.
+      const int sign = ar_line_sign(*line, *activity);
+      line->TAMT *= sign;
+      line->retainage *= sign;
+      line->RUNTBIL *= sign;
       line->state = AR_LINE_VOIDED;
       put(line->TDESC, kVoidedText);
     }

@@ -106,7 +106,7 @@ Lines read_lines(short transaction_file) {
     if (item.sequence <= 0) return;
     const bool payment = t.whole(TYPE) == AR_TRAN_PAYMENT;
     lines.of_distribution[{item, t.whole(TACTSEQ), t.whole(TDSTSEQ)}] = {
-        batch, payment, payment || credits_receivable(t.whole(TADJTYN))};
+        batch, payment, payment || ar_credits_receivable(t.whole(TADJTYN))};
   });
   return lines;
 }

@@ -23,26 +23,8 @@
 
 namespace arc {
 
-// Adjustment types (AADJTYN, TADJTYN) that credit the receivable account: credit, write-off,
-// bad debt, unapplied credit and the write-off of a whole item. The others debit it.
-inline bool credits_receivable(short adjustment_type) {
-  switch (adjustment_type) {
-    case 1: case 3: case 5: case 6: case 10: return true;
-    default: return false;
-  }
-}
-
 // +1, or -1 for a payment and for an adjustment that credits the receivable account.
-inline int activity_sign(short activity_type, short adjustment_type) {
-  if (activity_type == AR_ACTIVITY_PAYMENT) return -1;
-  return activity_type == AR_ACTIVITY_ADJUSTMENT && credits_receivable(adjustment_type) ? -1 : 1;
-}
-inline int activity_sign(const arActivityNode& node) { return activity_sign(node.ATYPE, node.AADJTYN); }
-
-// A credit line lowers what its activity is worth.
-inline bool credit_line(short amount_type, short payment_type) {
-  return amount_type == AR_AMOUNT_CREDIT || (amount_type == AR_AMOUNT_PREPAYMENT && payment_type != AR_PAYMENT_PREPAYMENT);
-}
+inline int activity_sign(const arActivityNode& node) { return ar_activity_sign(node.ATYPE, node.AADJTYN); }
 
 inline bool released_retainage(short amount_type) {
   return amount_type == AR_AMOUNT_RETAINAGE_RELEASED || amount_type == AR_AMOUNT_TAX_RETAINAGE_RELEASED;
@@ -77,15 +59,9 @@ inline Cents open_balance(const OpenAmounts& open, short amount_type) {
   return open.amount + open.prepayment + (released_retainage(amount_type) ? 0 : open.retainage);
 }
 
-// What a line's amounts are multiplied by to give its record amounts, and back.
-inline int line_sign(const arTransactionNode& line, const arActivityNode& activity) {
-  if (line.state == AR_LINE_VOIDED) return 1;
-  return activity_sign(activity) * (credit_line(line.TATYPE, line.TPMTTYP) ? -1 : 1);
-}
-
 // The record amounts of a line of the given activity.
 inline OpenAmounts line_amounts(const arTransactionNode& line, const arActivityNode& activity) {
-  const int sign = line_sign(line, activity);
+  const int sign = ar_line_sign(line, activity);
   OpenAmounts open;
   const Cents amount = sign * cents(line.TAMT);
   (line.TATYPE == AR_AMOUNT_PREPAYMENT ? open.prepayment : open.amount) = amount;
@@ -96,7 +72,7 @@ inline OpenAmounts line_amounts(const arTransactionNode& line, const arActivityN
 
 // A line's amounts from record amounts (its amount type and payment type set): the other way.
 inline void set_line_amounts(arTransactionNode& line, const OpenAmounts& open, const arActivityNode& activity) {
-  const int sign = line_sign(line, activity);
+  const int sign = ar_line_sign(line, activity);
   line.TAMT = static_cast<double>(sign * (open.amount + open.prepayment));
   line.retainage = static_cast<double>(sign * open.retainage);
   line.RUNTBIL = static_cast<double>(sign * open.units);

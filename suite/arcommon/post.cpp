@@ -157,7 +157,7 @@ class BatchEntries {
     // The receivable account is a line's debit account, and its credit account on the lines of an
     // adjustment that credits it; the amounts are the records' there, so the accounts change places.
     std::string debit = t.text(TDA), credit = t.text(TCA);
-    if (type != AR_TRAN_PAYMENT && credits_receivable(t.whole(TADJTYN))) std::swap(debit, credit);
+    if (type != AR_TRAN_PAYMENT && ar_credits_receivable(t.whole(TADJTYN))) std::swap(debit, credit);
     if (type == AR_TRAN_PAYMENT || billed_retainage(amount_type)) {
       accrual = {{debit, amount + retainage}, {credit, -(amount + retainage)}};
     } else {

@@ -334,6 +334,39 @@ struct arTransactionNode {
   arTransactionNode* previous;
 };
 
+// --- entry terms and record terms --------------------------------------------------------------
+
+// Nodes and lines carry amounts in entry terms (a payment of 400.00 is 400.00); the records in
+// receivable terms (the payment is stored as -400.00). A line's record amounts are its amounts
+// times ar_line_sign, and back.
+
+// Adjustment types (AADJTYN, TADJTYN) that credit the receivable account: credit, write-off,
+// bad debt, unapplied credit and the write-off of a whole item. The others debit it.
+inline bool ar_credits_receivable(short adjustment_type) {
+  switch (adjustment_type) {
+    case 1: case 3: case 5: case 6: case 10: return true;
+    default: return false;
+  }
+}
+
+// +1, or -1 for a payment and for an adjustment that credits the receivable account.
+inline int ar_activity_sign(short activity_type, short adjustment_type) {
+  if (activity_type == AR_ACTIVITY_PAYMENT) return -1;
+  return activity_type == AR_ACTIVITY_ADJUSTMENT && ar_credits_receivable(adjustment_type) ? -1 : 1;
+}
+
+// A credit line lowers what its activity is worth.
+inline bool ar_credit_line(short amount_type, short payment_type) {
+  return amount_type == AR_AMOUNT_CREDIT || (amount_type == AR_AMOUNT_PREPAYMENT && payment_type != AR_PAYMENT_PREPAYMENT);
+}
+
+// What a line's amounts are multiplied by to give its record amounts, and back; a voided line
+// is in record terms already.
+inline int ar_line_sign(const arTransactionNode& line, const arActivityNode& activity) {
+  if (line.state == AR_LINE_VOIDED) return 1;
+  return ar_activity_sign(activity.ATYPE, activity.AADJTYN) * (ar_credit_line(line.TATYPE, line.TPMTTYP) ? -1 : 1);
+}
+
 // --- update contexts of the general ledger and job cost --------------------------------------
 
 // Handed to the general ledger's exports and to AR_POST.

@@ -2,6 +2,7 @@
 // with their open amounts, line types and accounts, the two activity lists, the scan for later
 // activity of an item and the account check of the lines before they are stored.
 #include <cstring>
+#include <tuple>
 
 #include "app/activity.h"
 #include "platform/base/date.h"
@@ -98,6 +99,7 @@ TEST_F(AdjustLoaders, TheLoadStopsAtTheFirstDistributionOfAnotherActivity) {
   session_->LoadDistributions(false);
   ASSERT_EQ(Lines().size(), 1u);
   EXPECT_EQ(Lines()[0]->TYPE, AR_TRAN_PAYMENT);
+  EXPECT_GT(Lines()[0]->outstanding, 0) << "the payment's own part as it was entered, not as stored";
 }
 
 // The line type of an adjustment's lines by its adjustment type: write-offs (10) and types below 8
@@ -105,13 +107,14 @@ TEST_F(AdjustLoaders, TheLoadStopsAtTheFirstDistributionOfAnotherActivity) {
 TEST_F(AdjustLoaders, TheLinesOfAnAdjustmentTakeTheirTypeFromTheAdjustmentType) {
   LoadActivity(*session_, "BRIGHT", "1004");
   Current().ATYPE = AR_ACTIVITY_ADJUSTMENT;
-  for (const auto& [adjustment_type, line_type] : std::vector<std::pair<short, short>>{
-           {1, 4}, {7, 4}, {8, 5}, {9, 5}, {10, 4}, {11, 5}}) {
+  // Units of adjustments only, in entry terms: a credit's are the stored ones negated.
+  for (const auto& [adjustment_type, line_type, units] : std::vector<std::tuple<short, short, double>>{
+           {1, 4, -4}, {7, 4, 4}, {8, 5, 0}, {9, 5, 0}, {10, 4, -4}, {11, 5, 0}}) {
     Current().AADJTYN = adjustment_type;
     session_->LoadDistributions(false);
     ASSERT_EQ(Lines().size(), 2u);
     EXPECT_EQ(Lines()[0]->TYPE, line_type) << adjustment_type;
-    EXPECT_EQ(Lines()[0]->RUNTBIL, line_type == 4 ? 4 : 0) << "units of adjustments only: " << adjustment_type;
+    EXPECT_EQ(Lines()[0]->RUNTBIL, units) << adjustment_type;
   }
 }
 

@@ -216,6 +216,44 @@ INSTANTIATE_TEST_SUITE_P(Void, Reversal,
                                            ReversalCase{"LaterHiddenActivity", false, true, {6, 5}, "1004", -20000}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A payment and a credit adjustment are stored negated: voided in place or reversed (SRVOID),
+// their lines go back in the right terms and the item's balance is what it was before them. The
+// batch raises the item by what was voided, each line to both its accounts.
+struct CreditVoidCase {
+  const char* name;
+  bool reverse_setting;
+  bool credit_first;  // a posted credit adjustment (type 1) of 1004 of 50.00, last in the list
+  int line;
+  const char* invoice;
+  double taken_back;  // the batch's total, in record terms
+};
+class CreditVoid : public Void, public ::testing::WithParamInterface<CreditVoidCase> {};
+
+TEST_P(CreditVoid, TheItemIsOwedAgainWhatItWasBefore) {
+  const CreditVoidCase& c = GetParam();
+  PutSettings({}, {{"SRVOID", c.reverse_setting ? 1 : 0}});
+  if (c.credit_first) StoreAdjustment("ACME", "1004", 1, "CR1", 5000, false);
+  Activity("ACME");
+  Play(VoidLine(c.line));
+  const Row item = StatusOf(c.invoice);
+  EXPECT_EQ(item.number("SBALAMT"), item.number("SINVAMT"));
+  EXPECT_EQ(item.number("SSTAT"), AR_ITEM_UNPAID);
+  const std::vector<Row> batch = BatchTransactions(batch_of_run());
+  ASSERT_FALSE(batch.empty()) << "the void was stored";
+  for (const Row& t : batch) {
+    EXPECT_NE(t.text("TDA"), "");
+    EXPECT_NE(t.text("TCA"), "");
+  }
+  EXPECT_EQ(BatchTotal(), c.taken_back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Void, CreditVoid,
+                         ::testing::Values(CreditVoidCase{"Payment", false, false, 4, "1003", 20000},
+                                           CreditVoidCase{"CreditAdjustment", false, true, 6, "1004", 5000},
+                                           CreditVoidCase{"PaymentReversed", true, false, 4, "1003", 20000},
+                                           CreditVoidCase{"CreditAdjustmentReversed", true, true, 6, "1004", 5000}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 // An NSF adjustment voided takes its deposit item's NSF charge back with it: a reversal of the
 // charge to SNSFACT beside the void; without a charge there is none.
 class NsfVoid : public Void, public ::testing::WithParamInterface<double> {};
