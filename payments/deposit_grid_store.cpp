@@ -200,7 +200,7 @@ arTransactionNode* read_line(short transaction_file) {
 #define AR_TAKE_LINE_FIELD(field, member) ar_take_value(line->member, value(#field));
   AR_PAYMENT_LINE_FIELDS(AR_TAKE_LINE_FIELD)
 #undef AR_TAKE_LINE_FIELD
-  const double sign = ar_is_credit_line(line->TATYPE, line->TPMTTYP) ? 1 : -1;
+  const double sign = ar_credit_line(line->TATYPE, line->TPMTTYP) ? 1 : -1;
   line->TAMT = sign * value("TAMT").number;
   line->retainage = sign * value("TRETAMT").number;
   line->RUNTBIL = sign * value("TUNTBIL").number;

@@ -52,13 +52,8 @@ x_value_def text_value(const char* text) {
 
 }  // namespace
 
-bool ar_is_credit_line(short amount_type, short payment_type) {
-  return amount_type == AR_AMOUNT_CREDIT ||
-         (amount_type == AR_AMOUNT_PREPAYMENT && payment_type != AR_PAYMENT_PREPAYMENT);
-}
-
 double ar_payment_line_total(const arTransactionNode& line, short payment_type) {
-  return (ar_is_credit_line(line.TATYPE, payment_type) ? -line.TAMT : line.TAMT) + line.retainage;
+  return (ar_credit_line(line.TATYPE, payment_type) ? -line.TAMT : line.TAMT) + line.retainage;
 }
 
 EPdistGrid::EPdistGrid(short application_id, short screen, short button_window, const char* library,

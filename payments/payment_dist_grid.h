@@ -24,8 +24,6 @@ inline bool ar_miscellaneous_payment(short payment_type) {
   return payment_type == AR_PAYMENT_GL_MISCELLANEOUS || payment_type == AR_PAYMENT_JC_MISCELLANEOUS;
 }
 
-// A credit line: amount type 10, or 15 unless the payment type is 3 (a prepayment's own line).
-bool ar_is_credit_line(short amount_type, short payment_type);
 // What a line takes off the amount to distribute: its amount (negated for a credit line) and
 // its retainage.
 double ar_payment_line_total(const arTransactionNode& line, short payment_type);
