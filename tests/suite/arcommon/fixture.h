@@ -139,17 +139,23 @@ class ArCompany : public testsupport::CompanyTest {
     return line;
   }
 
-  // A payment of one open item, applied line by line (distribution sequence, amount).
-  arActivityNode* payment(const arActivityNode& item, std::initializer_list<std::pair<short, double>> lines) {
+  // A new unposted activity of the kind on an open item: its customer, status key and invoice.
+  static arActivityNode* unposted_on(const arActivityNode& item, short activity_type) {
     auto* node = static_cast<arActivityNode*>(x_alloc(sizeof(arActivityNode)));
     std::memcpy(node->ACUST, item.ACUST, sizeof node->ACUST);
     node->ASTYPE = item.ASTYPE;
     node->ADATE = item.ADATE;
     node->ASSEQ = item.ASSEQ;
-    node->ATYPE = AR_ACTIVITY_PAYMENT;
+    node->ATYPE = activity_type;
     node->ASTAT = AR_ACTIVITY_UNPOSTED;
-    node->APMTTYP = AR_PAYMENT_INVOICE;
     std::memcpy(node->AINV, item.AINV, sizeof node->AINV);
+    return node;
+  }
+
+  // A payment of one open item, applied line by line (distribution sequence, amount).
+  arActivityNode* payment(const arActivityNode& item, std::initializer_list<std::pair<short, double>> lines) {
+    arActivityNode* node = unposted_on(item, AR_ACTIVITY_PAYMENT);
+    node->APMTTYP = AR_PAYMENT_INVOICE;
     put_text(node->APMT, "CHK77");
     node->AACTDAT = D(2024, 3, 15);
     node->state = AR_NODE_ADDED;
@@ -167,15 +173,8 @@ class ArCompany : public testsupport::CompanyTest {
   // has the invoice line's accounts exchanged and the debit on the write-off account; the
   // others keep the invoice line's accounts.
   arActivityNode* adjustment(const arActivityNode& item, short type, double amount) {
-    auto* node = static_cast<arActivityNode*>(x_alloc(sizeof(arActivityNode)));
-    std::memcpy(node->ACUST, item.ACUST, sizeof node->ACUST);
-    node->ASTYPE = item.ASTYPE;
-    node->ADATE = item.ADATE;
-    node->ASSEQ = item.ASSEQ;
-    node->ATYPE = AR_ACTIVITY_ADJUSTMENT;
-    node->ASTAT = AR_ACTIVITY_UNPOSTED;
+    arActivityNode* node = unposted_on(item, AR_ACTIVITY_ADJUSTMENT);
     node->AADJTYN = type;
-    std::memcpy(node->AINV, item.AINV, sizeof node->AINV);
     node->AACTDAT = node->AADJDAT = D(2024, 3, 15);
     node->AAMT = amount;
     node->state = AR_NODE_ADDED;
@@ -183,7 +182,7 @@ class ArCompany : public testsupport::CompanyTest {
     line->TADJTYN = type;
     line->RDSEQ = 1;
     line->TADATE = D(2024, 3, 15);
-    if (type == 1 || type == 3 || type == 5 || type == 6 || type == 10) {
+    if (ar_credits_receivable(type)) {
       put_text(line->TDA, "6300-00");
       put_text(line->TCA, "1200-00");
     }
