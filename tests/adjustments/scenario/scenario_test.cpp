@@ -1,26 +1,40 @@
-// Adjust Receivables on the sample company as far as the session goes without its windows: a copy
-// of the sample whose retainage conversion ran (RRTCRT 1) and whose batches SAMPLE2 and DEP0311
-// are posted; a new batch dated 31 March 2026 credits ACME's invoice 1001 by 500.00 on its labour
-// line (type 1, with a memo) and debits it 75.00 on its material line (type 2), as the
-// invoice-adjustment window stores them; Finish, Yes. Then the open item, the memo and journal and
-// the ledger are read back, and the batch is not there to post again.
+// Adjust Receivables on the sample company as a user works: a copy of the sample whose retainage
+// conversion ran (RRTCRT 1) and whose batches SAMPLE2 and DEP0311 are posted. A macro file plays
+// the adjustments in the running program's windows, finishes and posts; then the open items, the
+// reports and the books are read back.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "entry/activity_records.h"
 #include "platform/base/paths.h"
-#include "tests/adjustments/session/adjust_company.h"
+#include "platform/print/printer.h"
+#include "suite/interfaces/posting.h"
+#include "tests/app/sample_scenario.h"
+#include "tests/suite/arcommon/records.h"
+#include "tests/support/read_file.h"
 
-namespace adjusttest {
 namespace {
 
 namespace fs = std::filesystem;
+using artest::Row;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::SizeIs;
+using ::testing::Not;
 
-class AdjustScenario : public AdjustCompany {
+constexpr const char* kBatch = "1";  // the task's first batch
+
+class AdjustScenario : public apptest::SampleScenario {
  protected:
   // The sample from resources of the test's own: the program's, with the sample's fixture
   // converted and two more batches posted.
@@ -39,98 +53,90 @@ class AdjustScenario : public AdjustCompany {
     sample["post"].push_back("DEP0311");
     std::ofstream(resources_ / "fixtures" / "sample.json") << sample.dump(1);
     setenv("AR_RESOURCE_DIR", resources_.c_str(), 1);
-    ASSERT_EQ(ar_open_sample_company(folder_), "");
-    xio_close_all();
-    db::Company::close();
-    apptest::ModuleCompany<apptest::ModuleApp>::SetUp();
-    set_command_line();
-    xd_fix_date(D(2026, 3, 31));
+    SampleScenario::SetUp();
   }
 
-  // Stores an adjustment of an invoice of the sample as the invoice-adjustment window does: the
-  // invoice's lines as loaded at the session date, each given the amount for its distribution
-  // sequence and left out without one; a credit (type 1) exchanges the line's accounts.
-  void AdjustInvoice(arAdjustSession& session, const char* customer, const char* invoice, short type,
-              const std::map<short, double>& amounts, const char* id, bool memo) {
-    LoadActivity(session, customer, invoice);
-    session.LoadDistributions(true);
-    arActivityInfo& context = *session.Context();
-    arActivityNode* node = ar_new_activity_node();
-    *node = *context.current;
-    node->lines = node->second_lines = nullptr;
-    node->previous = node->next = nullptr;
-    node->attachments = nullptr;
-    node->ASEQ = 0;
-    node->ATYPE = AR_ACTIVITY_ADJUSTMENT;
-    node->ASTAT = AR_ACTIVITY_UNPOSTED;
-    node->AADJTA = 2;
-    node->AADJTYN = type;
-    put_text(node->AADJ, id);
-    node->AACTDAT = node->AADJDAT = session.SessionDate();
-    node->AAMT = node->ARETHLD = node->ARETBLD = node->APPAMT = 0;
-    node->state = AR_NODE_ADDED;
-    for (arTransactionNode* from = ar_first_line(context.current->lines); from; from = from->next) {
-      const auto amount = amounts.find(from->RDSEQ);
-      if (amount == amounts.end()) continue;
-      arTransactionNode* line = ar_new_transaction_node();
-      *line = *from;
-      line->next = line->previous = nullptr;
-      line->attachments = nullptr;
-      line->TYPE = AR_TRAN_ADJUSTMENT;
-      line->TADJTYN = type;
-      put_text(line->adjustment_id, id);
-      line->TAMT = amount->second;
-      line->retainage = line->outstanding = line->outstanding_retainage = 0;
-      line->TGLJRN = session.AdjustmentJournal();
-      if (type == 1) std::swap(line->TDA, line->TCA);
-      line->state = AR_LINE_ADDED;
-      node->AAMT += amount->second;
-      ar_link_line(&node->lines, line);
-    }
-    session.FreeActivityLists();
-    ar_link_activity(&context.current, node);
-    ASSERT_EQ(session.UpdateActivity(memo), 0) << id;
-    session.FreeActivityLists();
+  void TearDown() override {
+    SampleScenario::TearDown();
+    unsetenv("AR_RESOURCE_DIR");
+    fs::remove_all(resources_);
   }
 
   Row Item(const char* customer, const char* invoice) {
-    for (const Row& row : artest::rows(ActivityFile(), 1))
+    for (const Row& row : artest::rows(Activity(), 1))
       if (row.text("SCUST") == customer && row.text("SINV") == invoice) return row;
     ADD_FAILURE() << "no item " << invoice;
     return {};
   }
+  short Activity() {
+    if (!activity_) activity_ = open(AR_OPEN_ACTIVITY_FILE);
+    return activity_;
+  }
+
+  fs::path resources_;
+  short activity_ = 0;
 };
 
-TEST_F(AdjustScenario, ACreditAndADebitOfAnInvoiceArePostedWithTheirMemoJournalAndLedgerEntries) {
-  LoadModules();
-  const double balance_before = Item("ACME", "1001").number("SBALAMT");
-  arAdjustSession* session = OpenSession();
-  session->SetSessionDate(D(2026, 3, 31));
-  AdjustInvoice(*session, "ACME", "1001", 1, {{1, 50000}}, "CR500", true);
-  AdjustInvoice(*session, "ACME", "1001", 2, {{2, 7500}}, "DB75", false);
-  PlayWhile("button Print\nanswer Yes\nanswer OK\n", [&] { session->RunJournalHub(); });
-  EXPECT_FALSE(Adjust().IsActive());
+// The sample's 1001 owes 8,175.00 before; 1004 1,000.00 of two lines; 1003 10,380.00 with its
+// retainage.
+TEST_F(AdjustScenario, AMacroCreditsDebitsVoidsAndWritesOffInTheWindowsAndPostsTheBatch) {
+  PlayMacro(SCENARIO_MACRO);
+  if (HasFatalFailure()) return;
 
-  const Row item = Item("ACME", "1001");
-  EXPECT_EQ(item.number("SADJAMT"), -42500);
-  EXPECT_EQ(item.number("SBALAMT"), balance_before - 42500);
+  // 1001 credited 500.00 and debited 75.00.
+  const Row credited = Item("ACME", "1001");
+  EXPECT_EQ(credited.number("SADJAMT"), -42500);
+  EXPECT_EQ(credited.number("SBALAMT"), 817500 - 42500);
+  EXPECT_EQ(credited.number("SSTAT"), AR_ITEM_UNPAID);
 
-  ASSERT_THAT(Reports(), SizeIs(1));
-  const std::string report = Report(Reports()[0]);
-  const size_t journal = report.find("Batch " + batch_);
-  ASSERT_NE(journal, std::string::npos) << report;
-  EXPECT_LT(report.find("CR500"), journal) << "the memo of the credit comes first";
-  EXPECT_EQ(report.find("DB75"), report.find("DB75", journal)) << "the debit has no memo";
-  EXPECT_THAT(report.substr(journal), HasSubstr("RECAP OF BATCH " + batch_));
+  // 1004 void, its records kept: the invoice hidden beside its hidden reversal, its lines and
+  // transactions still there.
+  const Row voided = Item("ACME", "1004");
+  EXPECT_EQ(voided.number("SSTAT"), AR_ITEM_VOID);
+  std::vector<double> states;
+  for (const Row& a : artest::rows(Activity(), AR_ACTIVITY_RECORD))
+    if (a.text("AINV") == "1004") states.push_back(a.number("ASTAT"));
+  EXPECT_EQ(states, (std::vector<double>{AR_ACTIVITY_HIDDEN, AR_ACTIVITY_HIDDEN}));
+  int lines = 0;
+  for (const Row& r : artest::rows(Activity(), AR_DISTRIBUTION_RECORD))
+    if (r.text("RCUST") == "ACME" && r.date("RDATE").day == 5) ++lines;  // 1004 is of 5 March
+  EXPECT_EQ(lines, 4) << "the invoice's two lines and their reversal";
 
-  const std::vector<artest::LedgerEntry> entries = artest::ledger_entries(LedgerFile(), batch_);
-  ASSERT_THAT(entries, SizeIs(1));
-  EXPECT_EQ(entries[0].debits, entries[0].credits);
-  EXPECT_EQ(entries[0].debits, 57500);
-  EXPECT_EQ(entries[0].accounts.at("120000"), -50000 + 7500);
+  // 1003 written off whole.
+  const Row written_off = Item("CITY", "1003");
+  EXPECT_EQ(written_off.number("SBALAMT"), 0);
+  EXPECT_EQ(written_off.number("SSTAT"), AR_ITEM_PAID);
 
-  EXPECT_THAT(BatchRecords(batch_), IsEmpty()) << "nothing of the batch is left to post";
+  // The memo of the credit, the journal of the four adjustments and the edit lists, as text;
+  // then the report of Post Entries, which found nothing to post.
+  std::vector<std::string> reports;
+  for (const auto& entry : fs::directory_iterator(xp_report_folder())) reports.push_back(entry.path().filename().string());
+  std::sort(reports.begin(), reports.end());
+  ASSERT_THAT(reports, ElementsAre("Adjust Receivables 2026-03-16 1.txt", ::testing::StartsWith("Post Entries")));
+  EXPECT_THAT(testsupport::MeaningfulLines(testsupport::ReadFile(xp_report_folder() / reports[0])),
+              ElementsAreArray(testsupport::MeaningfulLines(testsupport::ReadFile(SCENARIO_JOURNAL))));
+  EXPECT_THAT(testsupport::ReadFile(xp_report_folder() / reports[1]), HasSubstr("No batches within the ranges."));
+
+  // The ledger's entries of the batch on journal 3, at the session's date, each balanced; the
+  // write-off to the write-off account.
+  const short ledger = OpenThrough(3100, GL_OPEN_MASTER_FILE, short{0}, short{0});
+  std::vector<std::string> dates;
+  for (const Row& e : artest::rows(ledger, AR_GL_ENTRY_RECORD)) {
+    if (e.number("ESOURCE") != AR_SOURCE_ADJUSTMENTS) continue;
+    EXPECT_EQ(e.text("EBATCH"), kBatch);
+    EXPECT_EQ(e.number("EJRN"), 3);
+    const x_date_type d = e.date("EDATE");
+    dates.push_back(fmt::format("{}-{:02}-{:02}", d.year, d.month, d.day));
+  }
+  EXPECT_THAT(dates, ElementsAre("2026-03-31")) << "one entry: one journal, date and basis";
+  const std::vector<artest::LedgerEntry> entries = artest::ledger_entries(ledger, kBatch);
+  ASSERT_THAT(entries, Not(IsEmpty()));
+  std::map<std::string, double> accounts;
+  for (const artest::LedgerEntry& entry : entries) {
+    EXPECT_EQ(entry.credits, entry.debits);
+    for (const auto& [account, amount] : entry.accounts) accounts[account] += amount;
+  }
+  EXPECT_EQ(accounts["630000"], 1038000);
 }
 
 }  // namespace
-}  // namespace adjusttest
