@@ -14,6 +14,7 @@
 #include "app/task.h"
 #include "entry/activity_records.h"
 #include "platform/base/date.h"
+#include "platform/base/stop_point.h"
 #include "platform/base/typed.h"
 #include "platform/io/io.h"
 #include "platform/modules/com.h"
@@ -188,21 +189,11 @@ short arVoidWindow::Void() {
   item.status_sequence = activity->ASSEQ;
   qvDate billing_date;
   qvNum<short> billing_sequence;
-  bool billing_voided = false;
   if (billing_invoice_) {
     ar_put_item_key(file, AR_STATUS_RECORD, item);
     if (xio_rd_record(file, AR_STATUS_RECORD, 0, 0) == XIO_OK) {
       billing_date.Set(ar_record_value(file, AR_STATUS_RECORD, "SIGDAT").date);
       billing_sequence.Set(static_cast<short>(ar_record_value(file, AR_STATUS_RECORD, "SIGSEQ").number));
-    }
-    if (in_source) {
-      const short answer = session_.Billings()->VoidInvoice(qvAlpha(activity->ACUST), qvAlpha(activity->AINV),
-                                                           billing_date, billing_sequence);
-      if (answer == 0) return XIO_NOT_AUTHORIZED;
-      if (answer == 1) {
-        in_source = 0;
-        billing_voided = true;
-      }
     }
   }
   ServiceVoid service;
@@ -250,12 +241,24 @@ short arVoidWindow::Void() {
   if (!session_.ValidateLineAccounts()) return XIO_NOT_AUTHORIZED;
 
   // The receivables and the source module's void are kept or taken back together: without a
-  // transaction nothing is written.
+  // transaction nothing is written. Billing's void of the invoice is written in it too.
   if (xio_start_transaction() != XIO_OK) {
     wklRCString().Display(XW_MSG_STOP, kMsgNoTransaction);
     return XIO_NOT_AUTHORIZED;
   }
-  short result = AR_UPDATE_ARA_INFORMATION(&context, 0, session_.PrintFile(ZP_ADDITIONAL_INFORMATION), 0, 0);
+  short result = 0;
+  bool billing_voided = false;
+  if (billing_invoice_ && in_source) {
+    const short answer = session_.Billings()->VoidInvoice(qvAlpha(activity->ACUST), qvAlpha(activity->AINV),
+                                                         billing_date, billing_sequence);
+    if (answer == 0) result = XIO_NOT_AUTHORIZED;
+    if (answer == 1) {
+      in_source = 0;
+      billing_voided = true;
+    }
+  }
+  if (result == 0) result = AR_UPDATE_ARA_INFORMATION(&context, 0, session_.PrintFile(ZP_ADDITIONAL_INFORMATION), 0, 0);
+  if (result == 0 && billing_invoice_) x_stop_point("billing", "AR_VOID_STOP_AT", "AR_VOID_STOP_FD");
   if (result == 0 && billing_invoice_ && !billing_voided) {
     const qvChoice reinstate(in_source);
     if (!session_.Billings()->VoidDraw(reinstate, qvAlpha(activity->ACUST), qvAlpha(activity->ACNTRT), billing_date,

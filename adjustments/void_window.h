@@ -3,7 +3,9 @@
 // (its activity hidden, its lines reversed into the adjustment batch) or reversed by a new
 // activity when the settings ask for reversals or later hidden activity of the item needs one;
 // an NSF charge is reversed with it. The receivables' records and the void in Billing or service
-// management are written in one data-file transaction: all of it or nothing.
+// management are written in one data-file transaction: all of it or nothing. A Billing void stops
+// between the receivables' update and Billing's draw at the point "billing" (AR_VOID_STOP_AT,
+// platform/base/stop_point.h) for the tests that kill it there.
 #pragma once
 
 struct arActivityNode;

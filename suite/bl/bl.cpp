@@ -146,7 +146,8 @@ class BillingModule final : public qvComObject<IblInvoices>, public IblVoid {
     const std::string number = trimmed(draw.Get());
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9) return 0;
     const short status = sib::all_or_nothing([&]() -> short {
-      if (const short voided = void_draw(trimmed(contract.Get()), trimmed(customer.Get()), std::stol(number)))
+      if (const short voided =
+              void_draw(trimmed(contract.Get()), trimmed(customer.Get()), std::stol(number), trimmed(invoice.Get())))
         return voided;
       OwnFile invoices("BLI", 1);
       if (invoices.status() != XIO_OK || trimmed(invoice.Get()).empty()) return XIO_OK;
@@ -160,8 +161,10 @@ class BillingModule final : public qvComObject<IblInvoices>, public IblVoid {
   }
 
  private:
-  // Marks a draw void; 11 when Billing has no such draw, or it is void already.
-  static short void_draw(const std::string& contract, const std::string& customer, long number) {
+  // Marks a draw void; 11 when Billing has no such draw, or it is void already. A draw of the
+  // invoice named that is void already counts as voided: the void of its invoice took it.
+  static short void_draw(const std::string& contract, const std::string& customer, long number,
+                         const std::string& of_invoice = "") {
     OwnFile draws("BLW", 1);
     if (draws.status() != XIO_OK) return draws.status();
     DrawCursor draw(draws.file());
@@ -172,7 +175,7 @@ class BillingModule final : public qvComObject<IblInvoices>, public IblVoid {
     if (status != XIO_OK) return status;
     if (draw.status.Get() == kDrawVoid) {
       xio_unlock_record(draws.file(), 1);
-      return XIO_NO_RECORD;
+      return !of_invoice.empty() && draw.invoice.Get() == of_invoice ? XIO_OK : XIO_NO_RECORD;
     }
     draw.status.Set(kDrawVoid);
     return draw.Update();

@@ -1,6 +1,7 @@
 // The small company with a bank FIRST of cash management whose register holds deposit DEP1 as
 // cleared, the adjustment accounts and journal 3 in its settings, service management's record of
-// invoice 1004 (which it issued if the item says so), and
+// invoice 1004 (which it issued if the item says so), Billing's invoice 1004 of ACME as draw 1 of
+// contract C100 (which it issued if the item says so), and
 // posted entries: ACME's invoices 1001 (part paid by check 501 of DEP1), 1003 (paid by check 502
 // of DEP3) and 1004 (open, no payment); BRIGHT's 1002 part paid by check 77 of DEP2, whose item
 // carries an NSF charge of 25.00. NEWCO has nothing yet. The Adjust Receivables task (3100) runs

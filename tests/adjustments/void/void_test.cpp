@@ -71,6 +71,43 @@ class Void : public AdjustWindowCompany {
     }
     FAIL() << "no item of invoice " << invoice;
   }
+  // The statuses of Billing's invoice 1004 and of draw 1 of contract C100 (0: no record).
+  std::pair<double, double> BillingInvoice() {
+    return {BillingRecord("BLI", "BSTAT"), BillingRecord("BLW", "WSTAT")};
+  }
+  double BillingRecord(const char* code, const char* status) {
+    xio_open_def def;
+    EXPECT_EQ(xio_open_prenamed_def(&def, code, 1, XIO_UPDATE), XIO_OK);
+    EXPECT_EQ(xio_open_prenamed_file(&def, false), XIO_OK);
+    const std::vector<Row> rows = artest::rows(def.file, 1);
+    xio_cls_file(def.file);
+    return rows.empty() ? 0 : rows[0].number(status);
+  }
+  // Invoice 1004 from Billing, on contract C100 with the draw given, and the settings letting
+  // Billing's invoices be voided here; unless issued, Billing keeps no record of the invoice.
+  void BillingIssued1004(const char* draw, bool issued) {
+    PutSettings({}, {{"SBLICHG", 1}});
+    PutStatus("1004", "SBLINV", 1);
+    if (!issued) {
+      xio_open_def def;
+      ASSERT_EQ(xio_open_prenamed_def(&def, "BLI", 1, XIO_UPDATE), XIO_OK);
+      ASSERT_EQ(xio_open_prenamed_file(&def, false), XIO_OK);
+      ASSERT_EQ(xio_rd_first(def.file, 1, 0, 1), XIO_OK);
+      ASSERT_EQ(xio_del_record(def.file, 1), XIO_OK);
+      xio_cls_file(def.file);
+    }
+    const short file = ActivityFile();
+    for (short read = xio_rd_first(file, AR_ACTIVITY_RECORD, 0, 1); read == XIO_OK;
+         read = xio_rd_next(file, AR_ACTIVITY_RECORD, 0, 1)) {
+      if (std::string(ar_record_value(file, AR_ACTIVITY_RECORD, "AINV").alpha) == "1004") {
+        ar_put_record_text(file, AR_ACTIVITY_RECORD, "ACNTRT", "C100");
+        ar_put_record_text(file, AR_ACTIVITY_RECORD, "ADRAW", draw);
+        ASSERT_EQ(xio_rep_record(file, AR_ACTIVITY_RECORD), XIO_OK);
+      } else {
+        xio_unlock_record(file, AR_ACTIVITY_RECORD);
+      }
+    }
+  }
   // Service management installed, with its interface to AR on.
   static void ServiceManagementOn() {
     ASSERT_NE(xc_open_control_file(1), -1);
@@ -310,6 +347,45 @@ TEST_F(Void, NoVoidWithoutItsTransaction) {
   EXPECT_EQ(xio_rollback_transaction(), XIO_OK);
   EXPECT_EQ(StatusOf("1004").number("SSTAT"), AR_ITEM_UNPAID);
 }
+
+// An invoice Billing issued (draw 1 of contract C100) is voided in the receivables and in Billing
+// in one transaction: with the check box Billing voids the invoice and its draw; an invoice
+// Billing did not issue is voided in the receivables only; without the check box the draw is
+// voided; a draw Billing cannot void (one it does not know) takes the receivables and Billing's
+// invoice back with it.
+struct BillingCase {
+  const char* name;
+  const char* draw;      // the draw the receivables name
+  bool billing_issued;   // Billing's record names the invoice
+  bool in_billing;       // the check box
+  bool voided;           // the item void afterwards
+  double invoice, issued_draw;  // Billing's invoice and draw statuses afterwards (0 no record)
+};
+void PrintTo(const BillingCase& c, std::ostream* out) { *out << c.name; }
+
+class BillingVoid : public Void, public ::testing::WithParamInterface<BillingCase> {};
+
+TEST_P(BillingVoid, TheReceivablesAndBillingAreVoidedTogetherOrNotAtAll) {
+  const BillingCase& c = GetParam();
+  BillingIssued1004(c.draw, c.billing_issued);
+  Activity("ACME");
+  const std::vector<std::string> before = testsupport::company_rows();
+  Play(std::string("select 11 5\nbutton 14\nexpect window ADJUST/VOID\nexpect value 1 \"1\"\n") +
+       (c.in_billing ? "" : "toggle 1\n") + "button 11\nexpect window ADJUST/MAIN\n");
+  EXPECT_EQ(StatusOf("1004").number("SSTAT"), c.voided ? AR_ITEM_VOID : AR_ITEM_UNPAID);
+  EXPECT_EQ(BillingInvoice(), (std::pair<double, double>{c.invoice, c.issued_draw}));
+  if (!c.voided) {
+    EXPECT_EQ(testsupport::company_rows(), before) << "nothing is kept";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Void, BillingVoid,
+                         ::testing::Values(BillingCase{"InBilling", "1", true, true, true, 2, 3},
+                                           BillingCase{"NotIssuedByBilling", "1", false, true, true, 0, 2},
+                                           BillingCase{"DrawOnly", "1", true, false, true, 2, 3},
+                                           BillingCase{"UnknownDraw", "9", true, false, false, 1, 2},
+                                           BillingCase{"UnknownDrawInBilling", "9", true, true, false, 1, 2}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace adjusttest
