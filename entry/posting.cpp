@@ -10,6 +10,7 @@
 #include "platform/base/fatal.h"
 #include "platform/app/task.h"
 #include "platform/base/memory.h"
+#include "platform/base/stop_point.h"
 #include "platform/batch/batch.h"
 #include "platform/control/control.h"
 #include "platform/print/print_file.h"
@@ -103,7 +104,9 @@ bool arEntryPosting::Post(short printer, void* cash_management, std::vector<std:
   if (gl_ && gl_->master_file > 0 && batch.AddAlienPart("GL")) batch.ApplPart("GL")->SetFileNumber(gl_->master_file);
   if (cash_management) batch.AddAlienPart("CM");
   batch.FillBatchStruct(context_->batch_info);
+  x_stop_point("post", "AR_POST_STOP_AT", "AR_POST_STOP_FD");
   AR_POST(context_, jc_, gl_, contracts_ ? static_cast<void*>(contracts_->batch) : nullptr, cash_management);
+  x_stop_point("posted", "AR_POST_STOP_AT", "AR_POST_STOP_FD");
   // A batch whose record is still there was not posted: no module is told of it.
   const short file = context_->transaction_file;
   arBatchListEntry* left = nullptr;

@@ -33,7 +33,8 @@ class arEntryPosting {
   // goes to none of them, and its id to *unposted when given. The lists are freed either way. The
   // cash-management application object, when given, registers the posted deposits. A module
   // whose update fails after the receivables posted is named to the user and in print file 202.
-  // True when every batch was posted.
+  // True when every batch was posted. Tests kill a posting just before AR_POST at the stop point
+  // "post" and just after it at "posted" (AR_POST_STOP_AT, platform/base/stop_point.h).
   bool Post(short printer, void* cash_management, std::vector<std::string>* unposted = nullptr);
   // The term calls for the modules whose init took the batch, when the receivables' init did.
   void Term();

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+
+#include <fmt/format.h>
 #include <functional>
 
 #include "app/activity.h"
@@ -12,6 +14,7 @@
 #include "suite/arcommon/fixture/fixture.h"
 #include "tests/adjustments/main_window/adjust_window_company.h"
 #include "tests/support/faults.h"
+#include "tests/support/killed_at.h"
 
 namespace adjusttest {
 namespace {
@@ -107,6 +110,22 @@ class Void : public AdjustWindowCompany {
         xio_unlock_record(file, AR_ACTIVITY_RECORD);
       }
     }
+  }
+  // The receivables' records of the open items and the transactions, each as text.
+  std::vector<std::string> ReceivableRecords() {
+    std::vector<std::string> records;
+    const auto add = [&](short file, short record_type, short key) {
+      for (const Row& row : artest::rows(file, record_type, key)) {
+        std::string text = std::to_string(record_type);
+        for (const auto& [name, value] : row.fields)
+          text += fmt::format("|{}={} {} {}-{}-{}", name, value.alpha, value.number, value.date.year, value.date.month,
+                              value.date.day);
+        records.push_back(text);
+      }
+    };
+    for (short record_type = AR_STATUS_RECORD; record_type <= 5; ++record_type) add(ActivityFile(), record_type, 0);
+    add(TransactionFile(), 1, 1);
+    return records;
   }
   // Service management installed, with its interface to AR on.
   static void ServiceManagementOn() {
@@ -386,6 +405,29 @@ INSTANTIATE_TEST_SUITE_P(Void, BillingVoid,
                                            BillingCase{"UnknownDraw", "9", true, false, false, 1, 2},
                                            BillingCase{"UnknownDrawInBilling", "9", true, true, false, 1, 2}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A void of a Billing invoice killed between the receivables' update and Billing's draw (a real
+// second process, SIGKILL at the stop point "billing"): neither the receivables nor Billing keep
+// anything of it, and the void done again voids both.
+TEST_F(Void, ABillingVoidKilledBeforeBillingsDrawChangesNeitherSide) {
+  BillingIssued1004("1", true);
+  const std::vector<std::string> before = ReceivableRecords();
+  const std::string reached =
+      testsupport::KillAtStopPoint(folder_, "AR_VOID_STOP_AT", "AR_VOID_STOP_FD", "billing", [&] {
+        Activity("ACME");
+        Play("select 11 5\nbutton 14\nbutton 11\n");
+      });
+  ASSERT_EQ(reached, "billing") << "the void never reached Billing's draw";
+  activity_file_ = transaction_file_ = 0;
+  EXPECT_EQ(ReceivableRecords(), before) << "the receivables keep nothing of the void";
+  EXPECT_EQ(BillingInvoice(), (std::pair<double, double>{1, 2}));
+
+  // The batch the killed run opened is offered again.
+  Enter(std::string("select 1 1\nbutton OK\n") + kDate + "type 1 \"ACME\"\nkey Tab\nselect 9 4\n" +
+        "select 11 5\nbutton 14\nbutton 11\nexpect window ADJUST/MAIN\n");
+  EXPECT_EQ(StatusOf("1004").number("SSTAT"), AR_ITEM_VOID);
+  EXPECT_EQ(BillingInvoice(), (std::pair<double, double>{2, 3}));
+}
 
 }  // namespace
 }  // namespace adjusttest
