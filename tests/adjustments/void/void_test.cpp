@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include <functional>
+#include <map>
 
 #include "app/activity.h"
 #include "app/binding.h"
@@ -309,6 +310,39 @@ INSTANTIATE_TEST_SUITE_P(Void, CreditVoid,
                                            CreditVoidCase{"PaymentReversed", true, false, 4, "1003", 20000},
                                            CreditVoidCase{"CreditAdjustmentReversed", true, true, 6, "1004", 5000}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The ledger takes a void as the entry's lines reversed, on the entry's own accounts, balanced:
+// an invoice voided in place or reversed (SRVOID) credits receivables and debits revenue; a
+// payment voided debits receivables and credits cash. Finish posts the batch.
+struct LedgerCase {
+  const char* name;
+  bool reverse_setting;
+  int line;
+  std::map<std::string, double> accounts;
+};
+class VoidInTheLedger : public Void, public ::testing::WithParamInterface<LedgerCase> {};
+
+TEST_P(VoidInTheLedger, TheEntrysLinesAreReversedOnItsAccounts) {
+  const LedgerCase& c = GetParam();
+  PutSettings({}, {{"SRVOID", c.reverse_setting ? 1 : 0}});
+  Activity("ACME");
+  Play(VoidLine(c.line));
+  const std::string batch = batch_of_run();
+  ASSERT_FALSE(batch.empty());
+  Play("button 3\nexpect window PRINT/HUB\nbutton Print\nanswer Yes\nanswer OK\n");
+  EXPECT_FALSE(Adjust().IsActive());
+  const std::vector<artest::LedgerEntry> entries = artest::ledger_entries(LedgerFile(), batch);
+  ASSERT_THAT(entries, SizeIs(1));
+  EXPECT_EQ(entries[0].credits, entries[0].debits);
+  EXPECT_EQ(entries[0].accounts, c.accounts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Void, VoidInTheLedger,
+    ::testing::Values(LedgerCase{"InvoiceInPlace", false, 5, {{"120000", -15000}, {"400000", 15000}}},
+                      LedgerCase{"InvoiceReversed", true, 5, {{"120000", -15000}, {"400000", 15000}}},
+                      LedgerCase{"Payment", false, 4, {{"100000", -20000}, {"120000", 20000}}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // An NSF adjustment voided takes its deposit item's NSF charge back with it: a reversal of the
 // charge to SNSFACT beside the void; without a charge there is none.
