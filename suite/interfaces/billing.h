@@ -133,7 +133,8 @@ struct IblVoid : IUnknown {
   // it in use; the reason was shown).
   virtual HRESULT VoidInvoice(const qvAlpha& customer, const qvAlpha& invoice, const qvDate& status_date,
                               const qvNum<short>& status_sequence) = 0;
-  // 4: a draw of a contract and customer, with its invoice: non-zero when Billing voided it.
+  // 4: a draw of a contract and customer, with its invoice: non-zero when Billing voided it, or
+  // the void of that invoice (3) took it before.
   virtual unsigned char VoidDraw(const qvChoice& reinstate, const qvAlpha& customer, const qvAlpha& contract,
                                  const qvDate& status_date, const qvNum<short>& status_sequence,
                                  const qvAlpha& invoice, const qvAlpha& draw) = 0;

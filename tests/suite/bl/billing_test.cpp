@@ -180,6 +180,11 @@ TEST_F(BillingServer, AVoidedInvoiceVoidsItsDrawOnce) {
     }
   }
 
+  // The draw the invoice's void took counts as voided for that invoice only.
+  EXPECT_EQ(voids->VoidDraw(qvChoice(1), qvAlpha("ACME"), qvAlpha("C100"), date, sequence, qvAlpha("2001"), qvAlpha("1")),
+            1);
+  EXPECT_EQ(voids->VoidDraw(qvChoice(1), qvAlpha("ACME"), qvAlpha("C100"), date, sequence, qvAlpha("2002"), qvAlpha("1")),
+            0);
   EXPECT_EQ(voids->VoidDraw(qvChoice(1), qvAlpha("ACME"), qvAlpha("C100"), date, sequence, qvAlpha(""), qvAlpha("2")), 1);
   EXPECT_EQ(voids->VoidDraw(qvChoice(1), qvAlpha("ACME"), qvAlpha("C100"), date, sequence, qvAlpha(""), qvAlpha("2")), 0);
   EXPECT_EQ(voids->VoidDraw(qvChoice(1), qvAlpha("ACME"), qvAlpha("C100"), date, sequence, qvAlpha(""), qvAlpha("x")), 0);
