@@ -54,6 +54,7 @@ class BatchEntries {
     xc_control_def control{XC_BOTH};
     xc_get_control_def(&control);
     method_ = control.accounting_method;
+    default_journal_ = default_journal();
   }
 
   // Reads the batch's transactions and builds its entries; a line whose account is missing
@@ -145,7 +146,7 @@ class BatchEntries {
     if (released_retainage(amount_type) || (amount == 0 && retainage == 0)) return {};
 
     short journal = t.whole(TGLJRN);
-    if (journal <= 0) journal = default_journal();
+    if (journal <= 0) journal = default_journal_;
     const x_date_type date = t.date(TADATE);
     arGlEntryLine base{};
     set_text(base.customer, t.text(TCUST));
@@ -260,6 +261,8 @@ class BatchEntries {
   short activity_;
   BatchKey batch_;
   short method_ = XC_BOTH;
+  // The source's journal of the settings, read once for the batch's lines.
+  short default_journal_ = 0;
   std::map<PartKey, std::vector<arGlEntryLine>> gl_;
   std::map<EntryKey, int> last_part_;
   std::vector<arJcEntry> jc_;
