@@ -34,6 +34,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using benchcompany::open;
+using benchplain::numbers;
+using benchplain::table_with;
 
 constexpr int kCustomers = 5000;
 constexpr int kItems = 100000;
@@ -44,20 +46,6 @@ const arTaskInfo kAgeInfo{AR_ID_AGE, 10004, 10104, QV_FLAG_EXCLUSIVE | QV_FLAG_B
 const arTaskInfo kPostInfo{AR_ID_POST, 10007, 10107, QV_FLAG_EXCLUSIVE | QV_FLAG_BACKGROUND | QV_FLAG_MTI, 3203};
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// The record table of the data files that has the column.
-std::string table_with(sqlite3* db, const std::string& column) {
-  const auto names = benchplain::strings(
-      db, "SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table' AND "
-          "(m.name GLOB 'f[0-9]*_r[0-9]*' OR m.name GLOB 'f[0-9]*_h[0-9]*') AND p.name = '" + column + "'");
-  if (names.size() != 1) std::abort();
-  return "\"" + names[0] + "\"";
-}
-
-// Numbers 0 to count - 1 as the rows of a select ("SELECT ... FROM n").
-std::string numbers(int count) {
-  return "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count - 1) + ") ";
-}
 
 // The customers C0 to C<count - 1>.
 void seed_customers(sqlite3* db, int count) {

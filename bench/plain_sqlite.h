@@ -181,6 +181,22 @@ inline void seed_copies(sqlite3* db, const Marks& before, long count,
   exec(db, "COMMIT");
 }
 
+// The record or header table of the data files that has the column, quoted; with a file name,
+// of the file whose name ends in it.
+inline std::string table_with(sqlite3* db, const std::string& column, const std::string& file = "") {
+  const auto names = strings(
+      db, "SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) p, xio_files f WHERE m.type = 'table' AND "
+          "(m.name GLOB 'f[0-9]*_r[0-9]*' OR m.name GLOB 'f[0-9]*_h[0-9]*') AND m.name GLOB 'f' || f.id || '_*' AND "
+          "p.name = '" + column + "' AND f.name LIKE '%" + file + "'");
+  if (names.size() != 1) fail(db, "no single table with " + column);
+  return "\"" + names[0] + "\"";
+}
+
+// A select's start making the numbers 0 to count - 1 its rows ("... SELECT i FROM n").
+inline std::string numbers(int count) {
+  return "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count - 1) + ") ";
+}
+
 // The record and header tables of the data files.
 inline std::vector<std::string> data_tables(sqlite3* db) {
   return strings(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND "

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/app/progress.h"
 #include "platform/base/fatal.h"
 #include "platform/base/stop_point.h"
 #include "platform/control/control.h"
@@ -285,7 +286,11 @@ void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short
                  CustomerTotals& totals) {
   ActivityRecord a(activity_file);
   std::set<StatusKey> items;
+  // A large batch takes a while: the user sees how far it is. A batch posts whole, so it is not
+  // cancelled here.
+  wklPercentageComplete progress(nullptr, "Posting the batch's activity", static_cast<long>(activities.size()));
   for (const auto& [item, sequence] : activities) {
+    progress.Advance();
     a.clear();
     put_status_key(a, item);
     a.put(activity::ASEQ, sequence);
@@ -299,7 +304,11 @@ void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short
     a.replace();
     totals.add_posted(a);
   }
-  for (const StatusKey& item : items) recompute_status(activity_file, item);
+  progress.Restart("Updating the batch's items", static_cast<long>(items.size()));
+  for (const StatusKey& item : items) {
+    progress.Advance();
+    recompute_status(activity_file, item);
+  }
 }
 
 // A batch of cash receipts carries the key of its bank deposit: posting the batch posts the
