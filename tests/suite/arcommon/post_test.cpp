@@ -114,6 +114,30 @@ TEST_F(Posting, ABatchIsPostedOnceOnly) {
   EXPECT_EQ(store(context_), XIO_NOT_AUTHORIZED);
 }
 
+// A user sees how far the posting of a batch is: its activities, then its items, to the end; the
+// progress goes with the posting.
+TEST_F(Posting, TheUserSeesHowFarThePostingIs) {
+  struct Seen : ui::Observer {
+    void ProgressChanged(const ui::Progress* progress) override {
+      if (progress) steps.push_back(progress->step + " " + std::to_string(progress->percent));
+    }
+    std::vector<std::string> steps;
+  } seen;
+  store_entry(context_, invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 6000}, {2, 40000, 0}}));
+  store_entry(context_, invoice("C200", "1002", D(2024, 3, 2), {{1, 100, 0}}));
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  const bool background = ui::InBackground();
+  ui::AddObserver(&seen);
+  ui::SetBackground(false);
+  EXPECT_EQ(post(context_), 1);
+  ui::SetBackground(background);
+  ui::RemoveObserver(&seen);
+  EXPECT_THAT(seen.steps, ::testing::ElementsAre("Posting the batch's activity 0", "Posting the batch's activity 50",
+                                                 "Posting the batch's activity 100", "Updating the batch's items 0",
+                                                 "Updating the batch's items 50", "Updating the batch's items 100"));
+  EXPECT_EQ(ui::CurrentProgress(), nullptr);
+}
+
 // The recap of a batch goes to its print file, by account, before the batch is posted.
 TEST_F(Posting, TheRecapOfABatchIsPrintedByAccount) {
   store_entry(context_, invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 6000}, {2, 40000, 0}}));
