@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "adjustments/adjust_session.h"
 #include "adjustments/invoice_adjust_window.h"
@@ -19,6 +20,7 @@
 #include "entry/activity_records.h"
 #include "entry/attachment_list.h"
 #include "entry/tax_lines.h"
+#include "platform/app/progress.h"
 #include "platform/base/date.h"
 #include "platform/base/debug.h"
 #include "platform/base/money.h"
@@ -69,6 +71,8 @@ enum : short { kIconNoAttachments = 15500, kIconAttachments = 15501 };
 constexpr short kIconRow = 5, kIconColumn = 72;
 constexpr short kHeadingRow = 8;
 constexpr short kListWidth = 90;
+// The items of a customer from which building the list shows its progress.
+constexpr long kProgressItems = 500;
 
 // Panel, activity file and the record types' field text helpers.
 std::string text_of(short file, short record_type, const char* name) {
@@ -389,11 +393,23 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
   // Filtered activity needs the activity filter, which this window does not offer yet.
   if (mode_ != AR_ADJUST_FILTER_ACTIVITY && !customer_.empty()) {
     const short file = session_.Context()->activity_file;
-    xio_clr_record(file, AR_STATUS_RECORD);
-    ar_put_record_text(file, AR_STATUS_RECORD, "SCUST", customer_);
-    for (short read = xio_rd_ge(file, AR_STATUS_RECORD, 0, 0);
-         read == XIO_OK && same_customer(text_of(file, AR_STATUS_RECORD, "SCUST"), customer_);
-         read = xio_rd_next(file, AR_STATUS_RECORD, 0, 0)) {
+    const auto first_item = [&] {
+      xio_clr_record(file, AR_STATUS_RECORD);
+      ar_put_record_text(file, AR_STATUS_RECORD, "SCUST", customer_);
+      return xio_rd_ge(file, AR_STATUS_RECORD, 0, 0);
+    };
+    const auto next_item = [&] { return xio_rd_next(file, AR_STATUS_RECORD, 0, 0); };
+    const auto customers_item = [&](short read) {
+      return read == XIO_OK && same_customer(text_of(file, AR_STATUS_RECORD, "SCUST"), customer_);
+    };
+    // A customer of many items shows how far the list is (it is not cancelled: the list is read
+    // whole, up to its limit).
+    long items = 0;
+    for (short read = first_item(); customers_item(read); read = next_item()) ++items;
+    std::optional<wklPercentageComplete> progress;
+    if (items >= kProgressItems) progress.emplace(nullptr, "Listing the customer's activity", items);
+    for (short read = first_item(); customers_item(read); read = next_item()) {
+      if (progress) progress->Advance();
       if (row_count_ >= kMaxRows) {
         limited = true;
         break;

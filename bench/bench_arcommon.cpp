@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/invoice_nodes.h"
 #include "bench/plain_sqlite.h"
 #include "platform/base/date.h"
 #include "platform/db/company.h"
@@ -32,13 +33,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kInvoices = 10000;
-constexpr int kLines = 5;
-
-template <size_t N>
-void put_text(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using benchnodes::fill_invoice;
+using benchnodes::kLines;
 
 class Company {
  public:
@@ -88,39 +84,6 @@ class Company {
     request.kind = kind;
     if (opener(&request, 0, 0) != 0) std::abort();
     return request.file;
-  }
-
-  static void fill_invoice(int i, arActivityNode& node, std::vector<arTransactionNode>& lines) {
-    node = arActivityNode{};
-    put_text(node.ACUST, "C" + std::to_string(i % 500));
-    node.ASTYPE = AR_STATUS_INVOICE;
-    node.ADATE = {2024, static_cast<short>(1 + i % 12), static_cast<short>(1 + i % 28)};
-    node.ATYPE = AR_ACTIVITY_INVOICE;
-    node.ASTAT = AR_ACTIVITY_UNPOSTED;
-    put_text(node.AINV, std::to_string(100000 + i));
-    node.AINVDAT = node.AACTDAT = node.ADUEDAT = node.ADATE;
-    put_text(node.ADESC, "Progress billing");
-    node.state = AR_NODE_ADDED;
-    for (int l = 0; l < kLines; ++l) {
-      arTransactionNode& line = lines[l];
-      line = arTransactionNode{};
-      std::memcpy(line.TCUST, node.ACUST, sizeof line.TCUST);
-      line.TYPE = AR_TRAN_INVOICE;
-      line.TATYPE = static_cast<short>(1 + l);
-      std::memcpy(line.TINV, node.AINV, sizeof line.TINV);
-      line.TREFDAT = line.TADATE = node.ADATE;
-      line.TAMT = 10000 + 137 * l + i % 97;
-      line.retainage = l == 0 ? 1000 : 0;
-      put_text(line.TDA, "1200-00");
-      put_text(line.TCA, "4000-00");
-      put_text(line.TDESC, "Line " + std::to_string(l + 1));
-      line.state = AR_LINE_ADDED;
-      line.previous = l ? &lines[l - 1] : nullptr;
-      line.next = l + 1 < kLines ? &lines[l + 1] : nullptr;
-      node.AAMT += line.TAMT;
-      node.ARETHLD += line.retainage;
-    }
-    node.lines = &lines[kLines - 1];
   }
 
   fs::path folder_;

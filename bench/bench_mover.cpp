@@ -6,36 +6,30 @@
 // (plain time / mover time; 1 is as fast as plain SQLite).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/binding.h"
+#include "bench/bench_company.h"
 #include "bench/plain_sqlite.h"
 #include "platform/app/application.h"
 #include "platform/app/task.h"
-#include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "processing/invoice_mover.h"
 #include "suite/interfaces/wire.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+using benchcompany::open;
 
 constexpr int kInvoices = 10000;
 constexpr short kStatus = 1, kActivity = 2, kDistribution = 3, kTransaction = 1;
-
-class BenchApp : public qvMainApp {
- public:
-  BenchApp() : qvMainApp("Accounts Receivable", "AR", qvVersion("9.8.45"), qvVersion("9.8.10")) {}
-};
 
 void put(short file, short type, const char* name, const std::string& text) {
   x_value_def value{};
@@ -51,15 +45,6 @@ void put(short file, short type, const char* name, x_date_type date) {
   x_value_def value{};
   value.date = date;
   if (xio_put_field(file, type, xio_num(file, 2, type, name), &value) != XIO_OK) std::abort();
-}
-
-short open(short (*opener)(arFileOpenRequest*, short, short), short kind, bool destination) {
-  arFileOpenRequest request{};
-  request.kind = kind;
-  request.destination = destination ? 1 : 0;
-  const short file = ar_opened_file(opener(&request, 0, 0), request);
-  if (file <= 0) std::abort();
-  return file;
 }
 
 // The set-up and the plain move take a while on a loaded machine: a line every 1,000 invoices.
@@ -182,12 +167,9 @@ double move_plainly(sqlite3* db) {
 }
 
 void BM_MoveToHistory(benchmark::State& state) {
-  BenchApp app;
+  benchcompany::BenchApp app;
   for (auto _ : state) {
-    const fs::path folder = fs::temp_directory_path() / ("bench_mover_" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    db::Company::open(folder, db::FolderMissing::Create);
-    if (ar_load_ar_common_module("", "", "9.8.45") != 1) std::abort();
+    benchcompany::Company company("bench_mover");
     open(AR_OPEN_MASTER_FILE, 0, false);
     seed(open(AR_OPEN_ACTIVITY_FILE, 1, false), open(AR_OPEN_TRANSACTION_FILE, 2, false));
     double mover_seconds = 0;
@@ -203,17 +185,13 @@ void BM_MoveToHistory(benchmark::State& state) {
       if (mover.Totals().invoices_moved != kInvoices) std::abort();
       task.End(QV_TASK_SUCCEEDED);
     }
-    const double plain_seconds = move_plainly(db::Company::database().handle());
+    const double plain_seconds = move_plainly(company.handle());
     state.SetIterationTime(mover_seconds);
     state.counters["mover_s"] = mover_seconds;
     state.counters["plain_s"] = plain_seconds;
     state.counters["mover_invoices_per_s"] = kInvoices / mover_seconds;
     state.counters["plain_invoices_per_s"] = kInvoices / plain_seconds;
     state.counters["ratio"] = plain_seconds / mover_seconds;
-    xio_close_all();
-    ar_release_ar_common_module();
-    db::Company::close();
-    fs::remove_all(folder);
   }
 }
 BENCHMARK(BM_MoveToHistory)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,8 +52,16 @@ inline Marks marks(sqlite3* db) {
   return out;
 }
 
-// A record table's rows above its mark, and the list of its stored columns (a generated column
-// is left to SQLite to compute).
+// The stored columns of a table, quoted and separated by commas (a generated column is left to
+// SQLite to compute).
+inline std::string stored_columns(sqlite3* db, const std::string& table) {
+  std::string columns;
+  for (const std::string& column : strings(db, "SELECT name FROM pragma_table_xinfo('" + table + "') WHERE hidden = 0"))
+    columns += (columns.empty() ? "\"" : ", \"") + column + "\"";
+  return columns;
+}
+
+// A record table's rows above its mark, and the list of its stored columns.
 struct Rows {
   std::string table, columns;
   std::vector<std::vector<sqlite3_value*>> rows;
@@ -74,8 +83,7 @@ inline std::vector<Rows> rows_after(sqlite3* db, const Marks& before) {
     if (mark <= from) continue;
     Rows t;
     t.table = name;
-    for (const std::string& column : strings(db, "SELECT name FROM pragma_table_xinfo('" + name + "') WHERE hidden = 0"))
-      t.columns += (t.columns.empty() ? "\"" : ", \"") + column + "\"";
+    t.columns = stored_columns(db, name);
     sqlite3_stmt* read = nullptr;
     const std::string sql = "SELECT " + t.columns + " FROM \"" + name + "\" WHERE xio_id > ?1 ORDER BY xio_id";
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &read, nullptr) != SQLITE_OK) fail(db, sql);
@@ -92,6 +100,17 @@ inline std::vector<Rows> rows_after(sqlite3* db, const Marks& before) {
   return out;
 }
 
+// An empty copy "plain_<table>" of a table: its own statements under the other name, indexes too.
+inline std::string create_copy(sqlite3* db, const std::string& table) {
+  const std::string copy = "plain_" + table;
+  for (std::string sql : strings(db, "SELECT sql FROM sqlite_master WHERE tbl_name = '" + table + "' AND sql IS NOT NULL")) {
+    for (size_t at = sql.find(table); at != std::string::npos; at = sql.find(table, at + copy.size()))
+      sql.replace(at, table.size(), copy);
+    exec(db, sql);
+  }
+  return copy;
+}
+
 // Copies of the tables holding rows written after the marks (their own statements with another
 // name, indexes too), then those rows inserted again in as many transactions as given (each takes
 // its share of every table's rows, in the order they were written). Answers the seconds taken
@@ -101,12 +120,7 @@ inline std::pair<double, long> insert_plainly(sqlite3* db, int transactions, con
   long total = 0;
   std::vector<sqlite3_stmt*> inserts;
   for (const Rows& t : tables) {
-    const std::string copy = "plain_" + t.table;
-    for (std::string sql : strings(db, "SELECT sql FROM sqlite_master WHERE tbl_name = '" + t.table + "' AND sql IS NOT NULL")) {
-      for (size_t at = sql.find(t.table); at != std::string::npos; at = sql.find(t.table, at + copy.size()))
-        sql.replace(at, t.table.size(), copy);
-      exec(db, sql);
-    }
+    const std::string copy = create_copy(db, t.table);
     std::string sql = "INSERT INTO \"" + copy + "\"(" + t.columns + ") VALUES (?";
     for (size_t c = 1; c < t.rows.front().size(); ++c) sql += ", ?";
     sqlite3_stmt* insert = nullptr;
@@ -165,6 +179,167 @@ inline void seed_copies(sqlite3* db, const Marks& before, long count,
     sqlite3_finalize(insert);
   }
   exec(db, "COMMIT");
+}
+
+// The record or header table of the data files that has the column, quoted; with a file name,
+// of the file whose name ends in it.
+inline std::string table_with(sqlite3* db, const std::string& column, const std::string& file = "") {
+  const auto names = strings(
+      db, "SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) p, xio_files f WHERE m.type = 'table' AND "
+          "(m.name GLOB 'f[0-9]*_r[0-9]*' OR m.name GLOB 'f[0-9]*_h[0-9]*') AND m.name GLOB 'f' || f.id || '_*' AND "
+          "p.name = '" + column + "' AND f.name LIKE '%" + file + "'");
+  if (names.size() != 1) fail(db, "no single table with " + column);
+  return "\"" + names[0] + "\"";
+}
+
+// A select's start making the numbers 0 to count - 1 its rows ("... SELECT i FROM n").
+inline std::string numbers(int count) {
+  return "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count - 1) + ") ";
+}
+
+// The record and header tables of the data files.
+inline std::vector<std::string> data_tables(sqlite3* db) {
+  return strings(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                     "(name GLOB 'f[0-9]*_r[0-9]*' OR name GLOB 'f[0-9]*_h[0-9]*') ORDER BY name");
+}
+
+// Copies "plain_<table>" of every record and header table with their rows: the data as they hold
+// it before a run whose writes replay_plainly repeats on the copies.
+inline void copy_data(sqlite3* db) {
+  exec(db, "BEGIN");
+  for (const std::string& table : data_tables(db)) {
+    const std::string copy = create_copy(db, table), columns = stored_columns(db, table);
+    exec(db, "INSERT INTO \"" + copy + "\"(" + columns + ") SELECT " + columns + " FROM \"" + table + "\"");
+  }
+  exec(db, "COMMIT");
+}
+
+// Whether a table and its copy hold the same rows.
+inline bool same_as_copy(sqlite3* db, const std::string& table) {
+  const std::string columns = stored_columns(db, table), copy = "\"plain_" + table + "\"";
+  const std::string differ = "SELECT count(*) FROM (SELECT " + columns + " FROM \"" + table + "\" EXCEPT SELECT " +
+                             columns + " FROM " + copy + ") UNION ALL SELECT count(*) FROM (SELECT " + columns +
+                             " FROM " + copy + " EXCEPT SELECT " + columns + " FROM \"" + table + "\")";
+  for (const std::string& count : strings(db, differ))
+    if (count != "0") return false;
+  return true;
+}
+
+// What a run wrote into the record and header tables since copy_data, done again on the copies
+// with plain prepared statements by record id: each row the run deleted, added or changed is read
+// (a row it changed, or deleted) and written: deleted, inserted, or its changed columns updated.
+// The writes are spread over as many transactions as given (each takes its share of every table's
+// writes, in record order). The copies then equal the tables, or the process aborts. Answers the
+// seconds taken and the number of rows written.
+inline std::pair<double, long> replay_plainly(sqlite3* db, int transactions = 1) {
+  struct Write {
+    sqlite3_stmt* read = nullptr;  // the row before, by record id; null for a new row
+    sqlite3_stmt* write = nullptr;
+    std::vector<sqlite3_value*> values;  // of the write; the record id last where a row is read
+  };
+  std::map<std::string, sqlite3_stmt*> statements;
+  const auto statement = [&](const std::string& sql) {
+    sqlite3_stmt*& s = statements[sql];
+    if (!s && sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) fail(db, sql);
+    return s;
+  };
+  const auto row_of = [&](sqlite3_stmt* s) {
+    std::vector<sqlite3_value*> row;
+    for (int c = 0; c < sqlite3_column_count(s); ++c) row.push_back(sqlite3_value_dup(sqlite3_column_value(s, c)));
+    return row;
+  };
+  const auto same = [](sqlite3_value* a, sqlite3_value* b) {
+    const int type = sqlite3_value_type(a);
+    if (type != sqlite3_value_type(b)) return false;
+    if (type == SQLITE_INTEGER) return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    if (type == SQLITE_FLOAT) return sqlite3_value_double(a) == sqlite3_value_double(b);
+    if (type == SQLITE_NULL) return true;
+    const int bytes = sqlite3_value_bytes(a);
+    return bytes == sqlite3_value_bytes(b) &&
+           std::string_view(static_cast<const char*>(sqlite3_value_blob(a)), static_cast<size_t>(bytes)) ==
+               std::string_view(static_cast<const char*>(sqlite3_value_blob(b)), static_cast<size_t>(bytes));
+  };
+  std::vector<std::vector<Write>> tables;
+  for (const std::string& table : data_tables(db)) {
+    const std::string copy = "\"plain_" + table + "\"", original = "\"" + table + "\"";
+    const std::string columns = stored_columns(db, table);
+    const std::vector<std::string> names =
+        strings(db, "SELECT name FROM pragma_table_xinfo('" + table + "') WHERE hidden = 0");
+    const size_t id = static_cast<size_t>(std::find(names.begin(), names.end(), "xio_id") - names.begin());
+    if (id == names.size()) std::abort();
+    sqlite3_stmt* read = statement("SELECT " + columns + " FROM " + copy + " WHERE xio_id = ?1");
+    std::vector<Write> writes;
+    sqlite3_stmt* gone = statement("SELECT xio_id FROM " + copy + " WHERE xio_id NOT IN (SELECT xio_id FROM " +
+                                   original + ") ORDER BY xio_id");
+    while (sqlite3_step(gone) == SQLITE_ROW)
+      writes.push_back({read, statement("DELETE FROM " + copy + " WHERE xio_id = ?1"), row_of(gone)});
+    sqlite3_reset(gone);
+    sqlite3_stmt* written = statement("SELECT * FROM (SELECT " + columns + " FROM " + original + " EXCEPT SELECT " +
+                                      columns + " FROM " + copy + ") ORDER BY xio_id");
+    while (sqlite3_step(written) == SQLITE_ROW) {
+      std::vector<sqlite3_value*> now = row_of(written);
+      sqlite3_bind_value(read, 1, now[id]);
+      if (sqlite3_step(read) != SQLITE_ROW) {
+        sqlite3_reset(read);
+        std::string sql = "INSERT INTO " + copy + "(" + columns + ") VALUES (?";
+        for (size_t c = 1; c < now.size(); ++c) sql += ", ?";
+        writes.push_back({nullptr, statement(sql + ")"), std::move(now)});
+        continue;
+      }
+      std::vector<sqlite3_value*> before = row_of(read);
+      sqlite3_reset(read);
+      std::string set;
+      std::vector<sqlite3_value*> values;
+      for (size_t c = 0; c < now.size(); ++c) {
+        if (c == id) continue;
+        if (same(now[c], before[c])) {
+          sqlite3_value_free(now[c]);
+          continue;
+        }
+        set += (set.empty() ? "\"" : ", \"") + names[c] + "\" = ?" + std::to_string(values.size() + 1);
+        values.push_back(now[c]);
+      }
+      for (sqlite3_value* v : before) sqlite3_value_free(v);
+      values.push_back(now[id]);
+      writes.push_back({read, statement("UPDATE " + copy + " SET " + set + " WHERE xio_id = ?" +
+                                        std::to_string(values.size())),
+                        std::move(values)});
+    }
+    sqlite3_reset(written);
+    tables.push_back(std::move(writes));
+  }
+  long total = 0;
+  for (const auto& writes : tables) total += static_cast<long>(writes.size());
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < transactions; ++n) {
+    exec(db, "BEGIN");
+    for (const auto& writes : tables) {
+      for (size_t w = writes.size() * n / transactions; w < writes.size() * (n + 1) / transactions; ++w) {
+        const Write& write = writes[w];
+        if (write.read) {
+          sqlite3_bind_value(write.read, 1, write.values.back());
+          if (sqlite3_step(write.read) != SQLITE_ROW) fail(db, "a row to replay");
+          sqlite3_reset(write.read);
+        }
+        for (size_t c = 0; c < write.values.size(); ++c)
+          sqlite3_bind_value(write.write, static_cast<int>(c + 1), write.values[c]);
+        if (sqlite3_step(write.write) != SQLITE_DONE) fail(db, "a replayed write");
+        sqlite3_reset(write.write);
+      }
+    }
+    exec(db, "COMMIT");
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (auto& writes : tables)
+    for (Write& write : writes)
+      for (sqlite3_value* v : write.values) sqlite3_value_free(v);
+  for (auto& [sql, s] : statements) sqlite3_finalize(s);
+  for (const std::string& table : data_tables(db))
+    if (!same_as_copy(db, table)) {
+      std::fprintf(stderr, "the replay left %s other than the run did\n", table.c_str());
+      std::abort();
+    }
+  return {seconds, total};
 }
 
 }  // namespace benchplain

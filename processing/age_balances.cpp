@@ -295,36 +295,31 @@ void arAgeBalances::ReportError(short printer, const std::string& customer) {
   error_ = kNoError;
 }
 
-bool arAgeBalances::AgeItem(const arAgePeriods& periods, double buckets[7]) {
-  const short status = activity_file_;
-  const x_value_def customer = field_value(status, kStatus, Field(status, kStatus, "SCUST"));
-  const x_value_def type = field_value(status, kStatus, Field(status, kStatus, "STYPE"));
-  const x_value_def date = field_value(status, kStatus, Field(status, kStatus, "SDATE"));
-  const x_value_def sequence = field_value(status, kStatus, Field(status, kStatus, "SSEQ"));
-  const x_value_def due = field_value(status, kStatus, Field(status, kStatus, "SDUEDAT"));
-  const short bucket = periods.Bucket(date.date, due.date);
-  xio_clr_record(status, kActivity);
-  xio_put_field(status, kActivity, Field(status, kActivity, "ACUST"), &customer);
-  xio_put_field(status, kActivity, Field(status, kActivity, "ASTYPE"), &type);
-  xio_put_field(status, kActivity, Field(status, kActivity, "ADATE"), &date);
-  xio_put_field(status, kActivity, Field(status, kActivity, "ASSEQ"), &sequence);
+bool arAgeBalances::AgeActivity(const x_value_def& customer, const std::map<ItemKey, short>& items,
+                                double buckets[7]) {
+  const short a = activity_file_;
+  xio_clr_record(a, kActivity);
+  xio_put_field(a, kActivity, Field(a, kActivity, "ACUST"), &customer);
   bool aged = false;
-  for (short read = xio_rd_ge(status, kActivity, kPrimaryKey, 0); read != XIO_END && read != XIO_EMPTY;
-       read = xio_rd_next(status, kActivity, kPrimaryKey, 0)) {
+  // The customer's activity in one pass, in the order of its items.
+  for (short read = xio_rd_ge(a, kActivity, kPrimaryKey, 0); read != XIO_END && read != XIO_EMPTY;
+       read = xio_rd_next(a, kActivity, kPrimaryKey, 0)) {
     if (read != XIO_OK) {
       error_ = kActivityCorrupt;
       return aged;
     }
-    const auto value = [&](const char* name) { return field_value(status, kActivity, Field(status, kActivity, name)); };
-    if (std::string(value("ACUST").alpha) != customer.alpha || value("ASTYPE").number != type.number ||
-        !(value("ADATE").date == date.date) || value("ASSEQ").number != sequence.number)
-      break;
+    const auto value = [&](const char* name) { return field_value(a, kActivity, Field(a, kActivity, name)); };
+    if (std::string(value("ACUST").alpha) != customer.alpha) break;
+    const x_date_type date = value("ADATE").date;
+    const auto item = items.find({static_cast<short>(value("ASTYPE").number), date.year, date.month, date.day,
+                                  static_cast<short>(value("ASSEQ").number)});
+    if (item == items.end()) continue;
     const short activity_type = static_cast<short>(value("ATYPE").number);
     if (value("ASTAT").number != kActivityPosted || activity_type == kReleasedRetainage ||
         activity_type == kReleasedTaxRetainage)
       continue;
     aged = true;
-    buckets[bucket] += value("AAMT").number + value("ARETHLD").number + value("ARETBLD").number + value("APPAMT").number;
+    buckets[item->second] += value("AAMT").number + value("ARETHLD").number + value("ARETBLD").number + value("APPAMT").number;
   }
   return aged;
 }
@@ -340,8 +335,8 @@ void arAgeBalances::AgeCustomer(const std::string& customer, const arAgePeriods&
     error_ = read == XIO_LOCKED ? kInUse : read == XIO_NO_RECORD ? kNotPosted : kTotalsCorrupt;
     return;
   }
-  double buckets[7] = {};
-  bool aged = false;
+  // The items aged, each with its bucket; their activity is read after them.
+  std::map<ItemKey, short> items;
   xio_clr_record(a, kStatus);
   xio_put_field(a, kStatus, Field(a, kStatus, "SCUST"), &key);
   for (short s = xio_rd_ge(a, kStatus, kPrimaryKey, 0); s != XIO_END && s != XIO_EMPTY;
@@ -350,12 +345,16 @@ void arAgeBalances::AgeCustomer(const std::string& customer, const arAgePeriods&
       error_ = kStatusCorrupt;
       break;
     }
-    if (std::string(field_value(a, kStatus, Field(a, kStatus, "SCUST")).alpha) != customer) break;
-    const short type = static_cast<short>(field_value(a, kStatus, Field(a, kStatus, "STYPE")).number);
+    const auto value = [&](const char* name) { return field_value(a, kStatus, Field(a, kStatus, name)); };
+    if (std::string(value("SCUST").alpha) != customer) break;
+    const short type = static_cast<short>(value("STYPE").number);
     if (type == kPrepaymentItem || type == kUnappliedItem) continue;
-    aged = AgeItem(periods, buckets) || aged;
-    if (error_ != kNoError) break;
+    const x_date_type date = value("SDATE").date;
+    items.emplace(ItemKey{type, date.year, date.month, date.day, static_cast<short>(value("SSEQ").number)},
+                  periods.Bucket(date, value("SDUEDAT").date));
   }
+  double buckets[7] = {};
+  const bool aged = error_ == kNoError && AgeActivity(key, items, buckets);
   if (error_ != kNoError) {
     xio_unlock_record(m, kTotals);
     return;

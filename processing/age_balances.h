@@ -18,6 +18,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "platform/base/value.h"
 #include "platform/print/design.h"
@@ -107,8 +108,10 @@ class arAgeBalances {
   bool ValidateDesign();
   // Ages one customer (its record in the master file's buffer); sets error_ when it cannot.
   void AgeCustomer(const std::string& customer, const arAgePeriods& periods);
-  // Adds the posted activity of one open item (the status record in the buffer) to its buckets.
-  bool AgeItem(const arAgePeriods& periods, double buckets[7]);
+  // An item by its status key without the customer: type, date (year, month, day) and sequence.
+  using ItemKey = std::tuple<short, short, short, short, short>;
+  // Adds the customer's posted activity of the items to their buckets; true when there was any.
+  bool AgeActivity(const x_value_def& customer, const std::map<ItemKey, short>& items, double buckets[7]);
   bool WriteAgeingDate();
   // Prints the line of error_ (the heading before the first) and clears it.
   void ReportError(short printer, const std::string& customer = "");

@@ -42,7 +42,8 @@ bool wklPercentageComplete::Advance() {
   if (Percent() != shown_) Show();
   // Asking the user's input after every record costs a look at the window system each time:
   // every 64 records is soon enough.
-  if (with_user() && (done_ % 64 == 0 || done_ == total_) && ui::TakeCancel() && task_)
+  // A run without a task cannot be cancelled: the user's Escape stays for what comes after it.
+  if (task_ && with_user() && (done_ % 64 == 0 || done_ == total_) && ui::TakeCancel())
     task_->SetStatus(QV_STATUS_CANCELLED);
   return !task_ || task_->Status() != QV_STATUS_CANCELLED;
 }

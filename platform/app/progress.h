@@ -11,7 +11,8 @@ class qvTask;
 
 class wklPercentageComplete {
  public:
-  // `total` is the number of Advance calls that make 100 percent (0: the bar stays at 0).
+  // `total` is the number of Advance calls that make 100 percent (0: the bar stays at 0). Without
+  // a task the run only shows how far it is: it cannot be cancelled.
   wklPercentageComplete(qvTask* task, std::string_view text, long total);
   ~wklPercentageComplete();
   wklPercentageComplete(const wklPercentageComplete&) = delete;

@@ -199,6 +199,9 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
   const bool ordered = !key->unique;  // equal keys are told apart by their write order
   const bool stepping = (how == Read::Next || how == Read::Previous) && !lock;
   if (stepping && can_serve(e, ahead, how == Read::Next)) return serve(e, f, *r, k, 0);
+  // Rows read ahead and dropped unserved: the reader writes between its reads, and each refill
+  // would be dropped again, so it reads one row until its reads follow each other again.
+  const bool dropped = ahead.next < ahead.count;
   ahead.count = ahead.next = 0;
   if (!stepping) ahead.size = 0;
 
@@ -271,7 +274,9 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
   }
 
   int limit = 1;
-  if (stepping) {
+  if (stepping && dropped) {
+    ahead.size = kFirstReadAhead;
+  } else if (stepping) {
     limit = ahead.size ? ahead.size : kFirstReadAhead;
     ahead.size = std::min(limit * 4, kMostReadAhead);
   }

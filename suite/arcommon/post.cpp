@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/app/progress.h"
 #include "platform/base/fatal.h"
 #include "platform/base/stop_point.h"
 #include "platform/control/control.h"
@@ -54,6 +55,7 @@ class BatchEntries {
     xc_control_def control{XC_BOTH};
     xc_get_control_def(&control);
     method_ = control.accounting_method;
+    default_journal_ = default_journal();
   }
 
   // Reads the batch's transactions and builds its entries; a line whose account is missing
@@ -145,7 +147,7 @@ class BatchEntries {
     if (released_retainage(amount_type) || (amount == 0 && retainage == 0)) return {};
 
     short journal = t.whole(TGLJRN);
-    if (journal <= 0) journal = default_journal();
+    if (journal <= 0) journal = default_journal_;
     const x_date_type date = t.date(TADATE);
     arGlEntryLine base{};
     set_text(base.customer, t.text(TCUST));
@@ -260,6 +262,8 @@ class BatchEntries {
   short activity_;
   BatchKey batch_;
   short method_ = XC_BOTH;
+  // The source's journal of the settings, read once for the batch's lines.
+  short default_journal_ = 0;
   std::map<PartKey, std::vector<arGlEntryLine>> gl_;
   std::map<EntryKey, int> last_part_;
   std::vector<arJcEntry> jc_;
@@ -282,7 +286,11 @@ void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short
                  CustomerTotals& totals) {
   ActivityRecord a(activity_file);
   std::set<StatusKey> items;
+  // A large batch takes a while: the user sees how far it is. A batch posts whole, so it is not
+  // cancelled here.
+  wklPercentageComplete progress(nullptr, "Posting the batch's activity", static_cast<long>(activities.size()));
   for (const auto& [item, sequence] : activities) {
+    progress.Advance();
     a.clear();
     put_status_key(a, item);
     a.put(activity::ASEQ, sequence);
@@ -296,7 +304,11 @@ void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short
     a.replace();
     totals.add_posted(a);
   }
-  for (const StatusKey& item : items) recompute_status(activity_file, item);
+  progress.Restart("Updating the batch's items", static_cast<long>(items.size()));
+  for (const StatusKey& item : items) {
+    progress.Advance();
+    recompute_status(activity_file, item);
+  }
 }
 
 // A batch of cash receipts carries the key of its bank deposit: posting the batch posts the

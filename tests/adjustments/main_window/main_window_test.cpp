@@ -3,7 +3,10 @@
 // the loading of a row under its locks, also while another user's process holds the row.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "app/binding.h"
+#include "entry/activity_records.h"
 #include "platform/io/qvio.h"
 #include "tests/adjustments/main_window/adjust_window_company.h"
 #include "tests/support/another_user.h"
@@ -192,6 +195,44 @@ TEST_F(MainWindow, ARefusedVoidWritesNothingAndLeavesTheRowFree) {
     EXPECT_EQ(Holding(c.invoice)->answer(), 0) << c.name << ": the activity record is free";
     EXPECT_EQ(Holding(c.invoice, true)->answer(), 0) << c.name << ": the status record is free";
   }
+}
+
+// Listing a customer of many items shows how far the list is, to the end, and the progress goes
+// with the list; a customer of a few items is listed without it.
+TEST_F(MainWindow, AListOfManyItemsShowsItsProgress) {
+  struct Seen : ui::Observer {
+    void ProgressChanged(const ui::Progress* progress) override {
+      if (progress) percent = std::max(percent, static_cast<int>(progress->percent));
+    }
+    int percent = -1;
+  } seen;
+  constexpr short kItems = 600;
+  const short file = ActivityFile();
+  ASSERT_EQ(xio_start_transaction(), XIO_OK);
+  for (short i = 0; i < kItems; ++i) {
+    const arStatusKey key{"NEWCO", AR_STATUS_INVOICE, D(2024, 1, 2), static_cast<short>(i + 1)};
+    for (const short type : {AR_STATUS_RECORD, AR_ACTIVITY_RECORD}) {
+      ar_put_item_key(file, type, key);
+      ar_put_record_text(file, type, type == AR_STATUS_RECORD ? "SINV" : "AINV", "N" + std::to_string(i));
+      ar_put_record_number(file, type, type == AR_STATUS_RECORD ? "SSTAT" : "ASTAT",
+                           type == AR_STATUS_RECORD ? AR_ITEM_UNPAID : AR_ACTIVITY_POSTED);
+      if (type == AR_ACTIVITY_RECORD) {
+        ar_put_record_number(file, type, "ASEQ", 1);
+        ar_put_record_number(file, type, "ATYPE", AR_ACTIVITY_INVOICE);
+      }
+      ASSERT_EQ(xio_wr_record(file, type), XIO_OK);
+    }
+  }
+  ASSERT_EQ(xio_commit_transaction(), XIO_OK);
+  ui::AddObserver(&seen);
+  Enter(std::string(kDate) + "type 1 \"ACME\"\nkey Tab\nselect 9 4\n");
+  EXPECT_EQ(seen.percent, -1) << "a few items show no progress";
+  Play("type 1 \"NEWCO\"\nkey Tab\n");
+  ui::RemoveObserver(&seen);
+  EXPECT_EQ(Window().RowCount(), kItems);
+  EXPECT_EQ(seen.percent, 100);
+  EXPECT_EQ(ui::CurrentProgress(), nullptr);
+  Play("button 4\n");
 }
 
 // While another user holds the invoice's activity record, the void is refused with 10407 and

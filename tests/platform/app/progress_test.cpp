@@ -13,6 +13,7 @@
 #include "platform/app/task.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -60,6 +61,23 @@ TEST_F(Progress, TheUserSeesTheStepAndStopsTheRunWithEscape) {
     EXPECT_EQ(ui::CurrentProgress()->percent, 0);
   }
   EXPECT_EQ(ui::CurrentProgress(), nullptr) << "the dialog goes with the object";
+}
+
+// A run without a task only shows how far it is: it cannot stop, and an Escape the user gives
+// meanwhile stays for what comes after the run.
+TEST_F(Progress, WithoutATaskTheRunGoesOnAndLeavesTheEscape) {
+  ui::Script script("progress", "key escape\n");
+  ui::SetInput(&script);
+  {
+    wklPercentageComplete progress(nullptr, "Listing", 128);
+    for (int i = 0; i < 128; ++i) ASSERT_TRUE(progress.Advance());
+    ASSERT_NE(ui::CurrentProgress(), nullptr);
+    EXPECT_EQ(ui::CurrentProgress()->percent, 100);
+  }
+  EXPECT_EQ(ui::CurrentProgress(), nullptr);
+  ASSERT_NE(script.Peek(), nullptr) << "the Escape is still to be taken";
+  EXPECT_EQ(script.Peek()->kind, ui::InputEvent::Kind::Key);
+  EXPECT_EQ(script.Peek()->number, XW_KEY_ESCAPE);
 }
 
 TEST_F(Progress, ABackgroundRunWritesItToTheJobsStatusFile) {

@@ -1,6 +1,7 @@
 // Posting batches, and payments that move the open items they pay.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -112,6 +113,32 @@ TEST_F(Posting, ABatchIsPostedOnceOnly) {
   AR_FREE_ACTIVITY_TRANSACTIONS(&context_->current, 1);
   set_current(context_, invoice("C100", "1002", D(2024, 3, 2), {{1, 100, 0}}));
   EXPECT_EQ(store(context_), XIO_NOT_AUTHORIZED);
+}
+
+// A user sees how far the posting of a batch is: its activities, then its items, to the end; the
+// progress goes with the posting.
+TEST_F(Posting, TheUserSeesHowFarThePostingIs) {
+  struct Seen : ui::Observer {
+    void ProgressChanged(const ui::Progress* progress) override {
+      if (progress) steps.push_back(progress->step + " " + std::to_string(progress->percent));
+    }
+    std::vector<std::string> steps;
+  } seen;
+  store_entry(context_, invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 6000}, {2, 40000, 0}}));
+  store_entry(context_, invoice("C200", "1002", D(2024, 3, 2), {{1, 100, 0}}));
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  const bool background = ui::InBackground();
+  ui::AddObserver(&seen);
+  ui::SetBackground(false);
+  EXPECT_EQ(post(context_), 1);
+  ui::SetBackground(background);
+  ui::RemoveObserver(&seen);
+  const auto at = [&](const std::string& step) { return std::find(seen.steps.begin(), seen.steps.end(), step); };
+  ASSERT_FALSE(seen.steps.empty());
+  EXPECT_EQ(seen.steps.front(), "Posting the batch's activity 0");
+  EXPECT_EQ(at("Posting the batch's activity 100") + 1, at("Updating the batch's items 0"));
+  EXPECT_EQ(seen.steps.back(), "Updating the batch's items 100");
+  EXPECT_EQ(ui::CurrentProgress(), nullptr);
 }
 
 // The recap of a batch goes to its print file, by account, before the batch is posted.
