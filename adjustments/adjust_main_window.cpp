@@ -9,6 +9,7 @@
 #include "adjustments/activity_filter.h"
 #include "adjustments/adjust_session.h"
 #include "adjustments/invoice_adjust_window.h"
+#include "adjustments/payment_unapply.h"
 #include "adjustments/void_window.h"
 #include "app/activity.h"
 #include "app/binding.h"
@@ -698,7 +699,7 @@ void arAdjustMainWindow::UpdateButtons() {
   if (adjust && xw_active_field(panel_) == kList) xw_highlight_button(panel_, kAdjustButton);
   else xw_unhighlight_button(panel_, kAdjustButton);
   set(kEditButton, false);
-  set(kApplyButton, false);
+  set(kApplyButton, usable && !adjusted && unapply && !apply_label_);
   set(kChangeCustomerButton, false);
   set(kFilterButton, mode_ == AR_ADJUST_FILTER_ACTIVITY);
   set(kVoidButton, usable && !adjusted && (invoice_status || activity_list) && !(payment && deposit_closed));
@@ -975,8 +976,18 @@ void arAdjustMainWindow::RunAction(Action action) {
     case Action::Void:
       VoidAction();
       return;
+    case Action::Apply:
+      if (!apply_label_) {
+        const arPaymentUnapply unapply(session_);
+        session_.FreeActivityLists();
+        ReleaseRow();
+        return;
+      }
+      // Applying a credit is not offered by this window yet.
+      Refuse();
+      return;
     default:
-      // Edit, Apply and Change customer are not offered by this window yet.
+      // Edit and Change customer are not offered by this window yet.
       Refuse();
       return;
   }

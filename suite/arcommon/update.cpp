@@ -85,7 +85,8 @@ class Store {
         voided.push_back(node);
     for (arActivityNode* node : current) check_node(*node);
     for (arActivityNode* node : voided) check_node(*node);
-    if (!current.empty() || !voided.empty()) ensure_batch();
+    // A removed activity may take posted amounts back in the batch.
+    if (!current.empty() || !previous.empty()) ensure_batch();
     for (arActivityNode* node : previous) {
       if (miscellaneous_receipt(*node)) {
         remove_receipt_lines(*node);
@@ -93,7 +94,7 @@ class Store {
       }
       if (node->ASEQ == 0 || replaced_by(*node, current)) continue;
       if (voided_in_place(*node)) void_in_place(*node);
-      else remove_activity(key_of(*node));
+      else remove_activity(*node);
     }
     for (arActivityNode* node : current) store(*node);
     finish_items();
@@ -368,7 +369,7 @@ class Store {
     }
     activity_.replace();
     for (arTransactionNode* line : line_list(node.second_lines))
-      if (line->RDSEQ > 0) remove_line(DistributionKey{key, line->RDSEQ});
+      if (line->RDSEQ > 0) remove_line(DistributionKey{key, line->RDSEQ}, node);
     for (arTransactionNode* line : line_list(node.lines)) {
       switch (line->state) {
         case AR_LINE_UNCHANGED: break;
@@ -378,7 +379,7 @@ class Store {
           add_line(node, *line, DistributionKey{key, dseq}, state);
           break;
         }
-        case AR_LINE_VOIDED: remove_line(DistributionKey{key, line->RDSEQ}); break;
+        case AR_LINE_VOIDED: remove_line(DistributionKey{key, line->RDSEQ}, node); break;
         case AR_LINE_ADJUSTED: {
           // Only the amounts changed: the batch takes what the line's posted transactions lack.
           const DistributionKey line_key{key, line->RDSEQ};
@@ -389,7 +390,7 @@ class Store {
           break;
         }
         default:
-          remove_line(DistributionKey{key, line->RDSEQ});
+          remove_line(DistributionKey{key, line->RDSEQ}, node);
           add_line(node, *line, DistributionKey{key, line->RDSEQ}, state);
           break;
       }
@@ -516,9 +517,9 @@ class Store {
 
   // Deletes a stored line: its distribution (taking back what it moved in another item) and
   // its transactions.
-  void remove_line(const DistributionKey& key) {
+  void remove_line(const DistributionKey& key, const arActivityNode& node) {
     remove_distribution(key);
-    remove_transactions(key.activity, key.sequence);
+    remove_transactions(key.activity, node, key.sequence);
   }
 
   void remove_distribution(const DistributionKey& key) {
@@ -562,7 +563,8 @@ class Store {
   }
 
   // Removes a stored activity with its distributions and transactions.
-  void remove_activity(const ActivityKey& key) {
+  void remove_activity(const arActivityNode& node) {
+    const ActivityKey key = key_of(node);
     customer_ = key.status.customer;
     read_status(key.status);
     items_[key.status].rescan = true;
@@ -579,7 +581,7 @@ class Store {
       take_back_move(d);
       d.remove();
     }
-    remove_transactions(key);
+    remove_transactions(key, node);
     read_activity(key);
     activity_.remove();
   }
@@ -618,9 +620,16 @@ class Store {
 
   // The transactions of an activity, or only those of one distribution sequence, that are gone
   // with their lines: what the ledger has from a posted batch is taken back in this call's batch,
-  // never deleted from it; the others are deleted.
-  void remove_transactions(const ActivityKey& key, short only = 0) {
+  // never deleted from it; the others are deleted. A take-back is dated and journalled as the
+  // node's line of that distribution says, else it keeps its date and takes the batch's journal.
+  void remove_transactions(const ActivityKey& key, const arActivityNode& node, short only = 0) {
     for (PostedLine& posted : settle_transactions({key, only})) {
+      posted.line.TGLJRN = 0;
+      for (const arTransactionNode* line : line_list(node.lines))
+        if (line->RDSEQ == posted.line.RDSEQ) {
+          if (xd_valid_date(line->TADATE)) posted.line.TADATE = line->TADATE;
+          posted.line.TGLJRN = line->TGLJRN;
+        }
       stamp_line(posted.line, context_, batch_, today_);
       write_transaction(transaction_, posted.line, -posted.amounts, batch_.location);
     }

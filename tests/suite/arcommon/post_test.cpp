@@ -562,6 +562,47 @@ TEST_F(Posting, AnEditOfAPostedEntryPostsOnlyWhatItChanges) {
   EXPECT_EQ(ledger_->unbalanced, 0);
 }
 
+// A posted payment taken back whole (its application unapplied): the ledger gets its amounts back
+// in the adjustment batch, dated and journalled as the taken-back lines say, and the invoice is
+// open again.
+TEST_F(Posting, APostedPaymentTakenBackIsReversedInTheBatch) {
+  arActivityNode* item = invoice("U1", "1001", D(2024, 3, 1), {{1, 60000, 0}, {2, 40000, 0}});
+  store_entry(context_, item);
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  ASSERT_EQ(post(context_), 1);
+  arActivityInfo* receipts = new_context(AR_SOURCE_CASH_RECEIPTS, "DU1");
+  arActivityNode* paid = payment(*item, {{1, 25000}, {2, 15000}});
+  store_entry(receipts, paid);
+  list_batch(receipts, "DU1", AR_SOURCE_CASH_RECEIPTS);
+  ASSERT_EQ(post(receipts), 1);
+  ASSERT_EQ(ledger_net("1200-00"), 60000);
+
+  receipts->current = nullptr;
+  arActivityInfo* adjust = new_context(AR_SOURCE_ADJUSTMENTS, "AU1");
+  paid->state = AR_NODE_REPLACED;
+  for (arTransactionNode* line = paid->lines; line; line = line->previous) {
+    line->TADATE = D(2024, 3, 20);
+    line->TGLJRN = 3;
+  }
+  adjust->previous = paid;
+  ASSERT_EQ(store(adjust), 0);
+  size_t taken_back = 0;
+  for (const Row& t : rows(transaction_, 1, 1)) {
+    if (t.text("TBATCH") != "AU1") continue;
+    ++taken_back;
+    EXPECT_TRUE(t.date("TADATE") == D(2024, 3, 20));
+    EXPECT_EQ(t.number("TGLJRN"), 3);
+  }
+  EXPECT_EQ(taken_back, 2u);
+  list_batch(adjust, "AU1", AR_SOURCE_ADJUSTMENTS);
+  ASSERT_EQ(post(adjust), 1);
+  EXPECT_EQ(ledger_net("1200-00"), 100000) << "the receivable holds the whole invoice again";
+  EXPECT_EQ(ledger_net("1000-00"), 0);
+  EXPECT_EQ(status_of("U1").number("SBALAMT"), 100000);
+  expect_books_hold();
+  EXPECT_EQ(ledger_->unbalanced, 0);
+}
+
 // Posting with the contracts module's batch and cash management's application object.
 class PostingToContractsAndCash : public Posting {
  protected:
