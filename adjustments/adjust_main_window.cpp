@@ -7,8 +7,10 @@
 #include <cstring>
 #include <optional>
 
+#include "adjustments/activity_filter.h"
 #include "adjustments/adjust_session.h"
 #include "adjustments/invoice_adjust_window.h"
+#include "adjustments/payment_unapply.h"
 #include "adjustments/void_window.h"
 #include "app/activity.h"
 #include "app/binding.h"
@@ -191,6 +193,9 @@ short arAdjustMainWindow::OnMessage(short message, short field, short type, shor
         case kListButton:
           ListCustomers();
           return 0;
+        case kFilterButton:
+          OpenFilter(false);
+          return 0;
         case kAttachButton:
           Attach();
           return 0;
@@ -219,9 +224,13 @@ short arAdjustMainWindow::OnMessage(short message, short field, short type, shor
     case XW_MSG_PROGRAM:
       ActionStored();
       return 1;
+    case arActivityFilter::kFilterChanged:
+      FilterChanged();
+      return 1;
     case XW_MSG_DESTROYED:
       ReleaseRow();
       rows_.clear();
+      filter_.reset();
       panel_ = 0;
       // Closed by the platform (the application ends): the task ends with its window.
       if (session_.CurrentStage() != arAdjustSession::Stage::Ended) {
@@ -368,11 +377,31 @@ void arAdjustMainWindow::ClearCustomer() {
 
 void arAdjustMainWindow::ChangeMode(short mode) {
   if (mode < AR_ADJUST_UNPAID_INVOICES || mode > AR_ADJUST_FILTER_ACTIVITY) return;
-  if (mode == AR_ADJUST_FILTER_ACTIVITY) xw_draw_button(panel_, kFilterButton, "Filter...", 0, 0, 0);
+  if (mode == AR_ADJUST_FILTER_ACTIVITY)
+    xw_draw_button(panel_, kFilterButton, filter_ && filter_->Active() ? "* Filter... *" : "Filter...", 0, 0, 0);
   else if (mode_ == AR_ADJUST_FILTER_ACTIVITY) xw_clr_button(panel_, kFilterButton);
   mode_ = mode;
   DrawHeadings();
-  if (!customer_.empty()) BuildList(false);
+  if (mode_ == AR_ADJUST_FILTER_ACTIVITY) OpenFilter(true);
+  else if (!customer_.empty()) BuildList(false);
+  UpdateButtons();
+}
+
+void arAdjustMainWindow::OpenFilter(bool by_mode_change) {
+  if (!filter_)
+    filter_ = std::make_unique<arActivityFilter>(session_.Screen(), static_cast<short>(session_.Task().ID()),
+                                                 session_.Context()->activity_file, panel_,
+                                                 session_.ContractsActive() ? session_.Contracts() : nullptr,
+                                                 session_.JobCostActive() ? session_.JobCost() : nullptr,
+                                                 session_.JobCostFile());
+  filter_->OpenWindow(customer_, by_mode_change);
+}
+
+void arAdjustMainWindow::FilterChanged() {
+  if (!panel_) return;
+  if (mode_ == AR_ADJUST_FILTER_ACTIVITY)
+    xw_draw_button(panel_, kFilterButton, filter_ && filter_->Active() ? "* Filter... *" : "Filter...", 0, 0, 0);
+  if (!customer_.empty()) BuildList(true);
   UpdateButtons();
 }
 
@@ -390,8 +419,7 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
   xw_start_wait("");
   ClearList();
   bool limited = false;
-  // Filtered activity needs the activity filter, which this window does not offer yet.
-  if (mode_ != AR_ADJUST_FILTER_ACTIVITY && !customer_.empty()) {
+  if (!customer_.empty()) {
     const short file = session_.Context()->activity_file;
     const auto first_item = [&] {
       xio_clr_record(file, AR_STATUS_RECORD);
@@ -417,6 +445,7 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
       const short status = short_of(file, AR_STATUS_RECORD, "SSTAT");
       if (status == AR_ITEM_VOID) continue;
       if ((mode_ == AR_ADJUST_UNPAID_INVOICES || mode_ == AR_ADJUST_UNPAID_ACTIVITY) && status == AR_ITEM_PAID) continue;
+      if (mode_ == AR_ADJUST_FILTER_ACTIVITY && filter_ && !filter_->MatchStatus()) continue;
       if (mode_ <= AR_ADJUST_ALL_INVOICES) {
         if (short_of(file, AR_STATUS_RECORD, "STYPE") == AR_STATUS_INVOICE) AddInvoiceRow();
       } else {
@@ -514,6 +543,9 @@ void arAdjustMainWindow::AddActivityRows() {
     if (short_of(file, A, "ASTAT") == AR_ACTIVITY_HIDDEN) continue;
     if (key.status_type == AR_STATUS_PREPAYMENT && !text_of(file, A, "AINV").empty()) continue;
     if (activity_type == AR_ACTIVITY_RETAINAGE_RELEASED || activity_type == 5) continue;
+    if (mode_ == AR_ADJUST_FILTER_ACTIVITY && key.status_type == AR_STATUS_UNAPPLIED && filter_ &&
+        !filter_->MatchUnapplied())
+      continue;
     auto row = std::make_unique<arAdjustRow>();
     row->status_type = key.status_type;
     row->status_date = key.status_date;
@@ -683,9 +715,9 @@ void arAdjustMainWindow::UpdateButtons() {
   if (adjust && xw_active_field(panel_) == kList) xw_highlight_button(panel_, kAdjustButton);
   else xw_unhighlight_button(panel_, kAdjustButton);
   set(kEditButton, false);
-  set(kApplyButton, false);
+  set(kApplyButton, usable && !adjusted && unapply && !apply_label_);
   set(kChangeCustomerButton, false);
-  set(kFilterButton, false);
+  set(kFilterButton, mode_ == AR_ADJUST_FILTER_ACTIVITY);
   set(kVoidButton, usable && !adjusted && (invoice_status || activity_list) && !(payment && deposit_closed));
   set(kListButton, xw_active_field(panel_) == kCustomer);
   set(kAttachButton, customer_attachments_ != nullptr);
@@ -960,8 +992,18 @@ void arAdjustMainWindow::RunAction(Action action) {
     case Action::Void:
       VoidAction();
       return;
+    case Action::Apply:
+      if (!apply_label_) {
+        const arPaymentUnapply unapply(session_);
+        session_.FreeActivityLists();
+        ReleaseRow();
+        return;
+      }
+      // Applying a credit is not offered by this window yet.
+      Refuse();
+      return;
     default:
-      // Edit, Apply and Change customer are not offered by this window yet.
+      // Edit and Change customer are not offered by this window yet.
       Refuse();
       return;
   }

@@ -17,6 +17,7 @@
 
 #include "platform/base/value.h"
 
+class arActivityFilter;
 class arAdjustSession;
 class qvioAttachments;
 
@@ -86,6 +87,12 @@ class arAdjustMainWindow {
   void ListCustomers();
   // The mode combo changed.
   void ChangeMode(short mode);
+  // Opens the activity filter's window, made on first use; by_mode_change when the user chose
+  // "Filter activity".
+  void OpenFilter(bool by_mode_change);
+  // The filter was accepted or cancelled (message 1003): its button and the list follow it.
+  void FilterChanged();
+  arActivityFilter* Filter() const { return filter_.get(); }
   // Rebuilds the list of the customer in the current mode; keep_position keeps the selected line.
   void BuildList(bool keep_position);
   short Mode() const { return mode_; }
@@ -151,6 +158,7 @@ class arAdjustMainWindow {
   RowLock row_lock_ = RowLock::Free;
   arAdjustRow locked_row_{};
   std::vector<std::unique_ptr<arAdjustRow>> rows_;
+  std::unique_ptr<arActivityFilter> filter_;
 };
 
 // The procedure of the panel "ADJUST"/"MAIN"; its data is the window object.

@@ -289,6 +289,14 @@ short wklHideFieldWithText(short window, short field, short hide) {
   return XW_OK;
 }
 
+short wklDisableFieldWithText(short window, short field, short disable) {
+  Field* f = FieldOf(window, field);
+  if (!f) return Win(window) ? XW_NO_FIELD : XW_NO_WINDOW;
+  f->def.disabled = disable != 0;
+  D().Changed(*Win(window));
+  return XW_OK;
+}
+
 short xk_custom_list_put_field(short window, short field, short list) {
   Field* f = FieldOf(window, field);
   if (!f) return Win(window) ? XW_NO_FIELD : XW_NO_WINDOW;

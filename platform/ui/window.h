@@ -269,6 +269,9 @@ short xw_clr_icon(short window, short handle);
 short wklExpandTextForField(short window, short field, short width);
 // Hides a field with its label and the text written right of it (hide 1), or shows them again.
 short wklHideFieldWithText(short window, short field, short hide);
+// Disables a field (disable 1) so that it is shown dimmed with its label and never entered, or
+// enables it again; its value stays.
+short wklDisableFieldWithText(short window, short field, short disable);
 // Fills a combo field with the entries of a custom list, in the order of their numbers: the
 // entry of a list numbered from 1 without gaps (the adjustment types) sits at its number.
 short xk_custom_list_put_field(short window, short field, short list);

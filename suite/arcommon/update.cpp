@@ -4,9 +4,12 @@
 // replace are removed, or, when voided in place, hidden and taken back; every node of the current list is stored by its state; every open item
 // touched is brought up to date. The keys given out are written back into the nodes. Any failure
 // takes everything back, puts the nodes back as they were and shows the reason.
+// What a posted batch gave the ledger is never deleted: the transactions of a changed or removed
+// line that were posted stay, and this call's batch carries the difference.
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "platform/base/date.h"
 #include "suite/arcommon/arcommon.h"
@@ -82,7 +85,8 @@ class Store {
         voided.push_back(node);
     for (arActivityNode* node : current) check_node(*node);
     for (arActivityNode* node : voided) check_node(*node);
-    if (!current.empty() || !voided.empty()) ensure_batch();
+    // A removed activity may take posted amounts back in the batch.
+    if (!current.empty() || !previous.empty()) ensure_batch();
     for (arActivityNode* node : previous) {
       if (miscellaneous_receipt(*node)) {
         remove_receipt_lines(*node);
@@ -90,7 +94,7 @@ class Store {
       }
       if (node->ASEQ == 0 || replaced_by(*node, current)) continue;
       if (voided_in_place(*node)) void_in_place(*node);
-      else remove_activity(key_of(*node));
+      else remove_activity(*node);
     }
     for (arActivityNode* node : current) store(*node);
     finish_items();
@@ -365,7 +369,7 @@ class Store {
     }
     activity_.replace();
     for (arTransactionNode* line : line_list(node.second_lines))
-      if (line->RDSEQ > 0) remove_line(DistributionKey{key, line->RDSEQ});
+      if (line->RDSEQ > 0) remove_line(DistributionKey{key, line->RDSEQ}, node);
     for (arTransactionNode* line : line_list(node.lines)) {
       switch (line->state) {
         case AR_LINE_UNCHANGED: break;
@@ -375,9 +379,18 @@ class Store {
           add_line(node, *line, DistributionKey{key, dseq}, state);
           break;
         }
-        case AR_LINE_VOIDED: remove_line(DistributionKey{key, line->RDSEQ}); break;
+        case AR_LINE_VOIDED: remove_line(DistributionKey{key, line->RDSEQ}, node); break;
+        case AR_LINE_ADJUSTED: {
+          // Only the amounts changed: the batch takes what the line's posted transactions lack.
+          const DistributionKey line_key{key, line->RDSEQ};
+          remove_distribution(line_key);
+          OpenAmounts posted;
+          for (const PostedLine& p : settle_transactions(line_key)) posted += p.amounts;
+          add_line(node, *line, line_key, state, posted);
+          break;
+        }
         default:
-          remove_line(DistributionKey{key, line->RDSEQ});
+          remove_line(DistributionKey{key, line->RDSEQ}, node);
           add_line(node, *line, DistributionKey{key, line->RDSEQ}, state);
           break;
       }
@@ -458,8 +471,11 @@ class Store {
     put_members(activity_, amounts, kActivityAmountFields);
   }
 
-  // Gives a line its distribution key and writes its distribution and transaction.
-  void add_line(const arActivityNode& node, arTransactionNode& line, const DistributionKey& key, Item& state) {
+  // Gives a line its distribution key and writes its distribution and transaction. The
+  // transaction carries the line's amounts less what posted transactions of the distribution
+  // gave the ledger already (in transaction terms); none when that is all of it.
+  void add_line(const arActivityNode& node, arTransactionNode& line, const DistributionKey& key, Item& state,
+                const OpenAmounts& posted = {}) {
     const OpenAmounts open = line_amounts(line, node);
     // The distribution a line applies to is in an item of the customer the line names.
     const auto target = applied_to(line);
@@ -476,8 +492,12 @@ class Store {
     state.totals.add_distribution(line.TATYPE, open);
     if (target && !(target->activity.status == key.activity.status)) move_open(*target, -open);
 
+    const OpenAmounts rest{.amount = open.amount + open.prepayment - posted.amount,
+                           .retainage = open.retainage - posted.retainage,
+                           .units = open.units - posted.units};
+    if (rest.zero() && !posted.zero()) return;
     stamp_line(line, context_, batch_, today_);
-    write_transaction(transaction_, line, open, batch_.location);
+    write_transaction(transaction_, line, rest, batch_.location);
   }
 
   bool distribution_exists(const DistributionKey& key) {
@@ -496,14 +516,17 @@ class Store {
   }
 
   // Deletes a stored line: its distribution (taking back what it moved in another item) and
-  // its transaction.
-  void remove_line(const DistributionKey& key) {
-    using namespace distribution;
+  // its transactions.
+  void remove_line(const DistributionKey& key, const arActivityNode& node) {
+    remove_distribution(key);
+    remove_transactions(key.activity, node, key.sequence);
+  }
+
+  void remove_distribution(const DistributionKey& key) {
     seek_distribution(key);
     check(distribution_.read(kPrimaryKey));
     take_back_move(distribution_);
     distribution_.remove();
-    remove_transactions(key.activity, key.sequence);
   }
 
   // The other item's distribution that a stored distribution applied to gets back what the
@@ -540,7 +563,8 @@ class Store {
   }
 
   // Removes a stored activity with its distributions and transactions.
-  void remove_activity(const ActivityKey& key) {
+  void remove_activity(const arActivityNode& node) {
+    const ActivityKey key = key_of(node);
     customer_ = key.status.customer;
     read_status(key.status);
     items_[key.status].rescan = true;
@@ -557,7 +581,7 @@ class Store {
       take_back_move(d);
       d.remove();
     }
-    remove_transactions(key);
+    remove_transactions(key, node);
     read_activity(key);
     activity_.remove();
   }
@@ -588,18 +612,76 @@ class Store {
            transaction_.whole(TACTSEQ) == key.sequence;
   }
 
-  // Deletes the transactions of an activity, or only that of one distribution sequence. The scan
-  // starts again after each deletion.
-  void remove_transactions(const ActivityKey& key, short only = 0) {
-    bool more = first_transaction(key);
+  // A transaction of a posted batch: its line and what it gave the ledger, in transaction terms.
+  struct PostedLine {
+    arTransactionNode line{};
+    OpenAmounts amounts;
+  };
+
+  // The transactions of an activity, or only those of one distribution sequence, that are gone
+  // with their lines: what the ledger has from a posted batch is taken back in this call's batch,
+  // never deleted from it; the others are deleted. A take-back is dated and journalled as the
+  // node's line of that distribution says, else it keeps its date and takes the batch's journal.
+  void remove_transactions(const ActivityKey& key, const arActivityNode& node, short only = 0) {
+    for (PostedLine& posted : settle_transactions({key, only})) {
+      posted.line.TGLJRN = 0;
+      for (const arTransactionNode* line : line_list(node.lines))
+        if (line->RDSEQ == posted.line.RDSEQ) {
+          if (xd_valid_date(line->TADATE)) posted.line.TADATE = line->TADATE;
+          posted.line.TGLJRN = line->TGLJRN;
+        }
+      stamp_line(posted.line, context_, batch_, today_);
+      write_transaction(transaction_, posted.line, -posted.amounts, batch_.location);
+    }
+  }
+
+  // Deletes the transactions of an activity (a distribution sequence of 0), or of one of its
+  // distributions, whose batch is not posted yet, and answers those of posted batches, which stay.
+  // Reading a batch record moves the file's position, so the batches are looked at after the scan.
+  std::vector<PostedLine> settle_transactions(const DistributionKey& key) {
+    using namespace transaction;
+    struct Found {
+      PostedLine posted;
+      std::pair<double, double> run_and_sequence;
+    };
+    std::vector<Found> found;
+    for (bool more = first_transaction(key.activity); more; more = next_transaction(key.activity)) {
+      if (key.sequence != 0 && transaction_.whole(TDSTSEQ) != key.sequence) continue;
+      Found& f = found.emplace_back();
+      get_members(transaction_, f.posted.line, kTransactionLineFields);
+      f.posted.amounts = {.amount = transaction_.amount(TAMT),
+                          .retainage = transaction_.amount(TRETAMT),
+                          .units = transaction_.amount(TUNTBIL)};
+      f.run_and_sequence = {transaction_.number(TRUN), transaction_.number(TSEQ)};
+    }
+    std::vector<PostedLine> posted;
+    std::set<std::pair<double, double>> unposted;
+    for (const Found& f : found) {
+      const arTransactionNode& line = f.posted.line;
+      if (posted_batch(text_of(line.TAPPL), text_of(line.TBATCH), line.TSOURCE)) posted.push_back(f.posted);
+      else unposted.insert(f.run_and_sequence);
+    }
+    // The scan starts again after each deletion.
+    bool more = !unposted.empty() && first_transaction(key.activity);
     while (more) {
-      if (only == 0 || transaction_.whole(transaction::TDSTSEQ) == only) {
+      if (unposted.count({transaction_.number(TRUN), transaction_.number(TSEQ)})) {
         transaction_.remove();
-        more = first_transaction(key);
+        more = first_transaction(key.activity);
       } else {
-        more = next_transaction(key);
+        more = next_transaction(key.activity);
       }
     }
+    return posted;
+  }
+
+  // A batch with transactions but no batch record was posted (ensure_batch).
+  bool posted_batch(const std::string& application, const std::string& id, short source) {
+    const auto key = std::make_tuple(application, id, source);
+    if (const auto known = posted_batches_.find(key); known != posted_batches_.end()) return known->second;
+    BatchRecord record(context_.transaction_file);
+    const short found = read_batch(record, application, id, source, 0);
+    if (found != XIO_OK && found != XIO_NO_RECORD && found != XIO_EMPTY) throw IoFailure{found};
+    return posted_batches_[key] = found != XIO_OK;
   }
 
   // --- open items ---------------------------------------------------------------------------
@@ -669,6 +751,7 @@ class Store {
   BatchIdentity batch_;
   x_date_type today_{};
   std::map<StatusKey, Item> items_;
+  std::map<std::tuple<std::string, std::string, short>, bool> posted_batches_;
   std::string customer_;
 };
 

@@ -106,15 +106,17 @@ TEST_F(MainWindow, EachModeListsTheCustomersItemsOrTheirActivity) {
 
 // What a selected row allows: Adjust an invoice (not a payment), Void an invoice or a payment
 // whose deposit is neither cleared nor reconciled; Edit, Apply and Change customer stay off. A
-// payment applied to an invoice offers Unapply in place of Apply.
+// payment applied to an invoice offers Unapply in place of Apply, and Unapply is on.
 TEST_F(MainWindow, TheButtonsFollowTheSelectedRow) {
   const struct {
     short mode, line;
     bool adjust, void_;
     const char* apply;
+    bool unapply;
   } cases[] = {
-      {1, 1, true, true, "A~pply..."},   {1, 2, true, true, "A~pply..."},   {4, 1, true, true, "A~pply..."},
-      {4, 2, false, false, "Una~pply..."}, {4, 4, false, true, "Una~pply..."}, {4, 5, true, true, "A~pply..."},
+      {1, 1, true, true, "A~pply...", false},   {1, 2, true, true, "A~pply...", false},
+      {4, 1, true, true, "A~pply...", false},   {4, 2, false, false, "Una~pply...", true},
+      {4, 4, false, true, "Una~pply...", true}, {4, 5, true, true, "A~pply...", false},
   };
   Enter(std::string(kDate) + "type 1 \"ACME\"\nkey Tab\n");
   for (const auto& c : cases) {
@@ -122,7 +124,8 @@ TEST_F(MainWindow, TheButtonsFollowTheSelectedRow) {
     const std::string at = "mode " + std::to_string(c.mode) + " line " + std::to_string(c.line);
     const auto state = [](bool on) { return on ? std::string(" enabled\n") : std::string(" disabled\n"); };
     EXPECT_NO_THROW(Play("expect button 11" + state(c.adjust) + "expect button 14" + state(c.void_) +
-                         "expect button 12 disabled\nexpect button 13 disabled\nexpect button 15 disabled\n"))
+                         "expect button 12 disabled\nexpect button 13" + state(c.unapply) +
+                         "expect button 15 disabled\n"))
         << at;
     std::string apply;
     for (const ui::Button& b : ui::FindWindow(Window().Panel())->buttons)

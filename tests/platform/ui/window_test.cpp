@@ -578,6 +578,14 @@ TEST_F(WindowTest, FieldTextsAreExpandedHiddenAndListsFilledFromTheCompanysWords
   wklHideFieldWithText(w, 7, 0);
   EXPECT_FALSE(ui::FindWindow(w)->FindField(7)->def.hidden);
 
+  // A disabled field keeps its value and takes no input until enabled again.
+  ASSERT_TRUE(ui::FindWindow(w)->FindField(2)->Enterable());
+  ASSERT_EQ(wklDisableFieldWithText(w, 2, 1), XW_OK);
+  EXPECT_FALSE(ui::FindWindow(w)->FindField(2)->Enterable());
+  wklDisableFieldWithText(w, 2, 0);
+  EXPECT_TRUE(ui::FindWindow(w)->FindField(2)->Enterable());
+  EXPECT_EQ(wklDisableFieldWithText(w, 99, 1), XW_NO_FIELD);
+
   ASSERT_EQ(xk_custom_list_put_field(w, 5, XK_ADJUSTMENT_TYPES), XW_OK);
   EXPECT_EQ(xk_custom_list_put_field(w, 1, XK_ADJUSTMENT_TYPES), XW_BAD_VALUE) << "not a combo";
   x_value_def type{};

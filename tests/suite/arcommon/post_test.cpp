@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -475,6 +477,156 @@ TEST_F(Posting, AVoidInPlaceKeepsEveryRecordAndTakesBackWhatWasPosted) {
     EXPECT_EQ(ledger_net("1200-00"), before + c.balance) << "the ledger is taken back, never deleted from";
     expect_books_hold();
   }
+  EXPECT_EQ(ledger_->unbalanced, 0);
+}
+
+// A posted invoice or payment edited later: its posted transactions stay, and the adjustment
+// batch carries only what the edit changes, so that the ledger counts nothing twice; an edit
+// stored again before posting replaces the batch's part and not what was posted.
+TEST_F(Posting, AnEditOfAPostedEntryPostsOnlyWhatItChanges) {
+  // The n-th line of a node (1 the first).
+  const auto line_of = [](arActivityNode* node, int n) {
+    arTransactionNode* line = node->lines;
+    while (line->previous) line = line->previous;
+    while (--n > 0) line = line->next;
+    return line;
+  };
+  const struct {
+    const char* what;
+    bool payment;                                      // the invoice's posted payment of 250.00 is edited
+    std::vector<std::function<void(arActivityNode*)>> edits;  // each stored in the adjustment batch
+    std::map<std::string, double> ledger;              // net of accounts in the ledger afterwards
+    size_t batch_lines;                                // transactions of the adjustment batch
+  } cases[] = {
+      {"an amount changed",
+       false,
+       {[&](arActivityNode* n) {
+         line_of(n, 1)->state = AR_LINE_ADJUSTED;
+         line_of(n, 1)->TAMT = 65000;
+         n->AAMT = 105000;
+       }},
+       {{"1200-00", 105000}, {"4000-00", -105000}},
+       1},
+      {"an amount changed twice before posting",
+       false,
+       {[&](arActivityNode* n) {
+          line_of(n, 1)->state = AR_LINE_ADJUSTED;
+          line_of(n, 1)->TAMT = 70000;
+          n->AAMT = 110000;
+        },
+        [&](arActivityNode* n) {
+          line_of(n, 1)->TAMT = 65000;
+          n->AAMT = 105000;
+        }},
+       {{"1200-00", 105000}, {"4000-00", -105000}},
+       1},
+      {"an account changed",
+       false,
+       {[&](arActivityNode* n) {
+         line_of(n, 1)->state = AR_LINE_CHANGED;
+         put_text(line_of(n, 1)->TCA, "4100-00");
+       }},
+       {{"1200-00", 100000}, {"4000-00", -40000}, {"4100-00", -60000}},
+       2},
+      {"a line removed",
+       false,
+       {[&](arActivityNode* n) {
+         line_of(n, 2)->state = AR_LINE_VOIDED;
+         n->AAMT = 60000;
+       }},
+       {{"1200-00", 60000}, {"4000-00", -60000}},
+       1},
+      {"a payment lowered",
+       true,
+       {[&](arActivityNode* n) {
+         line_of(n, 1)->state = AR_LINE_ADJUSTED;
+         line_of(n, 1)->TAMT = 20000;
+         n->AAMT = 20000;
+       }},
+       {{"1200-00", 80000}, {"1000-00", 20000}},
+       1},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reinterpret_cast<void (*)()>(zd_function_address("GL", "GLTEST_RESET"))();
+    const std::string customer = "E" + std::to_string(++n);
+    arActivityInfo* invoices = new_context(AR_SOURCE_INVOICES, "I" + customer);
+    arActivityNode* edited = invoice(customer, "1001", D(2024, 3, 1), {{1, 60000, 0}, {2, 40000, 0}});
+    store_entry(invoices, edited);
+    list_batch(invoices, "I" + customer, AR_SOURCE_INVOICES);
+    ASSERT_EQ(post(invoices), 1);
+    arActivityInfo* owner = invoices;
+    if (c.payment) {
+      arActivityInfo* receipts = new_context(AR_SOURCE_CASH_RECEIPTS, "D" + customer);
+      edited = payment(*edited, {{1, 25000}});
+      store_entry(receipts, edited);
+      list_batch(receipts, "D" + customer, AR_SOURCE_CASH_RECEIPTS);
+      ASSERT_EQ(post(receipts), 1);
+      owner = receipts;
+    }
+    owner->current = nullptr;  // the node moves to the adjustment context
+
+    arActivityInfo* adjust = new_context(AR_SOURCE_ADJUSTMENTS, "A" + customer);
+    adjust->current = edited;
+    // As the loaders read it back: every line unchanged until the edit marks it.
+    edited->state = AR_NODE_ADJUSTED;
+    for (arTransactionNode* line = edited->lines; line; line = line->previous) line->state = AR_LINE_UNCHANGED;
+    for (const auto& edit : c.edits) {
+      edit(edited);
+      ASSERT_EQ(store(adjust), 0);
+    }
+    size_t batch_lines = 0;
+    for (const Row& t : rows(transaction_, 1, 1)) batch_lines += t.text("TBATCH") == "A" + customer;
+    EXPECT_EQ(batch_lines, c.batch_lines);
+    list_batch(adjust, "A" + customer, AR_SOURCE_ADJUSTMENTS);
+    ASSERT_EQ(post(adjust), 1);
+
+    for (const auto& [account, net] : c.ledger) EXPECT_EQ(ledger_net(account), net) << account;
+    EXPECT_EQ(status_of(customer).number("SBALAMT"), c.ledger.at("1200-00"));
+    expect_books_hold();
+  }
+  EXPECT_EQ(ledger_->unbalanced, 0);
+}
+
+// A posted payment taken back whole (its application unapplied): the ledger gets its amounts back
+// in the adjustment batch, dated and journalled as the taken-back lines say, and the invoice is
+// open again.
+TEST_F(Posting, APostedPaymentTakenBackIsReversedInTheBatch) {
+  arActivityNode* item = invoice("U1", "1001", D(2024, 3, 1), {{1, 60000, 0}, {2, 40000, 0}});
+  store_entry(context_, item);
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  ASSERT_EQ(post(context_), 1);
+  arActivityInfo* receipts = new_context(AR_SOURCE_CASH_RECEIPTS, "DU1");
+  arActivityNode* paid = payment(*item, {{1, 25000}, {2, 15000}});
+  store_entry(receipts, paid);
+  list_batch(receipts, "DU1", AR_SOURCE_CASH_RECEIPTS);
+  ASSERT_EQ(post(receipts), 1);
+  ASSERT_EQ(ledger_net("1200-00"), 60000);
+
+  receipts->current = nullptr;
+  arActivityInfo* adjust = new_context(AR_SOURCE_ADJUSTMENTS, "AU1");
+  paid->state = AR_NODE_REPLACED;
+  for (arTransactionNode* line = paid->lines; line; line = line->previous) {
+    line->TADATE = D(2024, 3, 20);
+    line->TGLJRN = 3;
+  }
+  adjust->previous = paid;
+  ASSERT_EQ(store(adjust), 0);
+  size_t taken_back = 0;
+  for (const Row& t : rows(transaction_, 1, 1)) {
+    if (t.text("TBATCH") != "AU1") continue;
+    ++taken_back;
+    EXPECT_TRUE(t.date("TADATE") == D(2024, 3, 20));
+    EXPECT_EQ(t.number("TGLJRN"), 3);
+  }
+  EXPECT_EQ(taken_back, 2u);
+  list_batch(adjust, "AU1", AR_SOURCE_ADJUSTMENTS);
+  ASSERT_EQ(post(adjust), 1);
+  EXPECT_EQ(ledger_net("1200-00"), 100000) << "the receivable holds the whole invoice again";
+  EXPECT_EQ(ledger_net("1000-00"), 0);
+  EXPECT_EQ(status_of("U1").number("SBALAMT"), 100000);
+  expect_books_hold();
   EXPECT_EQ(ledger_->unbalanced, 0);
 }
 
