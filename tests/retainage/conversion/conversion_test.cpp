@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,19 +31,20 @@ std::string iso(const x_date_type& date) { return xd_empty_date(date) ? "" : xd_
 
 class Conversion : public proctest::ProcessingCompany {
  protected:
-  // The released transactions of ACME: TREF, TRETAMT, TADATE and TBATCH.
+  // The released transactions: TREF, TRETAMT, TADATE, TBATCH and TINV.
   struct Released {
     std::string reference;
     double retainage;
     std::string accounting_date;
     std::string batch;
+    std::string invoice;
   };
   std::vector<Released> ReleasedTransactions() {
     std::vector<Released> found;
     const short t = open(AR_OPEN_TRANSACTION_FILE);
     for (const artest::Row& r : artest::rows(t, 1, 1))
       if (r.number("TATYPE") == AR_AMOUNT_RETAINAGE_RELEASED)
-        found.push_back({r.text("TREF"), r.number("TRETAMT"), iso(r.date("TADATE")), r.text("TBATCH")});
+        found.push_back({r.text("TREF"), r.number("TRETAMT"), iso(r.date("TADATE")), r.text("TBATCH"), r.text("TINV")});
     xio_cls_file(t);
     return found;
   }
@@ -196,5 +199,97 @@ TEST_F(Conversion, KilledMidRunLeavesTheFilesAsBeforeAndARerunFinishes) {
   EXPECT_EQ(ReleasedTransactions().size(), 1u);
   EXPECT_EQ(Converted(), 1);
 }
+
+// What the run does with a release, by what became of the billing it names.
+struct RepairCase {
+  const char* name;
+  // A change to the sample's older release or its billing before the run.
+  std::function<void(short activity)> change;
+  size_t transactions;               // "Upgrade" transactions made
+  const char* invoice;               // TINV of the one made
+  const char* accounting_date;       // TADATE of the one made
+  size_t releases_left;              // released distributions after the run
+};
+
+class ConversionRepairs : public Conversion, public ::testing::WithParamInterface<RepairCase> {};
+
+// Rewrites the fields of every record of a type for which `which` holds.
+void rewrite(short file, short type, const std::function<bool(short)>& which,
+             std::initializer_list<std::pair<const char*, x_value_def>> fields) {
+  for (short r = xio_rd_first(file, type, 0, 1); r == XIO_OK; r = xio_rd_next(file, type, 0, 1)) {
+    if (!which(file)) {
+      xio_unlock_record(file, type);
+      continue;
+    }
+    for (const auto& [name, value] : fields) ASSERT_EQ(xio_put_field(file, type, xio_num(file, 2, type, name), &value), XIO_OK);
+    ASSERT_EQ(xio_rep_record(file, type), XIO_OK);
+  }
+}
+
+x_value_def number(double n) {
+  x_value_def v{};
+  v.number = n;
+  return v;
+}
+x_value_def date(const char* iso) {
+  x_value_def v{};
+  v.date = *xd_from_iso(iso);
+  return v;
+}
+bool field_is(short file, short type, const char* name, double n) {
+  x_value_def v{};
+  xio_get_field(file, type, xio_num(file, 2, type, name), &v);
+  return v.number == n;
+}
+bool text_is(short file, short type, const char* name, const char* text) {
+  x_value_def v{};
+  xio_get_field(file, type, xio_num(file, 2, type, name), &v);
+  return std::string(v.alpha) == text;
+}
+
+TEST_P(ConversionRepairs, ByWhatBecameOfItsBilling) {
+  const RepairCase& c = GetParam();
+  Play("");
+  const short activity = open(AR_OPEN_ACTIVITY_FILE);
+  c.change(activity);
+  xio_cls_file(activity);
+  ASSERT_TRUE(RunDirect());
+  const auto released = ReleasedTransactions();
+  ASSERT_EQ(released.size(), c.transactions);
+  if (c.transactions) {
+    EXPECT_EQ(released[0].accounting_date, c.accounting_date);
+    EXPECT_EQ(released[0].invoice, c.invoice);
+  }
+  const short a = open(AR_OPEN_ACTIVITY_FILE);
+  size_t left = 0;
+  for (const artest::Row& r : artest::rows(a, 3)) left += r.number("RTYPE") == AR_AMOUNT_RETAINAGE_RELEASED;
+  xio_cls_file(a);
+  EXPECT_EQ(left, c.releases_left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConversionRepairs,
+    ::testing::Values(
+        RepairCase{"voided",
+                   [](short a) {
+                     // The billing's activity hidden by a void: the release is removed.
+                     rewrite(a, 2, [](short f) { return text_is(f, 2, "AINV", "1001R") && field_is(f, 2, "ATYPE", 1); },
+                             {{"ASTAT", number(AR_ACTIVITY_HIDDEN)}});
+                   },
+                   0, "", "", 0},
+        RepairCase{"gone",
+                   [](short a) {
+                     // The billing named is in neither file: the release's own activity stands in.
+                     rewrite(a, 3, [](short f) { return field_is(f, 3, "RTYPE", AR_AMOUNT_RETAINAGE_RELEASED); },
+                             {{"RORSSEQ", number(99)}});
+                   },
+                   1, "1001R", "", 1},
+        RepairCase{"dated",
+                   [](short a) {
+                     rewrite(a, 3, [](short f) { return field_is(f, 3, "RTYPE", AR_AMOUNT_RETAINAGE_RELEASED); },
+                             {{"RADATE", date("2026-03-09")}});
+                   },
+                   1, "1001R", "2026-03-09", 1}),
+    [](const ::testing::TestParamInfo<RepairCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
