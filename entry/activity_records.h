@@ -80,11 +80,6 @@ struct arDistributionOpen {
 void ar_read_distribution_line(short activity_file, arTransactionNode& line);
 arDistributionOpen ar_read_distribution_open(short activity_file);
 
-// Released retainage (amount types 13 and 20) records what was released: it is not open.
-inline bool ar_released_retainage(short amount_type) {
-  return amount_type == AR_AMOUNT_RETAINAGE_RELEASED || amount_type == AR_AMOUNT_TAX_RETAINAGE_RELEASED;
-}
-
 // Copies text into a fixed-width field, cut so that the terminating zero fits; the rest of the
 // field is zero.
 template <size_t N>

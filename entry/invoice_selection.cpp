@@ -885,8 +885,8 @@ void arInvoiceSelection::BuildLines(arActivityNode& application) {
     ar_read_distribution_line(file, record);
     const arDistributionOpen open = ar_read_distribution_open(file);
     const double outstanding = open.amount + open.prepayment;
-    const double retainage = ar_released_retainage(record.TATYPE) ? 0 : open.retainage;
-    total += outstanding + retainage;
+    // A release of retainage (-R) takes what a billing invoice now bills out of this item.
+    total += outstanding + open.retainage;
     arTransactionNode*& line = lines[record.RDSEQ];
     if (!line) {
       line = ar_new_transaction_node();
@@ -910,7 +910,7 @@ void arInvoiceSelection::BuildLines(arActivityNode& application) {
       line->state = AR_LINE_ADDED;
     }
     line->outstanding += outstanding;
-    line->outstanding_retainage += retainage;
+    line->outstanding_retainage += open.retainage;
   }
   for (auto& [sequence, line] : lines) ar_link_line(&application.lines, line);
   application.lines = ar_first_line(application.lines);

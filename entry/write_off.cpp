@@ -85,7 +85,6 @@ bool read_distributions(short file, const arStatusKey& key, std::map<short, Dist
     Distribution& distribution = it->second;
     // The invoice's own record comes first: it names the distribution's kind and codes.
     if (first) distribution.fields = record;
-    if (ar_released_retainage(record.TATYPE)) continue;
     const arDistributionOpen open = ar_read_distribution_open(file);
     distribution.open += open.amount + open.retainage;
   }

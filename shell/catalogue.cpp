@@ -7,6 +7,7 @@
 #include "platform/base/fatal.h"
 #include "platform/ui/message_box.h"
 #include "processing/tasks.h"
+#include "retainage/tasks.h"
 #include "setup/settings.h"
 #include "setup/tasks.h"
 
@@ -57,7 +58,7 @@ constexpr arCatalogueRow kCatalogue[] = {
     {{AR_ID_IMPORT_INVOICES, 10040, 10138, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 145},
      unavailable},
     // CreateRetainageReleasedTransactionsTask: run once.
-    {{AR_ID_CREATE_RETAINAGE_RELEASED, 10041, 10144, 0, 0}, unavailable},
+    {{AR_ID_CREATE_RETAINAGE_RELEASED, 10041, 10144, 0, 0}, ar_construct<CreateRetainageReleasedTransactionsTask>},
 };
 
 }  // namespace

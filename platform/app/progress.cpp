@@ -5,6 +5,7 @@
 #include "platform/app/application.h"
 #include "platform/app/task.h"
 #include "platform/text/terms.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
 
 namespace {
@@ -43,10 +44,14 @@ bool wklPercentageComplete::Advance() {
   // Asking the user's input after every record costs a look at the window system each time:
   // every 64 records is soon enough.
   // A run without a task cannot be cancelled: the user's Escape stays for what comes after it.
-  if (task_ && with_user() && (done_ % 64 == 0 || done_ == total_) && ui::TakeCancel())
+  if (task_ && with_user() && (done_ % 64 == 0 || done_ == total_) && ui::TakeCancel() &&
+      (terminate_prompt_.empty() ||
+       xw_wr_message(0, XW_MSG_YES_NO_DEFAULT_NO, terminate_prompt_.c_str(), 0) == XW_ANSWER_YES))
     task_->SetStatus(QV_STATUS_CANCELLED);
   return !task_ || task_->Status() != QV_STATUS_CANCELLED;
 }
+
+void wklPercentageComplete::SetTerminatePromptText(std::string_view text) { terminate_prompt_ = wklRepTermCode(text); }
 
 void wklPercentageComplete::Show() {
   shown_ = Percent();

@@ -22,6 +22,9 @@ class wklPercentageComplete {
   void Restart(std::string_view text, long total);
   // One record more is done. False when the user has cancelled (the task's status is 3).
   bool Advance();
+  // A run that must not stop by a slip of the hand: the user's Cancel asks this question
+  // (yes/no, No the default) and only Yes cancels.
+  void SetTerminatePromptText(std::string_view text);
   short Percent() const;
 
  private:
@@ -32,4 +35,5 @@ class wklPercentageComplete {
   long total_ = 0;
   long done_ = 0;
   short shown_ = -1;  // the percentage shown last
+  std::string terminate_prompt_;
 };

@@ -7,11 +7,13 @@
 #include <cstring>
 
 #include <fmt/format.h>
+#include <optional>
 
 #include "platform/app/application.h"
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/base/memory.h"
+#include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -261,7 +263,14 @@ short zzBatch::CreateBatch(short master_file, short header, const char* last_fie
                                 last_field ? last_field : ""));
     return ZZ_SELECT_FAILED;
   }
-  if (xio_start_transaction() != XIO_OK) return ZZ_SELECT_FAILED;
+  // A level of the one transaction scope: inside a caller's transaction the new batch is part of
+  // it, and goes when the caller's work is taken back.
+  std::optional<db::Scope> writes;
+  try {
+    writes.emplace(db::Company::database());
+  } catch (const db::Error&) {
+    return ZZ_SELECT_FAILED;
+  }
   short status = xio_rd_header(master_file, header, 1);
   x_value_def number;
   x_clear_value(number);
@@ -289,9 +298,15 @@ short zzBatch::CreateBatch(short master_file, short header, const char* last_fie
   if (status == XIO_OK && id.empty()) status = XIO_DUPLICATE;
   if (status == XIO_OK) status = xio_put_field(master_file, 0, last, &number);
   if (status == XIO_OK) status = xio_wr_header(master_file, header);
-  if (status == XIO_OK) status = xio_commit_transaction();
+  if (status == XIO_OK) {
+    try {
+      writes->commit();
+    } catch (const db::Error& error) {
+      status = xio_status_of(error);
+    }
+  }
   if (status != XIO_OK) {
-    xio_rollback_transaction();
+    writes.reset();
     xio_free_header(master_file, header);
     log_line(task_, fmt::format("No new batch of {} can be made: {}.", application_, xio_io_error(file, status)));
     return ZZ_SELECT_FAILED;

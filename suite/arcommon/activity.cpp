@@ -52,7 +52,7 @@ std::map<short, SlotBalance> slot_balances(short file, const StatusKey& item, sh
       OpenAmounts open;
       get_members(d, open, kDistributionOpenFields);
       slot.open += open.amount + open.prepayment;
-      if (!released_retainage(type)) slot.retainage += open.retainage;
+      slot.retainage += open.retainage;
       if (billed_retainage(type)) slot.billed += open.retainage;
       slot.units += open.units;
     }

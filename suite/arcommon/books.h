@@ -24,9 +24,9 @@ struct BooksFiles {
 //
 // (a) Open items. A status's totals are the sums over its activities: SINVAMT, SPMTAMT, SADJAMT
 //     of the AAMT of its invoices, payments and adjustments, SRETHLD minus their ARETHLD, SRETBLD,
-//     SDISAMT, SFCAMT, SPPAMT of their ARETBLD, ADISAMT, AFCAMT, APPAMT (releases of retainage
-//     count in none). Its balance SBALAMT is the open amounts (RAMT + RPPAMT + RRETAMT, released
-//     retainage not counted) of its distributions, SBALFC those of its finance-charge
+//     SDISAMT, SFCAMT, SPPAMT of their ARETBLD, ADISAMT, AFCAMT, APPAMT (a release of retainage
+//     counts only in SRETHLD, plus its ARETHLD). Its balance SBALAMT is the open amounts
+//     (RAMT + RPPAMT + RRETAMT, released retainage -R) of its distributions, SBALFC those of its finance-charge
 //     distributions. SACTSEQ and SNDID are not below a sequence in use, and SSTAT is what its
 //     records make it (item_status). Every activity and distribution has its status, every
 //     status an activity.

@@ -53,11 +53,9 @@ struct OpenAmounts {
   bool zero() const { return amount == 0 && prepayment == 0 && retainage == 0 && units == 0; }
 };
 
-// What a distribution of amount type t adds to the balance of its status: released retainage
-// only records what was released, it is not open.
-inline Cents open_balance(const OpenAmounts& open, short amount_type) {
-  return open.amount + open.prepayment + (released_retainage(amount_type) ? 0 : open.retainage);
-}
+// What a distribution adds to the balance of its status. A release of retainage (-R) takes what
+// a billing invoice now bills out of the holding invoice, so that it is owed once.
+inline Cents open_balance(const OpenAmounts& open, short) { return open.amount + open.prepayment + open.retainage; }
 
 // The record amounts of a line of the given activity.
 inline OpenAmounts line_amounts(const arTransactionNode& line, const arActivityNode& activity) {

@@ -34,6 +34,10 @@ enum : int {
   kMsgInvoiceWithoutLines = 10099,
   kMsgAmountOutOfRange = 10100,     // not whole cents, or beyond the range of amounts
   kMsgAmountNotItsLines = 10101,    // an activity's amount is not the sum of its lines
+  // Why a billing of held retainage cannot go ahead.
+  kMsgRetainageNotBillable = 10103,     // nothing to bill, or an amount not whole cents
+  kMsgRetainageOverBilled = 10104,      // more than is available, or of the other sign
+  kMsgTaxRetainageOverBilled = 10105,
 };
 
 // The text of a data-file status.

@@ -160,7 +160,10 @@ class BatchEntries {
     // adjustment that credits it; the amounts are the records' there, so the accounts change places.
     std::string debit = t.text(TDA), credit = t.text(TCA);
     if (type != AR_TRAN_PAYMENT && ar_credits_receivable(t.whole(TADJTYN))) std::swap(debit, credit);
-    if (type == AR_TRAN_PAYMENT || billed_retainage(amount_type)) {
+    if (billing_of_retainage(amount_type)) {
+      // The retainage billed becomes an ordinary receivable: out of the retainage account.
+      accrual = {{debit, amount + retainage}, {billed_retainage_account_of(item, t), -(amount + retainage)}};
+    } else if (type == AR_TRAN_PAYMENT || billed_retainage(amount_type)) {
       accrual = {{debit, amount + retainage}, {credit, -(amount + retainage)}};
     } else {
       accrual = {{debit, amount}, {credit, -(amount + retainage)}};
@@ -177,15 +180,33 @@ class BatchEntries {
     return {};
   }
 
+  static bool billing_of_retainage(short amount_type) {
+    return amount_type == AR_AMOUNT_RETAINAGE_BILLED || amount_type == AR_AMOUNT_TAX_RETAINAGE_BILLED;
+  }
+
   // The retainage account of a line is kept with its distribution.
   std::string retainage_account_of(const StatusKey& item, const TransactionRecord& t) {
+    DistributionRecord d(activity_);
+    return read_distribution_of(item, t, d) ? retainage_account(d) : std::string();
+  }
+
+  // A line billing tax retainage takes it out of the tax retainage account, any other billed
+  // line out of the retainage account.
+  std::string billed_retainage_account_of(const StatusKey& item, const TransactionRecord& t) {
     using namespace distribution;
     DistributionRecord d(activity_);
+    if (!read_distribution_of(item, t, d)) return {};
+    const std::string tax_account = d.text(RTXRTA);
+    return d.whole(RTYPE) == AR_AMOUNT_TAX_RETAINAGE_BILLED && !tax_account.empty() ? tax_account : d.text(RRETA);
+  }
+
+  bool read_distribution_of(const StatusKey& item, const TransactionRecord& t, DistributionRecord& d) {
+    using namespace distribution;
     d.clear();
     put_status_key(d, item);
     d.put(RASEQ, t.whole(transaction::TACTSEQ));
     d.put(RDSEQ, t.whole(transaction::TDSTSEQ));
-    return d.read(kPrimaryKey) == XIO_OK ? retainage_account(d) : std::string();
+    return d.read(kPrimaryKey) == XIO_OK;
   }
 
   // Adds a transaction's lines, which balance, to its entry; they start another part of the entry
@@ -217,8 +238,10 @@ class BatchEntries {
     set_text(entry.extra, t.text(TEXTRA));
     set_text(entry.cost_code, t.text(TPHASE));
     set_text(entry.category, t.text(TCAT));
-    entry.amount = static_cast<double>(amount);
-    entry.retainage = static_cast<double>(retainage);
+    // Billing retainage bills nothing new: it takes the amount out of the retainage held.
+    const bool billing = billing_of_retainage(t.whole(TATYPE));
+    entry.amount = billing ? 0.0 : static_cast<double>(amount);
+    entry.retainage = static_cast<double>(billing ? -(amount + retainage) : retainage);
     entry.units = t.number(TUNTBIL);
     entry.date = t.date(TADATE);
     set_text(entry.customer, t.text(TCUST));
@@ -243,7 +266,7 @@ class BatchEntries {
     set_text(entry.document, t.text(TINV));
     entry.date = t.date(TADATE);
     if (billed_retainage(amount_type)) {
-      entry.retainage = static_cast<double>(-amount);
+      entry.retainage = static_cast<double>(-(amount + retainage));
     } else if (amount_type == AR_AMOUNT_PREPAYMENT) {
       entry.prepayment = static_cast<double>(amount);
     } else {

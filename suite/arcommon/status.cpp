@@ -39,6 +39,8 @@ void StatusTotals::add_activity(short activity_type, const ActivityAmounts& a) {
     case AR_ACTIVITY_INVOICE: invoices += a.amount; break;
     case AR_ACTIVITY_PAYMENT: payments += a.amount; break;
     case AR_ACTIVITY_ADJUSTMENT: adjustments += a.amount; break;
+    // A release lowers the retainage its item holds by what was billed.
+    case AR_ACTIVITY_RETAINAGE_RELEASED: retainage_held += a.retainage_held; return;
     default: return;
   }
   retainage_held -= a.retainage_held;

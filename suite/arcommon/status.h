@@ -34,7 +34,7 @@ struct StatusTotals {
 
   // An activity's share: invoices, payments and adjustments into their own total; retainage
   // held is counted against the balance (an invoice holding 100.00 gives -100.00); a release of
-  // retainage changes no total.
+  // retainage gives back what it released (a release of 40.00 gives +40.00).
   void add_activity(short activity_type, const ActivityAmounts& amounts);
   // A distribution's share of the balances.
   void add_distribution(short amount_type, const OpenAmounts& open);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/base/value.h"
+#include "platform/modules/object_id.h"
 #include "suite/interfaces/wire.h"
 
 inline constexpr int AR_MESSAGE_TEXT_LEN = 256;  // out text of AR_IO_ERROR_TEXT
@@ -130,6 +131,10 @@ using AR_TERM_START_END_WRITES_fn = void(arStartEndWrites* writes);
 // The text of a data-file status; text holds AR_MESSAGE_TEXT_LEN bytes.
 using AR_IO_ERROR_TEXT_fn = void(short status, char* text);
 
+// The factory of the bill-retainage engine (arBillRetainageEngine, suite/interfaces/retainage.h),
+// interface ("AR", 1).
+using _ar_new_bill_retainage_fn = qvpoObject*();
+
 // X(name) for every export above.
 #define AR_COMMON_EXPORTS(X)                                                                                   \
   X(AR_OPEN_MASTER_FILE) X(AR_OPEN_VIEW_FILE) X(AR_OPEN_ACTIVITY_FILE) X(AR_OPEN_TRANSACTION_FILE)            \
@@ -141,4 +146,5 @@ using AR_IO_ERROR_TEXT_fn = void(short status, char* text);
   X(AR_GET_CONTACT_NAME) X(AR_LIST_CUSTOMERS) X(AR_LIST_CONTACTS) X(AR_LIST_CONTACTS_BY_CUSTOMER)             \
   X(AR_LIST_CONTACTS_BY_TYPE) X(AR_SETUP_CUST_CORRESPONDENCE) X(AR_INIT_POST) X(AR_PRINT_RECAP) X(AR_POST)    \
   X(AR_TERM_POST) X(AR_FREE_RECAP_INFO) X(AR_INIT_START_END_WRITES) X(AR_START_WRITES_ADD_FILE)              \
-  X(AR_START_WRITES) X(AR_START_END_DISPATCH) X(AR_TERM_START_END_WRITES) X(AR_IO_ERROR_TEXT)
+  X(AR_START_WRITES) X(AR_START_END_DISPATCH) X(AR_TERM_START_END_WRITES) X(AR_IO_ERROR_TEXT)           \
+  X(_ar_new_bill_retainage)

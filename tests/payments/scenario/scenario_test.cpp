@@ -98,7 +98,8 @@ TEST_F(PaymentScenario, AMacroEntersADepositOfChecksInTheWindowAndPostsItToTheBo
   EXPECT_THAT(deposits, ElementsAre(Deposit{"D0316", 3, 192500, AR_DEPOSIT_POSTED},
                                     Deposit{"D0317", 1, 15000, AR_DEPOSIT_OPEN}));
 
-  // The open items to the cent: 1001's balance holds its retainage; 1004's batch is not posted,
+  // The open items to the cent: 1001's balance holds its retainage less the 200.00 billed on
+  // 1001R; 1004's batch is not posted,
   // so paid in full it stays unposted; BRIGHT's money on account is an item of its own; 1003
   // counts the payment of the deposit left unposted.
   using Open = std::tuple<std::string, std::string, double, double>;  // customer, invoice, balance, status
@@ -106,7 +107,8 @@ TEST_F(PaymentScenario, AMacroEntersADepositOfChecksInTheWindowAndPostsItToTheBo
   for (const auto& [key, s] : OpenItems())
     open_items.emplace_back(key.first, key.second, s.number("SBALAMT"), s.number("SSTAT"));
   EXPECT_THAT(open_items,
-              ElementsAre(Open{"ACME", "1001", 765000, AR_ITEM_UNPAID}, Open{"ACME", "1004", 0, AR_ITEM_UNPOSTED},
+              ElementsAre(Open{"ACME", "1001", 745000, AR_ITEM_UNPAID}, Open{"ACME", "1001R", 20000, AR_ITEM_UNPAID},
+                          Open{"ACME", "1004", 0, AR_ITEM_UNPOSTED},
                           Open{"BRIGHT", "", -30000, AR_ITEM_UNPAID}, Open{"BRIGHT", "1002", 0, AR_ITEM_PAID},
                           Open{"CITY", "1003", 1023000, AR_ITEM_UNPOSTED}));
 
@@ -121,7 +123,7 @@ TEST_F(PaymentScenario, AMacroEntersADepositOfChecksInTheWindowAndPostsItToTheBo
 
   // The batch is posted once: one balanced ledger entry beside the sample's, and no batch record
   // left; the batch of D0317 waits with its payment, beside the sample's own unposted receipts.
-  EXPECT_EQ(LedgerBatches(), (std::set<std::string>{kBatch, "DEP0304", "SAMPLE1"}));
+  EXPECT_EQ(LedgerBatches(), (std::set<std::string>{kBatch, "DEP0304", "SAMPLE1", "SAMPLE3"}));
   const short transactions = open(AR_OPEN_TRANSACTION_FILE);
   std::vector<std::string> batches;
   for (const Row& b : artest::rows(transactions, 2, 1))

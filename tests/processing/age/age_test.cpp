@@ -68,8 +68,11 @@ TEST_F(AgeBalances, EachCustomersOpenItemsGoIntoThePeriodsOfTheirInvoiceDates) {
   const auto totals = Totals();
   const artest::Row& acme = totals.at("ACME");
   EXPECT_EQ(acme.number("CTAR0"), 0);
-  EXPECT_EQ(acme.number("CTAR1"), 100000);  // 1004
-  EXPECT_EQ(acme.number("CTAR2"), 817500);  // 1001: 17,325.00 and 1,650.00 retainage less 10,800.00 paid
+  // 1004, and 1001R, the older billing of 200.00 of 1001's retainage.
+  EXPECT_EQ(acme.number("CTAR1"), 120000);
+  // 1001: 17,325.00 and 1,650.00 retainage less 10,800.00 paid. Its older release of the 200.00
+  // has no transaction until the retainage conversion runs: ageing still counts it here.
+  EXPECT_EQ(acme.number("CTAR2"), 817500);
   EXPECT_EQ(acme.number("CTAFUT") + acme.number("CTAR3") + acme.number("CTAR4"), 0);
   EXPECT_EQ(totals.at("CITY").number("CTAR1"), 1038000);
   for (const char* field : {"CTAFUT", "CTAR0", "CTAR1", "CTAR2", "CTAR3", "CTAR4"})
@@ -90,14 +93,14 @@ TEST_F(AgeBalances, EachCustomersOpenItemsGoIntoThePeriodsOfTheirInvoiceDates) {
   EXPECT_THAT(report, HasSubstr("ERRORS ENCOUNTERED\n"
                                 "Unable to age balances for customer DORMANT.  Entries have not been posted.\n"
                                 "Unable to age balances for customer SLOWPAY.  Entries have not been posted.\n"));
-  EXPECT_THAT(report, HasSubstr("ACME       Acme Construction Lt        0.00        0.00    1,000.00    8,175.00"));
+  EXPECT_THAT(report, HasSubstr("ACME       Acme Construction Lt        0.00        0.00    1,200.00    8,175.00"));
 
   // A second ageing averages: (CTAOBAL x 1 + CTARTOT) / 2 is CTARTOT again.
   Age("2026-05-31");
   if (HasFatalFailure()) return;
   EXPECT_EQ(Totals().at("ACME").number("CTCALCS"), 2);
   EXPECT_EQ(Totals().at("ACME").number("CTAOBAL"), Totals().at("ACME").number("CTARTOT"));
-  EXPECT_EQ(Totals().at("ACME").number("CTAR2"), 100000) << "1004 is a month older";
+  EXPECT_EQ(Totals().at("ACME").number("CTAR2"), 120000) << "1004 and 1001R are a month older";
 }
 
 // Another user holds CITY's totals record: CITY is listed with 10355 and keeps its totals, the

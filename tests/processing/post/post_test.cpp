@@ -46,8 +46,10 @@ TEST_F(PostEntries, WithoutRangesEveryBatchWaitingIsPostedOnce) {
   std::vector<Open> items;
   for (const Row& s : artest::rows(open(AR_OPEN_ACTIVITY_FILE), 1))
     items.emplace_back(s.text("SCUST"), s.text("SINV"), s.number("SBALAMT"), s.number("SSTAT"));
-  EXPECT_THAT(items, ElementsAre(Open{"ACME", "1001", 817500, AR_ITEM_UNPAID}, Open{"ACME", "1004", 100000, AR_ITEM_UNPAID},
-                                 Open{"BRIGHT", "1002", 0, AR_ITEM_PAID}, Open{"CITY", "1003", 1038000, AR_ITEM_UNPAID}));
+  // 200.00 of 1001's retainage was billed on 1001R: its release takes it out of 1001.
+  EXPECT_THAT(items, ElementsAre(Open{"ACME", "1001", 797500, AR_ITEM_UNPAID}, Open{"ACME", "1004", 100000, AR_ITEM_UNPAID},
+                                 Open{"ACME", "1001R", 20000, AR_ITEM_UNPAID}, Open{"BRIGHT", "1002", 0, AR_ITEM_PAID},
+                                 Open{"CITY", "1003", 1038000, AR_ITEM_UNPAID}));
 
   // One balanced entry per date: SAMPLE2's invoices are of two dates.
   for (const auto& [batch, count] : {std::pair{"SAMPLE2", 2u}, std::pair{"DEP0311", 1u}}) {
@@ -70,7 +72,7 @@ TEST_F(PostEntries, WithoutRangesEveryBatchWaitingIsPostedOnce) {
   EXPECT_EQ(totals.at("ACME").number("CTARTOT"), 917500);
   EXPECT_EQ(totals.at("ACME").number("CTBYTD"), 1832500);  // 1001 and 1004
   EXPECT_EQ(totals.at("ACME").number("CTPYTD"), 1080000);
-  EXPECT_EQ(totals.at("ACME").number("CTRETBL"), 165000);
+  EXPECT_EQ(totals.at("ACME").number("CTRETBL"), 145000);  // 1,650.00 held, 200.00 of it billed
   EXPECT_EQ(totals.at("CITY").number("CTARTOT"), 1038000);
   EXPECT_EQ(totals.at("CITY").number("CTBYTD"), 1000000);
   EXPECT_EQ(totals.at("CITY").number("CTTBILY"), 1038000);

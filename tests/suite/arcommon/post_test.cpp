@@ -19,6 +19,7 @@
 #include "suite/interfaces/posting.h"
 #include "suite/interfaces/cashmgmt.h"
 #include "suite/interfaces/contracts.h"
+#include "suite/interfaces/retainage.h"
 #include "tests/suite/arcommon/fixture.h"
 #include "tests/suite/arcommon/gl_double.h"
 #include "tests/support/faults.h"
@@ -727,6 +728,45 @@ TEST_F(PostingToContractsAndCash, ContractLinesAreRecordedAgainstTheirContractWi
     EXPECT_EQ(e.text("NDOC"), "1001");
     EXPECT_EQ(e.number("NSTAT"), 2);  // confirmed
   }
+}
+
+// A billing of held retainage makes it an ordinary receivable: debit the receivable account,
+// credit the retainage account; the contract takes it out of its retainage held.
+TEST_F(PostingToContractsAndCash, BilledRetainageMovesFromTheRetainageAccountAndOutOfTheContractsRetainageHeld) {
+  arActivityNode* item = contract_invoice("C100");
+  store_entry(context_, item);
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  ASSERT_EQ(AR_POST(context_, nullptr, &gl_, batch_, cash_), 1);
+  const double receivable = ledger_net("1200-00"), retainage = ledger_net("1250-00");
+  ASSERT_EQ(retainage, 6000);
+
+  qvpoObject* made = _ar_new_bill_retainage();
+  void* interface = nullptr;
+  ASSERT_TRUE(made->QueryInterface(ar_bill_retainage_interface_id, &interface));
+  auto* engine = static_cast<arBillRetainageEngine*>(interface);
+  engine->Initialize(activity_);
+  engine->SetCustomer("C100");
+  engine->SetContract("C100");
+  engine->SetInvoice("RB-1");
+  const x_date_type date = D(2024, 4, 1);
+  engine->SetAccountingDate(&date);
+  engine->SetTransactionDate(&date);
+  engine->SetRetainageAmount(4000);
+  arActivityInfo* billing = new_context(AR_SOURCE_RETAINAGE_BILLING, "RB01");
+  auto* node = static_cast<arActivityNode*>(x_alloc(sizeof(arActivityNode)));
+  ASSERT_TRUE(engine->BuildActivity(node, nullptr, billing->next_entry_line));
+  engine->Release();
+  billing->current = node;
+  ASSERT_EQ(store(billing), 0);
+  list_batch(billing, "RB01", AR_SOURCE_RETAINAGE_BILLING);
+  ASSERT_EQ(AR_POST(billing, nullptr, &gl_, batch_, cash_), 1);
+
+  EXPECT_EQ(ledger_net("1200-00"), receivable + 4000);
+  EXPECT_EQ(ledger_net("1250-00"), retainage - 4000);
+  EXPECT_EQ(contract().number("CCRETHD"), 2000);
+  EXPECT_EQ(contract().number("CCBILLD"), 63000) << "billing retainage bills nothing new";
+  EXPECT_EQ(ledger_->unbalanced, 0);
+  expect_books_hold();
 }
 
 TEST_F(PostingToContractsAndCash, AContractTheModuleLacksRefusesTheWholeBatch) {
