@@ -5,15 +5,10 @@
 #include <cmath>
 
 #include "platform/text/custom_lists.h"
-#include "platform/text/rcstring.h"
 
 namespace {
 
 constexpr short kTax = 9, kCredit = 10;
-
-std::string coded(int id, std::string_view a1 = wklReplacementNotSet, std::string_view a2 = wklReplacementNotSet) {
-  return fmt::format("{} ({})", wklRCString().Get(id, a1, a2), id - 10000);
-}
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -24,12 +19,16 @@ long long cents(double amount) { return std::llround(amount); }
 
 }  // namespace
 
+std::string ar_import_message(int id, std::string_view a1, std::string_view a2) {
+  return fmt::format("{} ({})", wklRCString().Get(id, a1, a2), id - 10000);
+}
+
 std::string ar_import_amount_type_error(double type, bool taxes_used, bool tax_master_open) {
   // Types 0 and below are refused as well as those above 10: none of them means a line.
   if (type < 1 || type > kCredit || type != std::floor(type))
     return fmt::format("{}: {} (629)", wklRCString().Get(10313), static_cast<long long>(type));
-  if (type == kTax && !taxes_used) return coded(10630);
-  if (type == kTax && !tax_master_open) return coded(10631);
+  if (type == kTax && !taxes_used) return ar_import_message(10630);
+  if (type == kTax && !tax_master_open) return ar_import_message(10631);
   return "";
 }
 
@@ -48,7 +47,7 @@ std::string ar_import_exempt_status(std::string* status, const std::vector<std::
       *status = known;
       return "";
     }
-  return coded(10679, *status);
+  return ar_import_message(10679, *status);
 }
 
 std::vector<std::string> ar_import_exempt_statuses() {
@@ -67,7 +66,7 @@ void arImportSums::Add(short amount_type, double amount, double retainage) {
 }
 
 std::string arImportSums::Check(double invoice_amount, double invoice_retainage) const {
-  if (amount_ != cents(invoice_amount)) return coded(10612);
-  if (retainage_ != cents(invoice_retainage)) return coded(10613);
+  if (amount_ != cents(invoice_amount)) return ar_import_message(10612);
+  if (retainage_ != cents(invoice_retainage)) return ar_import_message(10613);
   return "";
 }

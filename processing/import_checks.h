@@ -5,7 +5,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/text/rcstring.h"
+
+// A message of the import as the listings print it: the text with its arguments put in, a blank
+// and the message number less 10000 in parentheses ("... (624)" for 10624).
+std::string ar_import_message(int id, std::string_view a1 = wklReplacementNotSet,
+                              std::string_view a2 = wklReplacementNotSet);
 
 // The amount types a line may have (1 to 10): 9 is tax, only with taxes used and the tax master
 // file open.

@@ -6,20 +6,16 @@
 
 #include "platform/print/printer.h"
 #include "platform/text/rcstring.h"
+#include "processing/import_checks.h"
 
 namespace {
 
 constexpr short kActivityRecord = 2, kDistributionRecord = 3;
 constexpr short kUnusable = 8;
 
-// A check's message: the text with its arguments, then the message number less 10000.
-std::string coded(int id, std::string_view a1 = wklReplacementNotSet, std::string_view a2 = wklReplacementNotSet) {
-  return fmt::format("{} ({})", wklRCString().Get(id, a1, a2), id - 10000);
-}
-
 std::string template_error(int id, std::string_view a1 = wklReplacementNotSet,
                            std::string_view a2 = wklReplacementNotSet) {
-  return wklRCString().Get(10606) + coded(id, a1, a2);
+  return wklRCString().Get(10606) + ar_import_message(id, a1, a2);
 }
 
 }  // namespace
@@ -43,7 +39,7 @@ short ar_check_import_template(wklImpTemplate* tpl, const std::filesystem::path&
   std::set<std::string> invoices, distributions;
   if (tpl->wklImpWhatGivenIDsExist(activity_file, kActivityRecord, &invoices) != 0 ||
       tpl->wklImpWhatGivenIDsExist(activity_file, kDistributionRecord, &distributions) != 0)
-    return refuse(coded(10610));
+    return refuse(ar_import_message(10610));
   if (invoices.empty() || distributions.empty()) return refuse(template_error(10608));
   if (*invoices.begin() != "I") return refuse(template_error(10607, *invoices.begin(), "I"));
   if (*distributions.begin() != "D") return refuse(template_error(10607, *distributions.begin(), "D"));
