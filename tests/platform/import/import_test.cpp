@@ -3,10 +3,14 @@
 // whole in the reject file, and a seeded mutation run in which no group is lost or split.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -379,6 +383,40 @@ TEST_F(Import, TheRejectFileTakesItsNameOnlyAtTheClose) {
   for (const auto& entry : fs::directory_iterator(folder_))
     stamped += entry.path().filename().string().starts_with("in.txt.") && entry.path().string().ends_with(".done");
   EXPECT_EQ(stamped, 1);
+}
+
+// A run killed (SIGKILL) after it copied a group to the reject file leaves the old reject file as
+// it was and nothing of its own: the new one was never named.
+TEST_F(Import, AKilledRunLeavesNoRejectFileBehind) {
+  Shipped();
+  const fs::path in = Write("in.txt", kInvoice + kGroup), out = Write("r.txt", "old rejects\n");
+  std::set<std::string> before;
+  for (const auto& entry : fs::directory_iterator(folder_)) before.insert(entry.path().filename());
+  int copied[2];
+  ASSERT_EQ(pipe(copied), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    wklImport importer(tpl_);
+    std::string error;
+    char line = 0;
+    if (importer.wklImpFileNames(in, out, true, &error) == 0 && importer.wklImportNextGroup() == 1)
+      line = static_cast<char>(importer.wklGroupToRejectFile());
+    if (write(copied[1], &line, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  char line = 0;
+  ASSERT_EQ(read(copied[0], &line, 1), 1);
+  EXPECT_EQ(line, 1);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  close(copied[0]);
+  close(copied[1]);
+  std::set<std::string> after;
+  for (const auto& entry : fs::directory_iterator(folder_)) after.insert(entry.path().filename());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(ReadFile(out), "old rejects\n");
 }
 
 // A valid file of many groups, mutated at random with a fixed seed: cut lines, flipped bytes, stray
