@@ -8,3 +8,14 @@ std::filesystem::path x_resource_dir() {
 }
 
 std::filesystem::path x_resource_path(std::string_view relative) { return x_resource_dir() / relative; }
+
+std::filesystem::path qvPath::ApplicationData(std::string_view relative) {
+  std::filesystem::path base;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {
+    base = data;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::filesystem::path(home && *home ? home : "/tmp") / ".local" / "share";
+  }
+  return base / relative;
+}

@@ -22,6 +22,7 @@ const std::map<short, cListContainer>& default_lists() {
         {8, "Refund"},
         {9, "NSF check"},
         {10, "Write off"}}},
+      {XK_EXEMPT_STATUSES, {{1, "Taxable"}, {2, "Non-Taxable"}, {3, "Exempt"}}},
   };
   return lists;
 }

@@ -1,5 +1,6 @@
 // Custom lists: numbered lists of named entries that a company may name in its own words, as it
-// names its terms. List 335 holds the adjustment types, an entry's number being the type's.
+// names its terms. List 335 holds the adjustment types, an entry's number being the type's; list
+// 369 the exempt statuses of taxable lines.
 //
 // A list travels as one text, an entry a line "number<TAB>text", in the order of the numbers.
 #pragma once
@@ -10,6 +11,8 @@
 
 // The adjustment types.
 inline constexpr short XK_ADJUSTMENT_TYPES = 335;
+// The exempt statuses of taxable lines.
+inline constexpr short XK_EXEMPT_STATUSES = 369;
 
 struct cListEntry {
   short number = 0;

@@ -22,9 +22,8 @@ namespace fs = std::filesystem;
 //   platform  every platform library but qt (only the program may include platform/qt)
 //   siblings  every folder of suite/ but interfaces, support and arcommon/fixture
 //   tasks     every task folder
-// The platform rows follow the libraries' links; import, which is not written yet, sits where the
-// architecture puts it. platform/qt sits above app, as the architecture draws it: its hosted
-// dialogs keep their placement through app's CWindowPlacement.
+// The platform rows follow the libraries' links. platform/qt sits above app, as the architecture
+// draws it: its hosted dialogs keep their placement through app's CWindowPlacement.
 struct Layer {
   const char* folder;
   const char* may_include;
@@ -45,7 +44,7 @@ const Layer kLayers[] = {
     {"platform/batch", "platform/base platform/db platform/text platform/control platform/io platform/ui "
                        "platform/grid platform/print platform/modules platform/app"},
     {"platform/import", "platform/base platform/db platform/text platform/control platform/io platform/ui "
-                        "platform/grid platform/print platform/modules platform/app platform/batch"},
+                        "platform/print platform/modules platform/app"},
     {"platform/qt", "platform/base platform/db platform/text platform/control platform/io platform/ui platform/grid "
                     "platform/print app"},
     {"suite/interfaces", "platform"},
