@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/task.h"
 #include "platform/import/template.h"
 
 inline constexpr const char* AR_IMPORT_TEMPLATE_NAME = "ARARAIMP.TPL";
-inline constexpr unsigned short AR_IMPORT_FORMAT_TASK = 7950;
 
 // The template's path (the shipped template is copied to the user's folder when absent there).
 std::filesystem::path ar_import_template_path();
@@ -28,10 +26,3 @@ short ar_check_import_template(wklImpTemplate* tpl, const std::filesystem::path&
 // The printout of the template-format task: the template's layout under its description and
 // version ("none" when either is missing), or why it cannot be read.
 void ar_print_import_format(short printer, const std::filesystem::path& path, short activity_file);
-
-// The template-format task, started from the import window's "P~rint Template..." for the time its
-// hub runs.
-class ImportFileFormatTask : public qvTask {
- public:
-  ImportFileFormatTask() : qvTask("Import Template", 0, AR_IMPORT_FORMAT_TASK, 0, "", "") {}
-};
