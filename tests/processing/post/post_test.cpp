@@ -23,14 +23,7 @@ using ::testing::SizeIs;
 
 class PostEntries : public proctest::ProcessingCompany {
  protected:
-  static short Ledger() { return OpenThrough(3203, GL_OPEN_MASTER_FILE, short{0}, short{0}); }
-
-  std::set<std::string> BatchRecords() {
-    std::set<std::string> found;
-    for (const Row& b : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 2, 1)) found.insert(b.text("BATCH"));
-    return found;
-  }
-  short LastStatus() { return ProcessingCompany::LastStatus(3203); }
+  short LastStatus() { return proctest::ProcessingCompany::LastStatus(3203); }
 };
 
 // Without ranges every batch waiting is posted: SAMPLE2 (CITY 1003, ACME 1004) and DEP0311
