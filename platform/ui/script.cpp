@@ -603,8 +603,11 @@ void ExpectRecords(const Words& w) {
   const short record_type = Number(w[3]);
   int count = 0;
   try {
-    for (status = xio_rd_first(def.file, record_type, 0, 0); status == XIO_OK;
-         status = xio_rd_next(def.file, record_type, 0, 0))
+    // In the order of its first key: a record type's keys may start at 1.
+    short key = 0;
+    status = xio_rd_first(def.file, record_type, key, 0);
+    if (status == XIO_NO_SUCH_FIELD) status = xio_rd_first(def.file, record_type, ++key, 0);
+    for (; status == XIO_OK; status = xio_rd_next(def.file, record_type, key, 0))
       count += std::all_of(w.begin() + 5, w.end(), [&](const Token& c) { return Holds(def.file, record_type, c); });
   } catch (...) {
     xio_cls_file(def.file);

@@ -1,7 +1,7 @@
 // Age Receivable Balances on the sample company as a user runs it, after Post Entries posted
-// every batch: the buckets, the average balance, the ageing date and the report; and what a run
-// meets: another user's totals record, a cancel, an empty ageing date and a design the customer
-// record does not drive.
+// every batch (the first ageing is part of the month-end scenario, tests/processing/scenario): a
+// second ageing, and what a run meets: another user's totals record, a cancel, an empty ageing
+// date, a design the customer record does not drive and a kill.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ constexpr unsigned short kAge = 3200;
 class AgeBalances : public proctest::ProcessingCompany {
  protected:
   void SetUp() override {
-    ProcessingCompany::SetUp();
+    proctest::ProcessingCompany::SetUp();
     if (HasFatalFailure()) return;
     // By invoice date, in periods of 31, 61, 91 and 121 days.
     change_settings([](arSettings& s) {
@@ -60,44 +60,20 @@ class AgeBalances : public proctest::ProcessingCompany {
   }
 };
 
-TEST_F(AgeBalances, EachCustomersOpenItemsGoIntoThePeriodsOfTheirInvoiceDates) {
+// A second ageing averages: (CTAOBAL x 1 + CTARTOT) / 2 is CTARTOT again; the items are a month
+// older.
+TEST_F(AgeBalances, ASecondAgeingAveragesTheBalanceAndAgesTheItemsOn) {
   if (HasFatalFailure()) return;
   Age("2026-04-30");
-  if (HasFatalFailure()) return;
-  EXPECT_EQ(LastStatus(kAge), QV_TASK_SUCCEEDED);
-  const auto totals = Totals();
-  const artest::Row& acme = totals.at("ACME");
-  EXPECT_EQ(acme.number("CTAR0"), 0);
-  EXPECT_EQ(acme.number("CTAR1"), 100000);  // 1004
-  EXPECT_EQ(acme.number("CTAR2"), 817500);  // 1001: 17,325.00 and 1,650.00 retainage less 10,800.00 paid
-  EXPECT_EQ(acme.number("CTAFUT") + acme.number("CTAR3") + acme.number("CTAR4"), 0);
-  EXPECT_EQ(totals.at("CITY").number("CTAR1"), 1038000);
-  for (const char* field : {"CTAFUT", "CTAR0", "CTAR1", "CTAR2", "CTAR3", "CTAR4"})
-    EXPECT_EQ(totals.at("BRIGHT").number(field), 0) << field;
-  for (const auto& [customer, t] : totals) {
-    SCOPED_TRACE(customer);
-    EXPECT_EQ(t.number("CTCALCS"), 1);
-    EXPECT_EQ(t.number("CTAOBAL"), t.number("CTARTOT"));
-    EXPECT_EQ(xd_to_iso(t.date("CTLADT")), "2026-04-30");
-  }
-  EXPECT_EQ(AgeingDate(), "2026-04-30");
-  const std::string report = Report();
-  EXPECT_THAT(report, HasSubstr("Age Receivable Balances"));
-  EXPECT_THAT(report, HasSubstr("ACME"));
-  EXPECT_THAT(report, HasSubstr("8,175.00"));
-  EXPECT_THAT(report, HasSubstr("10,380.00"));
-  // The customers without any posted entry have no totals record to age.
-  EXPECT_THAT(report, HasSubstr("ERRORS ENCOUNTERED\n"
-                                "Unable to age balances for customer DORMANT.  Entries have not been posted.\n"
-                                "Unable to age balances for customer SLOWPAY.  Entries have not been posted.\n"));
-  EXPECT_THAT(report, HasSubstr("ACME       Acme Construction Lt        0.00        0.00    1,000.00    8,175.00"));
-
-  // A second ageing averages: (CTAOBAL x 1 + CTARTOT) / 2 is CTARTOT again.
   Age("2026-05-31");
   if (HasFatalFailure()) return;
-  EXPECT_EQ(Totals().at("ACME").number("CTCALCS"), 2);
-  EXPECT_EQ(Totals().at("ACME").number("CTAOBAL"), Totals().at("ACME").number("CTARTOT"));
-  EXPECT_EQ(Totals().at("ACME").number("CTAR2"), 100000) << "1004 is a month older";
+  EXPECT_EQ(LastStatus(kAge), QV_TASK_SUCCEEDED);
+  const artest::Row acme = Totals().at("ACME");
+  EXPECT_EQ(acme.number("CTCALCS"), 2);
+  EXPECT_EQ(acme.number("CTAOBAL"), acme.number("CTARTOT"));
+  EXPECT_EQ(acme.number("CTAR2"), 100000) << "1004 is a month older";
+  EXPECT_EQ(xd_to_iso(acme.date("CTLADT")), "2026-05-31");
+  EXPECT_EQ(AgeingDate(), "2026-05-31");
 }
 
 // Another user holds CITY's totals record: CITY is listed with 10355 and keeps its totals, the

@@ -24,7 +24,7 @@ constexpr const char* kPairs[][2] = {{"CTBYTD", "CTBNY"}, {"CTPYTD", "CTPNY"}, {
 class CloseYear : public proctest::ProcessingCompany {
  protected:
   void SetUp() override {
-    ProcessingCompany::SetUp();
+    proctest::ProcessingCompany::SetUp();
     if (HasFatalFailure()) return;
     PostAll();
     if (HasFatalFailure()) return;
