@@ -11,7 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+
 #include "app/settings.h"
+#include "platform/app/options.h"
 #include "tests/app/sample_scenario.h"
 #include "tests/suite/arcommon/records.h"
 
@@ -62,6 +70,48 @@ class ProcessingCompanyOf : public apptest::SampleScenarioOf<App> {
     auto value = read(settings);
     xio_cls_file(master);
     return value;
+  }
+
+  // The job file of a background run of a task with option 1 (the date the task's interactive run
+  // saves).
+  std::filesystem::path WriteJob(unsigned short task, const x_date_type& date) {
+    qvBackgroundJob job;
+    job.application = "AR";
+    job.program_version = this->app_.ProgramVersion().Text();
+    job.task = task;
+    job.company = this->folder_.string();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&date);
+    job.options.push_back({1, 0, std::vector<uint8_t>(bytes, bytes + sizeof date)});
+    const std::filesystem::path file = this->folder_ / (std::to_string(task) + ".job");
+    job.Write(file);
+    return file;
+  }
+
+  // Runs the program on the job in a process of its own until it reaches the stop point named
+  // (environment variables `stop_at` and `stop_fd`), and kills it there (SIGKILL).
+  void KillBackgroundRunAt(const char* program, const std::filesystem::path& job, const char* stop_at,
+                           const char* stop_fd, const std::string& point) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    setenv(stop_at, point.c_str(), 1);
+    setenv(stop_fd, std::to_string(report[1]).c_str(), 1);
+    const std::string company = this->folder_.string(), job_file = job.string();
+    const char* argv[] = {program, "--company", company.c_str(), "--background", job_file.c_str(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program, nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    unsetenv(stop_at);
+    unsetenv(stop_fd);
+    close(report[1]);
+    char stopped[32] = {};
+    const ssize_t got = spawned == 0 ? read(report[0], stopped, sizeof stopped - 1) : 0;
+    close(report[0]);
+    ASSERT_EQ(spawned, 0);
+    EXPECT_GT(got, 0) << "the run never reached its stop";
+    EXPECT_EQ(std::string(stopped), point.substr(0, point.find('#')) + "\n");
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   }
 
   // The last report printed, as text.

@@ -5,16 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "platform/app/options.h"
 #include "platform/base/date.h"
 #include "platform/io/io.h"
 #include "tests/processing/processing_company.h"
@@ -143,37 +135,11 @@ TEST_F(AgeBalances, BadInputIsRefusedWithItsMessageAndWritesNothing) {
 TEST_F(AgeBalances, ARunKilledWhileItAgesLeavesEverythingAsItWas) {
   if (HasFatalFailure()) return;
   const std::string totals = TotalsImage();
-  x_date_type date = *xd_from_iso("2026-04-30");
-  qvBackgroundJob job;
-  job.application = "AR";
-  job.program_version = app_.ProgramVersion().Text();
-  job.task = kAge;
-  job.company = folder_.string();
-  job.options.push_back({1, 0, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&date),
-                                                    reinterpret_cast<const uint8_t*>(&date) + sizeof date)});
-  const std::filesystem::path file = folder_ / "age.job";
+  const std::filesystem::path file = WriteJob(kAge, *xd_from_iso("2026-04-30"));
   for (const char* point : {"customer", "commit"}) {
     SCOPED_TRACE(point);
-    job.Write(file);
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    setenv("AR_AGE_STOP_AT", point, 1);
-    setenv("AR_AGE_STOP_FD", std::to_string(report[1]).c_str(), 1);
-    const std::string company = folder_.string(), job_file = file.string();
-    const char* argv[] = {AR_PROGRAM, "--company", company.c_str(), "--background", job_file.c_str(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, AR_PROGRAM, nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
-    unsetenv("AR_AGE_STOP_AT");
-    unsetenv("AR_AGE_STOP_FD");
-    close(report[1]);
-    char stopped[32] = {};
-    EXPECT_GT(read(report[0], stopped, sizeof stopped - 1), 0) << "the run never reached its stop";
-    close(report[0]);
-    EXPECT_EQ(std::string(stopped), std::string(point) + "\n");
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    KillBackgroundRunAt(AR_PROGRAM, file, "AR_AGE_STOP_AT", "AR_AGE_STOP_FD", point);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(TotalsImage(), totals);
     EXPECT_EQ(AgeingDate(), "");
   }
