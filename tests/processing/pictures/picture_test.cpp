@@ -1,7 +1,8 @@
 // The hub windows of Post Entries, Age Receivable Balances, Close Year and Current to History as
 // the Qt front end draws them, offscreen, over the main window on the sample company: each task is
 // started as the user starts it, its questions answered, the picture taken and the hub cancelled.
-// The pictures stay in the build tree (screenshots/*_hub.png).
+// The hubs show the report's title and their dates from the start. The pictures stay in the build
+// tree (screenshots/*_hub.png).
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,40 +55,53 @@ class HubPictures : public proctest::ProcessingCompany {
   int pictures_ = 0;
 };
 
+// The hub window: the topmost window with button 1, Cancel (the panels beside it have none).
+const ui::Window* HubWindow() {
+  const std::vector<short> windows = ui::OpenWindows();
+  for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+    const ui::Window* record = ui::FindWindow(*window);
+    if (record && std::any_of(record->buttons.begin(), record->buttons.end(),
+                              [](const ui::Button& button) { return button.number == 1; }))
+      return record;
+  }
+  return nullptr;
+}
+
 TEST_F(HubPictures, EachHubWindowBesideItsRangesAndDates) {
   Play("");  // the program runs
   if (HasFatalFailure()) return;
-  front_ = std::make_unique<qtui::FrontEnd>();
-  front_->Main().resize(1200, 760);
-  front_->Main().show();
   struct Hub {
     unsigned short task;
-    std::vector<short> answers;  // the questions before the hub
+    std::vector<short> answers;                   // the questions before the hub
+    std::map<short, std::string> shown;           // what fields of the hub show from the start
     const char* picture;
   };
   const Hub hubs[] = {
-      {3203, {}, "post_entries_hub"},
-      {3200, {XW_ANSWER_OK}, "age_balances_hub"},
-      {3204, {XW_ANSWER_YES}, "close_year_hub"},
-      {7041, {XW_ANSWER_YES}, "current_to_history_hub"},
+      {3203, {}, {{1, "Post Entries Report"}}, "post_entries_hub"},
+      {3200, {IDOK}, {{1, "Age Receivable Balances"}, {5, "03/16/2026"}}, "age_balances_hub"},
+      {3204, {IDYES}, {{1, "Close Year"}, {5, "12/31/2026"}, {6, "12/31/2027"}}, "close_year_hub"},
+      {7041, {IDYES}, {{1, "Move Invoices Report"}}, "current_to_history_hub"},
   };
   using Kind = ui::InputEvent::Kind;
   for (const Hub& hub : hubs) {
     SCOPED_TRACE(hub.picture);
+    // A front end runs until it ends: one for each hub.
+    front_ = std::make_unique<qtui::FrontEnd>();
+    front_->Main().resize(1200, 760);
+    front_->Main().show();
     std::vector<std::function<void()>> steps{[&] { front_->Act({Kind::Command, 0, 0, static_cast<short>(hub.task), {}}); }};
     for (const short answer : hub.answers) steps.push_back([=, this] { front_->Act({Kind::Answer, 0, 0, answer, {}}); });
-    steps.push_back([&] { Picture(hub.picture); });
-    // Cancel of the hub window, the window with button 1 under the panels beside it.
+    std::map<short, std::string> shown;
     steps.push_back([&] {
-      const std::vector<short> windows = ui::OpenWindows();
-      const auto with_cancel = std::find_if(windows.begin(), windows.end(), [](short window) {
-        const ui::Window* record = ui::FindWindow(window);
-        return record && std::any_of(record->buttons.begin(), record->buttons.end(),
-                                     [](const ui::Button& button) { return button.number == 1; });
-      });
-      if (with_cancel != windows.end()) front_->Act({Kind::Button, *with_cancel, 0, 1, {}});
+      Picture(hub.picture);
+      if (const ui::Window* window = HubWindow())
+        for (const auto& [field, expected] : hub.shown) shown[field] = window->fields.at(field).shown;
+    });
+    steps.push_back([&] {
+      if (const ui::Window* window = HubWindow()) front_->Act({Kind::Button, window->handle, 0, 1, {}});
     });
     EXPECT_EQ(testsupport::DriveFrontEnd(*front_, [&] { app_.StartTask(hub.task); }, steps), steps.size());
+    EXPECT_EQ(shown, hub.shown);
     EXPECT_FALSE(app_.FindTask(hub.task)->IsActive()) << "cancelled";
   }
   EXPECT_EQ(pictures_, 4);
