@@ -213,12 +213,8 @@ void arPostSession::PrepareBackgroundRun() {
   if (!app || app->InBackground() || app->MacroStatus() == QV_MACRO_REPLAY) return;
   task_.InitBackground();
   if (!task_.AllowBackground()) return;
-  const unsigned short id = task_.ID();
-  xm_add_file(id, context_->activity_file, 1111);
-  xm_add_file(id, context_->master_file, 1120);
-  xm_add_file(id, context_->transaction_file, 1131);
-  if (gl_update_ && gl_update_->master_file > 0) xm_add_file(id, gl_update_->master_file, 310);
-  if (jc_update_ && jc_update_->master_file > 0) xm_add_file(id, jc_update_->master_file, 410);
+  ar_hand_entry_files(task_.ID(), *context_, gl_update_ ? gl_update_->master_file : short{0},
+                      jc_update_ ? jc_update_->master_file : short{0});
 }
 
 void arPostSession::HandOver(const std::vector<Batch>& batches) const {

@@ -40,6 +40,18 @@ class ProcessingCompanyOf : public apptest::SampleScenarioOf<App> {
     std::string error;
     ASSERT_TRUE(this->app_.PlayMacro(macro, &error)) << error;
   }
+  // Ageing by invoice date, in periods of 31, 61, 91 and 121 days.
+  void AgeByInvoiceDateInDays() {
+    this->change_settings([](arSettings& s) {
+      s.SAGEBAS.Set(1);
+      s.SAGEDOM.Set(1);
+      s.SAP1.Set(31);
+      s.SAP2.Set(61);
+      s.SAP3.Set(91);
+      s.SAP4.Set(121);
+    });
+  }
+
   // Post Entries over every batch waiting.
   void PostAll() { Play("command 3203\nexpect window PRINT/HUB\nbutton Print\nanswer OK\n"); }
 

@@ -29,15 +29,7 @@ class MonthEnd : public proctest::ProcessingCompany {
   void SetUp() override {
     proctest::ProcessingCompany::SetUp();
     if (HasFatalFailure()) return;
-    // By invoice date, in periods of 31, 61, 91 and 121 days.
-    change_settings([](arSettings& s) {
-      s.SAGEBAS.Set(1);
-      s.SAGEDOM.Set(1);
-      s.SAP1.Set(31);
-      s.SAP2.Set(61);
-      s.SAP3.Set(91);
-      s.SAP4.Set(121);
-    });
+    AgeByInvoiceDateInDays();
   }
 
   // The text of the report of a task's run (Reports/"task date run".txt).
