@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/base/date.h"
 #include "platform/io/io.h"
@@ -58,6 +59,30 @@ TEST_F(AgeBalances, ASecondAgeingAveragesTheBalanceAndAgesTheItemsOn) {
   EXPECT_EQ(acme.number("CTAR2"), 100000) << "1004 is a month older";
   EXPECT_EQ(xd_to_iso(acme.date("CTLADT")), "2026-05-31");
   EXPECT_EQ(AgeingDate(), "2026-05-31");
+}
+
+// The average balance rounds halves away from zero, below zero too: BRIGHT, owing nothing, with an
+// average of -0.01 over one ageing averages -0.005 over two, which is -0.01 (not 0.00).
+TEST_F(AgeBalances, TheAverageBalanceRoundsHalvesAwayFromZero) {
+  if (HasFatalFailure()) return;
+  const short master = open(AR_OPEN_MASTER_FILE);
+  xio_clr_record(master, 2);
+  ASSERT_EQ(xio_put_text(master, 2, xio_num(master, 2, 2, "CTCUST"), "BRIGHT"), XIO_OK);
+  ASSERT_EQ(xio_rd_record(master, 2, 0, 1), XIO_OK);
+  for (const auto& [field, number] : {std::pair{"CTAOBAL", -1.0}, std::pair{"CTCALCS", 1.0}}) {
+    x_value_def value{};
+    value.number = number;
+    ASSERT_EQ(xio_put_field(master, 2, xio_num(master, 2, 2, field), &value), XIO_OK);
+  }
+  ASSERT_EQ(xio_rep_record(master, 2), XIO_OK);
+  xio_unlock_record(master, 2);
+  xio_cls_file(master);
+  Age("2026-04-30");
+  if (HasFatalFailure()) return;
+  const artest::Row bright = Totals().at("BRIGHT");
+  EXPECT_EQ(bright.number("CTARTOT"), 0);
+  EXPECT_EQ(bright.number("CTCALCS"), 2);
+  EXPECT_EQ(bright.number("CTAOBAL"), -1);
 }
 
 // Another user holds CITY's totals record: CITY is listed with 10355 and keeps its totals, the

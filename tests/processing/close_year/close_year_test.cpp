@@ -93,6 +93,17 @@ TEST_F(CloseYear, ARefusedDateOrBackupChangesNothing) {
   EXPECT_EQ(Amounts(), before);
 }
 
+// A cancel while the pass runs (Escape in its progress dialog) takes the whole close back.
+TEST_F(CloseYear, ACancelDuringThePassTakesTheWholeCloseBack) {
+  if (HasFatalFailure()) return;
+  const auto before = Amounts();
+  Play("command 3204\nanswer Yes\nexpect window CLOSE/HUB\nbutton 3\nkey escape\nanswer OK\n");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(LastStatus(kClose), QV_TASK_CANCELLED);
+  EXPECT_EQ(YearEnd(), "2026-12-31");
+  EXPECT_EQ(Amounts(), before);
+}
+
 // Any write of the pass that fails, or its commit, takes the whole close back: every total and
 // SYED stay as they were.
 TEST_F(CloseYear, AnIOFailureTakesTheWholeCloseBack) {
