@@ -20,6 +20,7 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "entry/attachment_list.h"
+#include "entry/posting.h"
 #include "entry/views.h"
 #include "platform/app/application.h"
 #include "platform/app/options.h"
@@ -215,19 +216,11 @@ void arAdjustSession::SaveBackgroundOptions() {
   task_.InitBackground();
   if (!task_.AllowBackground()) return;
   const unsigned short id = task_.ID();
-  xm_add_file(id, context_->activity_file, 1111);
+  ar_hand_entry_files(id, *context_, LedgerFile(), JobCostFile());
   if (context_->history_activity_file > 0) xm_add_file(id, context_->history_activity_file, 1112);
-  xm_add_file(id, context_->master_file, 1120);
-  xm_add_file(id, context_->transaction_file, 1131);
-  background_gl_ = background_jc_ = background_cn_ = 0;
-  if (LedgerFile() > 0) {
-    xm_add_file(id, LedgerFile(), 310);
-    background_gl_ = 1;
-  }
-  if (JobCostFile() > 0) {
-    xm_add_file(id, JobCostFile(), 410);
-    background_jc_ = 1;
-  }
+  background_gl_ = LedgerFile() > 0 ? 1 : 0;
+  background_jc_ = JobCostFile() > 0 ? 1 : 0;
+  background_cn_ = 0;
   const short task = static_cast<short>(id);
   background_cn_ = contracts_ && contracts_->EntryExists(task, "CNC", 0) && contracts_->EntryExists(task, "CNT", 0)
                        ? 1

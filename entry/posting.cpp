@@ -8,6 +8,7 @@
 #include "app/binding.h"
 #include "app/contracts.h"
 #include "platform/base/fatal.h"
+#include "platform/app/options.h"
 #include "platform/app/task.h"
 #include "platform/base/memory.h"
 #include "platform/base/stop_point.h"
@@ -165,4 +166,12 @@ void arEntryPosting::FreeBatchLists() {
   if (gl_) zb_free_batch_list(&gl_->batch_list);
   if (jc_) zb_free_batch_list(&jc_->batch_list);
   zb_free_batch_list(&context_->batch_list);
+}
+
+void ar_hand_entry_files(unsigned short task, const arActivityInfo& context, short ledger, short job_cost) {
+  xm_add_file(task, context.activity_file, 1111);
+  xm_add_file(task, context.master_file, 1120);
+  xm_add_file(task, context.transaction_file, 1131);
+  if (ledger > 0) xm_add_file(task, ledger, 310);
+  if (job_cost > 0) xm_add_file(task, job_cost, 410);
 }

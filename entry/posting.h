@@ -51,3 +51,8 @@ class arEntryPosting {
   // Answers of the init calls (0 not called).
   short init_ar_ = 0, init_gl_ = 0, init_jc_ = 0, init_cn_ = 0;
 };
+
+// Hands the files of an entry run to the background run being prepared (xm_add_file): the
+// activity, master and transaction files, and the masters of the ledger and job cost when open
+// (0 none).
+void ar_hand_entry_files(unsigned short task, const arActivityInfo& context, short ledger, short job_cost);

@@ -582,17 +582,9 @@ void arInvoiceEntrySession::PrepareBackgroundRun() {
   task_.InitBackground();
   if (!task_.AllowBackground()) return;
   const unsigned short id = task_.ID();
-  xm_add_file(id, context_->activity_file, 1111);
-  xm_add_file(id, context_->master_file, 1120);
-  xm_add_file(id, context_->transaction_file, 1131);
-  if (LedgerFile() > 0) {
-    xm_add_file(id, LedgerFile(), 310);
-    ledger_handed_ = 1;
-  }
-  if (JobCostFile() > 0) {
-    xm_add_file(id, JobCostFile(), 410);
-    job_cost_handed_ = 1;
-  }
+  ar_hand_entry_files(id, *context_, LedgerFile(), JobCostFile());
+  ledger_handed_ = LedgerFile() > 0 ? 1 : 0;
+  job_cost_handed_ = JobCostFile() > 0 ? 1 : 0;
   const short task = static_cast<short>(id);
   contract_entry_cnt_ = contracts_ && contracts_->EntryExists(task, "CNT", 0) ? 1 : 0;
   contract_entry_cnc_ = contracts_ && contracts_->EntryExists(task, "CNC", 0) ? 1 : 0;

@@ -12,6 +12,7 @@
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/base/debug.h"
+#include "platform/base/stop_point.h"
 #include "platform/io/io.h"
 #include "platform/print/printer.h"
 #include "platform/text/rcstring.h"
@@ -165,6 +166,7 @@ bool arCloseYear::RollYear() {
     read = xio_rep_record(m, kTotals);
     if (const short unlocked = xio_unlock_record(m, kTotals); read == XIO_OK) read = unlocked;
     if (read != XIO_OK) break;
+    x_stop_point("customer", "AR_CLOSE_STOP_AT", "AR_CLOSE_STOP_FD");
     if (!progress.Advance()) {
       status_ = kCancelled;
       break;
@@ -185,6 +187,7 @@ bool arCloseYear::RollYear() {
     xio_rollback_transaction();
     return false;
   }
+  x_stop_point("commit", "AR_CLOSE_STOP_AT", "AR_CLOSE_STOP_FD");
   if (const short committed = xio_commit_transaction(); committed != XIO_OK) {
     Fail(committed);
     return false;

@@ -2,6 +2,8 @@
 // totals become 0 and the settings take the new year-end date (SYED), all in one data-file
 // transaction: the pass does not run without one, and an I/O failure or a cancel rolls the whole
 // close back. The user confirms a backup of the master file first in every run with windows.
+// Tests kill a run at the points named "customer" (a customer rolled) and "commit"
+// (AR_CLOSE_STOP_AT).
 //
 // States of a run (checked in debug builds):
 //   Starting  constructed; the backup question, the files and the year end now

@@ -182,7 +182,7 @@ class arInvoiceMover {
   // refuses it. The hub window's dialog steps (1 built, 2 Print pressed; 0 keeps it open) and
   // its run with the hub's printer, ranges and record filter (0, or 1 when printing failed).
   short CutoffsEvent(short window, short field, short type, short id);
-  short HubDialog(short step);
+  short HubDialog(short window, short step);
   short RunFromHub(short printer, short ranges, short conditions);
 
   const arMoveFiles& Files() const { return files_; }

@@ -41,7 +41,9 @@ short cutoffs_proc(short window, short message, short field, short type, short i
   }
 }
 
-short hub_dialog(void* context, short, short step) { return static_cast<arInvoiceMover*>(context)->HubDialog(step); }
+short hub_dialog(void* context, short window, short step) {
+  return static_cast<arInvoiceMover*>(context)->HubDialog(window, step);
+}
 
 short hub_run(void* context, xh_print_def* print) {
   return static_cast<arInvoiceMover*>(context)->RunFromHub(print->printer, print->ranges, print->conditions);
@@ -108,8 +110,10 @@ void arInvoiceMover::RunHub() {
   xh_process_hub(&hub);
 }
 
-short arInvoiceMover::HubDialog(short step) {
+short arInvoiceMover::HubDialog(short window, short step) {
   if (step == 1) {
+    // The range is over customers: its labels name them in the company's terms.
+    for (const short field : {XH_FIELD_FROM, XH_FIELD_TO}) wklExpandTextForField(window, field, 0);
     const short screen = ar_application() ? ar_application()->ScreenFile().Handle() : 0;
     const short hub = xw_active_window();
     cutoffs_window_ = xw_display_panel(screen, "MVINV", "cutoffs", static_cast<short>(task_.ID()), cutoffs_proc, this);

@@ -1,6 +1,7 @@
 #include "processing/post_entries.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -20,6 +21,7 @@
 #include "platform/base/debug.h"
 #include "platform/batch/batch.h"
 #include "platform/control/control.h"
+#include "platform/app/options.h"
 #include "platform/io/io.h"
 #include "platform/print/printer.h"
 #include "platform/print/ranges.h"
@@ -31,6 +33,16 @@ namespace {
 
 constexpr short kBatchRecord = 2;  // transaction file
 constexpr short kBatchKey = 1;     // BAPPL, BATCH, BSOURCE
+
+// The batch list handed to a background run: the count, then one option a batch. Option 1 is
+// the run every entry task's background run reads.
+constexpr short kCountOption = 2, kFirstBatchOption = 3;
+struct HandedBatch {
+  char application[4];
+  char id[16];
+  char location[8];
+  short source;
+};
 
 void close_file(short* file) {
   if (*file > 0) xio_cls_file(*file);
@@ -164,6 +176,7 @@ bool arPostSession::Start() {
 
 void arPostSession::RunHub() {
   SetStage(Stage::Ready);
+  PrepareBackgroundRun();
   xh_hub_def hub = ar_processing_hub(task_, "Post Entries Report", this);
   hub.noun = "posting entries";
   hub.report_noun = "post entries report";
@@ -195,23 +208,78 @@ std::vector<arPostSession::Batch> arPostSession::BatchesInRanges(short ranges) c
   return batches;
 }
 
+void arPostSession::PrepareBackgroundRun() {
+  const qvMainApp* app = QVGetApp();
+  if (!app || app->InBackground() || app->MacroStatus() == QV_MACRO_REPLAY) return;
+  task_.InitBackground();
+  if (!task_.AllowBackground()) return;
+  ar_hand_entry_files(task_.ID(), *context_, gl_update_ ? gl_update_->master_file : short{0},
+                      jc_update_ ? jc_update_->master_file : short{0});
+}
+
+void arPostSession::HandOver(const std::vector<Batch>& batches) const {
+  const unsigned short id = task_.ID();
+  const short count = static_cast<short>(batches.size());
+  xm_put_options(id, kCountOption, sizeof count, 0, &count);
+  for (short i = 0; i < count; ++i) {
+    const Batch& batch = batches[static_cast<size_t>(i)];
+    HandedBatch handed{};
+    std::snprintf(handed.application, sizeof handed.application, "%s", batch.application.c_str());
+    std::snprintf(handed.id, sizeof handed.id, "%s", batch.id.c_str());
+    std::snprintf(handed.location, sizeof handed.location, "%s", batch.location.c_str());
+    handed.source = batch.source;
+    xm_put_options(id, static_cast<short>(kFirstBatchOption + i), sizeof handed, 0, &handed);
+  }
+}
+
+bool arPostSession::KeepHanded(std::vector<Batch>* batches) const {
+  const unsigned short id = task_.ID();
+  short count = 0;
+  if (xm_get_options(id, kCountOption, sizeof count, &count) != XM_OK) return false;
+  std::vector<Batch> handed_batches;
+  for (short i = 0; i < count; ++i) {
+    HandedBatch handed{};
+    if (xm_get_options(id, static_cast<short>(kFirstBatchOption + i), sizeof handed, &handed) != XM_OK) return false;
+    handed.id[sizeof handed.id - 1] = '\0';
+    handed.application[sizeof handed.application - 1] = '\0';
+    // A batch posted since (by an earlier run of the same job) has no record any more.
+    const auto waiting = std::find_if(batches->begin(), batches->end(), [&](const Batch& b) {
+      return b.application == handed.application && b.id == handed.id && b.source == handed.source;
+    });
+    if (waiting != batches->end()) handed_batches.push_back(*waiting);
+  }
+  *batches = std::move(handed_batches);
+  return true;
+}
+
 short arPostSession::Print(xh_print_def* print) {
   SetStage(Stage::Posting);
   const qvMainApp* app = QVGetApp();
   const short macro = app ? app->MacroStatus() : short{QV_MACRO_NONE};
-  if (task_.AllowBackground() || (macro != QV_MACRO_NONE && macro != QV_MACRO_REPLAY)) return 0;
-  posting_->TakePrinter(print->printer);
+  if (macro != QV_MACRO_NONE && macro != QV_MACRO_REPLAY) return 0;
   context_->ranges_selected = xr_ranges_selected(print->ranges);
-  const std::vector<Batch> batches = BatchesInRanges(print->ranges);
+  std::vector<Batch> batches = BatchesInRanges(print->ranges);
+  if (task_.AllowBackground()) {
+    HandOver(batches);
+    PrintReport(print->printer, batches, true);
+    return xp_status(print->printer) == XP_READY ? 0 : 1;
+  }
+  if (app && app->InBackground() && !KeepHanded(&batches)) {
+    // Never every batch in place of the user's choice.
+    x_log(std::to_string(task_.ID()), "The background run was handed no list of batches; nothing is posted.");
+    failed_ = true;
+    return 0;
+  }
+  posting_->TakePrinter(print->printer);
   for (const Batch& batch : batches) posting_->AddBatch(batch.id.c_str(), batch.source, batch.location.c_str());
   unposted_.clear();
   if (!posting_->Post(print->printer, cash_management_ ? cash_management_->Application() : nullptr, &unposted_))
     failed_ = true;
-  PrintReport(print->printer, batches);
+  PrintReport(print->printer, batches, false);
   return xp_status(print->printer) == XP_READY ? 0 : 1;
 }
 
-void arPostSession::PrintReport(short printer, const std::vector<Batch>& batches) const {
+void arPostSession::PrintReport(short printer, const std::vector<Batch>& batches, bool handed) const {
   const auto line = [&](const std::string& text) { xp_wr_line(printer, 1, text.c_str(), 0); };
   line(fmt::format("{:<5}{:<12}{:>6}  {:<10}  {:<30}  {}", "Appl", "Batch", "Source", "Date", "Description",
                    "Outcome"));
@@ -220,7 +288,7 @@ void arPostSession::PrintReport(short printer, const std::vector<Batch>& batches
   for (const Batch& batch : batches) {
     const bool left = std::find(unposted_.begin(), unposted_.end(), batch.id) != unposted_.end();
     line(fmt::format("{:<5}{:<12}{:>6}  {:<10}  {:<30}  {}", batch.application, batch.id, batch.source, batch.date,
-                     batch.description, left ? "Not posted" : "Posted"));
+                     batch.description, handed ? "Handed to a background run" : left ? "Not posted" : "Posted"));
   }
   if (unposted_.empty()) return;
   line("");

@@ -3,7 +3,11 @@
 // batches within them to the receivables' posting (AR_POST), each batch in a data-file
 // transaction of its own, and then to the general ledger, job cost and contracts: only the
 // batches the receivables posted go on to them. The report lists each batch with its outcome;
-// a batch left unposted ends the task with status 3.
+// a batch left unposted ends the task with status 3. Where the application hands work to
+// background runs, the interactive run lists the batches within the ranges and hands them over
+// (options 2 and on, with the files); the background run posts those of them still waiting, and
+// nothing when it was handed no list. Tests kill a background run at the posting's stop points
+// (AR_POST_STOP_AT).
 //
 // States of a session (checked in debug builds):
 //   Starting  constructed; the files open and the modules' updates are initialised
@@ -64,7 +68,14 @@ class arPostSession {
   bool OpenFiles();
   bool AddBatchParts();
   std::vector<Batch> BatchesInRanges(short ranges) const;
-  void PrintReport(short printer, const std::vector<Batch>& batches) const;
+  // The interactive run's part of a hand-over: the files when the hub starts, the batch list
+  // when the user prints.
+  void PrepareBackgroundRun();
+  void HandOver(const std::vector<Batch>& batches) const;
+  // In a background run: the batches handed over that are still waiting; false when no list was
+  // handed.
+  bool KeepHanded(std::vector<Batch>* batches) const;
+  void PrintReport(short printer, const std::vector<Batch>& batches, bool handed) const;
 
   arTask& task_;
   Stage stage_ = Stage::Starting;

@@ -34,6 +34,8 @@ bool ask(xh_hub_def& def, short conditions, short* destination) {
   xw_put_field(window, XH_FIELD_DESTINATION, &value);
   if (conditions) xw_draw_button(window, XH_BUTTON_CONDITIONS, "~Conditions...", 0, 0, 0);
   if (def.dialog) def.dialog(def.context, window, 1);
+  // The report's title and what the task's dialog put are shown from the start.
+  xw_wr_panel(window);
   bool print = false;
   for (;;) {
     short button = 0;

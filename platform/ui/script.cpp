@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/base/date.h"
+#include "platform/base/money.h"
 #include "platform/io/io.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/menu.h"
@@ -547,22 +549,79 @@ void ExpectWait(const Words& w) {
            (d.Waiting() ? Quote(d.WaitText()) : std::string("none")));
 }
 
+// Whether the field named in "FIELD=VALUE" of the record in the file's buffer holds the value as
+// a macro writes it: a text as it is, a date as 2026-04-30 ("" none), an amount as 8175.00 or
+// 8,175.00, another number as it is.
+bool Holds(short file, short record_type, const Token& condition) {
+  const size_t equals = condition.text.find('=');
+  if (equals == std::string::npos || equals == 0) Refuse("a record's field is given as FIELD=VALUE");
+  const std::string name = condition.text.substr(0, equals), wanted = condition.text.substr(equals + 1);
+  const short field = xio_num(file, 2, record_type, name.c_str());
+  xio_fld_def def{};
+  if (field <= 0 || xio_get_fld_def(file, field, &def) != XIO_OK) Refuse("the record has no field " + name);
+  x_value_def value{};
+  xio_get_field(file, record_type, field, &value);
+  switch (def.type) {
+    case XIO_ALPHA: return value.alpha == wanted;
+    case XIO_TEXT: {
+      std::string text;
+      xio_get_text(file, record_type, field, &text);
+      return text == wanted;
+    }
+    case XIO_DATE: return (xd_empty_date(value.date) ? std::string() : xd_to_iso(value.date)) == wanted;
+    default: break;
+  }
+  std::string digits = wanted;
+  std::erase(digits, ',');
+  double number = 0;
+  try {
+    size_t used = 0;
+    number = std::stod(digits, &used);
+    if (used != digits.size()) throw std::invalid_argument(digits);
+  } catch (const std::exception&) {
+    Refuse("the value of " + name + " is not a number: " + Quote(wanted));
+  }
+  return value.number == (def.type == XIO_CURRENCY ? zc_round(number * 100) : number);
+}
+
 void ExpectRecords(const Words& w) {
-  if (!IsNumber(w[3]) || !IsNumber(w[4])) Refuse("expect records CODE RECORD_TYPE COUNT");
-  const std::string code = w[2].text;
+  constexpr const char* kUsage = "expect records CODE[:VARIANT] RECORD_TYPE COUNT [FIELD=VALUE ...]";
+  if (!IsNumber(w[3]) || !IsNumber(w[4])) Refuse(kUsage);
+  const std::string& name = w[2].text;
+  const size_t colon = name.find(':');
+  const std::string code = name.substr(0, colon);
+  short variant = 1;
+  if (colon != std::string::npos) {
+    const Token number{name.substr(colon + 1)};
+    if (!IsNumber(number)) Refuse(kUsage);
+    variant = Number(number);
+  }
   xio_open_def def;
-  short status = xio_open_prenamed_def(&def, code, 1, XIO_READ_ONLY);
+  short status = xio_open_prenamed_def(&def, code, variant, XIO_READ_ONLY);
   if (status == XIO_OK) status = xio_open_file(&def);
-  if (status != XIO_OK) Refuse("the data file of " + code + " cannot be opened: " + xio_status_string(status));
+  if (status != XIO_OK) Refuse("the data file of " + name + " cannot be opened: " + xio_status_string(status));
+  const short record_type = Number(w[3]);
   int count = 0;
-  for (status = xio_rd_first(def.file, Number(w[3]), 0, 0); status == XIO_OK;
-       status = xio_rd_next(def.file, Number(w[3]), 0, 0))
-    ++count;
+  try {
+    // In the order of its first key: a record type's keys may start at 1.
+    short key = 0;
+    status = xio_rd_first(def.file, record_type, key, 0);
+    if (status == XIO_NO_SUCH_FIELD) status = xio_rd_first(def.file, record_type, ++key, 0);
+    for (; status == XIO_OK; status = xio_rd_next(def.file, record_type, key, 0))
+      count += std::all_of(w.begin() + 5, w.end(), [&](const Token& c) { return Holds(def.file, record_type, c); });
+  } catch (...) {
+    xio_cls_file(def.file);
+    throw;
+  }
   xio_cls_file(def.file);
   if (status != XIO_EMPTY && status != XIO_END)
-    Refuse("the records of " + code + " cannot be read: " + xio_status_string(status));
-  if (count != Number(w[4]))
-    Refuse("expected " + w[4].text + " records of type " + w[3].text + " in " + code + ", found " + std::to_string(count));
+    Refuse("the records of " + name + " cannot be read: " + xio_status_string(status));
+  if (count != Number(w[4])) {
+    std::string which;
+    for (auto c = w.begin() + 5; c != w.end(); ++c) which += " " + c->text;
+    Refuse("expected " + w[4].text + " records of type " + w[3].text + (which.empty() ? "" : " with" + which) +
+           " in " + name + ", found " + std::to_string(count));
+  }
 }
 
 void ExpectBeeps(const Words& w) {

@@ -32,6 +32,8 @@
 //   expect open EP/SELECT | expect closed EP/SELECT
 //   expect wait "Accepting" | expect wait none | expect beeps 2
 //   expect records ARA 4 2          records of a type in the data file of a file-control code
+//   expect records ARA:2 1 1 SCUST=BRIGHT SINV=1002    of its variant 2 (history), whose fields
+//                                   hold the values (dates 2026-04-30, amounts 8175.00)
 //
 // Texts with blanks are written in double quotes (\" \\ \n \t inside). Windows are named
 // LIBRARY/PANEL or by their title in quotes. A line that cannot be read, an action the model

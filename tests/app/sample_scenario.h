@@ -15,21 +15,23 @@
 
 namespace apptest {
 
-class SampleScenario : public ModuleCompany<CARApp> {
+// The application is the program's own, or a test's derived from it.
+template <class App>
+class SampleScenarioOf : public ModuleCompany<App> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(ar_open_sample_company(folder_), "");
+    ASSERT_EQ(ar_open_sample_company(this->folder_), "");
     db::Company::close();
-    ModuleCompany::SetUp();
+    ModuleCompany<App>::SetUp();
     xd_fix_date(testsupport::D(2026, 3, 16));
   }
 
   // Starts the program and plays the macro file in it. The sample's retainage conversion has not
   // run: its reminder shows once at the start.
   void PlayMacro(const char* macro) {
-    ASSERT_EQ(start_interactive(user_), TRUE);
+    ASSERT_EQ(this->start_interactive(user_), TRUE);
     std::string error;
-    ASSERT_TRUE(app_.PlayMacro(macro, &error)) << error;
+    ASSERT_TRUE(this->app_.PlayMacro(macro, &error)) << error;
   }
 
   // Opens a file of a sibling module through its interface, as the task of the command asks.
@@ -43,5 +45,7 @@ class SampleScenario : public ModuleCompany<CARApp> {
  private:
   ui::Script user_{"user", "answer OK\n"};
 };
+
+using SampleScenario = SampleScenarioOf<CARApp>;
 
 }  // namespace apptest

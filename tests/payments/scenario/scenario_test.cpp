@@ -33,7 +33,7 @@ constexpr const char* kBatch = "1";  // the deposit's batch, the first the compa
 class PaymentScenario : public apptest::SampleScenario {
  protected:
   void SetUp() override {
-    SampleScenario::SetUp();
+    apptest::SampleScenario::SetUp();
     if (HasFatalFailure()) return;
     // The sample has no payment view: "Standard" becomes task 3002.
     add_views(AR_PAYMENT_VIEW, {{"Standard"}});

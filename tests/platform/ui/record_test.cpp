@@ -150,6 +150,16 @@ TEST_F(RecordTest, AScriptCountsTheRecordsOfAFileControlCode) {
   Play("expect records UIC 1 3\n");
   EXPECT_THAT(Failure("expect records UIC 1 4"), HasSubstr("test:1: expected 4 records of type 1 in UIC, found 3"));
   EXPECT_THAT(Failure("expect records XYZ 1 4"), HasSubstr("the data file of XYZ cannot be opened"));
+  // Only the records whose fields hold the values count: texts, amounts, choices and dates.
+  Play("expect records UIC 1 2 \"CNAME=Acme Supply\"\n"
+       "expect records UIC 1 1 \"CNAME=Acme Supply\" CBAL=1,250.00\n"
+       "expect records UIC 1 1 CBAL=10 CTYPE=1 COPEN=2024-02-01\n"
+       "expect records UIC 1 0 CUST=C200 CTYPE=1\n");
+  EXPECT_THAT(Failure("expect records UIC 1 2 CBAL=0.00"),
+              HasSubstr("expected 2 records of type 1 with CBAL=0.00 in UIC, found 1"));
+  EXPECT_THAT(Failure("expect records UIC 1 1 NOPE=1"), HasSubstr("the record has no field NOPE"));
+  EXPECT_THAT(Failure("expect records UIC 1 1 CBAL=ten"), HasSubstr("the value of CBAL is not a number"));
+  EXPECT_THAT(Failure("expect records UIC:2 1 1"), HasSubstr("the data file of UIC:2 cannot be opened"));
   xc_cls_control_file();
 }
 

@@ -1,20 +1,13 @@
 // Age Receivable Balances on the sample company as a user runs it, after Post Entries posted
-// every batch: the buckets, the average balance, the ageing date and the report; and what a run
-// meets: another user's totals record, a cancel, an empty ageing date and a design the customer
-// record does not drive.
+// every batch (the first ageing is part of the month-end scenario, tests/processing/scenario): a
+// second ageing, and what a run meets: another user's totals record, a cancel, an empty ageing
+// date, a design the customer record does not drive and a kill.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdint>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "platform/app/options.h"
 #include "platform/base/date.h"
 #include "platform/io/io.h"
 #include "tests/processing/processing_company.h"
@@ -30,17 +23,9 @@ constexpr unsigned short kAge = 3200;
 class AgeBalances : public proctest::ProcessingCompany {
  protected:
   void SetUp() override {
-    ProcessingCompany::SetUp();
+    proctest::ProcessingCompany::SetUp();
     if (HasFatalFailure()) return;
-    // By invoice date, in periods of 31, 61, 91 and 121 days.
-    change_settings([](arSettings& s) {
-      s.SAGEBAS.Set(1);
-      s.SAGEDOM.Set(1);
-      s.SAP1.Set(31);
-      s.SAP2.Set(61);
-      s.SAP3.Set(91);
-      s.SAP4.Set(121);
-    });
+    AgeByInvoiceDateInDays();
     PostAll();
   }
   // Ages on the date through the hub; the lines after Print answer what the run shows.
@@ -60,47 +45,44 @@ class AgeBalances : public proctest::ProcessingCompany {
   }
 };
 
-TEST_F(AgeBalances, EachCustomersOpenItemsGoIntoThePeriodsOfTheirInvoiceDates) {
+// A second ageing averages: (CTAOBAL x 1 + CTARTOT) / 2 is CTARTOT again; the items are a month
+// older.
+TEST_F(AgeBalances, ASecondAgeingAveragesTheBalanceAndAgesTheItemsOn) {
   if (HasFatalFailure()) return;
   Age("2026-04-30");
-  if (HasFatalFailure()) return;
-  EXPECT_EQ(LastStatus(kAge), QV_TASK_SUCCEEDED);
-  const auto totals = Totals();
-  const artest::Row& acme = totals.at("ACME");
-  EXPECT_EQ(acme.number("CTAR0"), 0);
-  // 1004, and 1001R, the older billing of 200.00 of 1001's retainage.
-  EXPECT_EQ(acme.number("CTAR1"), 120000);
-  // 1001: 17,325.00 and 1,650.00 retainage less 10,800.00 paid. Its older release of the 200.00
-  // has no transaction until the retainage conversion runs: ageing still counts it here.
-  EXPECT_EQ(acme.number("CTAR2"), 817500);
-  EXPECT_EQ(acme.number("CTAFUT") + acme.number("CTAR3") + acme.number("CTAR4"), 0);
-  EXPECT_EQ(totals.at("CITY").number("CTAR1"), 1038000);
-  for (const char* field : {"CTAFUT", "CTAR0", "CTAR1", "CTAR2", "CTAR3", "CTAR4"})
-    EXPECT_EQ(totals.at("BRIGHT").number(field), 0) << field;
-  for (const auto& [customer, t] : totals) {
-    SCOPED_TRACE(customer);
-    EXPECT_EQ(t.number("CTCALCS"), 1);
-    EXPECT_EQ(t.number("CTAOBAL"), t.number("CTARTOT"));
-    EXPECT_EQ(xd_to_iso(t.date("CTLADT")), "2026-04-30");
-  }
-  EXPECT_EQ(AgeingDate(), "2026-04-30");
-  const std::string report = Report();
-  EXPECT_THAT(report, HasSubstr("Age Receivable Balances"));
-  EXPECT_THAT(report, HasSubstr("ACME"));
-  EXPECT_THAT(report, HasSubstr("8,175.00"));
-  EXPECT_THAT(report, HasSubstr("10,380.00"));
-  // The customers without any posted entry have no totals record to age.
-  EXPECT_THAT(report, HasSubstr("ERRORS ENCOUNTERED\n"
-                                "Unable to age balances for customer DORMANT.  Entries have not been posted.\n"
-                                "Unable to age balances for customer SLOWPAY.  Entries have not been posted.\n"));
-  EXPECT_THAT(report, HasSubstr("ACME       Acme Construction Lt        0.00        0.00    1,200.00    8,175.00"));
-
-  // A second ageing averages: (CTAOBAL x 1 + CTARTOT) / 2 is CTARTOT again.
   Age("2026-05-31");
   if (HasFatalFailure()) return;
-  EXPECT_EQ(Totals().at("ACME").number("CTCALCS"), 2);
-  EXPECT_EQ(Totals().at("ACME").number("CTAOBAL"), Totals().at("ACME").number("CTARTOT"));
-  EXPECT_EQ(Totals().at("ACME").number("CTAR2"), 120000) << "1004 and 1001R are a month older";
+  EXPECT_EQ(LastStatus(kAge), QV_TASK_SUCCEEDED);
+  const artest::Row acme = Totals().at("ACME");
+  EXPECT_EQ(acme.number("CTCALCS"), 2);
+  EXPECT_EQ(acme.number("CTAOBAL"), acme.number("CTARTOT"));
+  EXPECT_EQ(acme.number("CTAR2"), 120000) << "1004 and 1001R, the older billing of 1001's retainage, are a month older";
+  EXPECT_EQ(xd_to_iso(acme.date("CTLADT")), "2026-05-31");
+  EXPECT_EQ(AgeingDate(), "2026-05-31");
+}
+
+// The average balance rounds halves away from zero, below zero too: BRIGHT, owing nothing, with an
+// average of -0.01 over one ageing averages -0.005 over two, which is -0.01 (not 0.00).
+TEST_F(AgeBalances, TheAverageBalanceRoundsHalvesAwayFromZero) {
+  if (HasFatalFailure()) return;
+  const short master = open(AR_OPEN_MASTER_FILE);
+  xio_clr_record(master, 2);
+  ASSERT_EQ(xio_put_text(master, 2, xio_num(master, 2, 2, "CTCUST"), "BRIGHT"), XIO_OK);
+  ASSERT_EQ(xio_rd_record(master, 2, 0, 1), XIO_OK);
+  for (const auto& [field, number] : {std::pair{"CTAOBAL", -1.0}, std::pair{"CTCALCS", 1.0}}) {
+    x_value_def value{};
+    value.number = number;
+    ASSERT_EQ(xio_put_field(master, 2, xio_num(master, 2, 2, field), &value), XIO_OK);
+  }
+  ASSERT_EQ(xio_rep_record(master, 2), XIO_OK);
+  xio_unlock_record(master, 2);
+  xio_cls_file(master);
+  Age("2026-04-30");
+  if (HasFatalFailure()) return;
+  const artest::Row bright = Totals().at("BRIGHT");
+  EXPECT_EQ(bright.number("CTARTOT"), 0);
+  EXPECT_EQ(bright.number("CTCALCS"), 2);
+  EXPECT_EQ(bright.number("CTAOBAL"), -1);
 }
 
 // Another user holds CITY's totals record: CITY is listed with 10355 and keeps its totals, the
@@ -170,37 +152,11 @@ TEST_F(AgeBalances, BadInputIsRefusedWithItsMessageAndWritesNothing) {
 TEST_F(AgeBalances, ARunKilledWhileItAgesLeavesEverythingAsItWas) {
   if (HasFatalFailure()) return;
   const std::string totals = TotalsImage();
-  x_date_type date = *xd_from_iso("2026-04-30");
-  qvBackgroundJob job;
-  job.application = "AR";
-  job.program_version = app_.ProgramVersion().Text();
-  job.task = kAge;
-  job.company = folder_.string();
-  job.options.push_back({1, 0, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&date),
-                                                    reinterpret_cast<const uint8_t*>(&date) + sizeof date)});
-  const std::filesystem::path file = folder_ / "age.job";
+  const std::filesystem::path file = WriteJob(kAge, *xd_from_iso("2026-04-30"));
   for (const char* point : {"customer", "commit"}) {
     SCOPED_TRACE(point);
-    job.Write(file);
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    setenv("AR_AGE_STOP_AT", point, 1);
-    setenv("AR_AGE_STOP_FD", std::to_string(report[1]).c_str(), 1);
-    const std::string company = folder_.string(), job_file = file.string();
-    const char* argv[] = {AR_PROGRAM, "--company", company.c_str(), "--background", job_file.c_str(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, AR_PROGRAM, nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
-    unsetenv("AR_AGE_STOP_AT");
-    unsetenv("AR_AGE_STOP_FD");
-    close(report[1]);
-    char stopped[32] = {};
-    EXPECT_GT(read(report[0], stopped, sizeof stopped - 1), 0) << "the run never reached its stop";
-    close(report[0]);
-    EXPECT_EQ(std::string(stopped), std::string(point) + "\n");
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    KillBackgroundRunAt(AR_PROGRAM, file, "AR_AGE_STOP_AT", "AR_AGE_STOP_FD", point);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(TotalsImage(), totals);
     EXPECT_EQ(AgeingDate(), "");
   }

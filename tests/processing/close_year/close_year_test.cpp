@@ -14,6 +14,7 @@
 #include "processing/close_year.h"
 #include "tests/processing/processing_company.h"
 #include "tests/support/faults.h"
+#include "tests/support/program.h"
 #include "platform/ui/model.h"
 
 namespace {
@@ -24,7 +25,7 @@ constexpr const char* kPairs[][2] = {{"CTBYTD", "CTBNY"}, {"CTPYTD", "CTPNY"}, {
 class CloseYear : public proctest::ProcessingCompany {
  protected:
   void SetUp() override {
-    ProcessingCompany::SetUp();
+    proctest::ProcessingCompany::SetUp();
     if (HasFatalFailure()) return;
     PostAll();
     if (HasFatalFailure()) return;
@@ -92,6 +93,17 @@ TEST_F(CloseYear, ARefusedDateOrBackupChangesNothing) {
   EXPECT_EQ(Amounts(), before);
 }
 
+// A cancel while the pass runs (Escape in its progress dialog) takes the whole close back.
+TEST_F(CloseYear, ACancelDuringThePassTakesTheWholeCloseBack) {
+  if (HasFatalFailure()) return;
+  const auto before = Amounts();
+  Play("command 3204\nanswer Yes\nexpect window CLOSE/HUB\nbutton 3\nkey escape\nanswer OK\n");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(LastStatus(kClose), QV_TASK_CANCELLED);
+  EXPECT_EQ(YearEnd(), "2026-12-31");
+  EXPECT_EQ(Amounts(), before);
+}
+
 // Any write of the pass that fails, or its commit, takes the whole close back: every total and
 // SYED stay as they were.
 TEST_F(CloseYear, AnIOFailureTakesTheWholeCloseBack) {
@@ -109,6 +121,27 @@ TEST_F(CloseYear, AnIOFailureTakesTheWholeCloseBack) {
   }});
   ui::SetBackground(false);
   EXPECT_EQ(YearEnd(), "2027-12-31") << "the run without a fault went through";
+}
+
+// The program closing the year in a background run of its own, killed (SIGKILL) once it rolled a
+// customer and once all were rolled but not committed: every total and SYED stay as they were; the
+// job run again closes the year.
+TEST_F(CloseYear, ARunKilledWhileItClosesLeavesEverythingAsItWas) {
+  if (HasFatalFailure()) return;
+  const auto before = Amounts();
+  const std::filesystem::path file = WriteJob(kClose, *xd_from_iso("2027-12-31"));
+  for (const char* point : {"customer", "commit"}) {
+    SCOPED_TRACE(point);
+    KillBackgroundRunAt(AR_PROGRAM, file, "AR_CLOSE_STOP_AT", "AR_CLOSE_STOP_FD", point);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Amounts(), before);
+    EXPECT_EQ(YearEnd(), "2026-12-31");
+  }
+  EXPECT_EQ(testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), "--background", file.string()}), 0);
+  EXPECT_EQ(YearEnd(), "2027-12-31");
+  const auto after = Amounts();
+  EXPECT_EQ(after.at("ACME.CTBYTD"), before.at("ACME.CTBNY"));
+  EXPECT_EQ(after.at("ACME.CTBNY"), 0);
 }
 
 }  // namespace

@@ -87,6 +87,24 @@ TEST_F(Units, ADuplicateKeyInTheDestinationLeavesTheInvoiceWholeInTheSource) {
   EXPECT_NE(report.find("A duplicate key exists"), std::string::npos) << report;
 }
 
+// A run after another goes on from the run the first left in history: its invoice's transactions
+// (lines 5 and 6 of run 7 in the current file) take the next run, numbered from 1 again.
+TEST_F(Units, ARunAfterAnotherTakesTheNextRunNumberedFromOne) {
+  paid_invoice({"ACME", AR_STATUS_INVOICE, D(2026, 2, 1)}, "1001");
+  Run(Mover());
+  const Item city{"CITY", AR_STATUS_INVOICE, D(2026, 3, 1)};
+  status(current_activity_, city, AR_ITEM_PAID, "1002");
+  for (short sequence = 1; sequence <= 2; ++sequence) {
+    activity(current_activity_, city, sequence);
+    distribution(current_activity_, city, sequence, sequence);
+    transaction(current_transactions_, city, sequence, "P0001", static_cast<short>(sequence + 4));
+  }
+  Run(Mover());
+  EXPECT_EQ(rows(history_transactions_, kTransaction, 2, kTransactionFields),
+            (std::vector<std::string>{"ACME|1|1|1", "ACME|2|1|2", "CITY|1|2|1", "CITY|2|2|2"}));
+  EXPECT_EQ(last_run(history_transactions_), 2);
+}
+
 // Each reason an item stays, with its line in the report.
 TEST_F(Units, ItemsThatMayNotMoveAreListedWithTheirReason) {
   const Item unposted{"ACME", AR_STATUS_INVOICE, D(2026, 2, 1)};
