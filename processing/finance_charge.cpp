@@ -17,10 +17,6 @@ namespace {
 
 constexpr short kCustomerRecord = 1;
 
-bool same_text(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 const std::string* non_empty(const CARFCKeyValues& keys, int key) {
   const std::string* text = keys.Get(key);
   return text && !text->empty() ? text : nullptr;
@@ -34,7 +30,6 @@ int open_master(short given, short command_id, short* file, bool* own, CARFCProb
     *file = given;
     return 0;
   }
-  ar_load_ar_common_module("", "", "");
   arFileOpenRequest request{};
   request.command_id = command_id;
   const short status = AR_OPEN_MASTER_FILE(&request, 0, 0);
@@ -54,6 +49,10 @@ double number_of(short file, short record_type, std::string_view name) {
 }
 
 }  // namespace
+
+bool ar_fc_same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
 
 // ---- info and key values ---------------------------------------------------------------------
 
@@ -91,7 +90,7 @@ bool CARFCKeyValues::Equals(const CARFCKeyValues& other) const {
   if (pairs_.size() != other.pairs_.size()) return false;
   for (const auto& [key, text] : pairs_) {
     const std::string* theirs = other.Get(key);
-    if (!theirs || !same_text(text, *theirs)) return false;
+    if (!theirs || !ar_fc_same_text(text, *theirs)) return false;
   }
   return true;
 }
@@ -152,11 +151,11 @@ std::unique_ptr<CARFCFinanceChargeInfo> CARFCFinanceChargeFinder::Unreadable(int
   return info;
 }
 
-CARFCCustomerFinanceChargeFinder::~CARFCCustomerFinanceChargeFinder() {
+CARFCMasterFileFinanceChargeFinder::~CARFCMasterFileFinanceChargeFinder() {
   if (own_file_) xio_cls_file(file_);
 }
 
-int CARFCCustomerFinanceChargeFinder::Open(short master_file, short command_id) {
+int CARFCMasterFileFinanceChargeFinder::Open(short master_file, short command_id) {
   return open_master(master_file, command_id, &file_, &own_file_, problems_);
 }
 
@@ -172,14 +171,6 @@ std::unique_ptr<CARFCFinanceChargeInfo> CARFCCustomerFinanceChargeFinder::Find(c
                  *customer);
 }
 
-CARFCARSettingsFinanceChargeFinder::~CARFCARSettingsFinanceChargeFinder() {
-  if (own_file_) xio_cls_file(file_);
-}
-
-int CARFCARSettingsFinanceChargeFinder::Open(short master_file, short command_id) {
-  return open_master(master_file, command_id, &file_, &own_file_, problems_);
-}
-
 std::unique_ptr<CARFCFinanceChargeInfo> CARFCARSettingsFinanceChargeFinder::Find(const CARFCKeyValues&) {
   arSettings settings(file_);
   const short status = settings.AttachColumns(false);
@@ -190,16 +181,8 @@ std::unique_ptr<CARFCFinanceChargeInfo> CARFCARSettingsFinanceChargeFinder::Find
 
 namespace {
 
-// The job and extra tables: made by job cost's factory and opened for the task.
-template <class Table>
-int open_table(Table* (*make)(), Table** table, short jc_master_file, short command_id, CARFCProblemList& problems) {
-  if (jc_master_file <= 0) return 1;
-  *table = make();
-  const short status = *table ? (*table)->Open(0, command_id) : XIO_ERROR;
-  if (status == XIO_OK) return 0;
-  problems.AddError(10700, ar_fc_field_names.job_cost_code, status_text(status));
-  return -1;
-}
+IjcmJobTable* make_table(IjcmJobTable*) { return x_jc_new_jcm_job_interface(); }
+IjcmExtraTable* make_table(IjcmExtraTable*) { return x_jc_new_jcm_extra_interface(); }
 
 template <class Table>
 void read_table(Table& table, const short (&ids)[4], int level, CARFCFinanceChargeInfo* fields) {
@@ -214,11 +197,18 @@ void read_table(Table& table, const short (&ids)[4], int level, CARFCFinanceChar
 
 }  // namespace
 
-CARFCJobFinanceChargeFinder::~CARFCJobFinanceChargeFinder() { delete table_; }
-
-int CARFCJobFinanceChargeFinder::Open(short jc_master_file, short command_id) {
-  return open_table(&x_jc_new_jcm_job_interface, &table_, jc_master_file, command_id, problems_);
+template <class Table>
+int CARFCJobCostFinanceChargeFinder<Table>::Open(short jc_master_file, short command_id) {
+  if (jc_master_file <= 0) return 1;
+  table_ = make_table(static_cast<Table*>(nullptr));
+  const short status = table_ ? table_->Open(0, command_id) : XIO_ERROR;
+  if (status == XIO_OK) return 0;
+  problems_.AddError(10700, ar_fc_field_names.job_cost_code, status_text(status));
+  return -1;
 }
+
+template class CARFCJobCostFinanceChargeFinder<IjcmJobTable>;
+template class CARFCJobCostFinanceChargeFinder<IjcmExtraTable>;
 
 std::unique_ptr<CARFCFinanceChargeInfo> CARFCJobFinanceChargeFinder::Find(const CARFCKeyValues& keys) {
   const std::string* job = non_empty(keys, AR_FC_KEY_JOB);
@@ -228,12 +218,6 @@ std::unique_ptr<CARFCFinanceChargeInfo> CARFCJobFinanceChargeFinder::Find(const 
   CARFCFinanceChargeInfo read;
   read_table(*table_, JC_JOB_FC_FIELDS, AR_FC_JOB, &read);
   return Checked(AR_FC_JOB, read.exempt, read.rate_type, read.rate, read.flat, "<16>", *job);
-}
-
-CARFCExtraFinanceChargeFinder::~CARFCExtraFinanceChargeFinder() { delete table_; }
-
-int CARFCExtraFinanceChargeFinder::Open(short jc_master_file, short command_id) {
-  return open_table(&x_jc_new_jcm_extra_interface, &table_, jc_master_file, command_id, problems_);
 }
 
 std::unique_ptr<CARFCFinanceChargeInfo> CARFCExtraFinanceChargeFinder::Find(const CARFCKeyValues& keys) {
@@ -315,7 +299,8 @@ std::unique_ptr<CARFCListManager>& the_manager() {
 }
 
 constexpr int kExemptionOrder[] = {AR_FC_CUSTOMER, AR_FC_CONTRACT_ITEM, AR_FC_EXTRA, AR_FC_JOB};
-constexpr int kLookupOrder[] = {AR_FC_CONTRACT_ITEM, AR_FC_CONTRACT, AR_FC_EXTRA, AR_FC_JOB, AR_FC_CUSTOMER, AR_FC_SETTINGS};
+constexpr int kLookupOrder[] = {AR_FC_CONTRACT_ITEM, AR_FC_CONTRACT, AR_FC_EXTRA,
+                                AR_FC_JOB,           AR_FC_CUSTOMER, AR_FC_SETTINGS};
 
 std::vector<int> level_keys(int level) {
   switch (level) {

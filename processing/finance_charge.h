@@ -20,11 +20,10 @@
 
 #include "platform/base/value.h"
 #include "platform/text/rcstring.h"
+#include "suite/interfaces/jc_types.h"
 
 class ContractInterface;
 class CARFCGenerationContext;
-class IjcmJobTable;
-class IjcmExtraTable;
 
 // Levels, in the numbers the orders and the key map use.
 enum : int {
@@ -123,58 +122,63 @@ class CARFCFinanceChargeFinder {
  protected:
   // The info of a record read: its values, checked by IsValid; 10702 (as a warning, or as an
   // error at the settings level) when it is not valid.
-  std::unique_ptr<CARFCFinanceChargeInfo> Checked(int level, bool exempt, double rate_type, double rate,
-                                                  double flat, std::string_view type, std::string_view id);
+  std::unique_ptr<CARFCFinanceChargeInfo> Checked(int level, bool exempt, double rate_type, double rate, double flat,
+                                                  std::string_view type, std::string_view id);
   // A default info marked not valid, after 10701 with the status's text.
   std::unique_ptr<CARFCFinanceChargeInfo> Unreadable(int level, std::string_view type, std::string_view id,
                                                      short status);
   CARFCProblemList& problems_;
 };
 
-class CARFCCustomerFinanceChargeFinder : public CARFCFinanceChargeFinder {
+// The levels read from the module's master file: the run's, or one the finder opens itself.
+class CARFCMasterFileFinanceChargeFinder : public CARFCFinanceChargeFinder {
  public:
   using CARFCFinanceChargeFinder::CARFCFinanceChargeFinder;
-  ~CARFCCustomerFinanceChargeFinder() override;
+  ~CARFCMasterFileFinanceChargeFinder() override;
   int Open(short master_file, short command_id) override;
-  std::unique_ptr<CARFCFinanceChargeInfo> Find(const CARFCKeyValues& keys) override;
+
+ protected:
+  short file_ = 0;
 
  private:
-  short file_ = 0;
   bool own_file_ = false;
 };
 
-class CARFCARSettingsFinanceChargeFinder : public CARFCFinanceChargeFinder {
+class CARFCCustomerFinanceChargeFinder : public CARFCMasterFileFinanceChargeFinder {
  public:
-  using CARFCFinanceChargeFinder::CARFCFinanceChargeFinder;
-  ~CARFCARSettingsFinanceChargeFinder() override;
-  int Open(short master_file, short command_id) override;
+  using CARFCMasterFileFinanceChargeFinder::CARFCMasterFileFinanceChargeFinder;
   std::unique_ptr<CARFCFinanceChargeInfo> Find(const CARFCKeyValues& keys) override;
-
- private:
-  short file_ = 0;
-  bool own_file_ = false;
 };
 
-class CARFCJobFinanceChargeFinder : public CARFCFinanceChargeFinder {
+class CARFCARSettingsFinanceChargeFinder : public CARFCMasterFileFinanceChargeFinder {
  public:
-  using CARFCFinanceChargeFinder::CARFCFinanceChargeFinder;
-  ~CARFCJobFinanceChargeFinder() override;
-  int Open(short jc_master_file, short command_id) override;
+  using CARFCMasterFileFinanceChargeFinder::CARFCMasterFileFinanceChargeFinder;
   std::unique_ptr<CARFCFinanceChargeInfo> Find(const CARFCKeyValues& keys) override;
-
- private:
-  IjcmJobTable* table_ = nullptr;
 };
 
-class CARFCExtraFinanceChargeFinder : public CARFCFinanceChargeFinder {
+// The job and extra levels: a table of job cost's (IjcmJobTable, IjcmExtraTable), made by its
+// factory and opened with the run's job-cost master file (none: the level is not available).
+template <class Table>
+class CARFCJobCostFinanceChargeFinder : public CARFCFinanceChargeFinder {
  public:
   using CARFCFinanceChargeFinder::CARFCFinanceChargeFinder;
-  ~CARFCExtraFinanceChargeFinder() override;
+  ~CARFCJobCostFinanceChargeFinder() override { delete table_; }
   int Open(short jc_master_file, short command_id) override;
-  std::unique_ptr<CARFCFinanceChargeInfo> Find(const CARFCKeyValues& keys) override;
 
- private:
-  IjcmExtraTable* table_ = nullptr;
+ protected:
+  Table* table_ = nullptr;
+};
+
+class CARFCJobFinanceChargeFinder : public CARFCJobCostFinanceChargeFinder<IjcmJobTable> {
+ public:
+  using CARFCJobCostFinanceChargeFinder::CARFCJobCostFinanceChargeFinder;
+  std::unique_ptr<CARFCFinanceChargeInfo> Find(const CARFCKeyValues& keys) override;
+};
+
+class CARFCExtraFinanceChargeFinder : public CARFCJobCostFinanceChargeFinder<IjcmExtraTable> {
+ public:
+  using CARFCJobCostFinanceChargeFinder::CARFCJobCostFinanceChargeFinder;
+  std::unique_ptr<CARFCFinanceChargeInfo> Find(const CARFCKeyValues& keys) override;
 };
 
 // The contract and contract-item levels, each with a contracts client of its own; opened with
@@ -264,6 +268,9 @@ class CARFCListManager {
   std::map<int, CARFCFinderHolder> finders_;
   std::unique_ptr<CARFCGenerationContext> context_;
 };
+
+// Codes compare ignoring case.
+bool ar_fc_same_text(std::string_view a, std::string_view b);
 
 // The field names of a record kind that hold the keys (1 customer to 5 contract item).
 const CARFCKeyValues& ar_fc_distribution_fields();

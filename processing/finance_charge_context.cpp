@@ -1,7 +1,5 @@
 #include "processing/finance_charge_context.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <unordered_map>
 
@@ -19,12 +17,8 @@
 
 namespace {
 
-constexpr short kCustomerRecord = 1;                           // master file
-constexpr short kStatusRecord = 1, kDistributionRecord = 3;    // activity file
-
-bool same_text(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
-}
+constexpr short kCustomerRecord = 1;                         // master file
+constexpr short kStatusRecord = 1, kDistributionRecord = 3;  // activity file
 
 // The fields of one record type of an open file, by name.
 class RecordFields {
@@ -181,7 +175,7 @@ void CARFCInvoice::ReadDistributions(CARFCGenerationContext& context, double* ch
       valid = false;
       return;
     }
-    if (!same_text(d.Text("RCUST"), customer) || d.Short("RSTYPE") != status_type ||
+    if (!ar_fc_same_text(d.Text("RCUST"), customer) || d.Short("RSTYPE") != status_type ||
         !(d.Date("RDATE") == status_date) || d.Short("RSSEQ") != status_sequence)
       break;
     if (conditions && xc_meets_conditions(conditions, a, kDistributionRecord) != 1) continue;
@@ -231,10 +225,11 @@ void CARFCInvoice::ReadDistributions(CARFCGenerationContext& context, double* ch
 }
 
 bool CARFCChargeGroup::Matches(const CARFCChargeGroup& other) const {
-  if (!same_text(customer, other.customer) || level != other.level || keys.size() != other.keys.size()) return false;
+  if (!ar_fc_same_text(customer, other.customer) || level != other.level || keys.size() != other.keys.size())
+    return false;
   for (const std::string& key : keys) {
     bool found = false;
-    for (const std::string& theirs : other.keys) found = found || same_text(key, theirs);
+    for (const std::string& theirs : other.keys) found = found || ar_fc_same_text(key, theirs);
     if (!found) return false;
   }
   return true;
@@ -323,8 +318,8 @@ void CARFCGenerationContext::BuildCustomerList() {
   }
   for (CARFCCustomerEntry& entry : candidates) {
     bool error = false;
-    const bool exempt = manager_.IsExemptAtLevel(AR_FC_CUSTOMER, CARFCKeyValues{{AR_FC_KEY_CUSTOMER, entry.customer}},
-                                                 &error);
+    const bool exempt =
+        manager_.IsExemptAtLevel(AR_FC_CUSTOMER, CARFCKeyValues{{AR_FC_KEY_CUSTOMER, entry.customer}}, &error);
     if (!exempt && !error) customers_.push_back(std::move(entry));
   }
   if (unreadable) manager_.Problems().AddWarning(10699);
@@ -350,7 +345,7 @@ void CARFCGenerationContext::BuildInvoiceList() {
         continue;
       }
       // Only invoices: payments on account and unapplied credits follow them in the key.
-      if (!same_text(st.Text("SCUST"), entry.customer) || st.Short("STYPE") != AR_STATUS_INVOICE) break;
+      if (!ar_fc_same_text(st.Text("SCUST"), entry.customer) || st.Short("STYPE") != AR_STATUS_INVOICE) break;
       const double balance = st.Number("SBALAMT");
       if (st.Short("SSTAT") != AR_ITEM_UNPAID || !(balance > 0)) continue;
       if (s.level == 2 && balance < s.minimum_balance) continue;

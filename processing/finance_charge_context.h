@@ -22,20 +22,20 @@ class glAccountBuilder;
 
 // The settings the selection and the computation read.
 struct CARFCSettings {
-  short age_basis = 1;   // SAGEBAS: 1 the status date, else the due date
-  short age_method = 1;  // SAGEDOM: 1 days, else calendar months
-  short periods[4] = {};  // SAP1 to SAP4
-  short past_due_period = 1;  // SFAPCPD: which of them makes an invoice past due
-  short level = 1;  // SFCGLVL: 1 one finance-charge invoice per customer, 2 a charge per invoice
-  double minimum_balance = 0;  // SMINBAL, cents
-  double minimum_charge = 0;   // SMINCHG, cents
-  bool charge_tax = false;     // SFCTAX
+  short age_basis = 1;                  // SAGEBAS: 1 the status date, else the due date
+  short age_method = 1;                 // SAGEDOM: 1 days, else calendar months
+  short periods[4] = {};                // SAP1 to SAP4
+  short past_due_period = 1;            // SFAPCPD: which of them makes an invoice past due
+  short level = 1;                      // SFCGLVL: 1 one finance-charge invoice per customer, 2 a charge per invoice
+  double minimum_balance = 0;           // SMINBAL, cents
+  double minimum_charge = 0;            // SMINCHG, cents
+  bool charge_tax = false;              // SFCTAX
   bool charge_finance_charges = false;  // SFCINFC
-  std::string revenue_account;     // SFCACT, else STBACT
-  std::string receivable_account;  // SARACT
-  std::string tax_group;           // SFCTAXG when taxes are used
-  short journal = 0;               // SFCJRN
-  short accounting_method = 1;     // 1 accrual, 2 cash, 3 both
+  std::string revenue_account;          // SFCACT, else STBACT
+  std::string receivable_account;       // SARACT
+  std::string tax_group;                // SFCTAXG when taxes are used
+  short journal = 0;                    // SFCJRN
+  short accounting_method = 1;          // 1 accrual, 2 cash, 3 both
 };
 
 // One distribution line as read, or one finance-charge line made. Amounts in cents.
@@ -157,8 +157,8 @@ class CARFCGenerationContext {
   // Charges an invoice's lines into finance-charge lines, one per account prefix, numbered from
   // first_sequence; answers their total. accounts: the receivable account of a source line by
   // its invoice and distribution sequence.
-  double FormLines(const std::vector<CARFCDistribution*>& sources, const std::string& customer,
-                   short first_sequence, const std::map<std::string, std::string>& accounts,
+  double FormLines(const std::vector<CARFCDistribution*>& sources, const std::string& customer, short first_sequence,
+                   const std::map<std::string, std::string>& accounts,
                    std::vector<std::unique_ptr<CARFCDistribution>>* formed);
   void RememberAccounts(const CARFCInvoice& invoice, std::map<std::string, std::string>* accounts);
 

@@ -1,7 +1,5 @@
 #include "processing/finance_charge_task.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -60,7 +58,7 @@ constexpr int kChargeAgainRefused = 10738;
 struct Column {
   short start, width;
 };
-constexpr Column kColumns[11] = {{1, 12},  {15, 20},  {37, 15},  {54, 15},  {71, 15}, {88, 10},
+constexpr Column kColumns[11] = {{1, 12},   {15, 20},  {37, 15},  {54, 15},  {71, 15}, {88, 10},
                                  {100, 12}, {114, 10}, {126, 12}, {140, 12}, {154, 15}};
 
 void put(std::string& line, int column, const std::string& text, size_t width) {
@@ -92,13 +90,7 @@ void close_file(short* file) {
   *file = 0;
 }
 
-void copy_text(char* to, size_t size, const std::string& text) {
-  std::snprintf(to, size, "%s", text.c_str());
-}
-
-bool same_text(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
-}
+void copy_text(char* to, size_t size, const std::string& text) { std::snprintf(to, size, "%s", text.c_str()); }
 
 template <class T>
 void save_option(unsigned short task, short number, const T& value) {
@@ -129,8 +121,7 @@ GenerateFinanceCharges::GenerateFinanceCharges(arTask& task) : task_(task) {
 
 GenerateFinanceCharges::~GenerateFinanceCharges() {
   if (context_->batch) context_->batch->Release();
-  for (short* file : {&context_->master_file, &context_->activity_file, &context_->transaction_file})
-    close_file(file);
+  for (short* file : {&context_->master_file, &context_->activity_file, &context_->transaction_file}) close_file(file);
   ar_free_update_contexts(&jc_update_, &gl_update_);
   ar_free_activity_info(context_);
   contracts_.reset();
@@ -176,7 +167,12 @@ bool GenerateFinanceCharges::Start() {
     contracts_ = std::make_unique<ContractInterface>();
     contracts_->Open(static_cast<short>(id));
   }
-  if (!Interactive()) ReadOptions();
+  if (!Interactive()) {
+    ReadOptions();
+    // The company's field formats and terms, as an interactive start-up reads them: the account
+    // prefixes of the finance-charge lines depend on the account format.
+    if (xc_open_control_file(0) != -1) xc_cls_control_file();
+  }
   // The contracts module must let the task read its contracts (3: the module is not there).
   if (cn_active_ && Interactive()) {
     contracts_status_ = contracts_->WriteEntry(static_cast<short>(id), "CNC", 0, 0, nullptr);
@@ -366,13 +362,19 @@ short GenerateFinanceCharges::Run(xh_print_def* print) {
   const unsigned short id = task_.ID();
   const short printer = print->printer;
   zc_set_prog_status(id, 1);
-  const qvMainApp* app = QVGetApp();
   const bool handed_over = Interactive() && task_.AllowBackground();
   status_ = 1;
   short answer = Interactive() ? 2 : post_answer_;
   arEntryPosting posting(id, context_, gl_update_, jc_update_, contracts_.get());
   posting.TakePrinter(printer);
   if (mode_ == kCreateEntries) {
+    // The run's batch (source 7) and run number; a batch left empty goes again when released.
+    if (!handed_over && !SelectBatch()) {
+      ok_ = false;
+      return 1;
+    }
+    if (Interactive()) context_->run = zc_increment_lastrun(id, context_->transaction_file, 1);
+    if (handed_over) save_option(id, kOptionRun, context_->run);
     if (Interactive()) answer = zu_ask_update(id, context_->batch_info, "entries", AR_ID_POST, 0);
     // Cancel ends the run: nothing is charged.
     if (answer == 4) {
@@ -381,15 +383,13 @@ short GenerateFinanceCharges::Run(xh_print_def* print) {
       return 0;
     }
     post_answer_ = answer;
-    if (answer == 1 && !handed_over &&
-        (!wklCheckUpdateInterfaces(id, AR_ID_SETTINGS, nullptr) || !posting.Init()))
+    if (answer == 1 && !handed_over && (!wklCheckUpdateInterfaces(id, AR_ID_SETTINGS, nullptr) || !posting.Init()))
       status_ = 2;
   }
   if (handed_over) {
     SaveOptions();
     return 0;
   }
-  (void)app;
   CARFCGenerationParameters parameters;
   parameters.command_id = static_cast<short>(id);
   parameters.master_file = context_->master_file;
@@ -409,17 +409,15 @@ short GenerateFinanceCharges::Run(xh_print_def* print) {
     arSettings settings(context_->master_file);
     if (settings.AttachColumns(false) == XIO_OK) last_generation_date_ = settings.SFCDATE.Get();
   }
-  const bool again = !xd_empty_date(last_generation_date_) &&
-                     xd_compare_dates(&generation_date_, &last_generation_date_) <= 0;
+  const bool again =
+      !xd_empty_date(last_generation_date_) && xd_compare_dates(&generation_date_, &last_generation_date_) <= 0;
   if (mode_ == kCreateEntries && again && !charge_again_) {
     problems_.AddError(kChargeAgainRefused, xk_format_date(last_generation_date_));
   } else if (manager->Run()) {
     CARFCInvoiceList list = manager->Context().Generate();
     const short level = manager->Context().Settings().level;
     if (mode_ == kCreateEntries) {
-      if (list.invoices.empty()) problems_.AddError(10704);
-      else if (SelectBatch()) written = CreateEntries(printer, list, level);
-      else problems_.AddError(10705, "");
+      written = CreateEntries(printer, list, level);
     } else {
       TrialRun(printer, list, level);
     }
@@ -495,7 +493,8 @@ arActivityNode* GenerateFinanceCharges::BuildNode(const CARFCInvoice& charge, bo
     xio_put_field(a, kActivityRecord, xio_num(a, 2, kActivityRecord, "ASSEQ"), &value);
     value.number = 1;
     xio_put_field(a, kActivityRecord, xio_num(a, 2, kActivityRecord, "ASEQ"), &value);
-    if (xio_rd_record(a, kActivityRecord, 0, 0) != XIO_OK || AR_READ_ACTIVITY_INFORMATION(context_) != 0) return nullptr;
+    if (xio_rd_record(a, kActivityRecord, 0, 0) != XIO_OK || AR_READ_ACTIVITY_INFORMATION(context_) != 0)
+      return nullptr;
     node = context_->current;
     context_->current = nullptr;
     // The library reads the activity alone: the node has no lines yet.
@@ -574,7 +573,7 @@ void GenerateFinanceCharges::Entries(short printer, CARFCInvoiceList& list, shor
   std::string marker;
   bool charge_written = false;
   for (auto& invoice : list.invoices) {
-    const bool is_charge = !per_customer || !same_text(invoice->customer, marker);
+    const bool is_charge = !per_customer || !ar_fc_same_text(invoice->customer, marker);
     if (!is_charge) {
       // An invoice the customer's finance charge was made on.
       if (charge_written) InvoiceLine(printer, *invoice);
@@ -645,9 +644,17 @@ void GenerateFinanceCharges::Line(short printer, const std::string& text) {
 
 void GenerateFinanceCharges::Headings(short printer) {
   headed_ = true;
-  const std::string captions[11] = {"<300I>", "Amount Type", "<311I>", "<306I>", "<19I>",
-                                    age_basis_ == 1 ? "<389I>" : "Due Date", "<16I>", "<15I>", "<303I>",
-                                    "<303I> <304I>", "Outstanding Amount"};
+  const std::string captions[11] = {"<300I>",
+                                    "Amount Type",
+                                    "<311I>",
+                                    "<306I>",
+                                    "<19I>",
+                                    age_basis_ == 1 ? "<389I>" : "Due Date",
+                                    "<16I>",
+                                    "<15I>",
+                                    "<303I>",
+                                    "<303I> <304I>",
+                                    "Outstanding Amount"};
   std::string line;
   for (int c = 0; c < 11; ++c) {
     const std::string caption = wklRepTermCode(captions[c]);
@@ -660,7 +667,7 @@ void GenerateFinanceCharges::Headings(short printer) {
 }
 
 void GenerateFinanceCharges::CustomerLine(short printer, const std::string& customer) {
-  if (same_text(customer, last_customer_)) return;
+  if (ar_fc_same_text(customer, last_customer_)) return;
   x_value_def name{};
   AR_GET_CUSTOMER_NAME(context_->master_file, customer.c_str(), &name);
   std::string line;

@@ -32,7 +32,7 @@ class CARFCInvoice;
 
 // Fields of the hub panel "GFC"/"HUB" (1 to 4 are the hub's own).
 enum : short {
-  AR_GFC_FIELD_MODE = 5,             // 1 trial run, 2 create entries
+  AR_GFC_FIELD_MODE = 5,  // 1 trial run, 2 create entries
   AR_GFC_FIELD_GENERATION_DATE = 6,
   AR_GFC_FIELD_ACCOUNTING_DATE = 7,  // only in mode 2
   AR_GFC_FIELD_LAST_DATE = 8,        // SFCDATE, shown

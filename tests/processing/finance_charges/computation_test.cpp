@@ -57,9 +57,8 @@ class Charges : public ::testing::Test {
     info->level = level;
     return info;
   }
-  static std::unique_ptr<CARFCDistribution> Line(double amount, const CARFCFinanceChargeInfo& setup,
-                                                 short sequence = 1, const char* account = "4000-00",
-                                                 double retainage = 0) {
+  static std::unique_ptr<CARFCDistribution> Line(double amount, const CARFCFinanceChargeInfo& setup, short sequence = 1,
+                                                 const char* account = "4000-00", double retainage = 0) {
     auto line = std::make_unique<CARFCDistribution>();
     line->customer = "ACME";
     line->amount = amount;
@@ -71,7 +70,8 @@ class Charges : public ::testing::Test {
     line->setup = setup.Clone();
     return line;
   }
-  static std::unique_ptr<CARFCInvoice> Invoice(const char* number, std::vector<std::unique_ptr<CARFCDistribution>> lines,
+  static std::unique_ptr<CARFCInvoice> Invoice(const char* number,
+                                               std::vector<std::unique_ptr<CARFCDistribution>> lines,
                                                short next_distribution = 0) {
     auto invoice = std::make_unique<CARFCInvoice>();
     invoice->customer = "ACME";

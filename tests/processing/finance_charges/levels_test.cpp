@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "processing/finance_charge.h"
+#include "processing/finance_charge_context.h"
 
 namespace {
 
@@ -45,8 +45,11 @@ class Levels : public ::testing::Test {
     const CARFCGenerationParameters parameters{};
     manager_ = CARFCListManager::Create(&parameters);
     const std::map<int, std::map<std::string, Stored>> setups = {
-        {AR_FC_CUSTOMER, {{"FREE", {true, 1, 0, 0}}, {"PAYS", {false, 1, 0, 0}}, {"OWN", {false, 2, 20000, 0}},
-                          {"NEVER", {false, 0, 0, 0}}}},
+        {AR_FC_CUSTOMER,
+         {{"FREE", {true, 1, 0, 0}},
+          {"PAYS", {false, 1, 0, 0}},
+          {"OWN", {false, 2, 20000, 0}},
+          {"NEVER", {false, 0, 0, 0}}}},
         {AR_FC_JOB, {{"J1", {false, 2, 10000, 0}}, {"J2", {false, 1, 0, 0}}, {"J3", {false, 0, 0, 0}}}},
         {AR_FC_EXTRA, {{"J1,X1", {false, 1, 0, 0}}}},
         {AR_FC_CONTRACT, {{"C1", {false, 2, 30000, 0}}, {"C2", {false, 4, 15000, 0}}}},
@@ -76,7 +79,7 @@ TEST_F(Levels, TheExemptionAndTheSetupOfALineComeFromTheirLevelsInOrder) {
     const char* what;
     CARFCKeyValues line;
     bool exempt;
-    int level;       // of the setup that charges the line
+    int level;  // of the setup that charges the line
     double rate;
   };
   const Case cases[] = {
@@ -136,9 +139,9 @@ TEST_F(Levels, ASetupThatCannotChargeItsRateTypeIsNotValid) {
     double rate, flat;
     bool valid;
   };
-  for (const Case& c : {Case{2, 0.015, 0, true}, Case{4, 0.015, 0, false}, Case{3, 0, 1000, true},
-                        Case{3, 0.015, 0, false}, Case{2, 0, 1000, false}, Case{1, 0, 0, true}, Case{5, 0.01, 100, false},
-                        Case{-1, 0.01, 100, false}}) {
+  for (const Case& c :
+       {Case{2, 0.015, 0, true}, Case{4, 0.015, 0, false}, Case{3, 0, 1000, true}, Case{3, 0.015, 0, false},
+        Case{2, 0, 1000, false}, Case{1, 0, 0, true}, Case{5, 0.01, 100, false}, Case{-1, 0.01, 100, false}}) {
     SCOPED_TRACE(c.rate_type);
     CARFCFinanceChargeInfo info;
     info.level = AR_FC_JOB;
@@ -165,6 +168,21 @@ TEST_F(Levels, ASetupThatCannotChargeItsRateTypeIsNotValid) {
   EXPECT_EQ(info->level, AR_FC_CONTRACT);
   ASSERT_EQ(manager_->Problems().Warnings().size(), 1u);
   EXPECT_EQ(manager_->Problems().Warnings()[0], "Retrieved invalid finance charge information from job C2.");
+}
+
+// Without a master file the customer level cannot be opened: 10700, and the run selects nothing.
+TEST(Finders, ALevelThatCannotOpenStopsTheRun) {
+  const CARFCGenerationParameters parameters{};
+  CARFCListManager* manager = CARFCListManager::Create(&parameters);
+  EXPECT_FALSE(manager->Run());
+  ASSERT_EQ(manager->Problems().Errors().size(), 1u);
+  EXPECT_EQ(manager->Problems().Errors()[0].rfind("Finance Charge information could not be read from the ARM because "
+                                                  "of the following error: ",
+                                                  0),
+            0u)
+      << manager->Problems().Errors()[0];
+  EXPECT_TRUE(manager->Context().Customers().empty());
+  CARFCListManager::Destroy();
 }
 
 TEST(KeyValues, EqualListsHoldTheSameKeysWithTextsEqualIgnoringCase) {

@@ -17,9 +17,9 @@
 
 namespace {
 
+using artest::Row;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using artest::Row;
 
 constexpr unsigned short kFinanceCharges = 3201;
 
@@ -27,10 +27,9 @@ class GenerateTask : public fctest::FinanceChargeCompany {
  protected:
   // Runs the hub in a mode (1 trial run, 2 create entries) on the dates; after_print answers
   // what the run asks.
-  void Generate(int mode, const std::string& date, const std::string& accounting_date,
-                const std::string& after_print) {
-    std::string lines = "command 3201\nexpect window GFC/HUB\nselect 5 " + std::to_string(mode) + "\ntype 6 \"" +
-                        date + "\"\n";
+  void Generate(int mode, const std::string& date, const std::string& accounting_date, const std::string& after_print) {
+    std::string lines =
+        "command 3201\nexpect window GFC/HUB\nselect 5 " + std::to_string(mode) + "\ntype 6 \"" + date + "\"\n";
     if (mode == 2) lines += "type 7 \"" + accounting_date + "\"\n";
     Play(lines + "button Print\n" + after_print);
   }
@@ -89,7 +88,7 @@ TEST_F(GenerateTask, ATrialRunShowsTheChargesAndACreateEntriesRunWritesAndPostsT
   EXPECT_THAT(journal, HasSubstr("135.25"));
   EXPECT_THAT(journal, HasSubstr("165.70"));
   EXPECT_THAT(journal, HasSubstr("              Finance Charge                 135.25\n"
-                                "                                                     1001 "));
+                                 "                                                     1001 "));
   EXPECT_THAT(journal, HasSubstr("Number of invoices            2"));
   EXPECT_THAT(journal, HasSubstr("Total finance charge amount   300.95"));
   EXPECT_THAT(journal, Not(HasSubstr("BRIGHT")));
@@ -125,10 +124,11 @@ TEST_F(GenerateTask, ATrialRunShowsTheChargesAndACreateEntriesRunWritesAndPostsT
   EXPECT_EQ(entries[0].credits, 30095);
 
   // The same date again: the dialog asks, and No charges nothing.
-  Play("command 3201\nexpect window GFC/HUB\nselect 5 2\ntype 6 \"2026-04-30\"\ntype 7 \"2026-04-30\"\n"
-       "button Print\nexpect message \"Finance charges were last generated for 04/30/2026.  Generating them for "
-       "04/30/2026 charges them again.  Do you want to generate them?\"\nanswer No\nexpect window GFC/HUB\n"
-       "button Cancel\n");
+  Play(
+      "command 3201\nexpect window GFC/HUB\nselect 5 2\ntype 6 \"2026-04-30\"\ntype 7 \"2026-04-30\"\n"
+      "button Print\nexpect message \"Finance charges were last generated for 04/30/2026.  Generating them for "
+      "04/30/2026 charges them again.  Do you want to generate them?\"\nanswer No\nexpect window GFC/HUB\n"
+      "button Cancel\n");
   if (HasFatalFailure()) return;
   EXPECT_EQ(ChargeLines().size(), 2u);
 }
@@ -153,11 +153,12 @@ TEST_F(GenerateTask, CancelAtThePostingQuestionWritesNothingAndNoWritesWithoutPo
 // Bad input keeps the dialog open with its message and writes nothing.
 TEST_F(GenerateTask, MissingDatesAreRefusedInTheDialog) {
   if (HasFatalFailure()) return;
-  Play("command 3201\nexpect window GFC/HUB\nselect 5 1\nbutton Print\n"
-       "expect message \"Generation date is required for processing.\"\nanswer OK\nexpect window GFC/HUB\n"
-       "select 5 2\ntype 6 \"2026-04-30\"\nbutton Print\n"
-       "expect message \"Accounting date is required for processing.\"\nanswer OK\nexpect window GFC/HUB\n"
-       "button Cancel\n");
+  Play(
+      "command 3201\nexpect window GFC/HUB\nselect 5 1\nbutton Print\n"
+      "expect message \"Generation date is required for processing.\"\nanswer OK\nexpect window GFC/HUB\n"
+      "select 5 2\ntype 6 \"2026-04-30\"\nbutton Print\n"
+      "expect message \"Accounting date is required for processing.\"\nanswer OK\nexpect window GFC/HUB\n"
+      "button Cancel\n");
   if (HasFatalFailure()) return;
   EXPECT_TRUE(ChargeLines().empty());
   EXPECT_EQ(LastGeneration(), "");
