@@ -97,4 +97,21 @@ TEST_F(Selection, TheMinimumBalanceIsKeptPerCustomerOrPerInvoice) {
   }
 }
 
+// A setup that cannot charge what its rate type says (1.5 % of nothing at the settings) is
+// reported once and charges nothing: its invoices are not charged from it.
+TEST_F(Selection, AnInvalidSetupThatWouldChargeALineLeavesItsInvoiceUncharged) {
+  if (HasFatalFailure()) return;
+  change_settings([](arSettings& s) {
+    s.SFCRT.Set(2);
+    s.SFCPERC.Set(0);
+  });
+  CARFCGenerationContext& context = Select("2026-04-30");
+  for (const auto& entry : context.Customers())
+    for (const auto& invoice : entry.invoices) EXPECT_FALSE(invoice->valid) << invoice->invoice;
+  EXPECT_TRUE(context.Generate().invoices.empty());
+  const auto& errors = context.Manager().Problems().Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Retrieved invalid finance charge information from AR Settings", 0), 0u) << errors[0];
+}
+
 }  // namespace
