@@ -37,3 +37,10 @@ class MoveInvHistoryCurrentTask : public arTask {
   using arTask::arTask;
   void Start() override;
 };
+
+// Generate Finance Charges (3201): registered only while SFCS is set.
+class GenerateFinanceChargesTask : public arTask {
+ public:
+  using arTask::arTask;
+  void Start() override;
+};

@@ -23,7 +23,7 @@ bool ask(xh_hub_def& def, short conditions, short* destination) {
   const std::string library = def.library.empty() ? "PRINT" : def.library;
   const std::string panel = def.panel.empty() ? "HUB" : def.panel;
   const short window = xw_display_panel(def.library.empty() ? short{0} : def.screen_file, library.c_str(),
-                                        panel.c_str(), def.application_id, nullptr, nullptr);
+                                        panel.c_str(), def.application_id, def.window, def.context);
   if (window == 0) x_abort("The panel " + library + "/" + panel + " cannot be opened.");
   xw_chg_title(window, nullptr, def.title.c_str());
   x_value_def value{};

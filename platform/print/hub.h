@@ -41,6 +41,10 @@ using xh_end_callback = void (*)(void* context, short result);
 // Called with the hub window when it is built (step 1) and when Print is pressed (step 2),
 // where 0 keeps the window open.
 using xh_dialog_callback = short (*)(void* context, short window, short step);
+// The window procedure of a task's own hub panel (an xw_window_proc; xw_get_data gives the
+// context): how the panel follows the user's changes of its fields.
+using xh_window_callback = short (*)(short window, short message, short field, short type, short id, long a5,
+                                     long a6);
 
 struct xh_hub_def {
   std::string title = "Print Selection";
@@ -52,6 +56,7 @@ struct xh_hub_def {
   xh_run_callback run = nullptr;
   xh_end_callback end = nullptr;
   xh_dialog_callback dialog = nullptr;
+  xh_window_callback window = nullptr;
   short ranges = 0;  // the user may narrow field 1 of these ranges
   // The record filter: conditions the user may set on this record type of an open file
   // (xc_select_conditions); file 0 offers none.

@@ -115,7 +115,7 @@ short xp_open_printer(const xp_output_def& def) {
   while (printers().count(handle)) ++handle;
   Printer& p = printers()[handle];
   p.def = def;
-  if (p.def.columns != XP_NARROW) p.def.columns = XP_WIDE;
+  if (p.def.columns != XP_NARROW && p.def.columns != XP_EXTRA_WIDE) p.def.columns = XP_WIDE;
   start_page(p);
   return handle;
 }
@@ -146,7 +146,7 @@ std::string xp_status_text(short printer) {
 short xp_set_num_columns(short printer, short columns) {
   Printer* p = find(printer);
   if (!p) return XP_UNKNOWN;
-  p->def.columns = columns == XP_NARROW ? XP_NARROW : XP_WIDE;
+  p->def.columns = columns == XP_NARROW || columns == XP_EXTRA_WIDE ? columns : XP_WIDE;
   return XP_READY;
 }
 

@@ -19,6 +19,8 @@ inline constexpr short XP_FAILED = 2;     // the output could not be written
 inline constexpr short XP_UNKNOWN = -1;   // no such printer
 inline constexpr short XP_PAGE_LINES = 60;  // lines of a page, its heading included
 inline constexpr short XP_NARROW = 80, XP_WIDE = 132;
+// The widest report: journals with many columns (finance charges).
+inline constexpr short XP_EXTRA_WIDE = 172;
 
 // Preference bits of a print set-up (xp_get_preferences).
 enum : unsigned short {

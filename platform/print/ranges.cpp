@@ -183,6 +183,13 @@ std::string xr_range_start(short ranges, short field) {
   return bounds ? (*bounds)[static_cast<size_t>(field - 1)].from : std::string();
 }
 
+std::string xr_range_end(short ranges, short field) {
+  const Ranges* r = find(ranges);
+  if (!r || field < 1 || field > static_cast<short>(r->fields.size())) return {};
+  const std::vector<Bound>* bounds = current_bounds(*r);
+  return bounds ? (*bounds)[static_cast<size_t>(field - 1)].to : std::string();
+}
+
 bool xr_get_scope(short ranges, short* file, short* record_type, short* key) {
   const Ranges* r = find(ranges);
   if (!r) return false;

@@ -31,5 +31,7 @@ short xr_next_range(short ranges);
 short xr_ranges_selected(short ranges);
 // The from value of field `field` (from 1) of the current range; "" when open or none is current.
 std::string xr_range_start(short ranges, short field);
+// The to value, as xr_range_start.
+std::string xr_range_end(short ranges, short field);
 // The file, record type and key of ranges; false for an unknown handle.
 bool xr_get_scope(short ranges, short* file, short* record_type, short* key);

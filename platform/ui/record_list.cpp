@@ -352,6 +352,20 @@ short xc_meets_conditions(short handle, short file, short record_type) {
 
 short xc_term_conditions(short handle) { return sets.erase(handle) == 1 ? XIO_OK : XIO_NOT_OPEN; }
 
+std::vector<std::string> xc_condition_texts(short handle) {
+  static const char* const operators[] = {"=", "<", "<=", ">", ">=", "<>"};
+  std::vector<std::string> texts;
+  const ConditionSet* set = Set(handle);
+  if (!set) return texts;
+  for (const Line& line : set->lines) {
+    const std::string value = Shown(set->file, line.field, line.def, line.value);
+    std::string text = texts.empty() ? "" : line.join == XC_OR ? "or " : "and ";
+    const int op = line.op >= XC_EQUAL && line.op <= XC_NOT_EQUAL ? line.op - 1 : 0;
+    texts.push_back(text + line.def.name + " " + operators[op] + " " + value);
+  }
+  return texts;
+}
+
 // --- The condition dialog ----------------------------------------------------------------
 
 namespace {

@@ -68,6 +68,9 @@ short xc_reset_conditions(short handle);
 // without lines is met by every record), 0 when not or when the set is of another record type.
 short xc_meets_conditions(short handle, short file, short record_type);
 short xc_term_conditions(short handle);
+// The set's lines as text, one per line: "and" or "or" after the first, the field's name, the
+// operator and the value ("CUST = ACME", "or RAMT > 100000").
+std::vector<std::string> xc_condition_texts(short handle);
 // The condition dialog on a window: the user writes up to five lines. Accepted lines replace the
 // user's earlier lines and the answer is 1; cancelled, the answer is 0.
 short xc_select_conditions(short handle, short window, const char* title, short option);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,35 @@ inline int RunProgram(const std::vector<std::string>& args, std::string* log = n
   }
   std::filesystem::remove(log_file);
   return exited ? WEXITSTATUS(status) : -1;
+}
+
+// Runs args[0] with the arguments until it reaches its stop point `point` (platform/base/
+// stop_point.h: the variables stop_at and stop_fd name the point and the pipe it reports on),
+// then kills it (SIGKILL). Answers what it reported ("" when it ended without reaching the
+// point); *killed tells whether SIGKILL ended it.
+inline std::string KillAtStopPoint(const std::vector<std::string>& args, const char* stop_at, const char* stop_fd,
+                                   const char* point, bool* killed) {
+  *killed = false;
+  int report[2];
+  if (pipe(report) != 0) return "";
+  setenv(stop_at, point, 1);
+  setenv(stop_fd, std::to_string(report[1]).c_str(), 1);
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+  unsetenv(stop_at);
+  unsetenv(stop_fd);
+  close(report[1]);
+  char stopped[64] = {};
+  if (spawned == 0 && read(report[0], stopped, sizeof stopped - 1) <= 0) stopped[0] = 0;
+  close(report[0]);
+  if (spawned != 0) return "";
+  kill(child, SIGKILL);
+  int status = 0;
+  *killed = waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  return stopped;
 }
 
 }  // namespace testsupport

@@ -1,0 +1,175 @@
+// One run's selection and computation of finance charges: the customers in the ranges that are
+// active and not exempt, their unpaid invoices past due on the generation date (status type 2
+// only), on each the chargeable lines that meet the record conditions and are not exempt, each
+// with the setup that charges it; then the charges of those lines, gathered into one new
+// finance-charge invoice per customer (SFCGLVL 1) or added to each charged invoice (SFCGLVL 2).
+//
+// Money is in whole cents (doubles holding whole cents); every charge is rounded with zc_round.
+// Lines that share a setup form a charge group: its percentage is rounded once on the group's
+// total and its flat amount charged once, both spread over its lines by their amounts, the
+// rounding difference on the last line.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/value.h"
+#include "processing/finance_charge.h"
+
+class glAccountBuilder;
+
+// The settings the selection and the computation read.
+struct CARFCSettings {
+  short age_basis = 1;                  // SAGEBAS: 1 the status date, else the due date
+  short age_method = 1;                 // SAGEDOM: 1 days, else calendar months
+  short periods[4] = {};                // SAP1 to SAP4
+  short past_due_period = 1;            // SFAPCPD: which of them makes an invoice past due
+  short level = 1;                      // SFCGLVL: 1 one finance-charge invoice per customer, 2 a charge per invoice
+  double minimum_balance = 0;           // SMINBAL, cents
+  double minimum_charge = 0;            // SMINCHG, cents
+  bool charge_tax = false;              // SFCTAX
+  bool charge_finance_charges = false;  // SFCINFC
+  std::string revenue_account;          // SFCACT, else STBACT
+  std::string receivable_account;       // SARACT
+  std::string tax_group;                // SFCTAXG when taxes are used
+  short journal = 0;                    // SFCJRN
+  short accounting_method = 1;          // 1 accrual, 2 cash, 3 both
+};
+
+// One distribution line as read, or one finance-charge line made. Amounts in cents.
+class CARFCDistribution {
+ public:
+  CARFCDistribution() = default;
+  CARFCDistribution(const CARFCDistribution& other);
+  virtual ~CARFCDistribution() = default;
+
+  short distribution_sequence = 0;
+  short activity_sequence = 0;
+  std::string customer, job, extra, contract, item;
+  double amount = 0;
+  double retainage = 0;
+  std::string accrual_credit, accrual_debit, cash_credit, cash_debit, retainage_account, tax_retainage_account;
+  short amount_type = 0;
+  std::string tax_group;
+  short journal = 0;
+  double flat_charge = 0;
+  double percentage_charge = 0;
+  std::string invoice;
+  std::unique_ptr<CARFCFinanceChargeInfo> setup;
+
+  // RAMT + RRETAMT: what a charge is computed on.
+  double Base() const { return amount + retainage; }
+  // The line's charge by its setup's rate type: the percentage for 2 and 4, the flat for 3 and 4.
+  double Charge() const;
+};
+
+// One invoice as read from its status record, or a finance-charge invoice made.
+class CARFCInvoice {
+ public:
+  CARFCInvoice() = default;
+  virtual ~CARFCInvoice() = default;
+  // Every field but the lines.
+  std::unique_ptr<CARFCInvoice> CopyWithoutLines() const;
+  std::unique_ptr<CARFCInvoice> FullCopy() const;
+  // Reads the invoice's chargeable lines (Algorithms of the selection); *chargeable their sum.
+  void ReadDistributions(CARFCGenerationContext& context, double* chargeable);
+
+  short status_type = 1;
+  x_date_type status_date{};
+  short status_sequence = 1;
+  short status = 2;
+  std::string customer, invoice, draw, contract, item, job, extra, cost_code;
+  x_date_type due_date{};
+  double invoice_amount = 0;
+  double finance_charge = 0;
+  double balance = 0;
+  double finance_charge_balance = 0;
+  short last_activity = 1;
+  short next_distribution = 0;  // SNDID: the last distribution sequence used
+  bool valid = true;
+  short activity_file = 0;
+  short conditions = 0;
+  std::vector<std::unique_ptr<CARFCDistribution>> lines;
+};
+
+struct CARFCCustomerEntry {
+  std::string customer;
+  double days_due = 0;
+  std::vector<std::unique_ptr<CARFCInvoice>> invoices;
+};
+
+// The result: finance-charge invoices (and, one per customer, after each the invoices it was
+// charged on), in order.
+struct CARFCInvoiceList {
+  std::vector<std::unique_ptr<CARFCInvoice>> invoices;
+};
+
+// Lines that share a setup: the same customer (ignoring case), level and key texts.
+struct CARFCChargeGroup {
+  std::string customer;
+  int level = AR_FC_NO_LEVEL;
+  std::vector<std::string> keys;
+  double total = 0;
+  double flat_remainder = 0;
+  double percentage_remainder = 0;
+  int count = 0;
+
+  bool Matches(const CARFCChargeGroup& other) const;
+};
+
+class CARFCGenerationContext {
+ public:
+  explicit CARFCGenerationContext(CARFCListManager& manager);
+  ~CARFCGenerationContext();
+
+  void Build();
+  void BuildCustomerList();
+  void BuildInvoiceList();
+  // The invoice of the status record in the activity file's buffer, with its lines when asked.
+  std::unique_ptr<CARFCInvoice> ReadInvoice(double* chargeable, bool read_lines);
+  bool IsPastDue(const x_date_type& age_date);
+  bool IsChargeableType(short amount_type);
+
+  CARFCInvoiceList Generate();
+  CARFCInvoiceList GenerateByInvoice();
+  CARFCInvoiceList GenerateByCustomer();
+  void ComputeGroupCharges(const std::vector<CARFCDistribution*>& lines) const;
+  std::string PrefixOf(const std::string& account);
+  void SetLineAccounts(CARFCDistribution& line, const std::string& prefix);
+  void ApplyMinimumCharge(CARFCInvoice& invoice, double total) const;
+  x_date_type DueDate(const CARFCCustomerEntry& entry) const;
+  const std::string& RevenueAccount() { return Settings().revenue_account; }
+  const std::string& ReceivableAccount() { return Settings().receivable_account; }
+
+  // The settings, read from the master file on first use.
+  CARFCSettings& Settings();
+  // The general ledger's account builder, obtained on first use (null without the ledger).
+  glAccountBuilder* AccountBuilder();
+  void SetAccountBuilder(glAccountBuilder* builder);
+
+  CARFCListManager& Manager() { return manager_; }
+  std::vector<CARFCCustomerEntry>& Customers() { return customers_; }
+  std::vector<std::unique_ptr<CARFCInvoice>>& Invoices() { return invoices_; }
+
+ private:
+  // Charges an invoice's lines into finance-charge lines, one per account prefix, numbered from
+  // first_sequence; answers their total. accounts: the receivable account of a source line by
+  // its invoice and distribution sequence.
+  double FormLines(const std::vector<CARFCDistribution*>& sources, const std::string& customer, short first_sequence,
+                   const std::map<std::string, std::string>& accounts,
+                   std::vector<std::unique_ptr<CARFCDistribution>>* formed);
+  void RememberAccounts(const CARFCInvoice& invoice, std::map<std::string, std::string>* accounts);
+
+  CARFCListManager& manager_;
+  std::vector<CARFCCustomerEntry> customers_;
+  std::vector<std::unique_ptr<CARFCInvoice>> invoices_;
+  std::unique_ptr<CARFCSettings> settings_;
+  glAccountBuilder* builder_ = nullptr;
+  bool builder_asked_ = false;
+  bool builder_owned_ = false;
+};
+
+// The key of a remembered receivable account: the invoice followed by the distribution sequence.
+std::string ar_fc_account_key(const std::string& invoice, short distribution_sequence);

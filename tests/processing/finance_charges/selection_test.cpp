@@ -1,0 +1,117 @@
+// The selection and the charges of a run on the sample company after Post Entries posted its
+// waiting batches, with finance charges set up in the settings: which customers, invoices and
+// lines are charged, and what each customer is charged.
+#include <gtest/gtest.h>
+
+#include "app/binding.h"
+#include "platform/base/date.h"
+#include "processing/finance_charge_context.h"
+#include "tests/processing/finance_charges/finance_charge_company.h"
+
+namespace {
+
+class Selection : public fctest::FinanceChargeCompany {
+ protected:
+  void TearDown() override {
+    CARFCListManager::Destroy();
+    for (short file : {master_, activity_})
+      if (file > 0) xio_cls_file(file);
+    FinanceChargeCompany::TearDown();
+  }
+  // Selects on the date in a manager of this process, as the task would.
+  CARFCGenerationContext& Select(const char* date) {
+    CARFCListManager::Destroy();
+    if (master_ <= 0) master_ = open(AR_OPEN_MASTER_FILE);
+    if (activity_ <= 0) activity_ = open(AR_OPEN_ACTIVITY_FILE);
+    CARFCGenerationParameters parameters{};
+    parameters.command_id = 3201;
+    parameters.master_file = master_;
+    parameters.activity_file = activity_;
+    parameters.generation_date = *xd_from_iso(date);
+    CARFCListManager* manager = CARFCListManager::Create(&parameters);
+    EXPECT_TRUE(manager->Run());
+    return manager->Context();
+  }
+  short master_ = 0, activity_ = 0;
+};
+
+TEST_F(Selection, ThePastDueChargeableLinesOfTheActiveCustomersAreCharged) {
+  if (HasFatalFailure()) return;
+  CARFCGenerationContext& context = Select("2026-04-30");
+  std::vector<std::string> customers;
+  for (const auto& entry : context.Customers()) customers.push_back(entry.customer);
+  EXPECT_EQ(customers, (std::vector<std::string>{"ACME", "BRIGHT", "CITY"})) << "DORMANT and SLOWPAY are not active";
+  const auto& acme = context.Customers()[0];
+  ASSERT_EQ(acme.invoices.size(), 2u);
+  EXPECT_EQ(acme.invoices[0]->invoice, "1001");
+  double base = 0;
+  for (const auto& line : acme.invoices[0]->lines) {
+    EXPECT_NE(line->amount_type, 9) << "the tax line is not charged";
+    base += line->Base();
+  }
+  EXPECT_EQ(base, 735000) << "13,200.00 and 4,950.00 less the 10,800.00 paid";
+  EXPECT_TRUE(context.Customers()[1].invoices.empty()) << "BRIGHT paid";
+
+  CARFCInvoiceList charges = context.Generate();
+  ASSERT_EQ(charges.invoices.size(), 5u);
+  EXPECT_EQ(charges.invoices[0]->customer, "ACME");
+  EXPECT_EQ(charges.invoices[0]->finance_charge, 13525);
+  EXPECT_EQ(xd_to_iso(charges.invoices[0]->due_date), "2026-05-30");
+  EXPECT_EQ(charges.invoices[3]->customer, "CITY");
+  EXPECT_EQ(charges.invoices[3]->finance_charge, 16570);
+  EXPECT_EQ(xd_to_iso(charges.invoices[3]->due_date), "2026-06-14");
+  ASSERT_EQ(charges.invoices[3]->lines.size(), 1u);
+  // Accounts as stored: unformatted.
+  EXPECT_EQ(charges.invoices[3]->lines[0]->accrual_credit, "450000");
+  EXPECT_EQ(charges.invoices[3]->lines[0]->accrual_debit, "120000");
+}
+
+// The minimum balance: per customer over the chargeable lines of all its invoices; per invoice
+// on each invoice's balance and its chargeable lines.
+TEST_F(Selection, TheMinimumBalanceIsKeptPerCustomerOrPerInvoice) {
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char* what;
+    short level;
+    double minimum;
+    std::vector<std::string> charged;
+  };
+  const Case cases[] = {
+      {"per customer, ACME's 8,350.00 reach it", 1, 835000, {"ACME", "CITY"}},
+      {"per customer, ACME's 8,350.00 fall short", 1, 835001, {"CITY"}},
+      {"per invoice, 1004's 1,000.00 reach it", 2, 100000, {"1001", "1004", "1003"}},
+      {"per invoice, 1004's balance falls short", 2, 100001, {"1001", "1003"}},
+      {"per invoice, 1001's chargeable lines fall short", 2, 800000, {"1003"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    change_settings([&](arSettings& s) {
+      s.SFCGLVL.Set(c.level);
+      s.SMINBAL.Set(c.minimum);
+    });
+    std::vector<std::string> charged;
+    for (const auto& invoice : Select("2026-04-30").Generate().invoices)
+      if (invoice->lines.size() && invoice->lines[0]->amount_type == 22)
+        charged.push_back(c.level == 1 ? invoice->customer : invoice->invoice);
+    EXPECT_EQ(charged, c.charged);
+  }
+}
+
+// A setup that cannot charge what its rate type says (1.5 % of nothing at the settings) is
+// reported once and charges nothing: its invoices are not charged from it.
+TEST_F(Selection, AnInvalidSetupThatWouldChargeALineLeavesItsInvoiceUncharged) {
+  if (HasFatalFailure()) return;
+  change_settings([](arSettings& s) {
+    s.SFCRT.Set(2);
+    s.SFCPERC.Set(0);
+  });
+  CARFCGenerationContext& context = Select("2026-04-30");
+  for (const auto& entry : context.Customers())
+    for (const auto& invoice : entry.invoices) EXPECT_FALSE(invoice->valid) << invoice->invoice;
+  EXPECT_TRUE(context.Generate().invoices.empty());
+  const auto& errors = context.Manager().Problems().Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Retrieved invalid finance charge information from AR Settings", 0), 0u) << errors[0];
+}
+
+}  // namespace
