@@ -379,7 +379,7 @@ short PageOf(const WindowRecord& key, const Token& t) {
 Events Page(const Words& w) {
   const WindowRecord& key = SetupKeyPanel();
   InputEvent e = Event(Kind::Page, PageOf(key, w[1]));
-  e.window = TakingInput().handle;
+  e.window = key.handle;  // the tabs are the key panel's, whichever panel holds the cursor
   return {e};
 }
 
