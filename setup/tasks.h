@@ -24,3 +24,10 @@ class arSetupTaxGroupsTask : public arTask {
   using arTask::arTask;
   void Start() override;
 };
+
+// Customer Setup (4001): the record-setup window over the customers (setup/customers.h).
+class CustomerSetupTask : public arTask {
+ public:
+  using arTask::arTask;
+  void Start() override;
+};

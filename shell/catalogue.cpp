@@ -32,8 +32,7 @@ constexpr arCatalogueRow kCatalogue[] = {
     {{AR_ID_CLOSE_YEAR, 10008, 10108, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 3204},
      ar_construct<CloseYearTask>},
     {{AR_ID_CORRESPONDENCE, 10009, 10109, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3205}, ar_construct<CorrespondenceTask>},
-    // CustomerSetupTask
-    {{AR_ID_CUSTOMERS, 10020, 10120, QV_FLAG_BACKGROUND, 4001}, unavailable},
+    {{AR_ID_CUSTOMERS, 10020, 10120, QV_FLAG_BACKGROUND, 4001}, ar_construct<CustomerSetupTask>},
     // QACustomersTask
     {{AR_ID_QUICK_ADD_CUSTOMERS, 10021, 10121, QV_FLAG_BACKGROUND, 0}, setting},
     // ContactSetupTask

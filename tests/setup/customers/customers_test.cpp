@@ -1,0 +1,72 @@
+// Customer Setup (4001) on the sample company: a macro adds a customer, looks at another's
+// totals, is refused a delete and deletes a third; the records are read back.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/app/sample_scenario.h"
+#include "tests/suite/arcommon/records.h"
+
+namespace {
+
+using artest::Row;
+using ::testing::ElementsAre;
+
+class CustomerSetup : public apptest::SampleScenario {
+ protected:
+  void SetUp() override {
+    SampleScenario::SetUp();
+    if (HasFatalFailure()) return;
+    // A history record of another customer whose id differs only in case: keys are exact.
+    const short master = open(AR_OPEN_MASTER_FILE);
+    ASSERT_EQ(xio_init_record(master, 3), XIO_OK);
+    x_value_def v{};
+    x_set_alpha(v, "Dormant");
+    xio_put_field(master, 3, xio_num(master, 2, 3, "CHCUST"), &v);
+    v = {};
+    v.number = 1;
+    xio_put_field(master, 3, xio_num(master, 2, 3, "CHSEQ"), &v);
+    ASSERT_EQ(xio_wr_record(master, 3), XIO_OK);
+    xio_cls_file(master);
+    ar_release_ar_common_module();
+  }
+
+  std::vector<Row> Records(short type) { return artest::rows(open(AR_OPEN_MASTER_FILE), type); }
+  Row Customer(const std::string& id) {
+    for (const Row& c : Records(1))
+      if (c.text("CUST") == id) return c;
+    ADD_FAILURE() << "no customer " << id;
+    return {};
+  }
+};
+
+TEST_F(CustomerSetup, AMacroAddsACustomerShowsTotalsAndDeletesOnlyWhatHasNoBalance) {
+  PlayMacro(CUSTOMERS_MACRO);
+  if (HasFatalFailure()) return;
+
+  const Row harbour = Customer("HARBOUR");
+  EXPECT_EQ(harbour.text("CNAME"), "Harbour Electric Co");
+  EXPECT_EQ(harbour.date("CESTDT"), testsupport::D(2026, 3, 16));
+  EXPECT_EQ(harbour.text("CLSTINT"), "HARBOUR");
+  EXPECT_EQ(harbour.text("CCONT1"), "AJONES");
+  EXPECT_EQ(harbour.text("CBCONT"), "BLEE");
+  EXPECT_EQ(harbour.text("CTXGR"), "NH");
+  EXPECT_EQ(harbour.number("CCHK1"), 1);
+  EXPECT_EQ(harbour.date("CCHKD1"), testsupport::D(2026, 3, 16));
+
+  std::vector<std::string> customers;
+  for (const Row& c : Records(1)) customers.push_back(c.text("CUST"));
+  EXPECT_THAT(customers, ElementsAre("ACME", "BRIGHT", "CITY", "HARBOUR", "SLOWPAY"));
+  std::vector<std::string> totals;
+  for (const Row& t : Records(2)) totals.push_back(t.text("CTCUST"));
+  EXPECT_THAT(totals, ElementsAre("ACME", "BRIGHT", "SLOWPAY"));
+  using History = std::tuple<std::string, double>;
+  std::vector<History> history;
+  for (const Row& h : Records(3)) history.emplace_back(h.text("CHCUST"), h.number("CHSEQ"));
+  EXPECT_THAT(history, ElementsAre(History{"Dormant", 1}, History{"SLOWPAY", 1}));
+}
+
+}  // namespace
