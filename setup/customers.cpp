@@ -47,59 +47,7 @@ enum : short { kRateNone = 1, kRatePercent = 2, kRateFlat = 3, kRateBoth = 4 };
 constexpr short kStatusUnpaid = 2;
 constexpr short kStatusHeld = 4;
 
-std::string Alpha(short panel, short field) {
-  x_value_def v{};
-  xw_get_field(panel, field, &v);
-  return v.alpha;
-}
-
-double Number(short panel, short field) {
-  x_value_def v{};
-  xw_get_field(panel, field, &v);
-  return v.number;
-}
-
-void PutNumber(short panel, short field, double number) {
-  x_value_def v{};
-  v.number = number;
-  xw_put_field(panel, field, &v);
-  xw_wr_fields(panel, field, field);
-}
-
-void Enable(short panel, short field, bool enabled) {
-  xw_field_def def{};
-  if (xw_get_field_def(panel, field, &def) != XW_OK) return;
-  def.disabled = enabled ? 0 : 1;
-  xw_chg_field(panel, field, &def);
-}
-
-std::string RecordAlpha(short file, short type, const char* name) {
-  x_value_def v{};
-  xio_get_field(file, type, xio_num(file, 2, type, name), &v);
-  return v.alpha;
-}
-
-void PutRecordAlpha(short file, short type, const char* name, std::string_view text) {
-  x_value_def v{};
-  x_set_alpha(v, text);
-  xio_put_field(file, type, xio_num(file, 2, type, name), &v);
-}
-
-double RecordNumber(short file, short type, const char* name) {
-  x_value_def v{};
-  xio_get_field(file, type, xio_num(file, 2, type, name), &v);
-  return v.number;
-}
-
 }  // namespace
-
-void ar_write_field_description_label(short panel, short field, short file, short record_type, const char* name) {
-  xio_fld_def def{};
-  if (xio_get_fld_def(file, xio_num(file, 2, record_type, name), &def) != XIO_OK) return;
-  std::string label = std::string(def.description) + ":";
-  if (label.size() > 26) label.resize(26);
-  xw_chg_title(panel, &field, label.c_str());
-}
 
 void CustomerSetupTask::Start() { ar_run_customer_setup(this); }
 
@@ -200,7 +148,7 @@ short arCustomerSetup::RecordRead(x_setup_info* info) {
   x_value_def today{};
   xd_get_date(&today.date);
   xio_put_field(info->file, kCustomerRecord, xio_num(info->file, 2, kCustomerRecord, "CESTDT"), &today);
-  PutRecordAlpha(info->file, kCustomerRecord, "CLSTINT", RecordAlpha(info->file, kCustomerRecord, "CUST"));
+  ar_put_record_alpha(info->file, kCustomerRecord, "CLSTINT", ar_record_alpha(info->file, kCustomerRecord, "CUST"));
   return 1;
 }
 
@@ -210,13 +158,13 @@ bool arCustomerSetup::HasOpenItems(const std::string& customer) {
   const short activity = ar_opened_file(AR_OPEN_ACTIVITY_FILE(&request, 0, 0), request);
   if (activity == 0) return false;
   constexpr short kStatusRecord = 1;
-  PutRecordAlpha(activity, kStatusRecord, "SCUST", customer);
+  ar_put_record_alpha(activity, kStatusRecord, "SCUST", customer);
   bool open = false;
   for (short status = xio_rd_ge(activity, kStatusRecord, 0, 0);
-       status == XIO_OK && RecordAlpha(activity, kStatusRecord, "SCUST") == customer;
+       status == XIO_OK && ar_record_alpha(activity, kStatusRecord, "SCUST") == customer;
        status = xio_rd_next(activity, kStatusRecord, 0, 0)) {
-    const double item = RecordNumber(activity, kStatusRecord, "SSTAT");
-    if ((item == kStatusUnpaid || item == kStatusHeld) && RecordNumber(activity, kStatusRecord, "SBALAMT") != 0) {
+    const double item = ar_record_number(activity, kStatusRecord, "SSTAT");
+    if ((item == kStatusUnpaid || item == kStatusHeld) && ar_record_number(activity, kStatusRecord, "SBALAMT") != 0) {
       open = true;
       break;
     }
@@ -227,12 +175,12 @@ bool arCustomerSetup::HasOpenItems(const std::string& customer) {
 
 short arCustomerSetup::BeforeDelete(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
-  const std::string customer = Alpha(info->key_panel, 1);
-  PutRecordAlpha(s.master_, kTotalsRecord, "CTCUST", customer);
+  const std::string customer = ar_panel_alpha(info->key_panel, 1);
+  ar_put_record_alpha(s.master_, kTotalsRecord, "CTCUST", customer);
   bool active = false;
   if (xio_rd_record(s.master_, kTotalsRecord, 0, 0) == XIO_OK)
     for (const char* total : {"CTARTOT", "CTRETBL", "CTTRTBL"})
-      if (RecordNumber(s.master_, kTotalsRecord, total) != 0) active = true;
+      if (ar_record_number(s.master_, kTotalsRecord, total) != 0) active = true;
   // Totals are kept by the ageing: open items not aged yet count as well.
   if (active || s.HasOpenItems(customer)) {
     wklRCString().Display(XW_MSG_STOP, 4003);
@@ -245,8 +193,8 @@ short arCustomerSetup::BeforeDelete(x_setup_info* info) {
 short arCustomerSetup::AfterDelete(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
   const short file = s.master_;
-  const std::string customer = Alpha(info->key_panel, 1);
-  PutRecordAlpha(file, kTotalsRecord, "CTCUST", customer);
+  const std::string customer = ar_panel_alpha(info->key_panel, 1);
+  ar_put_record_alpha(file, kTotalsRecord, "CTCUST", customer);
   short status = xio_rd_record(file, kTotalsRecord, 0, 1);
   if (status == XIO_OK) status = xio_del_record(file, kTotalsRecord);
   if (status != XIO_OK && status != XIO_NO_RECORD) {
@@ -255,9 +203,9 @@ short arCustomerSetup::AfterDelete(x_setup_info* info) {
   }
   // Keys are case-sensitive: only this customer's own history records go.
   xio_clr_record(file, kHistoryRecord);
-  PutRecordAlpha(file, kHistoryRecord, "CHCUST", customer);
+  ar_put_record_alpha(file, kHistoryRecord, "CHCUST", customer);
   status = xio_rd_ge(file, kHistoryRecord, 0, 0);
-  while (status == XIO_OK && RecordAlpha(file, kHistoryRecord, "CHCUST") == customer) {
+  while (status == XIO_OK && ar_record_alpha(file, kHistoryRecord, "CHCUST") == customer) {
     status = xio_del_record(file, kHistoryRecord);
     if (status == XIO_OK) status = xio_rd_next(file, kHistoryRecord, 0, 0);
   }
@@ -265,15 +213,8 @@ short arCustomerSetup::AfterDelete(x_setup_info* info) {
     xw_wr_message(0, XW_MSG_STOP, xio_io_error(file, status).c_str(), 0);
     return 0;
   }
-  s.warning_pending_ = !s.delete_warning_suppressed_;
+  s.warning_.Due();
   return 1;
-}
-
-short arCustomerSetup::OnDeleteWarningPanel(short panel, short message, short, short, short, long, long) {
-  if (message != XW_MSG_BUTTON && message != XW_MSG_CLOSE_REQUEST) return 1;
-  if (auto* s = static_cast<arCustomerSetup*>(xw_get_data(panel))) s->delete_warning_suppressed_ = Number(panel, 1) != 0;
-  xw_cls_window(panel);
-  return 0;
 }
 
 short arCustomerSetup::BuildPage(x_setup_info* info) {
@@ -318,10 +259,10 @@ short arCustomerSetup::BuildPage(x_setup_info* info) {
 void arCustomerSetup::ShowContactName(short panel, short field) {
   if (!standard_) return;
   xw_clr_text(panel, field, 35);
-  const std::string contact = Alpha(panel, field);
+  const std::string contact = ar_panel_alpha(panel, field);
   if (contact.empty()) return;
-  PutRecordAlpha(standard_, 1, "COCONT", contact);
-  const std::string text = xio_rd_record(standard_, 1, 0, 0) == XIO_OK ? RecordAlpha(standard_, 1, "CONAME")
+  ar_put_record_alpha(standard_, 1, "COCONT", contact);
+  const std::string text = xio_rd_record(standard_, 1, 0, 0) == XIO_OK ? ar_record_alpha(standard_, 1, "CONAME")
                                                                          : wklRepTermCode("<301I> not found");
   xw_wr_text(panel, field, text.c_str());
 }
@@ -329,11 +270,11 @@ void arCustomerSetup::ShowContactName(short panel, short field) {
 void arCustomerSetup::ShowTaxGroupName(short panel, short field) {
   if (!tax_) return;
   xw_clr_text(panel, field, 30);
-  const std::string group = Alpha(panel, field);
+  const std::string group = ar_panel_alpha(panel, field);
   if (group.empty()) return;
   constexpr short kGroupRecord = 2;
-  PutRecordAlpha(tax_, kGroupRecord, "GROUP", group);
-  const std::string text = xio_rd_record(tax_, kGroupRecord, 0, 0) == XIO_OK ? RecordAlpha(tax_, kGroupRecord, "GDESC")
+  ar_put_record_alpha(tax_, kGroupRecord, "GROUP", group);
+  const std::string text = xio_rd_record(tax_, kGroupRecord, 0, 0) == XIO_OK ? ar_record_alpha(tax_, kGroupRecord, "GDESC")
                                                                               : wklRepTermCode("<37I> not found");
   xw_wr_text(panel, field, text.c_str());
 }
@@ -341,23 +282,23 @@ void arCustomerSetup::ShowTaxGroupName(short panel, short field) {
 void arCustomerSetup::UpdateFinanceChargeFields(const x_setup_info* info, bool clearing) {
   const short panel = info->page_panel;
   if (!finance_charges_used_ || !master_) {
-    for (short field = kExempt; field <= kFlat; ++field) Enable(panel, field, false);
+    for (short field = kExempt; field <= kFlat; ++field) ar_enable_field(panel, field, false);
     return;
   }
-  Enable(panel, kExempt, true);
-  if (Number(panel, kExempt) != 0) {
-    for (short field = kRateType; field <= kFlat; ++field) Enable(panel, field, false);
+  ar_enable_field(panel, kExempt, true);
+  if (ar_panel_number(panel, kExempt) != 0) {
+    for (short field = kRateType; field <= kFlat; ++field) ar_enable_field(panel, field, false);
     return;
   }
-  Enable(panel, kRateType, true);
-  const short rate = static_cast<short>(Number(panel, kRateType));
+  ar_enable_field(panel, kRateType, true);
+  const short rate = static_cast<short>(ar_panel_number(panel, kRateType));
   const bool percent = rate == kRatePercent || rate == kRateBoth;
   const bool flat = rate == kRateFlat || rate == kRateBoth;
-  Enable(panel, kPercent, percent);
-  Enable(panel, kFlat, flat);
+  ar_enable_field(panel, kPercent, percent);
+  ar_enable_field(panel, kFlat, flat);
   if (!clearing) return;
-  if (!percent) PutNumber(panel, kPercent, 0);
-  if (!flat) PutNumber(panel, kFlat, 0);
+  if (!percent) ar_put_panel_number(panel, kPercent, 0);
+  if (!flat) ar_put_panel_number(panel, kFlat, 0);
 }
 
 short arCustomerSetup::ShowPage(x_setup_info* info) {
@@ -408,14 +349,7 @@ void arCustomerSetup::UpdateButtons(const x_setup_info* info) {
 short arCustomerSetup::PageRefresh(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
   s.UpdateButtons(info);
-  if (s.warning_pending_) {
-    s.warning_pending_ = false;
-    const short panel = xw_display_panel(s.screen_, "SM", "ABWARN", info->task_id, OnDeleteWarningPanel, &s);
-    if (panel) {
-      short button = 0;
-      xw_rd_panel(panel, &button);
-    }
-  }
+  s.warning_.ShowIfDue(s.screen_, "SM", info->task_id);
   return 1;
 }
 
@@ -425,7 +359,7 @@ short arCustomerSetup::ValidateField(x_setup_info* info) {
   if (info->button) {
     switch (info->button) {
       case kTotals:
-        s.ShowTotals(info, Alpha(info->key_panel, 1), Alpha(info->key_panel, kKeyName));
+        s.ShowTotals(info, ar_panel_alpha(info->key_panel, 1), ar_panel_alpha(info->key_panel, kKeyName));
         break;
       case kMail:
         s.SendMail(info);
@@ -461,9 +395,9 @@ short arCustomerSetup::ValidateField(x_setup_info* info) {
       return 1;
     case kTaxes: {
       if (field != kTaxGroup || !s.tax_) return 1;
-      const std::string group = Alpha(panel, field);
+      const std::string group = ar_panel_alpha(panel, field);
       if (group.empty()) return 1;
-      PutRecordAlpha(s.tax_, 2, "GROUP", group);
+      ar_put_record_alpha(s.tax_, 2, "GROUP", group);
       if (xio_find_record(s.tax_, 2, 0) != XIO_OK) {
         const std::string text = "Tax group " + group + " not set up.";
         xw_wr_message(0, XW_MSG_WARNING, text.c_str(), 0);
@@ -484,14 +418,14 @@ short arCustomerSetup::Lookup(x_setup_info* info) {
   if (info->page == 0) {
     if (field != 1) return X_SETUP_NO_LIST;
     char value[AR_CODE_LEN + 1] = {};
-    std::snprintf(value, sizeof value, "%s", Alpha(panel, 1).c_str());
+    std::snprintf(value, sizeof value, "%s", ar_panel_alpha(panel, 1).c_str());
     if (AR_LIST_CUSTOMERS(info->task_id, s.master_, value, 0, 0) != 1) return X_SETUP_NOTHING_CHOSEN;
     info->chosen_file = s.master_;
     info->chosen_record_type = kCustomerRecord;
     info->chosen_field = "CUST";
     return X_SETUP_CHOSEN;
   }
-  const std::string customer = Alpha(info->key_panel, 1);
+  const std::string customer = ar_panel_alpha(info->key_panel, 1);
   if ((info->page == kContacts && field >= 1 && field <= 10) || (info->page == kBilling && field == kBillingContact)) {
     if (!s.standard_) return X_SETUP_NO_LIST;
     char value[AR_DOCUMENT_LEN + 1] = {};
@@ -535,7 +469,7 @@ short arCustomerSetup::FieldChanged(x_setup_info* info) {
   const short panel = info->event_panel;
   if (info->page == kBilling && (info->field == kExempt || info->field == kRateType)) {
     s.UpdateFinanceChargeFields(info, info->field == kRateType);
-  } else if (info->page == kChecklist && info->field % 2 == 1 && Number(panel, info->field) != 0) {
+  } else if (info->page == kChecklist && info->field % 2 == 1 && ar_panel_number(panel, info->field) != 0) {
     const short date_field = static_cast<short>(info->field + 1);
     x_value_def date{};
     xw_get_field(panel, date_field, &date);
@@ -555,9 +489,9 @@ short arCustomerSetup::FieldChanged(x_setup_info* info) {
 
 void arCustomerSetup::SendMail(const x_setup_info* info) {
   std::string address;
-  if (info->page_shown == kBilling) address = Alpha(info->page_panel, kBillingEmail);
-  else if (info->page_shown == kGeneral) address = Alpha(info->page_panel, kGeneralEmail);
-  else address = RecordAlpha(master_, kCustomerRecord, "CEMAIL");
+  if (info->page_shown == kBilling) address = ar_panel_alpha(info->page_panel, kBillingEmail);
+  else if (info->page_shown == kGeneral) address = ar_panel_alpha(info->page_panel, kGeneralEmail);
+  else address = ar_record_alpha(master_, kCustomerRecord, "CEMAIL");
   wklMail mail(address, "", "", 9);
   if (!mail.Sent()) xw_wr_message(0, XW_MSG_STOP, mail.Error().c_str(), 0);
 }
@@ -600,7 +534,7 @@ void arCustomerSetup::ShowTotals(const x_setup_info* info, const std::string& cu
   def.callbacks[X_SETUP_PAGE_BUILT] = BuildTotalsPage;
   def.callbacks[X_SETUP_PAGE_SHOWN] = TotalsPageShown;
   xio_clr_record(master_, kTotalsRecord);
-  PutRecordAlpha(master_, kTotalsRecord, "CTCUST", customer);
+  ar_put_record_alpha(master_, kTotalsRecord, "CTCUST", customer);
   const short status = xio_rd_record(master_, kTotalsRecord, 0, 0);
   if (status != XIO_OK && status != XIO_NO_RECORD) {
     xw_wr_message(0, XW_MSG_STOP, xio_io_error(master_, status).c_str(), 0);
@@ -608,7 +542,7 @@ void arCustomerSetup::ShowTotals(const x_setup_info* info, const std::string& cu
   }
   if (status == XIO_NO_RECORD) {
     xio_init_record(master_, kTotalsRecord);
-    PutRecordAlpha(master_, kTotalsRecord, "CTCUST", customer);
+    ar_put_record_alpha(master_, kTotalsRecord, "CTCUST", customer);
   }
   customer_key_panel_ = info->key_panel;
   customer_page_panel_ = info->page_panel;

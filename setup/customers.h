@@ -14,6 +14,7 @@
 
 #include "platform/app/task.h"
 #include "platform/ui/record_setup.h"
+#include "setup/setup_fields.h"
 
 void ar_run_customer_setup(qvTask* task);
 
@@ -46,8 +47,6 @@ class arCustomerSetup {
   static short BuildTotalsPage(x_setup_info* info);
   static short TotalsPageShown(x_setup_info* info);
 
-  static short OnDeleteWarningPanel(short panel, short message, short field, short type, short id, long a5, long a6);
-
  private:
   static arCustomerSetup& Of(const x_setup_info* info) { return *static_cast<arCustomerSetup*>(info->context); }
 
@@ -74,15 +73,10 @@ class arCustomerSetup {
   bool finance_charges_used_ = true;
   bool billing_installed_ = false;
   bool mail_enabled_ = false;
-  bool delete_warning_suppressed_ = false;
-  bool warning_pending_ = false;  // a delete was committed: its warning shows next
+  arDeleteWarning warning_;
   State state_ = State::Browsing;
   // While the totals window is open: the customer window, the owner panel and the name shown.
   short customer_key_panel_ = 0, customer_page_panel_ = 0, owner_panel_ = 0;
   std::string totals_name_;
   bool totals_page_hidden_ = false;
 };
-
-// Writes a field's label from the description of a record field: the description and ":", at
-// most 26 characters.
-void ar_write_field_description_label(short panel, short field, short file, short record_type, const char* name);

@@ -31,3 +31,10 @@ class CustomerSetupTask : public arTask {
   using arTask::arTask;
   void Start() override;
 };
+
+// Contact Setup (4004): the record-setup window over the contacts (setup/contacts.h).
+class ContactSetupTask : public arTask {
+ public:
+  using arTask::arTask;
+  void Start() override;
+};

@@ -35,8 +35,7 @@ constexpr arCatalogueRow kCatalogue[] = {
     {{AR_ID_CUSTOMERS, 10020, 10120, QV_FLAG_BACKGROUND, 4001}, ar_construct<CustomerSetupTask>},
     // QACustomersTask
     {{AR_ID_QUICK_ADD_CUSTOMERS, 10021, 10121, QV_FLAG_BACKGROUND, 0}, setting},
-    // ContactSetupTask
-    {{AR_ID_CONTACTS, 10023, 10123, QV_FLAG_BACKGROUND, 4004}, unavailable},
+    {{AR_ID_CONTACTS, 10023, 10123, QV_FLAG_BACKGROUND, 4004}, ar_construct<ContactSetupTask>},
     // QAContactsTask
     {{AR_ID_QUICK_ADD_CONTACTS, 10024, 10124, QV_FLAG_BACKGROUND, 0}, setting},
     {{AR_ID_TAX_RATES, 10028, 10128, QV_FLAG_BACKGROUND, 4009}, ar_construct<arSetupTaxRatesTask>},

@@ -846,9 +846,9 @@ class QtRecordSetupTest : public QtFrontEndTest {
     std::filesystem::remove_all(folder_);
     db::Company::open(folder_, db::FolderMissing::Create);
     xio_set_dictionary_dir(UI_TEST_DICTIONARIES);
-    xio_define_prenamed("ARS", 1, "CUST.TST", "ui_records");
+    xio_define_prenamed("SMI", 1, "CUST.TST", "ui_records");
     xio_open_def def{};
-    ASSERT_EQ(xio_open_prenamed_def(&def, "ARS", 1, XIO_UPDATE), 0);
+    ASSERT_EQ(xio_open_prenamed_def(&def, "SMI", 1, XIO_UPDATE), 0);
     ASSERT_EQ(xio_open_prenamed_file(&def, true), 0);
     x_value_def v{};
     x_set_alpha(v, "C100");
@@ -871,7 +871,7 @@ class QtRecordSetupTest : public QtFrontEndTest {
       std::snprintf(d.title, sizeof d.title, "Customer Setup");
       d.application = 9;
       d.task = 1;
-      std::snprintf(d.file_name, sizeof d.file_name, "ars");
+      std::snprintf(d.file_name, sizeof d.file_name, "smi");
       d.words[2] = 1;
       d.words[3] = 2;
       d.callbacks[X_SETUP_WINDOW_BUILT] = DrawLinkIcon;
@@ -930,8 +930,8 @@ TEST_F(QtRecordSetupTest, PagesAndIconsByClicksAreTheMacroOfTheSameActions) {
       key Tab
       expect field 2 "Acme Supply"
       page 2
-      icon ARS1/KEY 1
-      close ARS1/KEY
+      icon SMI1/KEY 1
+      close SMI1/KEY
     )");
     Replay(script);
   }

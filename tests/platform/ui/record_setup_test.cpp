@@ -53,7 +53,7 @@ short Record(x_setup_info* info) {
   if (Slot == X_SETUP_LOOKUP && probe->answers.count(Slot) && probe->answers[Slot] == X_SETUP_CHOSEN) {
     // The customer C300 chosen through a second handle on the window's file.
     xio_open_def def{};
-    xio_open_prenamed_def(&def, "ARS", 1, XIO_READ_ONLY);
+    xio_open_prenamed_def(&def, "SMI", 1, XIO_READ_ONLY);
     xio_open_prenamed_file(&def, false);
     probe->lookup = def.file;
     x_value_def v{};
@@ -79,9 +79,9 @@ class RecordSetupTest : public UiTest {
     UiTest::SetUp();
     OpenCompany();
     xio_set_dictionary_dir(UI_TEST_DICTIONARIES);
-    xio_define_prenamed("ARS", 1, "CUST.TST", "ui_records");
+    xio_define_prenamed("SMI", 1, "CUST.TST", "ui_records");
     xio_open_def def{};
-    ASSERT_EQ(xio_open_prenamed_def(&def, "ARS", 1, XIO_UPDATE), 0);
+    ASSERT_EQ(xio_open_prenamed_def(&def, "SMI", 1, XIO_UPDATE), 0);
     ASSERT_EQ(xio_open_prenamed_file(&def, true), 0);
     file_ = def.file;
     Add("C100", "Acme Supply", 125000);
@@ -112,7 +112,7 @@ class RecordSetupTest : public UiTest {
     std::snprintf(d.title, sizeof d.title, "Customer Setup");
     d.application = 9;
     d.task = 1;
-    std::snprintf(d.file_name, sizeof d.file_name, "ars");
+    std::snprintf(d.file_name, sizeof d.file_name, "smi");
     d.words[2] = kCustomer;
     d.words[3] = 2;
     d.callbacks[X_SETUP_OPEN] = Record<X_SETUP_OPEN>;
@@ -162,18 +162,18 @@ class RecordSetupTest : public UiTest {
 
 TEST_F(RecordSetupTest, ReadsAddsChangesAndDeletesWithTheCallbacksInTurn) {
   Play("command 1\n"
-       "expect window ARS1/KEY\nexpect title \"Customer Setup\"\nexpect page Balance\n"
+       "expect window SMI1/KEY\nexpect title \"Customer Setup\"\nexpect page Balance\n"
        "type 1 C100\nkey Tab\nexpect field 2 \"Acme Supply\"\n"
        "page 1\nexpect field 1 \"1,250.00\"\n"
        // a record of its own: the balance typed on the page, the name on the key panel
-       "button ARS1/KEY 20\ntype 1 C400\nkey Tab\ntype 2 \"Dell Roofing\"\n"
-       "page Balance\ntype 1 \"12.50\"\nkey Tab\nbutton ARS1/KEY 3\n"
-       "expect window ARS1/KEY\nexpect field 1 \"\"\n"
+       "button SMI1/KEY 20\ntype 1 C400\nkey Tab\ntype 2 \"Dell Roofing\"\n"
+       "page Balance\ntype 1 \"12.50\"\nkey Tab\nbutton SMI1/KEY 3\n"
+       "expect window SMI1/KEY\nexpect field 1 \"\"\n"
        // a change to an existing one
        "type 1 C200\nkey Tab\ntype 2 \"Brick & Stone\"\nbutton 3\n"
        // and a delete, confirmed
        "type 1 C300\nkey Tab\nbutton 21\nanswer Yes\n"
-       "close ARS1/KEY\nexpect window none\n");
+       "close SMI1/KEY\nexpect window none\n");
   EXPECT_EQ(Stored("C400"), "Dell Roofing");
   EXPECT_EQ(Stored("C200"), "Brick & Stone");
   EXPECT_EQ(Stored("C300"), "(none)");
@@ -249,9 +249,9 @@ TEST_F(RecordSetupTest, ARecordAnotherProcessChangesCannotBeChangedHere) {
   const std::filesystem::path company = folder_;
   testsupport::AnotherUser other(company, [] {
     xio_set_dictionary_dir(UI_TEST_DICTIONARIES);
-    xio_define_prenamed("ARS", 1, "CUST.TST", "ui_records");
+    xio_define_prenamed("SMI", 1, "CUST.TST", "ui_records");
     xio_open_def def{};
-    if (short s = xio_open_prenamed_def(&def, "ARS", 1, XIO_UPDATE); s != 0) return s;
+    if (short s = xio_open_prenamed_def(&def, "SMI", 1, XIO_UPDATE); s != 0) return s;
     if (short s = xio_open_prenamed_file(&def, false); s != 0) return s;
     x_value_def v{};
     x_set_alpha(v, "C100");
@@ -277,7 +277,7 @@ short OwnerProc(short, short message, short, short, short, long, long) {
 TEST_F(RecordSetupTest, ARecordWindowTellsItsOwnerWhetherItWasSaved) {
   for (const auto& [script, heard, stored] :
        {std::tuple{"type 2 \"Acme Three\"\nbutton 3\n", XW_MSG_CONDITIONS_ACCEPTED, "Acme Three"},
-        std::tuple{"type 2 \"Gone\"\nclose ARS1/KEY\n", XW_MSG_CONDITIONS_ENDED, "Acme Three"}}) {
+        std::tuple{"type 2 \"Gone\"\nclose SMI1/KEY\n", XW_MSG_CONDITIONS_ENDED, "Acme Three"}}) {
     Restart();
     owner_heard = 0;
     const short owner = xw_display_panel(0, "TEST", "FIELDS", 7, OwnerProc, nullptr);
@@ -299,7 +299,7 @@ TEST_F(RecordSetupTest, PagesAndIconsAnswerTheMacroLinesAsTheUserSeesThem) {
   const short link = xw_draw_icon(window_, 2, 48, 11002, 0, 0);
   xw_chg_icon(window_, link, 11001);
   log.clear();
-  Play("expect icon 2 11001\nexpect icon ARS1/KEY 1 158\nicon 1\n");
+  Play("expect icon 2 11001\nexpect icon SMI1/KEY 1 158\nicon 1\n");
   EXPECT_THAT(Failure("expect icon 2 11002\n"), HasSubstr("icon 2: expected 11002, found 11001"));
   EXPECT_THAT(Failure("icon 7\n"), HasSubstr("has no icon 7"));
   EXPECT_THAT(Failure("expect page Type\n"), HasSubstr("expected page 2 \"Type\", found page 1 \"Balance\""));

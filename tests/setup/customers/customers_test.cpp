@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/app/mail.h"
 #include "tests/app/sample_scenario.h"
 #include "tests/suite/arcommon/records.h"
 
@@ -32,7 +33,16 @@ class CustomerSetup : public apptest::SampleScenario {
     ASSERT_EQ(xio_wr_record(master, 3), XIO_OK);
     xio_cls_file(master);
     ar_release_ar_common_module();
+    wklMail::SetSender([this](const std::vector<std::string>& argv) {
+      mails_.push_back(argv);
+      return true;
+    });
   }
+  void TearDown() override {
+    wklMail::SetSender({});
+    SampleScenario::TearDown();
+  }
+  std::vector<std::vector<std::string>> mails_;
 
   std::vector<Row> Records(short type) { return artest::rows(open(AR_OPEN_MASTER_FILE), type); }
   Row Customer(const std::string& id) {
@@ -67,6 +77,22 @@ TEST_F(CustomerSetup, AMacroAddsACustomerShowsTotalsAndDeletesOnlyWhatHasNoBalan
   std::vector<History> history;
   for (const Row& h : Records(3)) history.emplace_back(h.text("CHCUST"), h.number("CHSEQ"));
   EXPECT_THAT(history, ElementsAre(History{"Dormant", 1}, History{"SLOWPAY", 1}));
+}
+
+TEST_F(CustomerSetup, AMacroAddsAContactOfAKnownCustomerAndMailsIt) {
+  PlayMacro(CONTACTS_MACRO);
+  if (HasFatalFailure()) return;
+  EXPECT_THAT(mails_, ElementsAre(ElementsAre("xdg-email", "dana.smith@acme.example")));
+  const Row* dana = nullptr;
+  const std::vector<Row> contacts = artest::rows(open(AR_OPEN_STANDARD_FILE), 1);
+  for (const Row& c : contacts)
+    if (c.text("COCONT") == "DSMITH") dana = &c;
+  ASSERT_NE(dana, nullptr);
+  EXPECT_EQ(dana->text("CONAME"), "Dana Smith");
+  EXPECT_EQ(dana->text("COCUST"), "ACME");
+  EXPECT_EQ(dana->text("COTITLE"), "Site Engineer");
+  EXPECT_EQ(dana->text("COCITY"), "Portsmouth");
+  EXPECT_EQ(dana->text("COEMAIL"), "dana.smith@acme.example");
 }
 
 }  // namespace
