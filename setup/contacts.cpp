@@ -1,9 +1,9 @@
 #include "setup/contacts.h"
 
 #include <cstdio>
-#include <map>
 
 #include "app/binding.h"
+#include "app/panel_fields.h"
 #include "platform/app/mail.h"
 #include "platform/io/io.h"
 #include "platform/text/terms.h"
@@ -28,38 +28,18 @@ void ContactSetupTask::Start() { ar_run_contact_setup(static_cast<short>(ID()));
 
 void ar_run_contact_setup(short task_id) {
   auto* context = new arContactSetup(task_id);
-  x_setup_def def{};
-  std::snprintf(def.title, sizeof def.title, "%s", wklRepTermCode("<301I> Setup").c_str());
-  def.application = static_cast<short>(task_id / 1000);
-  def.task = static_cast<short>(task_id % 1000);
-  std::snprintf(def.file_name, sizeof def.file_name, "ars");
-  def.words[0] = 1;
-  def.words[2] = kContactRecord;
-  def.words[3] = 1;
-  def.words[4] = 1;
-  def.screen = context->Screen();
-  def.context = context;
+  x_setup_def def = ar_setup_definition("<301I> Setup", task_id, "ars", kContactRecord, 1, context);
+  def.words[0] = def.words[4] = 1;
   def.callbacks[X_SETUP_OPEN] = arContactSetup::Open;
   def.callbacks[X_SETUP_CLOSE] = arContactSetup::Close;
   def.callbacks[X_SETUP_PAGE_NAME] = arContactSetup::PageName;
   def.callbacks[X_SETUP_BEFORE_DELETE] = [](x_setup_info*) -> short { return 1; };
   def.callbacks[X_SETUP_AFTER_DELETE] = arContactSetup::AfterDelete;
-  def.callbacks[X_SETUP_PAGE_BUILT] = arContactSetup::BuildPage;
   def.callbacks[X_SETUP_PAGE_REFRESH] = arContactSetup::PageRefresh;
   def.callbacks[X_SETUP_FIELD_CHECK] = arContactSetup::ValidateField;
   def.callbacks[X_SETUP_LOOKUP] = arContactSetup::Lookup;
-  def.callbacks[X_SETUP_PERMISSION] = [](x_setup_info*) -> short { return 1; };
   // A window that did not open has run its close callback, which freed the context.
   x_setup_file(&def);
-}
-
-arContactSetup::arContactSetup(short task_id) : task_id_(task_id), screen_(xw_open_screen_file("AR")) {
-  if (auto* task = dynamic_cast<qvTask*>(qvFindCommand(static_cast<unsigned short>(task_id)))) task->qvTask::Start();
-}
-
-arContactSetup::~arContactSetup() {
-  if (screen_) xw_cls_screen_file(screen_);
-  if (auto* task = dynamic_cast<qvTask*>(qvFindCommand(static_cast<unsigned short>(task_id_)))) task->End(0);
 }
 
 short arContactSetup::Open(x_setup_info* info) {
@@ -85,13 +65,6 @@ short arContactSetup::PageName(x_setup_info* info) {
 
 short arContactSetup::AfterDelete(x_setup_info* info) {
   Of(info).warning_.Due();
-  return 1;
-}
-
-short arContactSetup::BuildPage(x_setup_info* info) {
-  for (short panel : {info->key_panel, info->page_panel})
-    if (const ui::Window* w = ui::FindWindow(panel))
-      for (const auto& [number, field] : std::map(w->fields)) wklExpandTextForField(panel, number, 0);
   return 1;
 }
 
@@ -126,17 +99,11 @@ short arContactSetup::ValidateField(x_setup_info* info) {
 short arContactSetup::Lookup(x_setup_info* info) {
   arContactSetup& s = Of(info);
   if (info->page != kGeneral || info->field != kCustomerField || !s.master_) return X_SETUP_NO_LIST;
-  char value[AR_CODE_LEN + 1] = {};
-  std::snprintf(value, sizeof value, "%s", ar_panel_alpha(info->event_panel, kCustomerField).c_str());
-  if (AR_LIST_CUSTOMERS(info->task_id, s.master_, value, 0, 0) != 1) return X_SETUP_NOTHING_CHOSEN;
-  info->chosen_file = s.master_;
-  info->chosen_record_type = 1;
-  info->chosen_field = "CUST";
-  return X_SETUP_CHOSEN;
+  return ar_lookup_customer(info, s.master_, ar_field_value(info->event_panel, kCustomerField).alpha);
 }
 
 void arContactSetup::SendMail(const x_setup_info* info) {
-  const std::string address = info->page_shown == kGeneral ? ar_panel_alpha(info->page_panel, kEmailField)
+  const std::string address = info->page_shown == kGeneral ? std::string(ar_field_value(info->page_panel, kEmailField).alpha)
                                                             : ar_record_alpha(info->file, kContactRecord, "COEMAIL");
   wklMail mail(address, "", "", 9);
   if (!mail.Sent()) xw_wr_message(0, XW_MSG_STOP, mail.Error().c_str(), 0);

@@ -11,20 +11,14 @@
 
 void ar_run_contact_setup(short task_id);
 
-class arContactSetup {
+class arContactSetup : public arSetupContext {
  public:
-  explicit arContactSetup(short task_id);
-  ~arContactSetup();
-  arContactSetup(const arContactSetup&) = delete;
-  arContactSetup& operator=(const arContactSetup&) = delete;
-
-  short Screen() const { return screen_; }
+  using arSetupContext::arSetupContext;
 
   static short Open(x_setup_info* info);
   static short Close(x_setup_info* info);
   static short PageName(x_setup_info* info);
   static short AfterDelete(x_setup_info* info);
-  static short BuildPage(x_setup_info* info);
   static short PageRefresh(x_setup_info* info);
   static short ValidateField(x_setup_info* info);
   static short Lookup(x_setup_info* info);
@@ -33,8 +27,6 @@ class arContactSetup {
   static arContactSetup& Of(const x_setup_info* info) { return *static_cast<arContactSetup*>(info->context); }
   void SendMail(const x_setup_info* info);
 
-  short task_id_;
-  short screen_ = 0;
   short master_ = 0;
   bool mail_enabled_ = false;
   arDeleteWarning warning_;

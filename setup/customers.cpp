@@ -8,8 +8,10 @@
 #include <filesystem>
 
 #include "app/binding.h"
+#include "app/panel_fields.h"
 #include "platform/app/mail.h"
 #include "platform/base/date.h"
+#include "platform/base/stop_point.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"
 #include "platform/text/rcstring.h"
@@ -54,15 +56,7 @@ void CustomerSetupTask::Start() { ar_run_customer_setup(this); }
 void ar_run_customer_setup(qvTask* task) {
   const short task_id = static_cast<short>(task->ID());
   auto* context = new arCustomerSetup(task_id);
-  x_setup_def def{};
-  std::snprintf(def.title, sizeof def.title, "%s", wklRepTermCode("<300I> Setup").c_str());
-  def.application = static_cast<short>(task_id / 1000);
-  def.task = static_cast<short>(task_id % 1000);
-  std::snprintf(def.file_name, sizeof def.file_name, "arm");
-  def.words[2] = kCustomerRecord;
-  def.words[3] = kNamedPages;
-  def.screen = context->Screen();
-  def.context = context;
+  x_setup_def def = ar_setup_definition("<300I> Setup", task_id, "arm", kCustomerRecord, kNamedPages, context);
   def.callbacks[X_SETUP_OPEN] = arCustomerSetup::Open;
   def.callbacks[X_SETUP_CLOSE] = arCustomerSetup::Close;
   def.callbacks[X_SETUP_PAGE_NAME] = arCustomerSetup::PageName;
@@ -75,18 +69,8 @@ void ar_run_customer_setup(qvTask* task) {
   def.callbacks[X_SETUP_FIELD_CHECK] = arCustomerSetup::ValidateField;
   def.callbacks[X_SETUP_LOOKUP] = arCustomerSetup::Lookup;
   def.callbacks[X_SETUP_FIELD_CHANGED] = arCustomerSetup::FieldChanged;
-  def.callbacks[X_SETUP_PERMISSION] = [](x_setup_info*) -> short { return 1; };
   // A window that did not open has run its close callback, which freed the context.
   x_setup_file(&def);
-}
-
-arCustomerSetup::arCustomerSetup(short task_id) : task_id_(task_id), screen_(xw_open_screen_file("AR")) {
-  if (auto* task = dynamic_cast<qvTask*>(qvFindCommand(static_cast<unsigned short>(task_id)))) task->qvTask::Start();
-}
-
-arCustomerSetup::~arCustomerSetup() {
-  if (screen_) xw_cls_screen_file(screen_);
-  if (auto* task = dynamic_cast<qvTask*>(qvFindCommand(static_cast<unsigned short>(task_id_)))) task->End(0);
 }
 
 short arCustomerSetup::Open(x_setup_info* info) {
@@ -175,7 +159,7 @@ bool arCustomerSetup::HasOpenItems(const std::string& customer) {
 
 short arCustomerSetup::BeforeDelete(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
-  const std::string customer = ar_panel_alpha(info->key_panel, 1);
+  const std::string customer = std::string(ar_field_value(info->key_panel, 1).alpha);
   ar_put_record_alpha(s.master_, kTotalsRecord, "CTCUST", customer);
   bool active = false;
   if (xio_rd_record(s.master_, kTotalsRecord, 0, 0) == XIO_OK)
@@ -193,7 +177,7 @@ short arCustomerSetup::BeforeDelete(x_setup_info* info) {
 short arCustomerSetup::AfterDelete(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
   const short file = s.master_;
-  const std::string customer = ar_panel_alpha(info->key_panel, 1);
+  const std::string customer = std::string(ar_field_value(info->key_panel, 1).alpha);
   ar_put_record_alpha(file, kTotalsRecord, "CTCUST", customer);
   short status = xio_rd_record(file, kTotalsRecord, 0, 1);
   if (status == XIO_OK) status = xio_del_record(file, kTotalsRecord);
@@ -207,6 +191,7 @@ short arCustomerSetup::AfterDelete(x_setup_info* info) {
   status = xio_rd_ge(file, kHistoryRecord, 0, 0);
   while (status == XIO_OK && ar_record_alpha(file, kHistoryRecord, "CHCUST") == customer) {
     status = xio_del_record(file, kHistoryRecord);
+    x_stop_point("history", "AR_CUSTOMER_STOP_AT", "AR_CUSTOMER_STOP_FD");
     if (status == XIO_OK) status = xio_rd_next(file, kHistoryRecord, 0, 0);
   }
   if (status != XIO_OK && status != XIO_END) {
@@ -259,7 +244,7 @@ short arCustomerSetup::BuildPage(x_setup_info* info) {
 void arCustomerSetup::ShowContactName(short panel, short field) {
   if (!standard_) return;
   xw_clr_text(panel, field, 35);
-  const std::string contact = ar_panel_alpha(panel, field);
+  const std::string contact = std::string(ar_field_value(panel, field).alpha);
   if (contact.empty()) return;
   ar_put_record_alpha(standard_, 1, "COCONT", contact);
   const std::string text = xio_rd_record(standard_, 1, 0, 0) == XIO_OK ? ar_record_alpha(standard_, 1, "CONAME")
@@ -270,7 +255,7 @@ void arCustomerSetup::ShowContactName(short panel, short field) {
 void arCustomerSetup::ShowTaxGroupName(short panel, short field) {
   if (!tax_) return;
   xw_clr_text(panel, field, 30);
-  const std::string group = ar_panel_alpha(panel, field);
+  const std::string group = std::string(ar_field_value(panel, field).alpha);
   if (group.empty()) return;
   constexpr short kGroupRecord = 2;
   ar_put_record_alpha(tax_, kGroupRecord, "GROUP", group);
@@ -286,19 +271,20 @@ void arCustomerSetup::UpdateFinanceChargeFields(const x_setup_info* info, bool c
     return;
   }
   ar_enable_field(panel, kExempt, true);
-  if (ar_panel_number(panel, kExempt) != 0) {
+  if (ar_field_value(panel, kExempt).number != 0) {
     for (short field = kRateType; field <= kFlat; ++field) ar_enable_field(panel, field, false);
     return;
   }
   ar_enable_field(panel, kRateType, true);
-  const short rate = static_cast<short>(ar_panel_number(panel, kRateType));
+  const short rate = static_cast<short>(ar_field_value(panel, kRateType).number);
   const bool percent = rate == kRatePercent || rate == kRateBoth;
   const bool flat = rate == kRateFlat || rate == kRateBoth;
   ar_enable_field(panel, kPercent, percent);
   ar_enable_field(panel, kFlat, flat);
   if (!clearing) return;
-  if (!percent) ar_put_panel_number(panel, kPercent, 0);
-  if (!flat) ar_put_panel_number(panel, kFlat, 0);
+  x_value_def zero{};
+  if (!percent) ar_set_field_changed(panel, kPercent, &zero);
+  if (!flat) ar_set_field_changed(panel, kFlat, &zero);
 }
 
 short arCustomerSetup::ShowPage(x_setup_info* info) {
@@ -359,7 +345,7 @@ short arCustomerSetup::ValidateField(x_setup_info* info) {
   if (info->button) {
     switch (info->button) {
       case kTotals:
-        s.ShowTotals(info, ar_panel_alpha(info->key_panel, 1), ar_panel_alpha(info->key_panel, kKeyName));
+        s.ShowTotals(info, std::string(ar_field_value(info->key_panel, 1).alpha), std::string(ar_field_value(info->key_panel, kKeyName).alpha));
         break;
       case kMail:
         s.SendMail(info);
@@ -395,7 +381,7 @@ short arCustomerSetup::ValidateField(x_setup_info* info) {
       return 1;
     case kTaxes: {
       if (field != kTaxGroup || !s.tax_) return 1;
-      const std::string group = ar_panel_alpha(panel, field);
+      const std::string group = std::string(ar_field_value(panel, field).alpha);
       if (group.empty()) return 1;
       ar_put_record_alpha(s.tax_, 2, "GROUP", group);
       if (xio_find_record(s.tax_, 2, 0) != XIO_OK) {
@@ -417,15 +403,9 @@ short arCustomerSetup::Lookup(x_setup_info* info) {
   const short field = info->field;
   if (info->page == 0) {
     if (field != 1) return X_SETUP_NO_LIST;
-    char value[AR_CODE_LEN + 1] = {};
-    std::snprintf(value, sizeof value, "%s", ar_panel_alpha(panel, 1).c_str());
-    if (AR_LIST_CUSTOMERS(info->task_id, s.master_, value, 0, 0) != 1) return X_SETUP_NOTHING_CHOSEN;
-    info->chosen_file = s.master_;
-    info->chosen_record_type = kCustomerRecord;
-    info->chosen_field = "CUST";
-    return X_SETUP_CHOSEN;
+    return ar_lookup_customer(info, s.master_, ar_field_value(panel, 1).alpha);
   }
-  const std::string customer = ar_panel_alpha(info->key_panel, 1);
+  const std::string customer = std::string(ar_field_value(info->key_panel, 1).alpha);
   if ((info->page == kContacts && field >= 1 && field <= 10) || (info->page == kBilling && field == kBillingContact)) {
     if (!s.standard_) return X_SETUP_NO_LIST;
     char value[AR_DOCUMENT_LEN + 1] = {};
@@ -469,19 +449,14 @@ short arCustomerSetup::FieldChanged(x_setup_info* info) {
   const short panel = info->event_panel;
   if (info->page == kBilling && (info->field == kExempt || info->field == kRateType)) {
     s.UpdateFinanceChargeFields(info, info->field == kRateType);
-  } else if (info->page == kChecklist && info->field % 2 == 1 && ar_panel_number(panel, info->field) != 0) {
+  } else if (info->page == kChecklist && info->field % 2 == 1 && ar_field_value(panel, info->field).number != 0) {
     const short date_field = static_cast<short>(info->field + 1);
     x_value_def date{};
     xw_get_field(panel, date_field, &date);
     if (date.flags & X_VALUE_NULL || date.date.year == 0) {
       date = {};
       xd_get_date(&date.date);
-      xw_put_field(panel, date_field, &date);
-      xw_field_def def{};
-      xw_get_field_def(panel, date_field, &def);
-      def.changed = 1;
-      xw_chg_field(panel, date_field, &def);
-      xw_wr_fields(panel, date_field, date_field);
+      ar_set_field_changed(panel, date_field, &date);
     }
   }
   return 1;
@@ -489,8 +464,8 @@ short arCustomerSetup::FieldChanged(x_setup_info* info) {
 
 void arCustomerSetup::SendMail(const x_setup_info* info) {
   std::string address;
-  if (info->page_shown == kBilling) address = ar_panel_alpha(info->page_panel, kBillingEmail);
-  else if (info->page_shown == kGeneral) address = ar_panel_alpha(info->page_panel, kGeneralEmail);
+  if (info->page_shown == kBilling) address = std::string(ar_field_value(info->page_panel, kBillingEmail).alpha);
+  else if (info->page_shown == kGeneral) address = std::string(ar_field_value(info->page_panel, kGeneralEmail).alpha);
   else address = ar_record_alpha(master_, kCustomerRecord, "CEMAIL");
   wklMail mail(address, "", "", 9);
   if (!mail.Sent()) xw_wr_message(0, XW_MSG_STOP, mail.Error().c_str(), 0);

@@ -18,16 +18,11 @@
 
 void ar_run_customer_setup(qvTask* task);
 
-class arCustomerSetup {
+class arCustomerSetup : public arSetupContext {
  public:
   enum class State { Browsing, Totals };
 
-  explicit arCustomerSetup(short task_id);
-  ~arCustomerSetup();
-  arCustomerSetup(const arCustomerSetup&) = delete;
-  arCustomerSetup& operator=(const arCustomerSetup&) = delete;
-
-  short Screen() const { return screen_; }
+  using arSetupContext::arSetupContext;
 
   // The window's callbacks (x_setup_callback), each on the context in info->context.
   static short Open(x_setup_info* info);
@@ -64,8 +59,6 @@ class arCustomerSetup {
   // The customer still has open items: a balance not yet aged into its totals.
   bool HasOpenItems(const std::string& customer);
 
-  short task_id_;
-  short screen_ = 0;
   short master_ = 0;
   short standard_ = 0;
   short tax_ = 0;

@@ -1,26 +1,14 @@
 #include "setup/setup_fields.h"
 
+#include <cstdio>
+
+#include "app/binding.h"
+#include "app/panel_fields.h"
+#include "platform/app/task.h"
 #include "platform/io/io.h"
+#include "platform/text/terms.h"
+#include "suite/interfaces/wire.h"
 #include "platform/ui/window.h"
-
-std::string ar_panel_alpha(short panel, short field) {
-  x_value_def v{};
-  xw_get_field(panel, field, &v);
-  return v.alpha;
-}
-
-double ar_panel_number(short panel, short field) {
-  x_value_def v{};
-  xw_get_field(panel, field, &v);
-  return v.number;
-}
-
-void ar_put_panel_number(short panel, short field, double number) {
-  x_value_def v{};
-  v.number = number;
-  xw_put_field(panel, field, &v);
-  xw_wr_fields(panel, field, field);
-}
 
 void ar_enable_field(short panel, short field, bool enabled) {
   xw_field_def def{};
@@ -47,6 +35,16 @@ void ar_put_record_alpha(short file, short record_type, const char* name, std::s
   xio_put_field(file, record_type, xio_num(file, 2, record_type, name), &v);
 }
 
+short ar_lookup_customer(x_setup_info* info, short master, std::string_view typed) {
+  char value[AR_CODE_LEN + 1] = {};
+  typed.copy(value, AR_CODE_LEN);
+  if (AR_LIST_CUSTOMERS(info->task_id, master, value, 0, 0) != 1) return X_SETUP_NOTHING_CHOSEN;
+  info->chosen_file = master;
+  info->chosen_record_type = 1;
+  info->chosen_field = "CUST";
+  return X_SETUP_CHOSEN;
+}
+
 void ar_write_field_description_label(short panel, short field, short file, short record_type, const char* name) {
   xio_fld_def def{};
   if (xio_get_fld_def(file, xio_num(file, 2, record_type, name), &def) != XIO_OK) return;
@@ -66,7 +64,31 @@ void arDeleteWarning::ShowIfDue(short screen, const char* library, short task_id
 
 short arDeleteWarning::OnPanel(short panel, short message, short, short, short, long, long) {
   if (message != XW_MSG_BUTTON && message != XW_MSG_CLOSE_REQUEST) return 1;
-  if (auto* warning = static_cast<arDeleteWarning*>(xw_get_data(panel))) warning->suppressed_ = ar_panel_number(panel, 1) != 0;
+  if (auto* warning = static_cast<arDeleteWarning*>(xw_get_data(panel))) warning->suppressed_ = ar_field_value(panel, 1).number != 0;
   xw_cls_window(panel);
   return 0;
+}
+
+arSetupContext::arSetupContext(short task_id) : task_id_(task_id), screen_(xw_open_screen_file("AR")) {
+  if (auto* task = dynamic_cast<qvTask*>(qvFindCommand(static_cast<unsigned short>(task_id)))) task->qvTask::Start();
+}
+
+arSetupContext::~arSetupContext() {
+  if (screen_) xw_cls_screen_file(screen_);
+  if (auto* task = dynamic_cast<qvTask*>(qvFindCommand(static_cast<unsigned short>(task_id_)))) task->End(0);
+}
+
+x_setup_def ar_setup_definition(const char* title, short task_id, const char* file_name, short record_type,
+                                short named_pages, arSetupContext* context) {
+  x_setup_def def{};
+  std::snprintf(def.title, sizeof def.title, "%s", wklRepTermCode(title).c_str());
+  def.application = static_cast<short>(task_id / 1000);
+  def.task = static_cast<short>(task_id % 1000);
+  std::snprintf(def.file_name, sizeof def.file_name, "%s", file_name);
+  def.words[2] = record_type;
+  def.words[3] = named_pages;
+  def.screen = context->Screen();
+  def.context = context;
+  def.callbacks[X_SETUP_PERMISSION] = [](x_setup_info*) -> short { return 1; };
+  return def;
 }

@@ -124,7 +124,11 @@ FrontEnd::~FrontEnd() {
   ui::RemoveObserver(this);
   qApp->removeEventFilter(this);
   if (wait_cursor_) QApplication::restoreOverrideCursor();
-  for (auto& [handle, view] : views_) DeleteView(view);
+  // Pages first: they live inside their key panel's task window, which takes its children along.
+  std::vector<WindowView*> pages, others;
+  for (auto& [handle, view] : views_) (view->embedded ? pages : others).push_back(view);
+  for (WindowView* view : pages) DeleteView(view);
+  for (WindowView* view : others) DeleteView(view);
 }
 
 // --- What the model tells ----------------------------------------------------------------

@@ -72,15 +72,19 @@ short RecordField(const Setup& s, const char* name) {
   return name && *name ? xio_num(s.info.file, 2, s.info.record_type, name) : 0;
 }
 
+// The panel's fields that show a record field: (panel field, record field). Taken before any
+// value moves, since putting values changes the panel's fields.
+std::vector<std::pair<short, short>> BoundFields(const Setup& s, short panel) {
+  std::vector<std::pair<short, short>> bound;
+  if (const ui::Window* w = ui::FindWindow(panel))
+    for (const auto& [number, field] : w->fields)
+      if (const short n = RecordField(s, field.def.name)) bound.emplace_back(number, n);
+  return bound;
+}
+
 // Record <-> panel, field by name.
 void RecordToPanel(Setup& s, short panel) {
-  const ui::Window* w = ui::FindWindow(panel);
-  if (!w) return;
-  std::vector<std::pair<short, std::string>> named;
-  for (const auto& [number, field] : w->fields) named.emplace_back(number, field.def.name);
-  for (const auto& [number, name] : named) {
-    const short n = RecordField(s, name.c_str());
-    if (n == 0) continue;
+  for (const auto& [number, n] : BoundFields(s, panel)) {
     xw_field_def def{};
     xw_get_field_def(panel, number, &def);
     if (def.type == XW_TEXT) {
@@ -100,13 +104,7 @@ void RecordToPanel(Setup& s, short panel) {
 }
 
 void PanelToRecord(Setup& s, short panel) {
-  const ui::Window* w = ui::FindWindow(panel);
-  if (!w) return;
-  std::vector<std::pair<short, std::string>> named;
-  for (const auto& [number, field] : w->fields) named.emplace_back(number, field.def.name);
-  for (const auto& [number, name] : named) {
-    const short n = RecordField(s, name.c_str());
-    if (n == 0) continue;
+  for (const auto& [number, n] : BoundFields(s, panel)) {
     xw_field_def def{};
     xw_get_field_def(panel, number, &def);
     if (def.type == XW_TEXT) {
@@ -509,6 +507,14 @@ short OpenInformationPage(Setup& s, short page) {
   return panel;
 }
 
+// Labels carry term codes ("<300I>"): the company's words replace them.
+void ExpandLabels(short panel) {
+  std::vector<short> numbers;
+  if (const ui::Window* w = ui::FindWindow(panel))
+    for (const auto& [number, field] : w->fields) numbers.push_back(number);
+  for (short number : numbers) wklExpandTextForField(panel, number, 0);
+}
+
 void DrawButtons(short panel, bool window_bar) {
   if (window_bar) {
     xw_draw_button(panel, kSave, "~Save", 0, 0, XW_BUTTON_DEFAULT);
@@ -557,6 +563,7 @@ bool ShowPage(Setup& s, short page) {
   s.info.page_shown = page;
   s.info.event_panel = panel;
   s.info.page = page;
+  ExpandLabels(panel);
   DrawButtons(panel, false);
   Call(s, X_SETUP_PAGE_BUILT);
   RecordToPanel(s, panel);
@@ -619,6 +626,7 @@ short OpenWindow(std::unique_ptr<Setup> owned) {
     if (const ui::Field* f = panel->FindField(kKeyField)) setup->key_name = f->def.name;
   setup->info.key_panel = key;
   setup->info.event_panel = key;
+  ExpandLabels(key);
   DrawButtons(key, true);
   Call(*setup, X_SETUP_WINDOW_BUILT);
   for (short page = 1; page <= static_cast<short>(setup->page_names.size()); ++page)

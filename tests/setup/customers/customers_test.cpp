@@ -2,6 +2,11 @@
 // totals, is refused a delete and deletes a third; the records are read back.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <tuple>
@@ -77,6 +82,39 @@ TEST_F(CustomerSetup, AMacroAddsACustomerShowsTotalsAndDeletesOnlyWhatHasNoBalan
   std::vector<History> history;
   for (const Row& h : Records(3)) history.emplace_back(h.text("CHCUST"), h.number("CHSEQ"));
   EXPECT_THAT(history, ElementsAre(History{"Dormant", 1}, History{"SLOWPAY", 1}));
+}
+
+// A second process deleting DORMANT is killed between two of its history records: the customer,
+// its totals and its history are all still there.
+TEST_F(CustomerSetup, ADeleteKilledMidwayLeavesTheCustomerWhole) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    setenv("AR_CUSTOMER_STOP_AT", "history", 1);
+    setenv("AR_CUSTOMER_STOP_FD", std::to_string(pipe_fds[1]).c_str(), 1);
+    db::Company::open(folder_);  // a connection of its own
+    PlayMacro(DELETE_MACRO);
+    _exit(1);  // not stopped: the parent reads no point
+  }
+  close(pipe_fds[1]);
+  std::string point;
+  for (char c; read(pipe_fds[0], &c, 1) == 1 && c != '\n';) point += c;
+  close(pipe_fds[0]);
+  ASSERT_EQ(point, "history");
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  EXPECT_EQ(Customer("DORMANT").text("CNAME"), "Dormant Developers");
+  std::vector<std::string> totals;
+  for (const Row& t : Records(2)) totals.push_back(t.text("CTCUST"));
+  EXPECT_THAT(totals, ElementsAre("ACME", "BRIGHT", "DORMANT", "SLOWPAY"));
+  std::vector<std::string> history;
+  for (const Row& h : Records(3)) history.push_back(h.text("CHCUST"));
+  EXPECT_THAT(history, ElementsAre("DORMANT", "DORMANT", "Dormant", "SLOWPAY"));
 }
 
 TEST_F(CustomerSetup, AMacroAddsAContactOfAKnownCustomerAndMailsIt) {
