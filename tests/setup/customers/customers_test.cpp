@@ -26,10 +26,15 @@ class CustomerSetup : public apptest::SampleScenario {
   void SetUp() override {
     SampleScenario::SetUp();
     if (HasFatalFailure()) return;
-    // A history record of another customer whose id differs only in case: keys are exact.
+    // DORMANT's totals, all zero, as an ageing leaves them; and a history record of another
+    // customer whose id differs only in case: keys are exact.
     const short master = open(AR_OPEN_MASTER_FILE);
-    ASSERT_EQ(xio_init_record(master, 3), XIO_OK);
+    ASSERT_EQ(xio_init_record(master, 2), XIO_OK);
     x_value_def v{};
+    x_set_alpha(v, "DORMANT");
+    xio_put_field(master, 2, xio_num(master, 2, 2, "CTCUST"), &v);
+    ASSERT_EQ(xio_wr_record(master, 2), XIO_OK);
+    ASSERT_EQ(xio_init_record(master, 3), XIO_OK);
     x_set_alpha(v, "Dormant");
     xio_put_field(master, 3, xio_num(master, 2, 3, "CHCUST"), &v);
     v = {};
@@ -77,7 +82,7 @@ TEST_F(CustomerSetup, AMacroAddsACustomerShowsTotalsAndDeletesOnlyWhatHasNoBalan
   EXPECT_THAT(customers, ElementsAre("ACME", "BRIGHT", "CITY", "HARBOUR", "SLOWPAY"));
   std::vector<std::string> totals;
   for (const Row& t : Records(2)) totals.push_back(t.text("CTCUST"));
-  EXPECT_THAT(totals, ElementsAre("ACME", "BRIGHT", "SLOWPAY"));
+  EXPECT_THAT(totals, ElementsAre("ACME", "BRIGHT"));
   using History = std::tuple<std::string, double>;
   std::vector<History> history;
   for (const Row& h : Records(3)) history.emplace_back(h.text("CHCUST"), h.number("CHSEQ"));
@@ -111,7 +116,7 @@ TEST_F(CustomerSetup, ADeleteKilledMidwayLeavesTheCustomerWhole) {
   EXPECT_EQ(Customer("DORMANT").text("CNAME"), "Dormant Developers");
   std::vector<std::string> totals;
   for (const Row& t : Records(2)) totals.push_back(t.text("CTCUST"));
-  EXPECT_THAT(totals, ElementsAre("ACME", "BRIGHT", "DORMANT", "SLOWPAY"));
+  EXPECT_THAT(totals, ElementsAre("ACME", "BRIGHT", "DORMANT"));
   std::vector<std::string> history;
   for (const Row& h : Records(3)) history.push_back(h.text("CHCUST"));
   EXPECT_THAT(history, ElementsAre("DORMANT", "DORMANT", "Dormant", "SLOWPAY"));
