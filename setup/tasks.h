@@ -24,3 +24,17 @@ class arSetupTaxGroupsTask : public arTask {
   using arTask::arTask;
   void Start() override;
 };
+
+// Customer Setup (4001): the record-setup window over the customers (setup/customers.h).
+class CustomerSetupTask : public arTask {
+ public:
+  using arTask::arTask;
+  void Start() override;
+};
+
+// Contact Setup (4004): the record-setup window over the contacts (setup/contacts.h).
+class ContactSetupTask : public arTask {
+ public:
+  using arTask::arTask;
+  void Start() override;
+};

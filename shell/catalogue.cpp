@@ -33,12 +33,10 @@ constexpr arCatalogueRow kCatalogue[] = {
     {{AR_ID_CLOSE_YEAR, 10008, 10108, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 3204},
      ar_construct<CloseYearTask>},
     {{AR_ID_CORRESPONDENCE, 10009, 10109, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3205}, ar_construct<CorrespondenceTask>},
-    // CustomerSetupTask
-    {{AR_ID_CUSTOMERS, 10020, 10120, QV_FLAG_BACKGROUND, 4001}, unavailable},
+    {{AR_ID_CUSTOMERS, 10020, 10120, QV_FLAG_BACKGROUND, 4001}, ar_construct<CustomerSetupTask>},
     // QACustomersTask
     {{AR_ID_QUICK_ADD_CUSTOMERS, 10021, 10121, QV_FLAG_BACKGROUND, 0}, setting},
-    // ContactSetupTask
-    {{AR_ID_CONTACTS, 10023, 10123, QV_FLAG_BACKGROUND, 4004}, unavailable},
+    {{AR_ID_CONTACTS, 10023, 10123, QV_FLAG_BACKGROUND, 4004}, ar_construct<ContactSetupTask>},
     // QAContactsTask
     {{AR_ID_QUICK_ADD_CONTACTS, 10024, 10124, QV_FLAG_BACKGROUND, 0}, setting},
     {{AR_ID_TAX_RATES, 10028, 10128, QV_FLAG_BACKGROUND, 4009}, ar_construct<arSetupTaxRatesTask>},

@@ -80,9 +80,9 @@ short LineStarting(const ui::Field& field, QChar letter) {
   return 0;
 }
 
-// A view goes with the frame that holds it.
+// A view goes with the frame that holds it; a page goes alone.
 void DeleteView(WindowView* view) {
-  if (view->frame) delete view->frame;
+  if (view->frame && !view->embedded) delete view->frame;
   else delete view;
 }
 
@@ -124,7 +124,11 @@ FrontEnd::~FrontEnd() {
   ui::RemoveObserver(this);
   qApp->removeEventFilter(this);
   if (wait_cursor_) QApplication::restoreOverrideCursor();
-  for (auto& [handle, view] : views_) DeleteView(view);
+  // Pages first: they live inside their key panel's task window, which takes its children along.
+  std::vector<WindowView*> pages, others;
+  for (auto& [handle, view] : views_) (view->embedded ? pages : others).push_back(view);
+  for (WindowView* view : pages) DeleteView(view);
+  for (WindowView* view : others) DeleteView(view);
 }
 
 // --- What the model tells ----------------------------------------------------------------
@@ -139,6 +143,7 @@ void FrontEnd::WindowOpened(const ui::Window& window) {
 }
 
 void FrontEnd::WindowClosed(short window) {
+  setup_bodies_.erase(window);
   auto it = views_.find(window);
   if (it == views_.end()) return;
   WindowView* view = it->second;
@@ -149,7 +154,9 @@ void FrontEnd::WindowClosed(short window) {
 void FrontEnd::WindowChanged(const ui::Window& window) {
   if (WindowView* view = View(window.handle)) {
     view->Update(window);
-    if (view->frame) view->frame->setVisible(!window.def.hidden);
+    if (view->embedded) view->setVisible(!window.def.hidden);
+    else if (view->frame) view->frame->setVisible(!window.def.hidden);
+    if (auto body = setup_bodies_.find(window.handle); body != setup_bodies_.end()) body->second->Sync(window);
   }
 }
 
@@ -246,9 +253,30 @@ void FrontEnd::Place(WindowView& view) {
     dialog->setVisible(!window->def.hidden);
     return;
   }
+  // A page of a record-setup window shows under its key panel, in the key panel's task window.
+  if (window->setup_key) {
+    WindowView* key = View(window->setup_key);
+    if (key && !key->frame) Place(*key);
+    auto body = setup_bodies_.find(window->setup_key);
+    if (body != setup_bodies_.end() && key && key->frame) {
+      view.embedded = true;
+      view.frame = key->frame;
+      body->second->ShowPage(view);
+      view.Update(*window);
+      key->frame->adjustSize();
+      return;
+    }
+  }
   auto* sub = new TaskFrame(*this, view.Handle());
   sub->setWindowIcon(sub->style()->standardIcon(QStyle::SP_FileIcon));
-  sub->setWidget(&view);
+  if (!window->pages.empty()) {
+    auto* body = new SetupBody(*this, view);
+    setup_bodies_[view.Handle()] = body;
+    body->Sync(*window);
+    sub->setWidget(body);
+  } else {
+    sub->setWidget(&view);
+  }
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   view.frame = sub;
   main_->Area()->addSubWindow(sub);

@@ -96,6 +96,7 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
 
   std::unique_ptr<MainWindow> main_;
   std::map<short, WindowView*> views_;  // owned by their frames
+  std::map<short, class SetupBody*> setup_bodies_;  // of record-setup windows, by key panel
   std::deque<ui::InputEvent> queue_;
   std::function<void()> idle_;
   bool ended_ = false;

@@ -456,9 +456,17 @@ void PanelView::UpdateIcons(const ui::Window& window) {
   for (QLabel* icon : icons_) delete icon;
   icons_.clear();
   for (const ui::Icon& i : window.icons) {
-    auto* icon = new QLabel(sheet_);
+    auto* icon = new ClickableIcon(sheet_, [this, handle = i.handle] {
+      front_.Act({ui::InputEvent::Kind::Icon, handle_, 0, handle, {}});
+    });
     const int size = cell_.height - 4;
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size));
+    // The model's resource numbers: a pressed button, a link, or a plain icon.
+    const QStyle::StandardPixmap look = i.icon == 159 || i.icon == 11000 ? QStyle::SP_DialogYesButton
+                                        : i.icon == 11001                ? QStyle::SP_DialogApplyButton
+                                        : i.icon == 11002                ? QStyle::SP_DialogCancelButton
+                                                                         : QStyle::SP_MessageBoxInformation;
+    icon->setPixmap(style()->standardIcon(look).pixmap(size, size));
+    icon->setToolTip(QString::number(i.icon));
     icon->setGeometry(kMargin + (i.column - 1) * cell_.width, kMargin + (i.row - 1) * cell_.height + 2, size, size);
     icon->show();
     icons_.push_back(icon);
@@ -562,7 +570,7 @@ void PanelView::Update(const ui::Window& window) {
   UpdateDrawings(window);
   status_->setText(Q(window.status));
   status_->setVisible(!window.status.empty());
-  if (frame) frame->setWindowTitle(Q(window.title));
+  if (frame && !embedded) frame->setWindowTitle(Q(window.title));
 }
 
 QWidget* PanelView::FocusTarget(const ui::Window& window) {
@@ -660,7 +668,7 @@ void MessageBoxView::Update(const ui::Window& window) {
     }
   }
   for (auto& [model, button] : buttons_) button->setDefault(model.number == window.def.default_button);
-  if (frame) frame->setWindowTitle(Q(window.title));
+  if (frame && !embedded) frame->setWindowTitle(Q(window.title));
 }
 
 QWidget* MessageBoxView::FocusTarget(const ui::Window& window) {
@@ -678,6 +686,37 @@ short MessageBoxView::FocusedButton() const {
 QString MessageBoxView::Text() const { return text_->text(); }
 
 // --- Frames -------------------------------------------------------------------------------
+
+SetupBody::SetupBody(FrontEnd& front, WindowView& key) : front_(front), key_(key.Handle()), tabs_(new QTabBar(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(&key);
+  layout->addWidget(tabs_);
+  page_area_ = new QVBoxLayout();
+  layout->addLayout(page_area_);
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int tab) {
+    if (syncing_ || tab < 0 || tab >= static_cast<int>(pages_.size())) return;
+    front_.Act({ui::InputEvent::Kind::Page, key_, 0, pages_[static_cast<size_t>(tab)], {}});
+  });
+}
+
+void SetupBody::Sync(const ui::Window& key) {
+  syncing_ = true;
+  pages_.clear();
+  while (tabs_->count() > 0) tabs_->removeTab(0);
+  for (size_t i = 0; i < key.pages.size(); ++i) {
+    if (key.pages[i].empty()) continue;  // a page the window leaves out
+    pages_.push_back(static_cast<short>(i + 1));
+    tabs_->addTab(Q(key.pages[i]));
+    if (pages_.back() == key.page_shown) tabs_->setCurrentIndex(tabs_->count() - 1);
+  }
+  syncing_ = false;
+}
+
+void SetupBody::ShowPage(WindowView& page) {
+  page_area_->addWidget(&page);
+  page.show();
+}
 
 void TaskFrame::closeEvent(QCloseEvent* event) {
   event->ignore();

@@ -6,6 +6,10 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include <QLabel>
+#include <QTabBar>
+
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -46,6 +50,7 @@ class WindowView : public QWidget {
   short ButtonForKey(QChar key) const;
 
   QWidget* frame = nullptr;  // the task window or dialog that holds the view; null until placed
+  bool embedded = false;     // drawn inside another window's frame (a page under its key panel)
 
  protected:
   FrontEnd& front_;
@@ -114,6 +119,37 @@ class MessageBoxView : public WindowView {
   QLabel* icon_;
   QLabel* text_;
   QHBoxLayout* bar_layout_;
+};
+
+// An icon the user clicks.
+class ClickableIcon : public QLabel {
+ public:
+  ClickableIcon(QWidget* parent, std::function<void()> clicked) : QLabel(parent), clicked_(std::move(clicked)) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { clicked_(); }
+
+ private:
+  std::function<void()> clicked_;
+};
+
+// The body of a record-setup window's task window: the key panel on top, a tab per page, and
+// the panel of the page shown under them.
+class SetupBody : public QWidget {
+ public:
+  SetupBody(FrontEnd& front, WindowView& key);
+  // Tabs as the key panel names its pages, the page shown current.
+  void Sync(const ui::Window& key);
+  void ShowPage(WindowView& page);
+  QTabBar* Tabs() const { return tabs_; }
+
+ private:
+  FrontEnd& front_;
+  short key_;
+  QTabBar* tabs_;
+  QVBoxLayout* page_area_;
+  std::vector<short> pages_;  // the page of each tab
+  bool syncing_ = false;
 };
 
 // A task window in the document area; closing it is a close request to the model.

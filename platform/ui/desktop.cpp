@@ -449,6 +449,20 @@ std::string Desktop::DeliverToWindow(WindowRecord& win, const InputEvent& event)
       Changed(win);
       Send(h, XW_MSG_RESIZED, 0, 0, 0, event.number, event.field);
       return "";
+    case Kind::Page: {
+      if (!win.show_page) return Describe(win) + " has no pages";
+      // The page's panel replaces the one shown: the handler outlives the window it came with.
+      const auto show = win.show_page;
+      return show(event.number);
+    }
+    case Kind::Icon: {
+      const bool drawn = std::any_of(win.icons.begin(), win.icons.end(),
+                                     [&](const Icon& icon) { return icon.handle == event.number; });
+      if (!drawn) return Describe(win) + " has no icon " + std::to_string(event.number);
+      // A click on an icon is the attachments key of the field in hand (type 1: by the mouse).
+      Send(h, XW_MSG_ATTACHMENTS, win.active_field, 1, event.number, 0, 0);
+      return "";
+    }
     case Kind::Char:
       return "a character goes only to a key read; type into a field instead";
     case Kind::Answer:

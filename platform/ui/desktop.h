@@ -46,6 +46,8 @@ struct WindowRecord : Window {
   short next_icon = 1;
   long serial = 0;          // order of opening: a panel read admits the windows opened after it
   bool primed = false;      // xw_refresh rewrites its fields
+  // A panel of a record-setup window: shows another page of it ("" or why not).
+  std::function<std::string(short page)> show_page;
 };
 
 // A modal wait (see the top of this file).

@@ -112,6 +112,14 @@ struct Window {
   std::string box_text;
   unsigned box_flags = 0;
   unsigned help_context = 0;
+  // A record-setup window (platform/ui/record_setup.h): its key panel holds the names of its
+  // pages (page 1 first; "" a page the window leaves out) and the page shown; the panel of the
+  // page shown names the key panel it belongs under.
+  std::vector<std::string> pages;
+  short page_shown = 0;
+  short setup_key = 0;
+  // A file dialog (xw_file_dialog): the user gives a path, a front end may ask with its own.
+  bool file_dialog = false;
 
   const Field* FindField(short number) const;
   const Button* FindButton(short number) const;
@@ -139,6 +147,8 @@ struct InputEvent {
     Answer,   // number: the button id that answers the waiting message box
     Close,    // window: a close request
     Resize,   // window, number rows, field columns: the user resized the window
+    Page,     // window, number: the user shows that page of a record-setup window
+    Icon,     // window, number: the user clicks the icon of that handle
   };
   Kind kind = Kind::Key;
   short window = 0;

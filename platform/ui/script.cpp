@@ -361,6 +361,49 @@ Events ChooseLine(const Words& w, Kind kind) {
   return {e};
 }
 
+// The key panel of the record-setup window the input window belongs to.
+const WindowRecord& SetupKeyPanel() {
+  const WindowRecord& win = TakingInput();
+  if (!win.pages.empty()) return win;
+  const WindowRecord* key = win.setup_key ? Desktop::Get().Require(win.setup_key) : nullptr;
+  if (!key) Refuse(WindowName(win) + " is no record-setup window");
+  return *key;
+}
+
+// A page by number, or by its name.
+short PageOf(const WindowRecord& key, const Token& t) {
+  if (IsNumber(t)) return Number(t);
+  for (size_t i = 0; i < key.pages.size(); ++i)
+    if (!key.pages[i].empty() && Lower(key.pages[i]) == Lower(t.text)) return static_cast<short>(i + 1);
+  Refuse(WindowName(key) + " has no page " + Quote(t.text));
+}
+
+Events Page(const Words& w) {
+  const WindowRecord& key = SetupKeyPanel();
+  InputEvent e = Event(Kind::Page, PageOf(key, w[1]));
+  e.window = key.handle;  // the tabs are the key panel's, whichever panel holds the cursor
+  return {e};
+}
+
+// An icon of the input window, or of the window named, by its handle.
+Events ClickIcon(const Words& w) {
+  const WindowRecord& win = Target(w, 3);
+  if (!IsNumber(w.back())) Refuse("an icon is clicked by its number");
+  InputEvent e = Event(Kind::Icon, Number(w.back()));
+  e.window = win.handle;
+  return {e};
+}
+
+// The user gives a file dialog its path and accepts it.
+Events GiveFile(const Words& w) {
+  const WindowRecord& win = TakingInput();
+  if (!win.file_dialog) Refuse(WindowName(win) + " is no file dialog");
+  InputEvent type = Event(Kind::Type);
+  type.field = 1;
+  type.text = w[1].text;
+  return {type, Event(Kind::Button, 3)};
+}
+
 Events Select(const Words& w) { return ChooseLine(w, Kind::Select); }
 Events Toggle(const Words& w) { return ChooseLine(w, Kind::Toggle); }
 
@@ -387,6 +430,9 @@ const Verb kVerbs[] = {
     {"answer", 1, 1, Answer},
     {"close", 0, 1, Close},
     {"resize", 2, 2, Resize},
+    {"page", 1, 1, Page},
+    {"icon", 1, 2, ClickIcon},
+    {"file", 1, 1, GiveFile},
     {kExpect, 1, -1, nullptr},
 };
 
@@ -624,6 +670,34 @@ void ExpectRecords(const Words& w) {
   }
 }
 
+void ExpectPage(const Words& w) {
+  const WindowRecord& key = SetupKeyPanel();
+  const short page = PageOf(key, w[2]);
+  if (key.page_shown != page) {
+    const auto name = [&](short p) {
+      return p >= 1 && p <= static_cast<short>(key.pages.size()) ? " " + Quote(key.pages[static_cast<size_t>(p - 1)]) : "";
+    };
+    Refuse("expected page " + std::to_string(page) + name(page) + ", found page " + std::to_string(key.page_shown) +
+           name(key.page_shown));
+  }
+}
+
+// expect icon [WINDOW] HANDLE RESOURCE: the icon of that handle shows that resource.
+void ExpectIcon(const Words& w) {
+  const WindowRecord* named = w.size() >= 5 ? FindRef(w[2]) : &TakingInput();
+  if (!named) Refuse("no open window " + w[2].text);
+  const WindowRecord& win = *named;
+  if (!IsNumber(w[w.size() - 2]) || !IsNumber(w.back())) Refuse("an icon is checked by its number and resource");
+  const short handle = Number(w[w.size() - 2]);
+  for (const Icon& icon : win.icons)
+    if (icon.handle == handle) {
+      if (icon.icon != Number(w.back()))
+        Refuse("icon " + std::to_string(handle) + ": expected " + w.back().text + ", found " + std::to_string(icon.icon));
+      return;
+    }
+  Refuse(WindowName(win) + " has no icon " + std::to_string(handle));
+}
+
 void ExpectBeeps(const Words& w) {
   const int beeps = Desktop::Get().Beeps();
   if (!IsNumber(w[2]) || beeps != Number(w[2]))
@@ -655,6 +729,8 @@ const Check kChecks[] = {
     {"wait", 1, ExpectWait},
     {"records", 3, ExpectRecords},
     {"beeps", 1, ExpectBeeps},
+    {"page", 1, ExpectPage},
+    {"icon", 2, ExpectIcon},
 };
 
 const Check* FindCheck(const std::string& name) {

@@ -17,6 +17,9 @@
 //   answer Yes|No|OK|Cancel|Retry|Abort|Ignore|Help    answer the waiting message box
 //   close | close "Attachments"     ask to close the input window (or the window named)
 //   resize 20 80                    the user resizes the input window to rows and columns
+//   page 3 | page "Billing"         show a page of the record-setup window in hand
+//   icon 1 | icon ARM1/KEY 1        click the icon of that handle (of the window named)
+//   file "/tmp/a.rpt"               give the file dialog in hand its path and accept it
 //   expect window EP/DEPOSIT | expect window "Deposits" | expect window none
 //   expect title "Enter Invoices"   the input window's title
 //   expect field 3 "ACME"           what the screen shows for the field

@@ -97,6 +97,8 @@ void Transcript::InputTaken(const InputEvent& e) {
     case Kind::Answer: out_ << "answer " << AnswerWord(e.number); break;
     case Kind::Close: out_ << "close " << e.window; break;
     case Kind::Resize: out_ << "resize " << e.window << ' ' << e.number << ' ' << e.field; break;
+    case Kind::Page: out_ << "page " << e.window << ' ' << e.number; break;
+    case Kind::Icon: out_ << "icon " << e.window << ' ' << e.number; break;
   }
   out_ << '\n';
 }

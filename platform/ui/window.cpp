@@ -629,6 +629,18 @@ short xw_clr_icon(short window, short handle) {
   return XW_OK;
 }
 
+short xw_chg_icon(short window, short handle, short icon) {
+  WindowRecord* w = Win(window);
+  if (!w) return XW_NO_WINDOW;
+  for (ui::Icon& i : w->icons)
+    if (i.handle == handle) {
+      i.icon = icon;
+      D().Changed(*w);
+      return XW_OK;
+    }
+  return XW_NO_ITEM;
+}
+
 namespace {
 
 // Runs the loop while the window waits; the wait is taken down however the loop ends.

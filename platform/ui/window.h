@@ -262,6 +262,13 @@ short xw_clr_text(short window, short field, short columns);
 // Draws an icon (a resource number) and answers its handle.
 short xw_draw_icon(short window, short row, short column, short icon, short style, short size);
 short xw_clr_icon(short window, short handle);
+// Shows another resource in a drawn icon, keeping its handle and place.
+short xw_chg_icon(short window, short handle, short icon);
+
+// A file dialog: the user gives a path (starting from `path`), filtered by `filter` ("Report
+// Files (*.rpt)|*.rpt||"); save 1 asks for a file to write, which need not exist. 1 with the path
+// in *path when accepted, 0 when cancelled (and in a background run, where nobody answers).
+short xw_file_dialog(short application_id, const char* title, const char* filter, short save, std::string* path);
 
 // Panel texts.
 // Replaces the term codes of a field's label; a width above 0 then shortens it to that many

@@ -53,11 +53,11 @@ class AdjustScenario : public apptest::SampleScenario {
     sample["post"].push_back("DEP0311");
     std::ofstream(resources_ / "fixtures" / "sample.json") << sample.dump(1);
     setenv("AR_RESOURCE_DIR", resources_.c_str(), 1);
-    SampleScenario::SetUp();
+    apptest::SampleScenario::SetUp();
   }
 
   void TearDown() override {
-    SampleScenario::TearDown();
+    apptest::SampleScenario::TearDown();
     unsetenv("AR_RESOURCE_DIR");
     fs::remove_all(resources_);
   }

@@ -15,11 +15,14 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,7 +37,10 @@
 #include "platform/qt/panel_view.h"
 #include "platform/qt/pdf_writer.h"
 #include "platform/ui/list_editor.h"
+#include "platform/db/company.h"
+#include "platform/io/io.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/record_setup.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/script.h"
 #include "platform/ui/transcript.h"
@@ -819,6 +825,118 @@ TEST_F(QtFrontEndTest, TheProgressDialogShowsTheStepAndCancelsTheRun) {
   ui::SetInput(nullptr);
   ui::EndProgress();
   EXPECT_EQ(front_->ProgressDialog(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A record-setup window over a small customer file: the key panel and its pages in one task
+// window; a tab or an icon clicked is the macro's "page" or "icon".
+short DrawLinkIcon(x_setup_info* info) {
+  xw_draw_icon(info->key_panel, 2, 45, 158, 0, 0);
+  return 1;
+}
+
+class QtRecordSetupTest : public QtFrontEndTest {
+ public:
+  void SetUp() override {
+    QtFrontEndTest::SetUp();
+    folder_ = std::filesystem::path(::testing::TempDir()) / ("qt_setup_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder_);
+    db::Company::open(folder_, db::FolderMissing::Create);
+    xio_set_dictionary_dir(UI_TEST_DICTIONARIES);
+    xio_define_prenamed("SMI", 1, "CUST.TST", "ui_records");
+    xio_open_def def{};
+    ASSERT_EQ(xio_open_prenamed_def(&def, "SMI", 1, XIO_UPDATE), 0);
+    ASSERT_EQ(xio_open_prenamed_file(&def, true), 0);
+    x_value_def v{};
+    x_set_alpha(v, "C100");
+    xio_put_field(def.file, 1, xio_num(def.file, 2, 1, "CUST"), &v);
+    x_set_alpha(v, "Acme Supply");
+    xio_put_field(def.file, 1, xio_num(def.file, 2, 1, "CNAME"), &v);
+    ASSERT_EQ(xio_wr_record(def.file, 1), 0);
+    xio_cls_file(def.file);
+  }
+  void TearDown() override {
+    QtFrontEndTest::TearDown();
+    xio_close_all();
+    db::Company::close();
+    std::filesystem::remove_all(folder_);
+  }
+  static void Install() {
+    ui::AddScreenFolder(UI_TEST_SCREENS);
+    ui::SetCommandHandler([](short) {
+      x_setup_def d{};
+      std::snprintf(d.title, sizeof d.title, "Customer Setup");
+      d.application = 9;
+      d.task = 1;
+      std::snprintf(d.file_name, sizeof d.file_name, "smi");
+      d.words[2] = 1;
+      d.words[3] = 2;
+      d.callbacks[X_SETUP_WINDOW_BUILT] = DrawLinkIcon;
+      x_setup_file(&d);
+      return true;
+    });
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(QtRecordSetupTest, PagesAndIconsByClicksAreTheMacroOfTheSameActions) {
+  std::ostringstream by_hand;
+  {
+    Install();
+    ui::Transcript transcript(by_hand);
+    short key = 0;
+    Drive({
+        [&] { front_->Act({ui::InputEvent::Kind::Command, 0, 0, 50, {}}); },
+        [&] {
+          key = ui::InputWindow();
+          QTest::keyClicks(Field(1), "C100");
+          QTest::keyClick(Field(1), Qt::Key_Tab);
+        },
+        [&] {
+          auto* body = front_->Frame(key)->findChild<QTabBar*>();
+          ASSERT_NE(body, nullptr) << "the pages are tabs of the task window";
+          ASSERT_EQ(body->count(), 3);
+          EXPECT_EQ(body->tabText(2), "Information 3") << "the field no panel shows gets a page";
+          body->setCurrentIndex(1);
+        },
+        [&] {
+          const short page = ui::InputWindow();
+          EXPECT_NE(page, key);
+          EXPECT_EQ(front_->Frame(page), front_->Frame(key)) << "the page is drawn under its key panel";
+          EXPECT_EQ(front_->Frame(key)->windowTitle(), "Customer Setup");
+          qtui::ClickableIcon* icon = nullptr;
+          for (QLabel* label : front_->View(key)->findChildren<QLabel*>())
+            if (auto* clickable = dynamic_cast<qtui::ClickableIcon*>(label)) icon = clickable;
+          ASSERT_NE(icon, nullptr);
+          QTest::mouseClick(icon, Qt::LeftButton);
+        },
+        [&] { front_->Act({ui::InputEvent::Kind::Close, key, 0, 0, {}}); },
+        [&] { EXPECT_EQ(ui::FindWindow(key), nullptr); },
+    });
+  }
+  front_.reset();
+
+  StartModel();
+  std::ostringstream by_macro;
+  {
+    Install();
+    ui::Transcript transcript(by_macro);
+    ui::Script script("setup.mac", R"(
+      command 50
+      type 1 "C100"
+      key Tab
+      expect field 2 "Acme Supply"
+      page 2
+      icon SMI1/KEY 1
+      close SMI1/KEY
+    )");
+    Replay(script);
+  }
+  EXPECT_EQ(by_hand.str(), by_macro.str());
+  EXPECT_NE(by_hand.str().find("> page "), std::string::npos) << by_hand.str();
 }
 
 }  // namespace

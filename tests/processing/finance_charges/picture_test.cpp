@@ -26,7 +26,7 @@ class GenerateFinanceChargesPicture : public apptest::SampleScenario {
  protected:
   void TearDown() override {
     front_.reset();
-    SampleScenario::TearDown();
+    apptest::SampleScenario::TearDown();
   }
   std::unique_ptr<qtui::FrontEnd> front_;
 };

@@ -1,0 +1,110 @@
+#include "setup/contacts.h"
+
+#include <cstdio>
+
+#include "app/binding.h"
+#include "app/panel_fields.h"
+#include "platform/app/mail.h"
+#include "platform/io/io.h"
+#include "platform/text/terms.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/model.h"
+#include "platform/ui/window.h"
+#include "setup/tasks.h"
+#include "suite/interfaces/wire.h"
+
+namespace {
+
+constexpr short kContactRecord = 1;
+constexpr short kGeneral = 1;
+constexpr short kCustomerField = 2;
+constexpr short kEmailField = 18;
+constexpr short kList = 5;
+constexpr short kMail = 11;
+
+}  // namespace
+
+void ContactSetupTask::Start() { ar_run_contact_setup(static_cast<short>(ID())); }
+
+void ar_run_contact_setup(short task_id) {
+  auto* context = new arContactSetup(task_id);
+  x_setup_def def = ar_setup_definition("<301I> Setup", task_id, "ars", kContactRecord, 1, context);
+  def.words[0] = def.words[4] = 1;
+  def.callbacks[X_SETUP_OPEN] = arContactSetup::Open;
+  def.callbacks[X_SETUP_CLOSE] = arContactSetup::Close;
+  def.callbacks[X_SETUP_PAGE_NAME] = arContactSetup::PageName;
+  def.callbacks[X_SETUP_BEFORE_DELETE] = [](x_setup_info*) -> short { return 1; };
+  def.callbacks[X_SETUP_AFTER_DELETE] = arContactSetup::AfterDelete;
+  def.callbacks[X_SETUP_PAGE_REFRESH] = arContactSetup::PageRefresh;
+  def.callbacks[X_SETUP_FIELD_CHECK] = arContactSetup::ValidateField;
+  def.callbacks[X_SETUP_LOOKUP] = arContactSetup::Lookup;
+  // A window that did not open has run its close callback, which freed the context.
+  x_setup_file(&def);
+}
+
+short arContactSetup::Open(x_setup_info* info) {
+  arContactSetup& s = Of(info);
+  arFileOpenRequest request{};
+  request.command_id = info->task_id;
+  s.master_ = ar_opened_file(AR_OPEN_MASTER_FILE(&request, 1, 0), request);
+  s.mail_enabled_ = wklMail::isEnabled();
+  return 1;
+}
+
+short arContactSetup::Close(x_setup_info* info) {
+  arContactSetup* s = &Of(info);
+  if (s->master_) xio_cls_file(s->master_);
+  delete s;
+  return 1;
+}
+
+short arContactSetup::PageName(x_setup_info* info) {
+  info->name = info->page == kGeneral ? "General" : "Information " + std::to_string(info->page);
+  return 1;
+}
+
+short arContactSetup::AfterDelete(x_setup_info* info) {
+  Of(info).warning_.Due();
+  return 1;
+}
+
+short arContactSetup::PageRefresh(x_setup_info* info) {
+  arContactSetup& s = Of(info);
+  const short panel = info->page_panel;
+  if (panel) {
+    const bool list = info->event_panel == panel && info->current_field == kCustomerField && s.master_;
+    if (list) xw_enable_button(panel, kList);
+    else xw_disable_button(panel, kList);
+    const ui::Window* w = ui::FindWindow(panel);
+    if (info->page_shown != kGeneral || info->no_buttons) xw_clr_button(panel, kMail);
+    else if (s.mail_enabled_ && w && !w->FindButton(kMail)) xw_draw_button(panel, kMail, "~Mail...", 0, 0, 0);
+  }
+  s.warning_.ShowIfDue(s.screen_, "SS", info->task_id);
+  return 1;
+}
+
+short arContactSetup::ValidateField(x_setup_info* info) {
+  arContactSetup& s = Of(info);
+  if (info->button) {
+    if (info->button == kMail) s.SendMail(info);
+    return 1;
+  }
+  if (info->page == kGeneral && info->field == kCustomerField && s.master_) {
+    char text[AR_CODE_LEN + 1] = {};
+    if ((AR_VALID_CUSTOMER(s.master_, info->event_panel, kCustomerField, nullptr, 1, 1, text, 0, 0) & 1) == 0) return 0;
+  }
+  return 1;
+}
+
+short arContactSetup::Lookup(x_setup_info* info) {
+  arContactSetup& s = Of(info);
+  if (info->page != kGeneral || info->field != kCustomerField || !s.master_) return X_SETUP_NO_LIST;
+  return ar_lookup_customer(info, s.master_, ar_field_value(info->event_panel, kCustomerField).alpha);
+}
+
+void arContactSetup::SendMail(const x_setup_info* info) {
+  const std::string address = info->page_shown == kGeneral ? std::string(ar_field_value(info->page_panel, kEmailField).alpha)
+                                                            : ar_record_alpha(info->file, kContactRecord, "COEMAIL");
+  wklMail mail(address, "", "", 9);
+  if (!mail.Sent()) xw_wr_message(0, XW_MSG_STOP, mail.Error().c_str(), 0);
+}

@@ -1,0 +1,33 @@
+// Contact Setup (4004): the contacts of the standard file in the platform's record-setup window
+// (platform/ui/record_setup.h), with the module's callbacks: the contact's customer listed and
+// checked against the master file, the e-mail button and the address-book warning after a delete.
+// One arContactSetup per window, from Open to Close; its task runs from the context's creation
+// to Close.
+#pragma once
+
+#include "platform/app/task.h"
+#include "platform/ui/record_setup.h"
+#include "setup/setup_fields.h"
+
+void ar_run_contact_setup(short task_id);
+
+class arContactSetup : public arSetupContext {
+ public:
+  using arSetupContext::arSetupContext;
+
+  static short Open(x_setup_info* info);
+  static short Close(x_setup_info* info);
+  static short PageName(x_setup_info* info);
+  static short AfterDelete(x_setup_info* info);
+  static short PageRefresh(x_setup_info* info);
+  static short ValidateField(x_setup_info* info);
+  static short Lookup(x_setup_info* info);
+
+ private:
+  static arContactSetup& Of(const x_setup_info* info) { return *static_cast<arContactSetup*>(info->context); }
+  void SendMail(const x_setup_info* info);
+
+  short master_ = 0;
+  bool mail_enabled_ = false;
+  arDeleteWarning warning_;
+};

@@ -1,0 +1,548 @@
+#include "setup/customers.h"
+
+#include "setup/tasks.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/binding.h"
+#include "app/panel_fields.h"
+#include "platform/app/mail.h"
+#include "platform/base/date.h"
+#include "platform/base/stop_point.h"
+#include "platform/control/control.h"
+#include "platform/io/io.h"
+#include "platform/text/rcstring.h"
+#include "platform/text/terms.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/model.h"
+#include "platform/ui/window.h"
+#include "suite/interfaces/wire.h"
+
+namespace {
+
+constexpr short kCustomerRecord = 1;
+constexpr short kTotalsRecord = 2;
+constexpr short kHistoryRecord = 3;
+
+// Pages of the customer window.
+enum : short {
+  kGeneral = 1, kStatus, kContacts, kBilling, kTables, kTaxes, kChecklist, kText1, kText2, kNamedPages = kText2
+};
+// Fields of the pages the program handles.
+enum : short {
+  kKeyName = 2,
+  kGlPrefix = 3,
+  kBillingEmail = 8, kBillingContact = 9, kBillingCode = 10, kReportPath = 11,
+  kExempt = 16, kRateType = 17, kPercent = 18, kFlat = 19,
+  kTaxGroup = 2,
+  kGeneralFax = 13, kGeneralEmail = 14,
+};
+enum : short { kCancel = 1, kSave = 3, kTotals = 11, kMail = 12, kRelabel = 100 };
+constexpr short kRelabelKey = 104;
+
+// Finance-charge rate types.
+enum : short { kRateNone = 1, kRatePercent = 2, kRateFlat = 3, kRateBoth = 4 };
+
+constexpr short kStatusUnpaid = 2;
+constexpr short kStatusHeld = 4;
+
+}  // namespace
+
+void CustomerSetupTask::Start() { ar_run_customer_setup(this); }
+
+void ar_run_customer_setup(qvTask* task) {
+  const short task_id = static_cast<short>(task->ID());
+  auto* context = new arCustomerSetup(task_id);
+  x_setup_def def = ar_setup_definition("<300I> Setup", task_id, "arm", kCustomerRecord, kNamedPages, context);
+  def.callbacks[X_SETUP_OPEN] = arCustomerSetup::Open;
+  def.callbacks[X_SETUP_CLOSE] = arCustomerSetup::Close;
+  def.callbacks[X_SETUP_PAGE_NAME] = arCustomerSetup::PageName;
+  def.callbacks[X_SETUP_RECORD_READ] = arCustomerSetup::RecordRead;
+  def.callbacks[X_SETUP_BEFORE_DELETE] = arCustomerSetup::BeforeDelete;
+  def.callbacks[X_SETUP_AFTER_DELETE] = arCustomerSetup::AfterDelete;
+  def.callbacks[X_SETUP_PAGE_BUILT] = arCustomerSetup::BuildPage;
+  def.callbacks[X_SETUP_PAGE_SHOWN] = arCustomerSetup::ShowPage;
+  def.callbacks[X_SETUP_PAGE_REFRESH] = arCustomerSetup::PageRefresh;
+  def.callbacks[X_SETUP_FIELD_CHECK] = arCustomerSetup::ValidateField;
+  def.callbacks[X_SETUP_LOOKUP] = arCustomerSetup::Lookup;
+  def.callbacks[X_SETUP_FIELD_CHANGED] = arCustomerSetup::FieldChanged;
+  // A window that did not open has run its close callback, which freed the context.
+  x_setup_file(&def);
+}
+
+short arCustomerSetup::Open(x_setup_info* info) {
+  arCustomerSetup& s = Of(info);
+  s.master_ = info->file;
+  if (xio_rd_header(s.master_, 2, 0) == XIO_OK) {
+    x_value_def v{};
+    xio_get_field(s.master_, 0, xio_num(s.master_, 1, 2, "STAXES"), &v);
+    s.taxes_used_ = v.number == 1;
+    xio_get_field(s.master_, 0, xio_num(s.master_, 1, 2, "SFCS"), &v);
+    s.finance_charges_used_ = v.number == 1;
+    xio_free_header(s.master_, 2);
+  }
+  arFileOpenRequest request{};
+  request.command_id = info->task_id;
+  request.read_write = 1;
+  short status = AR_OPEN_STANDARD_FILE(&request, 1, 0);
+  if (status == XIO_CANCELLED) return 0;
+  s.standard_ = ar_opened_file(status, request);
+  if (s.taxes_used_) {
+    arFileOpenRequest tax{};
+    tax.command_id = info->task_id;
+    status = TX_OPEN_MASTER_FILE(&tax, 0, 0);
+    if (status == XIO_CANCELLED) return 0;
+    s.tax_ = ar_opened_file(status, tax);
+  }
+  s.billing_installed_ = xa_appl_installed("BL") == 1;
+  s.mail_enabled_ = wklMail::isEnabled();
+  return 1;
+}
+
+short arCustomerSetup::Close(x_setup_info* info) {
+  arCustomerSetup* s = &Of(info);
+  if (s->standard_) xio_cls_file(s->standard_);
+  if (s->tax_) xio_cls_file(s->tax_);
+  delete s;
+  return 1;
+}
+
+short arCustomerSetup::PageName(x_setup_info* info) {
+  const arCustomerSetup& s = Of(info);
+  switch (info->page) {
+    case kGeneral: info->name = "General"; break;
+    case kStatus: info->name = "Status"; break;
+    case kContacts: info->name = wklRepTermCode("<301IP>"); break;
+    case kBilling: info->name = "Billing"; break;
+    case kTables: info->name = s.billing_installed_ ? "Tables" : ""; break;
+    case kTaxes: info->name = s.taxes_used_ ? "Taxes" : ""; break;
+    case kChecklist: info->name = "Checklist"; break;
+    case kText1: info->name = "Text 1"; break;
+    case kText2: info->name = "Text 2"; break;
+    default: info->name = "Information " + std::to_string(info->page); break;
+  }
+  return 1;
+}
+
+short arCustomerSetup::RecordRead(x_setup_info* info) {
+  if (!info->new_record) return 1;
+  x_value_def today{};
+  xd_get_date(&today.date);
+  xio_put_field(info->file, kCustomerRecord, xio_num(info->file, 2, kCustomerRecord, "CESTDT"), &today);
+  ar_put_record_alpha(info->file, kCustomerRecord, "CLSTINT", ar_record_alpha(info->file, kCustomerRecord, "CUST"));
+  return 1;
+}
+
+bool arCustomerSetup::HasOpenItems(const std::string& customer) {
+  arFileOpenRequest request{};
+  request.command_id = task_id_;
+  const short activity = ar_opened_file(AR_OPEN_ACTIVITY_FILE(&request, 0, 0), request);
+  if (activity == 0) return false;
+  constexpr short kStatusRecord = 1;
+  ar_put_record_alpha(activity, kStatusRecord, "SCUST", customer);
+  bool open = false;
+  for (short status = xio_rd_ge(activity, kStatusRecord, 0, 0);
+       status == XIO_OK && ar_record_alpha(activity, kStatusRecord, "SCUST") == customer;
+       status = xio_rd_next(activity, kStatusRecord, 0, 0)) {
+    const double item = ar_record_number(activity, kStatusRecord, "SSTAT");
+    if ((item == kStatusUnpaid || item == kStatusHeld) && ar_record_number(activity, kStatusRecord, "SBALAMT") != 0) {
+      open = true;
+      break;
+    }
+  }
+  xio_cls_file(activity);
+  return open;
+}
+
+short arCustomerSetup::BeforeDelete(x_setup_info* info) {
+  arCustomerSetup& s = Of(info);
+  const std::string customer = std::string(ar_field_value(info->key_panel, 1).alpha);
+  ar_put_record_alpha(s.master_, kTotalsRecord, "CTCUST", customer);
+  bool active = false;
+  if (xio_rd_record(s.master_, kTotalsRecord, 0, 0) == XIO_OK)
+    for (const char* total : {"CTARTOT", "CTRETBL", "CTTRTBL"})
+      if (ar_record_number(s.master_, kTotalsRecord, total) != 0) active = true;
+  // Totals are kept by the ageing: open items not aged yet count as well.
+  if (active || s.HasOpenItems(customer)) {
+    wklRCString().Display(XW_MSG_STOP, 4003);
+    return 0;
+  }
+  return 1;
+}
+
+// Runs inside the delete's transaction: a failure here undoes the delete of the customer too.
+short arCustomerSetup::AfterDelete(x_setup_info* info) {
+  arCustomerSetup& s = Of(info);
+  const short file = s.master_;
+  const std::string customer = std::string(ar_field_value(info->key_panel, 1).alpha);
+  ar_put_record_alpha(file, kTotalsRecord, "CTCUST", customer);
+  short status = xio_rd_record(file, kTotalsRecord, 0, 1);
+  if (status == XIO_OK) status = xio_del_record(file, kTotalsRecord);
+  if (status != XIO_OK && status != XIO_NO_RECORD) {
+    xw_wr_message(0, XW_MSG_STOP, xio_io_error(file, status).c_str(), 0);
+    return 0;
+  }
+  // Keys are case-sensitive: only this customer's own history records go.
+  xio_clr_record(file, kHistoryRecord);
+  ar_put_record_alpha(file, kHistoryRecord, "CHCUST", customer);
+  status = xio_rd_ge(file, kHistoryRecord, 0, 0);
+  while (status == XIO_OK && ar_record_alpha(file, kHistoryRecord, "CHCUST") == customer) {
+    status = xio_del_record(file, kHistoryRecord);
+    x_stop_point("history", "AR_CUSTOMER_STOP_AT", "AR_CUSTOMER_STOP_FD");
+    if (status == XIO_OK) status = xio_rd_next(file, kHistoryRecord, 0, 0);
+  }
+  if (status != XIO_OK && status != XIO_END) {
+    xw_wr_message(0, XW_MSG_STOP, xio_io_error(file, status).c_str(), 0);
+    return 0;
+  }
+  s.warning_.Due();
+  return 1;
+}
+
+short arCustomerSetup::BuildPage(x_setup_info* info) {
+  arCustomerSetup& s = Of(info);
+  const short panel = info->page_panel;
+  switch (info->page_shown) {
+    case kGeneral:
+      ar_write_field_description_label(panel, kGeneralFax, s.master_, kCustomerRecord, "CFAX");
+      break;
+    case kStatus:
+      wklHideFieldWithText(panel, kGlPrefix, 1);  // no ledger sections here: no GL prefix
+      break;
+    case kContacts:
+      for (short field = 1; field <= 10; ++field) {
+        const std::string name = "CCONT" + std::to_string(field);
+        ar_write_field_description_label(panel, field, s.master_, kCustomerRecord, name.c_str());
+      }
+      xw_draw_box(panel, 3, 6, 25, 150, "<301FP>");
+      break;
+    case kBilling:
+      if (s.billing_installed_) {
+        xw_draw_box(panel, 3, 111, 9, 172, "<19F> ID format");
+      } else {
+        for (short field : {short(kBillingCode), short(12), short(14), short(15)}) wklHideFieldWithText(panel, field, 1);
+      }
+      if (!zc_interface_active("SM", "AR")) wklHideFieldWithText(panel, kReportPath, 1);
+      xw_draw_box(panel, 17, 111, 29, 180, "<311F>");
+      break;
+    case kText1:
+    case kText2:
+      for (short field = 1; field <= 3; ++field) {
+        const std::string name = "CTEXT" + std::to_string(field + (info->page_shown == kText2 ? 3 : 0));
+        ar_write_field_description_label(panel, field, s.master_, kCustomerRecord, name.c_str());
+      }
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+void arCustomerSetup::ShowContactName(short panel, short field) {
+  if (!standard_) return;
+  xw_clr_text(panel, field, 35);
+  const std::string contact = std::string(ar_field_value(panel, field).alpha);
+  if (contact.empty()) return;
+  ar_put_record_alpha(standard_, 1, "COCONT", contact);
+  const std::string text = xio_rd_record(standard_, 1, 0, 0) == XIO_OK ? ar_record_alpha(standard_, 1, "CONAME")
+                                                                         : wklRepTermCode("<301I> not found");
+  xw_wr_text(panel, field, text.c_str());
+}
+
+void arCustomerSetup::ShowTaxGroupName(short panel, short field) {
+  if (!tax_) return;
+  xw_clr_text(panel, field, 30);
+  const std::string group = std::string(ar_field_value(panel, field).alpha);
+  if (group.empty()) return;
+  constexpr short kGroupRecord = 2;
+  ar_put_record_alpha(tax_, kGroupRecord, "GROUP", group);
+  const std::string text = xio_rd_record(tax_, kGroupRecord, 0, 0) == XIO_OK ? ar_record_alpha(tax_, kGroupRecord, "GDESC")
+                                                                              : wklRepTermCode("<37I> not found");
+  xw_wr_text(panel, field, text.c_str());
+}
+
+void arCustomerSetup::UpdateFinanceChargeFields(const x_setup_info* info, bool clearing) {
+  const short panel = info->page_panel;
+  if (!finance_charges_used_ || !master_) {
+    for (short field = kExempt; field <= kFlat; ++field) ar_enable_field(panel, field, false);
+    return;
+  }
+  ar_enable_field(panel, kExempt, true);
+  if (ar_field_value(panel, kExempt).number != 0) {
+    for (short field = kRateType; field <= kFlat; ++field) ar_enable_field(panel, field, false);
+    return;
+  }
+  ar_enable_field(panel, kRateType, true);
+  const short rate = static_cast<short>(ar_field_value(panel, kRateType).number);
+  const bool percent = rate == kRatePercent || rate == kRateBoth;
+  const bool flat = rate == kRateFlat || rate == kRateBoth;
+  ar_enable_field(panel, kPercent, percent);
+  ar_enable_field(panel, kFlat, flat);
+  if (!clearing) return;
+  x_value_def zero{};
+  if (!percent) ar_set_field_changed(panel, kPercent, &zero);
+  if (!flat) ar_set_field_changed(panel, kFlat, &zero);
+}
+
+short arCustomerSetup::ShowPage(x_setup_info* info) {
+  arCustomerSetup& s = Of(info);
+  const short panel = info->page_panel;
+  switch (info->page_shown) {
+    case kContacts:
+      for (short field = 1; field <= 10; ++field) s.ShowContactName(panel, field);
+      break;
+    case kBilling:
+      s.ShowContactName(panel, kBillingContact);
+      s.UpdateFinanceChargeFields(info, false);
+      break;
+    case kTaxes:
+      s.ShowTaxGroupName(panel, kTaxGroup);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+void arCustomerSetup::UpdateButtons(const x_setup_info* info) {
+  const short panel = info->page_panel;
+  if (!panel) return;
+  if (info->page_shown == kNamedPages + 1 || info->no_buttons) {
+    xw_clr_button(panel, kTotals);
+    xw_clr_button(panel, kMail);
+  } else {
+    const ui::Window* w = ui::FindWindow(panel);
+    if (w && !w->FindButton(kTotals)) xw_draw_button(panel, kTotals, "~Totals...", 0, 0, 0);
+    if (w && mail_enabled_ && !w->FindButton(kMail)) xw_draw_button(panel, kMail, "~Mail...", 0, 0, 0);
+  }
+  bool list = false;
+  if (info->event_panel == panel) {
+    const short field = info->current_field;
+    switch (info->page_shown) {
+      case kContacts: list = standard_ && field >= 1 && field <= 10; break;
+      case kBilling: list = (field == kBillingContact && standard_) || field == kReportPath; break;
+      case kTaxes: list = field == kTaxGroup && tax_; break;
+      default: break;
+    }
+  }
+  if (list) xw_enable_button(panel, 5);
+  else xw_disable_button(panel, 5);
+}
+
+short arCustomerSetup::PageRefresh(x_setup_info* info) {
+  arCustomerSetup& s = Of(info);
+  s.UpdateButtons(info);
+  s.warning_.ShowIfDue(s.screen_, "SM", info->task_id);
+  return 1;
+}
+
+short arCustomerSetup::ValidateField(x_setup_info* info) {
+  arCustomerSetup& s = Of(info);
+  const short panel = info->event_panel;
+  if (info->button) {
+    switch (info->button) {
+      case kTotals:
+        s.ShowTotals(info, std::string(ar_field_value(info->key_panel, 1).alpha), std::string(ar_field_value(info->key_panel, kKeyName).alpha));
+        break;
+      case kMail:
+        s.SendMail(info);
+        break;
+      default:
+        break;
+    }
+    if (info->button != kSave) return 1;
+  }
+  if (info->page == 0) return 1;
+  const short field = info->field;
+  switch (info->page) {
+    case kContacts:
+      if (field < 1 || field > 10) return 1;
+      [[fallthrough]];
+    case kBilling:
+      if (info->page == kBilling && field == kReportPath) {
+        std::string path;
+        xw_get_text(panel, field, &path);
+        std::error_code error;
+        if (!path.empty() && !std::filesystem::exists(path, error)) {
+          xw_wr_message(0, XW_MSG_STOP, "Invalid report format.", 0);
+          return 0;
+        }
+        return 1;
+      }
+      if (info->page == kBilling && field != kBillingContact) return 1;
+      if (s.standard_) {
+        char text[AR_DOCUMENT_LEN + 1] = {};
+        if ((AR_VALID_CONTACT(s.standard_, panel, field, nullptr, 1, 0, text) & 1) == 0) return 0;
+        s.ShowContactName(panel, field);
+      }
+      return 1;
+    case kTaxes: {
+      if (field != kTaxGroup || !s.tax_) return 1;
+      const std::string group = std::string(ar_field_value(panel, field).alpha);
+      if (group.empty()) return 1;
+      ar_put_record_alpha(s.tax_, 2, "GROUP", group);
+      if (xio_find_record(s.tax_, 2, 0) != XIO_OK) {
+        const std::string text = "Tax group " + group + " not set up.";
+        xw_wr_message(0, XW_MSG_WARNING, text.c_str(), 0);
+        return 0;
+      }
+      s.ShowTaxGroupName(panel, field);
+      return 1;
+    }
+    default:
+      return 1;
+  }
+}
+
+short arCustomerSetup::Lookup(x_setup_info* info) {
+  arCustomerSetup& s = Of(info);
+  const short panel = info->event_panel;
+  const short field = info->field;
+  if (info->page == 0) {
+    if (field != 1) return X_SETUP_NO_LIST;
+    return ar_lookup_customer(info, s.master_, ar_field_value(panel, 1).alpha);
+  }
+  const std::string customer = std::string(ar_field_value(info->key_panel, 1).alpha);
+  if ((info->page == kContacts && field >= 1 && field <= 10) || (info->page == kBilling && field == kBillingContact)) {
+    if (!s.standard_) return X_SETUP_NO_LIST;
+    char value[AR_DOCUMENT_LEN + 1] = {};
+    const short chosen = info->page == kContacts
+                             ? AR_LIST_CONTACTS_BY_CUSTOMER(info->task_id, s.standard_, customer.c_str(), value, 0, 0)
+                             : AR_LIST_CONTACTS_BY_TYPE(info->task_id, s.standard_, customer.c_str(), value, 0, 0);
+    if (chosen != 1) return X_SETUP_NOTHING_CHOSEN;
+    info->chosen_file = s.standard_;
+    info->chosen_record_type = 1;
+    info->chosen_field = "COCONT";
+    return X_SETUP_CHOSEN;
+  }
+  if (info->page == kBilling && field == kReportPath) {
+    std::string path;
+    xw_get_text(panel, field, &path);
+    const std::string title = wklRepTermCode("SM <707F> Format Path");
+    if (xw_file_dialog(info->task_id, title.c_str(), "Report Files (*.rpt)|*.rpt||", 1, &path) == 1) {
+      if (path.size() > 256) path.resize(256);
+      xw_put_text(panel, field, path);
+      xw_field_def def{};
+      xw_get_field_def(panel, field, &def);
+      def.changed = 1;
+      xw_chg_field(panel, field, &def);
+    }
+    return X_SETUP_NO_LIST;
+  }
+  if (info->page == kTaxes && field == kTaxGroup && s.tax_) {
+    x_value_def value{};
+    xw_get_field(panel, field, &value);
+    if (TX_LIST_TAX_GROUPS(info->task_id, s.tax_, &value, 2) != 1) return X_SETUP_NOTHING_CHOSEN;
+    info->chosen_file = s.tax_;
+    info->chosen_record_type = 2;
+    info->chosen_field = "GROUP";
+    return X_SETUP_CHOSEN;
+  }
+  return X_SETUP_NO_LIST;
+}
+
+short arCustomerSetup::FieldChanged(x_setup_info* info) {
+  arCustomerSetup& s = Of(info);
+  const short panel = info->event_panel;
+  if (info->page == kBilling && (info->field == kExempt || info->field == kRateType)) {
+    s.UpdateFinanceChargeFields(info, info->field == kRateType);
+  } else if (info->page == kChecklist && info->field % 2 == 1 && ar_field_value(panel, info->field).number != 0) {
+    const short date_field = static_cast<short>(info->field + 1);
+    x_value_def date{};
+    xw_get_field(panel, date_field, &date);
+    if (date.flags & X_VALUE_NULL || date.date.year == 0) {
+      date = {};
+      xd_get_date(&date.date);
+      ar_set_field_changed(panel, date_field, &date);
+    }
+  }
+  return 1;
+}
+
+void arCustomerSetup::SendMail(const x_setup_info* info) {
+  std::string address;
+  if (info->page_shown == kBilling) address = std::string(ar_field_value(info->page_panel, kBillingEmail).alpha);
+  else if (info->page_shown == kGeneral) address = std::string(ar_field_value(info->page_panel, kGeneralEmail).alpha);
+  else address = ar_record_alpha(master_, kCustomerRecord, "CEMAIL");
+  wklMail mail(address, "", "", 9);
+  if (!mail.Sent()) xw_wr_message(0, XW_MSG_STOP, mail.Error().c_str(), 0);
+}
+
+// --- The totals window -----------------------------------------------------------------------
+
+short arCustomerSetup::TotalsPageName(x_setup_info* info) {
+  static const char* const kNames[] = {"Aging", "Balances", "Other Billings", "Miscellaneous"};
+  info->name = info->page >= 1 && info->page <= 4 ? kNames[info->page - 1] : "Page " + std::to_string(info->page);
+  return 1;
+}
+
+short arCustomerSetup::BuildTotalsPage(x_setup_info* info) {
+  arCustomerSetup& s = Of(info);
+  if (info->page_shown == 1) xw_wr_text_at(info->key_panel, 2, 31, s.totals_name_.c_str());
+  return 1;
+}
+
+short arCustomerSetup::TotalsPageShown(x_setup_info* info) {
+  arCustomerSetup& s = Of(info);
+  if (info->page_shown == 1 && !s.totals_page_hidden_) {
+    s.totals_page_hidden_ = true;
+    xw_hide_window(s.customer_key_panel_);
+    if (s.customer_page_panel_) xw_hide_window(s.customer_page_panel_);
+    xw_set_active_window(info->key_panel);
+  }
+  return 1;
+}
+
+void arCustomerSetup::ShowTotals(const x_setup_info* info, const std::string& customer, const std::string& name) {
+  x_setup_def def{};
+  std::snprintf(def.title, sizeof def.title, "%s", wklRepTermCode("<300I> Totals").c_str());
+  def.task_id = info->task_id;
+  std::snprintf(def.file_name, sizeof def.file_name, "arm");
+  def.words[2] = kTotalsRecord;
+  def.words[3] = 4;
+  def.screen = screen_;
+  def.context = this;
+  def.callbacks[X_SETUP_PAGE_NAME] = TotalsPageName;
+  def.callbacks[X_SETUP_PAGE_BUILT] = BuildTotalsPage;
+  def.callbacks[X_SETUP_PAGE_SHOWN] = TotalsPageShown;
+  xio_clr_record(master_, kTotalsRecord);
+  ar_put_record_alpha(master_, kTotalsRecord, "CTCUST", customer);
+  const short status = xio_rd_record(master_, kTotalsRecord, 0, 0);
+  if (status != XIO_OK && status != XIO_NO_RECORD) {
+    xw_wr_message(0, XW_MSG_STOP, xio_io_error(master_, status).c_str(), 0);
+    return;
+  }
+  if (status == XIO_NO_RECORD) {
+    xio_init_record(master_, kTotalsRecord);
+    ar_put_record_alpha(master_, kTotalsRecord, "CTCUST", customer);
+  }
+  customer_key_panel_ = info->key_panel;
+  customer_page_panel_ = info->page_panel;
+  owner_panel_ = xw_display_panel(screen_, "SM", "OWNER2", info->task_id, OnTotalsOwner, this);
+  if (owner_panel_) xw_hide_window(owner_panel_);
+  totals_name_ = name.substr(0, 80);
+  totals_page_hidden_ = false;
+  assert(state_ == State::Browsing);
+  state_ = State::Totals;
+  if (x_setup_record(&def, master_, info->word, status == XIO_NO_RECORD ? 1 : 0, info->task_id, owner_panel_) == 0)
+    TotalsGone();
+}
+
+short arCustomerSetup::OnTotalsOwner(short panel, short message, short, short, short, long, long) {
+  if (message != XW_MSG_CONDITIONS_ACCEPTED && message != XW_MSG_CONDITIONS_ENDED) return 1;
+  if (auto* s = static_cast<arCustomerSetup*>(xw_get_data(panel))) s->TotalsGone();
+  return 1;
+}
+
+void arCustomerSetup::TotalsGone() {
+  if (state_ != State::Totals) return;
+  state_ = State::Browsing;
+  if (owner_panel_) xw_cls_window(owner_panel_);
+  owner_panel_ = 0;
+  xw_show_window(customer_key_panel_);
+  if (customer_page_panel_) xw_show_window(customer_page_panel_);
+  xw_set_active_window(customer_page_panel_ ? customer_page_panel_ : customer_key_panel_);
+}

@@ -1,0 +1,75 @@
+// Customer Setup (4001): the customers of the master file in the platform's record-setup window
+// (platform/ui/record_setup.h), with the module's callbacks: files opened beside the master file,
+// page names and layouts, a new customer's defaults, look-ups and checks, the finance-charge rule,
+// the refusal to delete a customer with open totals or open items, the clean-up of its totals and
+// history records in the delete's own transaction, the e-mail button and the totals window.
+//
+// One arCustomerSetup per window, from Open to Close. Its task runs from the context's creation
+// to Close. While the totals window is open the customer window is hidden:
+//
+//   Browsing --button 11, totals read--> Totals --totals window gone (205/206)--> Browsing
+#pragma once
+
+#include <string>
+
+#include "platform/app/task.h"
+#include "platform/ui/record_setup.h"
+#include "setup/setup_fields.h"
+
+void ar_run_customer_setup(qvTask* task);
+
+class arCustomerSetup : public arSetupContext {
+ public:
+  enum class State { Browsing, Totals };
+
+  using arSetupContext::arSetupContext;
+
+  // The window's callbacks (x_setup_callback), each on the context in info->context.
+  static short Open(x_setup_info* info);
+  static short Close(x_setup_info* info);
+  static short PageName(x_setup_info* info);
+  static short RecordRead(x_setup_info* info);
+  static short BeforeDelete(x_setup_info* info);
+  static short AfterDelete(x_setup_info* info);
+  static short BuildPage(x_setup_info* info);
+  static short ShowPage(x_setup_info* info);
+  static short PageRefresh(x_setup_info* info);
+  static short ValidateField(x_setup_info* info);
+  static short Lookup(x_setup_info* info);
+  static short FieldChanged(x_setup_info* info);
+  // The totals window's.
+  static short TotalsPageName(x_setup_info* info);
+  static short BuildTotalsPage(x_setup_info* info);
+  static short TotalsPageShown(x_setup_info* info);
+
+ private:
+  static arCustomerSetup& Of(const x_setup_info* info) { return *static_cast<arCustomerSetup*>(info->context); }
+
+  void ShowContactName(short panel, short field);
+  void ShowTaxGroupName(short panel, short field);
+  // Enables the finance-charge fields of the Billing page by the rule; clearing also zeroes
+  // the amounts the rate type leaves out.
+  void UpdateFinanceChargeFields(const x_setup_info* info, bool clearing);
+  void UpdateButtons(const x_setup_info* info);
+  void SendMail(const x_setup_info* info);
+  void ShowTotals(const x_setup_info* info, const std::string& customer, const std::string& name);
+  static short OnTotalsOwner(short panel, short message, short field, short type, short id, long a5, long a6);
+  // The totals window went: the customer window shows again.
+  void TotalsGone();
+  // The customer still has open items: a balance not yet aged into its totals.
+  bool HasOpenItems(const std::string& customer);
+
+  short master_ = 0;
+  short standard_ = 0;
+  short tax_ = 0;
+  bool taxes_used_ = true;
+  bool finance_charges_used_ = true;
+  bool billing_installed_ = false;
+  bool mail_enabled_ = false;
+  arDeleteWarning warning_;
+  State state_ = State::Browsing;
+  // While the totals window is open: the customer window, the owner panel and the name shown.
+  short customer_key_panel_ = 0, customer_page_panel_ = 0, owner_panel_ = 0;
+  std::string totals_name_;
+  bool totals_page_hidden_ = false;
+};
