@@ -11,7 +11,7 @@ namespace fctest {
 class FinanceChargeCompany : public proctest::ProcessingCompany {
  protected:
   void SetUp() override {
-    ProcessingCompany::SetUp();
+    proctest::ProcessingCompany::SetUp();
     if (HasFatalFailure()) return;
     change_settings([](arSettings& s) {
       s.SFCS.Set(true);

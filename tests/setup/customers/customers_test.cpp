@@ -24,7 +24,7 @@ using ::testing::ElementsAre;
 class CustomerSetup : public apptest::SampleScenario {
  protected:
   void SetUp() override {
-    SampleScenario::SetUp();
+    apptest::SampleScenario::SetUp();
     if (HasFatalFailure()) return;
     // DORMANT's totals, all zero, as an ageing leaves them; and a history record of another
     // customer whose id differs only in case: keys are exact.
@@ -50,7 +50,7 @@ class CustomerSetup : public apptest::SampleScenario {
   }
   void TearDown() override {
     wklMail::SetSender({});
-    SampleScenario::TearDown();
+    apptest::SampleScenario::TearDown();
   }
   std::vector<std::vector<std::string>> mails_;
 

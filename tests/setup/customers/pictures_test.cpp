@@ -24,7 +24,7 @@ class SetupPictures : public apptest::SampleScenario {
  protected:
   void TearDown() override {
     front_.reset();
-    SampleScenario::TearDown();
+    apptest::SampleScenario::TearDown();
   }
 
   // Plays the script in the running program, then lets the front end draw and takes the task
