@@ -77,7 +77,7 @@ class AdjustScenario : public apptest::SampleScenario {
   short activity_ = 0;
 };
 
-// The sample's 1001 owes 8,175.00 before; 1004 1,000.00 of two lines; 1003 10,380.00 with its
+// The sample's 1001 owes 7,975.00 before (200.00 of its retainage billed on 1001R); 1004 1,000.00 of two lines; 1003 10,380.00 with its
 // retainage.
 TEST_F(AdjustScenario, AMacroCreditsDebitsVoidsAndWritesOffInTheWindowsAndPostsTheBatch) {
   PlayMacro(SCENARIO_MACRO);
@@ -86,7 +86,7 @@ TEST_F(AdjustScenario, AMacroCreditsDebitsVoidsAndWritesOffInTheWindowsAndPostsT
   // 1001 credited 500.00 and debited 75.00.
   const Row credited = Item("ACME", "1001");
   EXPECT_EQ(credited.number("SADJAMT"), -42500);
-  EXPECT_EQ(credited.number("SBALAMT"), 817500 - 42500);
+  EXPECT_EQ(credited.number("SBALAMT"), 797500 - 42500);
   EXPECT_EQ(credited.number("SSTAT"), AR_ITEM_UNPAID);
 
   // 1004 void, its records kept: the invoice hidden beside its hidden reversal, its lines and

@@ -82,10 +82,11 @@ TEST_F(Entries, OnePerInvoiceAddsTheChargeToEachInvoiceFromItsNextDistribution) 
   const auto d = [&](const char* invoice) {
     return std::string(invoice) + "/" + std::to_string(static_cast<int>(next.at(invoice)) + 1);
   };
-  EXPECT_EQ(ChargeLines(), (std::map<std::string, double>{{d("1001"), 12025}, {d("1003"), 16570}, {d("1004"), 2500}}));
+  EXPECT_EQ(ChargeLines(),
+            (std::map<std::string, double>{{d("1001"), 12025}, {d("1001R"), 1300}, {d("1003"), 16570}, {d("1004"), 2500}}));
   const auto after = FirstActivities();
   for (const auto& [invoice, charge] :
-       {std::pair{"1001", 12025.0}, std::pair{"1003", 16570.0}, std::pair{"1004", 2500.0}}) {
+       {std::pair{"1001", 12025.0}, std::pair{"1001R", 1300.0}, std::pair{"1003", 16570.0}, std::pair{"1004", 2500.0}}) {
     SCOPED_TRACE(invoice);
     EXPECT_EQ(after.at(invoice)[0], before.at(invoice)[0] + charge);
     EXPECT_EQ(after.at(invoice)[1], before.at(invoice)[1] + charge);
@@ -93,7 +94,7 @@ TEST_F(Entries, OnePerInvoiceAddsTheChargeToEachInvoiceFromItsNextDistribution) 
   }
   EXPECT_EQ(LastInvoice(), last_invoice) << "no invoice id is taken";
   EXPECT_EQ(LastGeneration(), "2026-04-30");
-  EXPECT_THAT(Report(), HasSubstr("Number of invoices            3"));
+  EXPECT_THAT(Report(), HasSubstr("Number of invoices            4"));
 }
 
 // Another user holds the settings header: every invoice written reports 10706, the entries stay
@@ -111,7 +112,7 @@ TEST_F(Entries, ALockedSettingsHeaderKeepsTheEntriesAndReportsTheDateNotWritten)
   CreateEntries("2026-04-30");
   if (HasFatalFailure()) return;
   other.let_go();
-  EXPECT_EQ(ChargeLines().size(), 3u);
+  EXPECT_EQ(ChargeLines().size(), 4u);
   EXPECT_EQ(LastGeneration(), "");
   const std::string report = Report();
   EXPECT_THAT(report, HasSubstr("ERROR         Could not update Last Finance Charge Generation Date."));

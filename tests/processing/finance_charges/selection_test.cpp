@@ -42,7 +42,7 @@ TEST_F(Selection, ThePastDueChargeableLinesOfTheActiveCustomersAreCharged) {
   for (const auto& entry : context.Customers()) customers.push_back(entry.customer);
   EXPECT_EQ(customers, (std::vector<std::string>{"ACME", "BRIGHT", "CITY"})) << "DORMANT and SLOWPAY are not active";
   const auto& acme = context.Customers()[0];
-  ASSERT_EQ(acme.invoices.size(), 2u);
+  ASSERT_EQ(acme.invoices.size(), 3u) << "1001, 1004 and 1001R, the older billing of 1001's retainage";
   EXPECT_EQ(acme.invoices[0]->invoice, "1001");
   double base = 0;
   for (const auto& line : acme.invoices[0]->lines) {
@@ -53,17 +53,17 @@ TEST_F(Selection, ThePastDueChargeableLinesOfTheActiveCustomersAreCharged) {
   EXPECT_TRUE(context.Customers()[1].invoices.empty()) << "BRIGHT paid";
 
   CARFCInvoiceList charges = context.Generate();
-  ASSERT_EQ(charges.invoices.size(), 5u);
+  ASSERT_EQ(charges.invoices.size(), 6u);
   EXPECT_EQ(charges.invoices[0]->customer, "ACME");
-  EXPECT_EQ(charges.invoices[0]->finance_charge, 13525);
+  EXPECT_EQ(charges.invoices[0]->finance_charge, 13825) << "1.5 % of 8,550.00 plus 10.00";
   EXPECT_EQ(xd_to_iso(charges.invoices[0]->due_date), "2026-05-30");
-  EXPECT_EQ(charges.invoices[3]->customer, "CITY");
-  EXPECT_EQ(charges.invoices[3]->finance_charge, 16570);
-  EXPECT_EQ(xd_to_iso(charges.invoices[3]->due_date), "2026-06-14");
-  ASSERT_EQ(charges.invoices[3]->lines.size(), 1u);
+  EXPECT_EQ(charges.invoices[4]->customer, "CITY");
+  EXPECT_EQ(charges.invoices[4]->finance_charge, 16570);
+  EXPECT_EQ(xd_to_iso(charges.invoices[4]->due_date), "2026-06-14");
+  ASSERT_EQ(charges.invoices[4]->lines.size(), 1u);
   // Accounts as stored: unformatted.
-  EXPECT_EQ(charges.invoices[3]->lines[0]->accrual_credit, "450000");
-  EXPECT_EQ(charges.invoices[3]->lines[0]->accrual_debit, "120000");
+  EXPECT_EQ(charges.invoices[4]->lines[0]->accrual_credit, "450000");
+  EXPECT_EQ(charges.invoices[4]->lines[0]->accrual_debit, "120000");
 }
 
 // The minimum balance: per customer over the chargeable lines of all its invoices; per invoice
@@ -77,8 +77,8 @@ TEST_F(Selection, TheMinimumBalanceIsKeptPerCustomerOrPerInvoice) {
     std::vector<std::string> charged;
   };
   const Case cases[] = {
-      {"per customer, ACME's 8,350.00 reach it", 1, 835000, {"ACME", "CITY"}},
-      {"per customer, ACME's 8,350.00 fall short", 1, 835001, {"CITY"}},
+      {"per customer, ACME's 8,550.00 reach it", 1, 855000, {"ACME", "CITY"}},
+      {"per customer, ACME's 8,550.00 fall short", 1, 855001, {"CITY"}},
       {"per invoice, 1004's 1,000.00 reach it", 2, 100000, {"1001", "1004", "1003"}},
       {"per invoice, 1004's balance falls short", 2, 100001, {"1001", "1003"}},
       {"per invoice, 1001's chargeable lines fall short", 2, 800000, {"1003"}},

@@ -85,12 +85,12 @@ TEST_F(GenerateTask, ATrialRunShowsTheChargesAndACreateEntriesRunWritesAndPostsT
   EXPECT_THAT(journal, HasSubstr("No ranges selected"));
   EXPECT_THAT(journal, HasSubstr("No conditions selected"));
   EXPECT_THAT(journal, HasSubstr("ACME          Acme Construction Lt"));
-  EXPECT_THAT(journal, HasSubstr("135.25"));
+  EXPECT_THAT(journal, HasSubstr("138.25"));
   EXPECT_THAT(journal, HasSubstr("165.70"));
-  EXPECT_THAT(journal, HasSubstr("              Finance Charge                 135.25\n"
+  EXPECT_THAT(journal, HasSubstr("              Finance Charge                 138.25\n"
                                  "                                                     1001 "));
   EXPECT_THAT(journal, HasSubstr("Number of invoices            2"));
-  EXPECT_THAT(journal, HasSubstr("Total finance charge amount   300.95"));
+  EXPECT_THAT(journal, HasSubstr("Total finance charge amount   303.95"));
   EXPECT_THAT(journal, Not(HasSubstr("BRIGHT")));
   EXPECT_EQ(Invoices(), invoices) << "a trial run writes nothing";
   EXPECT_EQ(LastInvoice(), last_invoice);
@@ -104,9 +104,9 @@ TEST_F(GenerateTask, ATrialRunShowsTheChargesAndACreateEntriesRunWritesAndPostsT
   EXPECT_THAT(journal, HasSubstr("Create Entries Journal"));
   EXPECT_THAT(journal, Not(HasSubstr("No ranges selected")));
   EXPECT_THAT(journal, HasSubstr("Number of invoices            2"));
-  EXPECT_THAT(journal, HasSubstr("Total finance charge amount   300.95"));
+  EXPECT_THAT(journal, HasSubstr("Total finance charge amount   303.95"));
   EXPECT_THAT(Invoices(), ::testing::IsSupersetOf({"ACME 1005 2026-05-30", "CITY 1006 2026-06-14"}));
-  EXPECT_EQ(ChargeLines(), (std::vector<std::string>{"ACME 13525 120000 450000", "CITY 16570 120000 450000"}));
+  EXPECT_EQ(ChargeLines(), (std::vector<std::string>{"ACME 13825 120000 450000", "CITY 16570 120000 450000"}));
   EXPECT_EQ(LastGeneration(), "2026-04-30");
   // The batch of source 7 was posted at once: nothing waits, and the ledger took it balanced.
   EXPECT_EQ(Batches(), batches);
@@ -120,8 +120,8 @@ TEST_F(GenerateTask, ATrialRunShowsTheChargesAndACreateEntriesRunWritesAndPostsT
   ASSERT_EQ(posted.size(), 1u) << "the run's batch was posted once";
   const std::vector<artest::LedgerEntry> entries = artest::ledger_entries(Ledger(), *posted.begin());
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].debits, 30095);
-  EXPECT_EQ(entries[0].credits, 30095);
+  EXPECT_EQ(entries[0].debits, 30395);
+  EXPECT_EQ(entries[0].credits, 30395);
 
   // The same date again: the dialog asks, and No charges nothing.
   Play(
