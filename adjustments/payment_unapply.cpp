@@ -24,12 +24,6 @@ constexpr short kUnappliedPaymentAccount = 3, kUnappliedRevenueAccount = 25;
 // The lines of an unapplied payment and of the application it replaces.
 constexpr short kUnapplyMark = 2;
 
-template <size_t N>
-void put(char (&field)[N], const char* text) {
-  std::strncpy(field, text, N - 1);
-  field[N - 1] = '\0';
-}
-
 // The default account of an index with the customer's prefix; false, with the user told, when it
 // is blank or the ledger refuses it.
 bool default_account(const arGLAccountHelper& helper, const char* prefix, short index, const char* name,
@@ -130,12 +124,12 @@ bool arPaymentUnapply::Unapply() {
     if (method != 2) {
       if (first) std::memcpy(line->TDA, first->TDA, sizeof line->TDA);
       accounts = default_account(helper, prefix, kUnappliedPaymentAccount, "Liability", account);
-      put(line->TCA, account);
+      ar_put_fixed(line->TCA, account);
     }
     if (accounts && method != 1) {
       if (first) std::memcpy(line->TDA2, first->TDA2, sizeof line->TDA2);
       accounts = default_account(helper, prefix, kUnappliedRevenueAccount, "Revenue", account);
-      put(line->TCA2, account);
+      ar_put_fixed(line->TCA2, account);
     }
   }
   ar_link_line(&unapplied->lines, line);

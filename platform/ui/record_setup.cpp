@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <memory>
 #include <set>
 #include <vector>
@@ -481,8 +482,12 @@ xw_field_def InfoFieldDef(short file, short record_field, short number) {
   def.format = f.format;
   def.label_row = def.row;
   def.label_column = 3;
-  std::strncpy(def.name, f.name, XW_NAME_LEN);
-  std::strncpy(def.label, f.description, XW_LABEL_LEN);  // a long description is cut
+  std::snprintf(def.name, sizeof def.name, "%s", f.name);
+  // A long description is cut to the label's width.
+  const std::string_view description(f.description);
+  const size_t label_length = std::min(description.size(), sizeof def.label - 1);
+  std::memcpy(def.label, description.data(), label_length);
+  def.label[label_length] = '\0';
   return def;
 }
 

@@ -161,15 +161,15 @@ struct arRetainageBillTerms {
 namespace ar_retainage_detail {
 
 template <size_t N>
-void copy(char (&to)[N], const char* from) {
-  std::strncpy(to, from, N - 1);
-  to[N - 1] = 0;
-}
-template <size_t N>
 void copy(char (&to)[N], std::string_view from) {
   const size_t n = from.size() < N - 1 ? from.size() : N - 1;
   std::memset(to, 0, N);
   if (n > 0) std::memcpy(to, from.data(), n);
+}
+// A fixed field's text: read no further than the target can hold.
+template <size_t N>
+void copy(char (&to)[N], const char* from) {
+  copy(to, std::string_view(from, strnlen(from, N - 1)));
 }
 
 inline bool same_text(const char* a, const char* b, bool without_case = false) {
