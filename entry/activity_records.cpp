@@ -36,6 +36,13 @@ void ar_put_record_text(short file, short record_type, const char* name, std::st
   xio_put_text(file, record_type, field_number(file, record_type, name), text);
 }
 
+void ar_put_record_date(short file, short record_type, const char* name, const x_date_type& date) {
+  x_value_def value;
+  x_clear_value(value);
+  value.date = date;
+  xio_put_field(file, record_type, field_number(file, record_type, name), &value);
+}
+
 void ar_put_item_key(short file, short record_type, const arStatusKey& key) {
   const char* const* names = item_key_fields(record_type);
   xio_clr_record(file, record_type);

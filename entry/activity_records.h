@@ -28,6 +28,7 @@ struct arStatusKey {
 x_value_def ar_record_value(short file, short record_type, const char* name);
 void ar_put_record_number(short file, short record_type, const char* name, double number);
 void ar_put_record_text(short file, short record_type, const char* name, std::string_view text);
+void ar_put_record_date(short file, short record_type, const char* name, const x_date_type& date);
 // Clears the buffer of a status, activity or distribution record and puts the item's key into it.
 void ar_put_item_key(short file, short record_type, const arStatusKey& key);
 // Whether the record in the buffer belongs to the item (the customer without regard to case).

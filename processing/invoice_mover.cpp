@@ -49,12 +49,6 @@ short short_of(short file, short type, const char* name) {
 }
 x_date_type date_of(short file, short type, const char* name) { return ar_record_value(file, type, name).date; }
 
-void put_date(short file, short type, const char* name, const x_date_type& date) {
-  x_value_def value{};
-  value.date = date;
-  xio_put_field(file, type, xio_num(file, 2, type, name), &value);
-}
-
 bool same_date(const x_date_type& a, const x_date_type& b) { return xd_compare_dates(&a, &b) == 0; }
 
 // Notes and file links go with a record of a type that takes them; 11 is nothing to move.
@@ -107,7 +101,7 @@ bool batch_waiting(short transaction_file) {
 bool deposit_has_transactions(short transaction_file, const arMoveDeposit& deposit) {
   xio_clr_record(transaction_file, kTransaction);
   ar_put_record_text(transaction_file, kTransaction, "TBANK", deposit.bank);
-  put_date(transaction_file, kTransaction, "TDEPDAT", deposit.date);
+  ar_put_record_date(transaction_file, kTransaction, "TDEPDAT", deposit.date);
   ar_put_record_text(transaction_file, kTransaction, "TDEPID", deposit.id);
   ar_put_record_number(transaction_file, kTransaction, "TDEPSEQ", kLowest);
   if (xio_rd_ge(transaction_file, kTransaction, kDepositKey, 0) != XIO_OK) return false;
@@ -197,7 +191,7 @@ arMoveStatus::arMoveStatus(short file)
 void arMoveStatus::PutKey(short file, short type, const char* const (&fields)[4]) const {
   ar_put_record_text(file, type, fields[0], customer);
   ar_put_record_number(file, type, fields[1], status_type);
-  put_date(file, type, fields[2], status_date);
+  ar_put_record_date(file, type, fields[2], status_date);
   ar_put_record_number(file, type, fields[3], status_sequence);
 }
 
@@ -298,7 +292,7 @@ short arMoveDeposit::Move(arInvoiceMover& mover, arMoveTotals* counted) const {
   };
   xio_clr_record(from, kDepositItem);
   ar_put_record_text(from, kDepositItem, "PBANK", bank);
-  put_date(from, kDepositItem, "PDEPDAT", date);
+  ar_put_record_date(from, kDepositItem, "PDEPDAT", date);
   ar_put_record_text(from, kDepositItem, "PDEPID", id);
   ar_put_record_number(from, kDepositItem, "PDEPSEQ", kLowest);
   for (short s = xio_rd_ge(from, kDepositItem, kPrimaryKey, 0); s == XIO_OK && of_deposit();
@@ -479,7 +473,7 @@ void arInvoiceMover::MoveUnassociatedTransactions() {
         xio_clr_record(files_.source_activity, kActivity);
         ar_put_record_text(files_.source_activity, kActivity, "ACUST", entry.customer);
         ar_put_record_number(files_.source_activity, kActivity, "ASTYPE", entry.status_type);
-        put_date(files_.source_activity, kActivity, "ADATE", entry.activity_date);
+        ar_put_record_date(files_.source_activity, kActivity, "ADATE", entry.activity_date);
         ar_put_record_number(files_.source_activity, kActivity, "ASSEQ", entry.status_sequence);
         ar_put_record_number(files_.source_activity, kActivity, "ASEQ", entry.activity_sequence);
         alone = xio_find_record(files_.source_activity, kActivity, kPrimaryKey) != XIO_OK;

@@ -93,11 +93,6 @@ short value_short(short file, short type, const char* name) {
   return static_cast<short>(ar_record_value(file, type, name).number);
 }
 x_date_type value_date(short file, short type, const char* name) { return ar_record_value(file, type, name).date; }
-void put_date(short file, short type, const char* name, const x_date_type& date) {
-  x_value_def value{};
-  value.date = date;
-  xio_put_field(file, type, xio_num(file, 2, type, name), &value);
-}
 
 // The activity of a key read into the file's buffer: 0, 11 when there is none, else the status.
 short read_activity(short file, const std::string& customer, short type, const x_date_type& date, short sseq,
@@ -105,7 +100,7 @@ short read_activity(short file, const std::string& customer, short type, const x
   xio_clr_record(file, AR_ACTIVITY_RECORD);
   ar_put_record_text(file, AR_ACTIVITY_RECORD, "ACUST", customer);
   ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASTYPE", type);
-  put_date(file, AR_ACTIVITY_RECORD, "ADATE", date);
+  ar_put_record_date(file, AR_ACTIVITY_RECORD, "ADATE", date);
   ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASSEQ", sseq);
   ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", aseq);
   return xio_rd_record(file, AR_ACTIVITY_RECORD, kPrimaryKey, lock);
@@ -115,7 +110,7 @@ short read_distribution(short file, const DistributionKey& key, short lock = 0) 
   xio_clr_record(file, AR_DISTRIBUTION_RECORD);
   ar_put_record_text(file, AR_DISTRIBUTION_RECORD, "RCUST", key.customer);
   ar_put_record_number(file, AR_DISTRIBUTION_RECORD, "RSTYPE", key.type);
-  put_date(file, AR_DISTRIBUTION_RECORD, "RDATE", key.date);
+  ar_put_record_date(file, AR_DISTRIBUTION_RECORD, "RDATE", key.date);
   ar_put_record_number(file, AR_DISTRIBUTION_RECORD, "RSSEQ", key.status_sequence);
   ar_put_record_number(file, AR_DISTRIBUTION_RECORD, "RASEQ", key.activity_sequence);
   ar_put_record_number(file, AR_DISTRIBUTION_RECORD, "RDSEQ", key.sequence);
@@ -459,7 +454,7 @@ bool arReleasedConversion::Process(const Files& files, const Files& other) {
     xio_clr_record(files.transaction, kTransaction);
     ar_put_record_text(files.transaction, kTransaction, "TCUST", key.customer);
     ar_put_record_number(files.transaction, kTransaction, "TSTATYP", key.type);
-    put_date(files.transaction, kTransaction, "TACTDAT", key.date);
+    ar_put_record_date(files.transaction, kTransaction, "TACTDAT", key.date);
     ar_put_record_number(files.transaction, kTransaction, "TSTASEQ", key.status_sequence);
     ar_put_record_number(files.transaction, kTransaction, "TACTSEQ", key.activity_sequence);
     bool has_transaction = false;
@@ -527,7 +522,7 @@ bool arReleasedConversion::Process(const Files& files, const Files& other) {
       ok = false;
       break;
     } else if (!(value_date(a, AR_ACTIVITY_RECORD, "ADUEDAT") == billed->due_date)) {
-      put_date(a, AR_ACTIVITY_RECORD, "ADUEDAT", billed->due_date);
+      ar_put_record_date(a, AR_ACTIVITY_RECORD, "ADUEDAT", billed->due_date);
       if (xio_rep_record(a, AR_ACTIVITY_RECORD) != XIO_OK) {
         Fail("activity of " + key_text + " not rewritten");
         ok = false;
@@ -590,7 +585,7 @@ bool arReleasedConversion::Process(const Files& files, const Files& other) {
           ok = false;
           break;
         }
-        put_date(a, AR_DISTRIBUTION_RECORD, "RADATE", line->TADATE);
+        ar_put_record_date(a, AR_DISTRIBUTION_RECORD, "RADATE", line->TADATE);
         if (xio_rep_record(a, AR_DISTRIBUTION_RECORD) != XIO_OK) {
           Fail("released distribution " + key_text + " not rewritten");
           x_free(line);
