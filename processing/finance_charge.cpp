@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "app/binding.h"
@@ -93,6 +95,17 @@ bool CARFCKeyValues::Equals(const CARFCKeyValues& other) const {
     if (!theirs || !ar_fc_same_text(text, *theirs)) return false;
   }
   return true;
+}
+
+std::string CARFCKeyValues::Folded() const {
+  std::vector<std::pair<int, std::string>> sorted = pairs_;
+  std::sort(sorted.begin(), sorted.end());
+  std::string folded;
+  for (auto& [key, text] : sorted) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    folded += std::to_string(key) + ':' + std::to_string(text.size()) + ':' + text;
+  }
+  return folded;
 }
 
 const CARFCKeyValues& ar_fc_distribution_fields() {
@@ -280,12 +293,12 @@ std::unique_ptr<CARFCFinanceChargeInfo> CARFCContractFinanceChargeFinder::Find(c
 // ---- the holder's cache ----------------------------------------------------------------------
 
 std::unique_ptr<CARFCFinanceChargeInfo> CARFCFinderHolder::Find(const CARFCKeyValues& keys) {
-  for (const auto& [cached_keys, info] : cache_)
-    if (cached_keys.Equals(keys)) return info->Clone();
+  std::string folded = keys.Folded();
+  if (const auto cached = cache_.find(folded); cached != cache_.end()) return cached->second->Clone();
   std::unique_ptr<CARFCFinanceChargeInfo> found = finder_->Find(keys);
   if (!found) return nullptr;
   auto copy = found->Clone();
-  cache_.emplace_back(keys, std::move(found));
+  cache_.emplace(std::move(folded), std::move(found));
   return copy;
 }
 

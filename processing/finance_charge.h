@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,9 @@ class CARFCKeyValues {
   std::unique_ptr<CARFCKeyValues> Clone() const { return std::make_unique<CARFCKeyValues>(*this); }
   // The same number of pairs, every key of the one in the other with a text equal ignoring case.
   bool Equals(const CARFCKeyValues& other) const;
+  // A text two lists share exactly when they are Equal: the pairs in key order, the texts in
+  // capitals.
+  std::string Folded() const;
   // The text of a key index; null when absent.
   const std::string* Get(int key) const;
   const std::vector<std::pair<int, std::string>>& Pairs() const { return pairs_; }
@@ -214,7 +218,7 @@ class CARFCFinderHolder {
  private:
   int level_;
   std::unique_ptr<CARFCFinanceChargeFinder> finder_;
-  std::vector<std::pair<CARFCKeyValues, std::unique_ptr<CARFCFinanceChargeInfo>>> cache_;
+  std::unordered_map<std::string, std::unique_ptr<CARFCFinanceChargeInfo>> cache_;  // by the keys Folded
 };
 
 // What a run of Generate Finance Charges hands the engine.

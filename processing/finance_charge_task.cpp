@@ -15,6 +15,7 @@
 #include "platform/app/options.h"
 #include "platform/base/date.h"
 #include "platform/base/debug.h"
+#include "platform/base/fatal.h"
 #include "platform/base/stop_point.h"
 #include "platform/batch/batch.h"
 #include "platform/control/control.h"
@@ -120,6 +121,7 @@ GenerateFinanceCharges::GenerateFinanceCharges(arTask& task) : task_(task) {
 }
 
 GenerateFinanceCharges::~GenerateFinanceCharges() {
+  ar_close_edit_lists(&edited_list_, &additional_list_, &recap_list_);
   if (context_->batch) context_->batch->Release();
   for (short* file : {&context_->master_file, &context_->activity_file, &context_->transaction_file}) close_file(file);
   ar_free_update_contexts(&jc_update_, &gl_update_);
@@ -167,12 +169,7 @@ bool GenerateFinanceCharges::Start() {
     contracts_ = std::make_unique<ContractInterface>();
     contracts_->Open(static_cast<short>(id));
   }
-  if (!Interactive()) {
-    ReadOptions();
-    // The company's field formats and terms, as an interactive start-up reads them: the account
-    // prefixes of the finance-charge lines depend on the account format.
-    if (xc_open_control_file(0) != -1) xc_cls_control_file();
-  }
+  if (!Interactive()) ReadOptions();
   // The contracts module must let the task read its contracts (3: the module is not there).
   if (cn_active_ && Interactive()) {
     contracts_status_ = contracts_->WriteEntry(static_cast<short>(id), "CNC", 0, 0, nullptr);
@@ -229,6 +226,7 @@ void GenerateFinanceCharges::RunHub() {
   hub.setup.columns = XP_EXTRA_WIDE;
   hub.library = "GFC";
   hub.panel = "HUB";
+  hub.field_base = AR_GFC_FIELD_LAST_DATE;
   hub.ranges = xr_init_ranges(context_->master_file, kCustomerRecord, 0, "CUST", 1);
   hub.conditions_file = context_->activity_file;
   hub.conditions_record_type = kDistributionRecord;
@@ -390,6 +388,10 @@ short GenerateFinanceCharges::Run(xh_print_def* print) {
     SaveOptions();
     return 0;
   }
+  // The edit lists of the entries written: the recap of the batch (203) follows the journal.
+  if (mode_ == kCreateEntries &&
+      ar_open_edit_lists(id, context_, jc_update_, gl_update_, &edited_list_, &additional_list_, &recap_list_) == 0)
+    x_log(std::to_string(id), "The edit lists cannot be opened; the journal is printed without them.");
   CARFCGenerationParameters parameters;
   parameters.command_id = static_cast<short>(id);
   parameters.master_file = context_->master_file;
@@ -405,26 +407,36 @@ short GenerateFinanceCharges::Run(xh_print_def* print) {
   if (mode_ == kCreateEntries) PrintHeading("Create Entries Journal", printer, 0, 0);
   else PrintHeading("Trial Run Journal", printer, print->ranges, print->conditions);
   bool written = false;
-  {
+  // A create-entries run reads and writes in one data-file transaction: it charges the balances
+  // it read, and a run of the same date waits for it and then finds the date charged.
+  const bool writing = mode_ == kCreateEntries;
+  bool open = writing && xio_start_transaction() == XIO_OK;
+  if (writing && !open) {
+    problems_.AddError(10705, "");
+  } else {
     arSettings settings(context_->master_file);
     if (settings.AttachColumns(false) == XIO_OK) last_generation_date_ = settings.SFCDATE.Get();
-  }
-  const bool again =
-      !xd_empty_date(last_generation_date_) && xd_compare_dates(&generation_date_, &last_generation_date_) <= 0;
-  if (mode_ == kCreateEntries && again && !charge_again_) {
-    problems_.AddError(kChargeAgainRefused, xk_format_date(last_generation_date_));
-  } else if (manager->Run()) {
-    CARFCInvoiceList list = manager->Context().Generate();
-    const short level = manager->Context().Settings().level;
-    if (mode_ == kCreateEntries) {
-      written = CreateEntries(printer, list, level);
-    } else {
-      TrialRun(printer, list, level);
+    const bool again =
+        !xd_empty_date(last_generation_date_) && xd_compare_dates(&generation_date_, &last_generation_date_) <= 0;
+    if (writing && again && !charge_again_) {
+      problems_.AddError(kChargeAgainRefused, xk_format_date(last_generation_date_));
+    } else if (manager->Run()) {
+      CARFCInvoiceList list = manager->Context().Generate();
+      const short level = manager->Context().Settings().level;
+      if (writing) {
+        written = CreateEntries(printer, list, level);
+        open = false;
+      } else {
+        TrialRun(printer, list, level);
+      }
     }
   }
+  if (open) xio_rollback_transaction();
   if (!manager->Problems().Empty() || !problems_.Empty()) PrintProblems(printer, &manager->Problems());
   CARFCListManager::Destroy();
   if (written) {
+    AR_PRINT_RECAP(context_, &recap_list_);
+    zp_print_edit_lists(static_cast<short>(id), printer);
     if (answer == 1) xp_wr_line(printer, 1, "", 0);
     if (xp_status(printer) != XP_READY) {
       status_ = 3;
@@ -602,11 +614,8 @@ bool GenerateFinanceCharges::CreateEntries(short printer, CARFCInvoiceList& list
   count_ = 0;
   total_ = 0;
   if (list.invoices.empty()) {
+    xio_rollback_transaction();
     problems_.AddError(10704);
-    return false;
-  }
-  if (xio_start_transaction() != XIO_OK) {
-    problems_.AddError(10705, "");
     return false;
   }
   Entries(printer, list, level, true);

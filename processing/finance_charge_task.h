@@ -2,10 +2,11 @@
 // entries), the generation date and the accounting date; the run selects and charges through the
 // list manager (finance_charge.h) and prints the journal, 172 columns: per customer the
 // finance-charge lines and the invoices they were charged on, the totals, then the ERROR and
-// WARNING lists. A trial run writes nothing. A create-entries run writes every finance-charge
-// invoice, its invoice id and the last generation date (SFCDATE) in one data-file transaction
-// (an invoice whose write fails is left out alone, 10705); posting follows the commit. A run
-// for a date on or before SFCDATE charges again only when the user said so in the dialog.
+// WARNING lists. A trial run writes nothing. A create-entries run selects, then writes every
+// finance-charge invoice, its invoice id and the last generation date (SFCDATE), in one data-file
+// transaction (an invoice whose write fails is left out alone, 10705); the recap of the batch
+// follows the journal, and posting follows the commit. A run for a date on or before SFCDATE
+// charges again only when the user said so in the dialog.
 // Tests kill a run at the points named "invoice" (an invoice written) and "commit"
 // (AR_FC_STOP_AT).
 //
@@ -22,6 +23,7 @@
 
 #include "platform/base/value.h"
 #include "platform/print/hub.h"
+#include "platform/print/print_file.h"
 #include "processing/finance_charge.h"
 #include "suite/interfaces/wire.h"
 
@@ -30,12 +32,12 @@ class ContractInterface;
 struct CARFCInvoiceList;
 class CARFCInvoice;
 
-// Fields of the hub panel "GFC"/"HUB" (1 to 4 are the hub's own).
+// Fields of the hub panel "GFC"/"HUB"; the hub's own follow them.
 enum : short {
-  AR_GFC_FIELD_MODE = 5,  // 1 trial run, 2 create entries
-  AR_GFC_FIELD_GENERATION_DATE = 6,
-  AR_GFC_FIELD_ACCOUNTING_DATE = 7,  // only in mode 2
-  AR_GFC_FIELD_LAST_DATE = 8,        // SFCDATE, shown
+  AR_GFC_FIELD_MODE = 1,  // 1 trial run, 2 create entries
+  AR_GFC_FIELD_GENERATION_DATE = 2,
+  AR_GFC_FIELD_ACCOUNTING_DATE = 3,  // only in mode 2
+  AR_GFC_FIELD_LAST_DATE = 4,        // SFCDATE, shown
 };
 
 class GenerateFinanceCharges {
@@ -61,7 +63,8 @@ class GenerateFinanceCharges {
   void Free();
 
   // Writes (create entries) or only prints (trial run) the finance-charge invoices of the list;
-  // CreateEntries answers whether any was written.
+  // CreateEntries writes in the run's data-file transaction, begun before the selection, and
+  // ends it (committed when it wrote any); it answers whether any was written.
   bool CreateEntries(short printer, CARFCInvoiceList& list, short level);
   void TrialRun(short printer, CARFCInvoiceList& list, short level);
   void PrintHeading(const char* title, short printer, short ranges, short conditions);
@@ -102,6 +105,8 @@ class GenerateFinanceCharges {
   short status_ = 1;  // 1 running, 2 no update, 3 printing failed
   short contracts_status_ = 3;
   CARFCProblemList problems_;
+  // The edit lists of a run that writes: 201, 202, 203.
+  zp_print_file_def edited_list_{}, additional_list_{}, recap_list_{};
   short dialog_error_ = 0;
   short mode_ = kTrialRun;
   x_date_type generation_date_{};

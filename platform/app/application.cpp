@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/base/fatal.h"
+#include "platform/control/control.h"
 #include "platform/db/company.h"
 #include "platform/print/hub.h"
 #include "platform/ui/database_wait.h"
@@ -331,6 +332,9 @@ void qvMainApp::RunBackgroundJob() {
   }
   std::string error;
   if (!xm_open_handed_files(&error)) return refuse(error);
+  // The company's terms and field formats, as the run with a user that handed the work over had
+  // them: the texts and codes the task prints and stores read the same.
+  if (xc_open_control_file(0) != -1) xc_cls_control_file();
   x_log(Abbreviation(), fmt::format("Background run of task {} \"{}\" from {}.", id, task->CommonName(), job_file));
   const int starts = task->Starts();
   const bool started = StartTask(id);

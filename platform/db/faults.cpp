@@ -4,6 +4,7 @@ namespace db {
 
 namespace {
 int writes_left = 0;  // the armed write fails when this reaches 0; 0 when none is armed
+std::string named;    // the armed write is the next whose SQL holds this; empty when none
 bool commit_armed = false;
 bool fired = false;
 }  // namespace
@@ -15,6 +16,11 @@ void fail_nth_write(int n) {
   writes_left = n > 0 ? n : 0;
 }
 
+void fail_next_write_naming(std::string_view text) {
+  clear_fault();
+  named = text;
+}
+
 void fail_next_commit() {
   clear_fault();
   commit_armed = true;
@@ -22,6 +28,7 @@ void fail_next_commit() {
 
 void clear_fault() {
   writes_left = 0;
+  named.clear();
   commit_armed = false;
   fired = false;
 }
@@ -34,8 +41,15 @@ namespace detail {
 
 bool write_fails(sqlite3_stmt* statement) {
   // Only the first step of a statement that changes the database is a write.
-  if (writes_left == 0 || sqlite3_stmt_busy(statement) || sqlite3_stmt_readonly(statement)) return false;
-  if (--writes_left > 0) return false;
+  if ((writes_left == 0 && named.empty()) || sqlite3_stmt_busy(statement) || sqlite3_stmt_readonly(statement))
+    return false;
+  if (!named.empty()) {
+    const char* sql = sqlite3_sql(statement);
+    if (!sql || std::string_view(sql).find(named) == std::string_view::npos) return false;
+    named.clear();
+  } else if (--writes_left > 0) {
+    return false;
+  }
   fired = true;
   return true;
 }

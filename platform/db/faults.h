@@ -6,10 +6,16 @@
 
 #include <sqlite3.h>
 
+#include <string>
+#include <string_view>
+
 namespace db::testing {
 
 // The n-th statement from now that writes (1: the next one) fails.
 void fail_nth_write(int n);
+// The next statement that writes and whose SQL holds the text (a table's or a column's name)
+// fails: a fault in one kind of record among many writes.
+void fail_next_write_naming(std::string_view text);
 // The next commit of a transaction fails, and the database undoes the transaction, as after a
 // failed write of its journal.
 void fail_next_commit();

@@ -25,13 +25,14 @@ bool ask(xh_hub_def& def, short conditions, short* destination) {
   const short window = xw_display_panel(def.library.empty() ? short{0} : def.screen_file, library.c_str(),
                                         panel.c_str(), def.application_id, def.window, def.context);
   if (window == 0) x_abort("The panel " + library + "/" + panel + " cannot be opened.");
+  const auto field = [&def](short hub_field) { return static_cast<short>(def.field_base + hub_field); };
   xw_chg_title(window, nullptr, def.title.c_str());
   x_value_def value{};
   x_set_alpha(value, def.setup.title);
-  xw_put_field(window, XH_FIELD_REPORT, &value);
+  xw_put_field(window, field(XH_FIELD_REPORT), &value);
   x_clear_value(value);
   value.number = XH_TO_PDF;
-  xw_put_field(window, XH_FIELD_DESTINATION, &value);
+  xw_put_field(window, field(XH_FIELD_DESTINATION), &value);
   if (conditions) xw_draw_button(window, XH_BUTTON_CONDITIONS, "~Conditions...", 0, 0, 0);
   if (def.dialog) def.dialog(def.context, window, 1);
   // The report's title and what the task's dialog put are shown from the start.
@@ -47,9 +48,10 @@ bool ask(xh_hub_def& def, short conditions, short* destination) {
     }
     if (button != XH_BUTTON_PRINT) break;
     if (def.dialog && !def.dialog(def.context, window, 2)) continue;
-    xw_get_field(window, XH_FIELD_DESTINATION, &value);
+    xw_get_field(window, field(XH_FIELD_DESTINATION), &value);
     *destination = value.number == XH_TO_TEXT ? XH_TO_TEXT : XH_TO_PDF;
-    const std::string from = field_text(window, XH_FIELD_FROM), to = field_text(window, XH_FIELD_TO);
+    const std::string from = field_text(window, field(XH_FIELD_FROM));
+    const std::string to = field_text(window, field(XH_FIELD_TO));
     if (def.ranges && (!from.empty() || !to.empty())) {
       xr_put_field(def.ranges, 1, from, to);
       xr_put_range(def.ranges);

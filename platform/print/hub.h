@@ -66,6 +66,8 @@ struct xh_hub_def {
   short screen_file = 0;
   std::string library;
   std::string panel;
+  // A task's own panel numbers the hub's fields (XH_FIELD_*) after this many fields of its own.
+  short field_base = 0;
   void* context = nullptr;
 };
 
@@ -75,7 +77,7 @@ short xh_process_hub(xh_hub_def* def);
 // The application says whether its runs show windows (not in background or macro runs).
 void xh_set_windows(bool shown);
 
-// Fields and buttons of the hub window.
+// Fields and buttons of the hub window (the fields moved by field_base).
 enum : short {
   XH_FIELD_REPORT = 1,
   XH_FIELD_DESTINATION = 2,

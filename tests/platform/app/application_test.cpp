@@ -16,6 +16,7 @@
 #include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "platform/modules/modules.h"
+#include "platform/text/terms.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
@@ -125,6 +126,21 @@ TEST_F(BackgroundRuns, ATaskHandsItsWorkToASeparateProcessThatWritesTheRecord) {
   app_.WaitForBackgroundRuns();
   EXPECT_EQ(written_records(), std::vector<std::string>{"Deposit 7|12345|1"}) << "with the master file open again";
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "background")) << "a finished job is removed";
+}
+
+// The run that does the work speaks the company's words, as the run that handed it over does.
+TEST_F(BackgroundRuns, TheSeparateProcessReadsTheCompanysTermsFromTheControlFile) {
+  ASSERT_EQ(xc_open_control_file(1), 1);
+  ASSERT_EQ(xc_put_custom_description(306, "bill", "bills"), XC_OK);
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
+  auto* task = new RecordWritingTask;
+  task->text = "<306FP> 7";
+  app_.SetBackgroundRuns(true);
+  ASSERT_TRUE(app_.StartTask(RecordWritingTask::kId));
+  app_.WaitForBackgroundRuns();
+  EXPECT_EQ(written_records(), std::vector<std::string>{"Bills 7|12345|1"});
+  xk_reset_custom_descriptions();
 }
 
 TEST_F(BackgroundRuns, WithoutBackgroundRunsTheTaskDoesTheWorkItself) {

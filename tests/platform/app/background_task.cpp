@@ -6,6 +6,7 @@
 
 #include "platform/db/company.h"
 #include "platform/io/io.h"
+#include "platform/text/terms.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void RecordWritingTask::Start() {
                       xm_option_version(kId, 2) == 1;
     if (!read) return End(QV_TASK_FAILED);
     saved.text[sizeof saved.text - 1] = '\0';
-    write_record(saved.text, saved_amount, xm_handed_file(kId, 1120));
+    write_record(wklRepTermCode(saved.text), saved_amount, xm_handed_file(kId, 1120));
     return End(QV_TASK_SUCCEEDED);
   }
   const short master = open_master_file();

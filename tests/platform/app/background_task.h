@@ -1,6 +1,7 @@
 // A test application and a task that hands its work to a background run: the interactive run
 // saves a text and an amount as options and hands over its master file; the run that does the
-// work writes them as a record of the company database, with whether it has the master file.
+// work writes them as a record of the company database (the text's term placeholders replaced by
+// the company's words), with whether it has the master file.
 #pragma once
 
 #include <filesystem>

@@ -233,10 +233,18 @@ TEST_F(Records, AnArmedFaultFailsTheNthWriteOrTheNextCommitOnceAsAFullDisk) {
   EXPECT_EQ(customer("C4", "Di"), 0);
   EXPECT_EQ(count(), 3);
 
+  // A fault armed for the writes naming a field passes the others by and fails the first of them.
+  db::testing::fail_next_write_naming("\"AAMT\"");
+  EXPECT_EQ(customer("C5", "Ed"), 0);
+  EXPECT_FALSE(db::testing::fault_fired());
+  EXPECT_EQ(activity("C5", D(2024, 1, 2), 1, 100), XIO_DISK_FULL);
+  EXPECT_TRUE(db::testing::fault_fired());
+  EXPECT_EQ(activity("C5", D(2024, 1, 2), 1, 100), 0);
+
   // A fault not met is disarmed.
   db::testing::fail_nth_write(1);
   db::testing::clear_fault();
-  EXPECT_EQ(customer("C5", "Ed"), 0);
+  EXPECT_EQ(customer("C6", "Flo"), 0);
   EXPECT_FALSE(db::testing::fault_fired());
 }
 

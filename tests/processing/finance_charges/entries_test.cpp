@@ -13,6 +13,7 @@
 #include "app/contracts.h"
 #include "platform/app/options.h"
 #include "platform/base/date.h"
+#include "platform/db/faults.h"
 #include "platform/io/io.h"
 #include "tests/processing/finance_charges/finance_charge_company.h"
 #include "tests/support/another_user.h"
@@ -22,11 +23,12 @@ namespace {
 
 using artest::Row;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class Entries : public fctest::FinanceChargeCompany {
  protected:
   void CreateEntries(const std::string& date, const std::string& after_print = "answer No\nanswer OK\n") {
-    Play("command 3201\nexpect window GFC/HUB\nselect 5 2\ntype 6 \"" + date + "\"\ntype 7 \"" + date +
+    Play("command 3201\nexpect window GFC/HUB\nselect 1 2\ntype 2 \"" + date + "\"\ntype 3 \"" + date +
          "\"\nbutton Print\n" + after_print);
   }
   // The finance-charge lines by invoice and distribution sequence, with their amounts.
@@ -67,6 +69,29 @@ class Entries : public fctest::FinanceChargeCompany {
   double LastInvoice() {
     return Setting([](arSettings& s) { return s.SLSTINV.Get(); });
   }
+  // A background job of a create-entries run for the date, posting not asked for; options
+  // (number, value) of its own replace or join those.
+  std::filesystem::path Job(const char* date, std::vector<std::pair<short, short>> own = {}) {
+    const x_date_type day = *xd_from_iso(date);
+    const auto bytes = [](const auto& value) {
+      const auto* p = reinterpret_cast<const uint8_t*>(&value);
+      return std::vector<uint8_t>(p, p + sizeof value);
+    };
+    qvBackgroundJob job;
+    job.application = "AR";
+    job.program_version = app_.ProgramVersion().Text();
+    job.task = 3201;
+    job.company = folder_.string();
+    const short mode = 2, answer = 2;
+    job.options = {{4, 0, bytes(day)}, {5, 0, bytes(day)}, {7, 0, bytes(mode)}, {10, 0, bytes(answer)}};
+    for (const auto& [number, value] : own) job.options.push_back({number, 0, bytes(value)});
+    const std::filesystem::path file = folder_ / "gfc.job";
+    job.Write(file);
+    return file;
+  }
+  std::vector<std::string> Program(const std::filesystem::path& job) const {
+    return {AR_PROGRAM, "--company", folder_.string(), "--background", job.string()};
+  }
 };
 
 // One per invoice: each charge arrives as new lines from SNDID + 1 on the invoice's first
@@ -96,6 +121,51 @@ TEST_F(Entries, OnePerInvoiceAddsTheChargeToEachInvoiceFromItsNextDistribution) 
   EXPECT_EQ(LastGeneration(), "2026-04-30");
   EXPECT_THAT(Report(), HasSubstr("Number of invoices            4"));
 }
+
+// The write of the first finance charge fails (a full disk): it is left out alone and named, the
+// others are written and counted. One per customer gives back the invoice id it took for it, so
+// the next customer's charge takes that id; one per invoice takes no id and gives none back.
+struct FailedWriteCase {
+  short level;
+  const char* failed;  // the invoice named
+  size_t written;
+  const char* count;
+};
+
+class FailedWrite : public Entries, public ::testing::WithParamInterface<FailedWriteCase> {};
+
+TEST_P(FailedWrite, LeavesOutThatChargeAloneAndGivesBackOnlyAnIdTheRunTook) {
+  if (HasFatalFailure()) return;
+  const FailedWriteCase& c = GetParam();
+  change_settings([&](arSettings& s) { s.SFCGLVL.Set(c.level); });
+  const double last_invoice = LastInvoice();
+  db::testing::fail_next_write_naming("\"SNDID\"");  // the first status record written
+  CreateEntries("2026-04-30", "answer No\nanswer OK\nanswer OK\n");
+  const bool fired = db::testing::fault_fired();
+  db::testing::clear_fault();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(fired);
+  const std::string report = Report();
+  EXPECT_THAT(report, HasSubstr(std::string("ERROR         Could not create finance charge entries for invoice ") +
+                                c.failed + "."));
+  EXPECT_THAT(report, HasSubstr(c.count));
+  EXPECT_THAT(report, Not(HasSubstr("Could not rollback")));
+  const auto charged = ChargeLines();
+  EXPECT_EQ(charged.size(), c.written);
+  if (c.level == 1) {
+    ASSERT_FALSE(charged.empty());
+    EXPECT_EQ(charged.begin()->first, "1005/1") << "CITY's charge takes the id given back";
+    EXPECT_EQ(LastInvoice(), last_invoice + 1);
+  } else {
+    EXPECT_EQ(LastInvoice(), last_invoice) << "no id was taken, none is given back";
+    for (const auto& [line, amount] : charged) EXPECT_NE(line.rfind("1001/", 0), 0u) << line;
+  }
+  EXPECT_EQ(LastGeneration(), "2026-04-30");
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, FailedWrite,
+                         ::testing::Values(FailedWriteCase{1, "1005", 1, "Number of invoices            1"},
+                                           FailedWriteCase{2, "1001", 3, "Number of invoices            3"}));
 
 // Another user holds the settings header: every invoice written reports 10706, the entries stay
 // and the last generation date is as it was.
@@ -139,38 +209,44 @@ TEST_F(Entries, TheContractsModuleRefusingItsFileKeepsTheTaskFromStarting) {
 TEST_F(Entries, ARunKilledWhileItWritesLeavesNothingAndTheNextRunChargesOnce) {
   if (HasFatalFailure()) return;
   const double last_invoice = LastInvoice();
-  const x_date_type date = *xd_from_iso("2026-04-30");
-  const short mode = 2, answer = 2;
-  const auto bytes = [](const auto& value) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&value);
-    return std::vector<uint8_t>(p, p + sizeof value);
-  };
-  qvBackgroundJob job;
-  job.application = "AR";
-  job.program_version = app_.ProgramVersion().Text();
-  job.task = 3201;
-  job.company = folder_.string();
-  job.options = {{4, 0, bytes(date)}, {5, 0, bytes(date)}, {7, 0, bytes(mode)}, {10, 0, bytes(answer)}};
-  const std::filesystem::path file = folder_ / "gfc.job";
-  job.Write(file);
+  const std::filesystem::path file = Job("2026-04-30");
   for (const char* point : {"invoice", "commit"}) {
     SCOPED_TRACE(point);
     bool killed = false;
-    EXPECT_EQ(testsupport::KillAtStopPoint({AR_PROGRAM, "--company", folder_.string(), "--background", file.string()},
-                                           "AR_FC_STOP_AT", "AR_FC_STOP_FD", point, &killed),
+    EXPECT_EQ(testsupport::KillAtStopPoint(Program(file), "AR_FC_STOP_AT", "AR_FC_STOP_FD", point, &killed),
               std::string(point) + "\n");
     EXPECT_TRUE(killed);
     EXPECT_TRUE(ChargeLines().empty());
     EXPECT_EQ(LastInvoice(), last_invoice);
     EXPECT_EQ(LastGeneration(), "");
   }
-  EXPECT_EQ(testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), "--background", file.string()}), 0);
+  EXPECT_EQ(testsupport::RunProgram(Program(file)), 0);
   EXPECT_EQ(ChargeLines().size(), 2u);
   EXPECT_EQ(LastGeneration(), "2026-04-30");
-  job.Write(file);
-  testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), "--background", file.string()});
+  testsupport::RunProgram(Program(Job("2026-04-30")));
   EXPECT_EQ(ChargeLines().size(), 2u) << "the same date again, not confirmed, charges nothing";
   EXPECT_TRUE(AnyReport("a run for that date or before it was not confirmed"));
+}
+
+}  // namespace
+
+namespace {
+
+// The contracts module refused the run its contracts when the work was handed over: the contract
+// levels cannot be read, so the run charges nothing; its journal has the heading and the
+// problem list, and nothing is written.
+TEST_F(Entries, ALevelThatCannotBeReadStopsTheRunWithItsHeadingAndProblemList) {
+  if (HasFatalFailure()) return;
+  const double last_invoice = LastInvoice();
+  const short refused = 13;
+  testsupport::RunProgram(Program(Job("2026-04-30", {{8, refused}})));
+  EXPECT_TRUE(ChargeLines().empty());
+  EXPECT_EQ(LastInvoice(), last_invoice);
+  EXPECT_EQ(LastGeneration(), "");
+  EXPECT_TRUE(AnyReport("Create Entries Journal"));
+  EXPECT_TRUE(AnyReport("Generation Date: 04/30/2026"));
+  EXPECT_TRUE(AnyReport("ERROR         Finance Charge information could not be read from the "));
+  EXPECT_FALSE(AnyReport("Number of invoices"));
 }
 
 }  // namespace

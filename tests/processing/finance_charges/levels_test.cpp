@@ -185,15 +185,27 @@ TEST(Finders, ALevelThatCannotOpenStopsTheRun) {
   CARFCListManager::Destroy();
 }
 
+// Lists are equal, and fold to the same text (the finders' cache), exactly when they hold the
+// same keys with texts equal ignoring case.
 TEST(KeyValues, EqualListsHoldTheSameKeysWithTextsEqualIgnoringCase) {
   const CARFCKeyValues a{{2, "J1"}, {3, "x1"}};
-  EXPECT_TRUE(a.Equals(CARFCKeyValues{{3, "X1"}, {2, "j1"}}));
-  EXPECT_FALSE(a.Equals(CARFCKeyValues{{2, "J1"}}));
-  EXPECT_FALSE(a.Equals(CARFCKeyValues{{2, "J1"}, {4, "X1"}}));
-  CARFCKeyValues b = a;
-  b.Set(3, "X2");
-  EXPECT_FALSE(a.Equals(b));
-  EXPECT_EQ(b.Pairs().size(), 2u) << "a key set again keeps its place";
+  CARFCKeyValues reset = a;
+  reset.Set(3, "X2");
+  EXPECT_EQ(reset.Pairs().size(), 2u) << "a key set again keeps its place";
+  const std::pair<CARFCKeyValues, bool> cases[] = {
+      {CARFCKeyValues{{3, "X1"}, {2, "j1"}}, true},
+      {CARFCKeyValues{{2, "J1"}}, false},
+      {CARFCKeyValues{{2, "J1"}, {4, "X1"}}, false},
+      {reset, false},
+      {CARFCKeyValues{{2, "J1x"}, {3, "1"}}, false},
+      {CARFCKeyValues{{2, "J"}, {3, "1x1"}}, false},
+  };
+  for (const auto& [b, equal] : cases) {
+    SCOPED_TRACE(b.Folded());
+    EXPECT_EQ(a.Equals(b), equal);
+    EXPECT_EQ(b.Equals(a), equal);
+    EXPECT_EQ(a.Folded() == b.Folded(), equal);
+  }
 }
 
 }  // namespace

@@ -66,6 +66,45 @@ TEST_F(Selection, ThePastDueChargeableLinesOfTheActiveCustomersAreCharged) {
   EXPECT_EQ(charges.invoices[4]->lines[0]->accrual_debit, "120000");
 }
 
+// Status records of the later types (prepayments, payments on account) follow a customer's
+// invoices in the key; unpaid and past due as they may be, the scan takes none of them.
+TEST_F(Selection, OnlyInvoicesAreScannedNotTheStatusRecordsThatFollowThem) {
+  if (HasFatalFailure()) return;
+  activity_ = open(AR_OPEN_ACTIVITY_FILE);
+  constexpr short kStatus = 1;
+  const auto put = [&](const char* name, x_value_def value) {
+    xio_put_field(activity_, kStatus, xio_num(activity_, 2, kStatus, name), &value);
+  };
+  for (short type : {AR_STATUS_PREPAYMENT, AR_STATUS_UNAPPLIED}) {
+    xio_init_record(activity_, kStatus);
+    x_value_def v{};
+    x_set_alpha(v, "CITY");
+    put("SCUST", v);
+    x_set_alpha(v, "P" + std::to_string(type));
+    put("SINV", v);
+    x_clear_value(v);
+    v.number = type;
+    put("STYPE", v);
+    v.number = 1;
+    put("SSEQ", v);
+    v.number = AR_ITEM_UNPAID;
+    put("SSTAT", v);
+    v.number = 50000;
+    put("SBALAMT", v);
+    put("SINVAMT", v);
+    x_clear_value(v);
+    v.date = *xd_from_iso("2026-01-15");
+    put("SDATE", v);
+    put("SDUEDAT", v);
+    ASSERT_EQ(xio_wr_record(activity_, kStatus), XIO_OK) << type;
+  }
+  std::vector<std::string> invoices;
+  for (const auto& entry : Select("2026-04-30").Customers())
+    if (entry.customer == "CITY")
+      for (const auto& invoice : entry.invoices) invoices.push_back(invoice->invoice);
+  EXPECT_EQ(invoices, std::vector<std::string>{"1003"});
+}
+
 // The minimum balance: per customer over the chargeable lines of all its invoices; per invoice
 // on each invoice's balance and its chargeable lines.
 TEST_F(Selection, TheMinimumBalanceIsKeptPerCustomerOrPerInvoice) {

@@ -29,8 +29,8 @@ class GenerateTask : public fctest::FinanceChargeCompany {
   // what the run asks.
   void Generate(int mode, const std::string& date, const std::string& accounting_date, const std::string& after_print) {
     std::string lines =
-        "command 3201\nexpect window GFC/HUB\nselect 5 " + std::to_string(mode) + "\ntype 6 \"" + date + "\"\n";
-    if (mode == 2) lines += "type 7 \"" + accounting_date + "\"\n";
+        "command 3201\nexpect window GFC/HUB\nselect 1 " + std::to_string(mode) + "\ntype 2 \"" + date + "\"\n";
+    if (mode == 2) lines += "type 3 \"" + accounting_date + "\"\n";
     Play(lines + "button Print\n" + after_print);
   }
   void TrialRun(const std::string& date) { Generate(1, date, "", "answer OK\n"); }
@@ -105,6 +105,11 @@ TEST_F(GenerateTask, ATrialRunShowsTheChargesAndACreateEntriesRunWritesAndPostsT
   EXPECT_THAT(journal, Not(HasSubstr("No ranges selected")));
   EXPECT_THAT(journal, HasSubstr("Number of invoices            2"));
   EXPECT_THAT(journal, HasSubstr("Total finance charge amount   303.95"));
+  // The recap of the batch follows the journal, before it is posted.
+  EXPECT_THAT(journal, HasSubstr("RECAP OF BATCH"));
+  EXPECT_THAT(journal, HasSubstr("120000                         303.95             0.00\n"
+                                 "450000                           0.00           303.95\n"));
+  EXPECT_LT(journal.find("Total finance charge amount"), journal.find("RECAP OF BATCH"));
   EXPECT_THAT(Invoices(), ::testing::IsSupersetOf({"ACME 1005 2026-05-30", "CITY 1006 2026-06-14"}));
   EXPECT_EQ(ChargeLines(), (std::vector<std::string>{"ACME 13825 120000 450000", "CITY 16570 120000 450000"}));
   EXPECT_EQ(LastGeneration(), "2026-04-30");
@@ -125,7 +130,7 @@ TEST_F(GenerateTask, ATrialRunShowsTheChargesAndACreateEntriesRunWritesAndPostsT
 
   // The same date again: the dialog asks, and No charges nothing.
   Play(
-      "command 3201\nexpect window GFC/HUB\nselect 5 2\ntype 6 \"2026-04-30\"\ntype 7 \"2026-04-30\"\n"
+      "command 3201\nexpect window GFC/HUB\nselect 1 2\ntype 2 \"2026-04-30\"\ntype 3 \"2026-04-30\"\n"
       "button Print\nexpect message \"Finance charges were last generated for 04/30/2026.  Generating them for "
       "04/30/2026 charges them again.  Do you want to generate them?\"\nanswer No\nexpect window GFC/HUB\n"
       "button Cancel\n");
@@ -150,13 +155,27 @@ TEST_F(GenerateTask, CancelAtThePostingQuestionWritesNothingAndNoWritesWithoutPo
   EXPECT_EQ(Batches().size(), batches.size() + 1) << "the batch waits for Post Entries";
 }
 
+// The customers to generate for, typed in the hub's fields after the task's own, narrow a trial
+// run, and its heading shows them.
+TEST_F(GenerateTask, TheCustomersToGenerateForNarrowATrialRunAndItsHeadingShowsThem) {
+  if (HasFatalFailure()) return;
+  Play("command 3201\nexpect window GFC/HUB\nselect 1 1\ntype 2 \"2026-04-30\"\ntype 7 \"CITY\"\ntype 8 \"CITY\"\n"
+       "button Print\nanswer OK\n");
+  if (HasFatalFailure()) return;
+  const std::string journal = Report();
+  EXPECT_THAT(journal, HasSubstr("Ranges\nFrom                To\nCITY                CITY\n"));
+  EXPECT_THAT(journal, HasSubstr("165.70"));
+  EXPECT_THAT(journal, Not(HasSubstr("ACME")));
+  EXPECT_THAT(journal, HasSubstr("Number of invoices            1"));
+}
+
 // Bad input keeps the dialog open with its message and writes nothing.
 TEST_F(GenerateTask, MissingDatesAreRefusedInTheDialog) {
   if (HasFatalFailure()) return;
   Play(
-      "command 3201\nexpect window GFC/HUB\nselect 5 1\nbutton Print\n"
+      "command 3201\nexpect window GFC/HUB\nselect 1 1\nbutton Print\n"
       "expect message \"Generation date is required for processing.\"\nanswer OK\nexpect window GFC/HUB\n"
-      "select 5 2\ntype 6 \"2026-04-30\"\nbutton Print\n"
+      "select 1 2\ntype 2 \"2026-04-30\"\nbutton Print\n"
       "expect message \"Accounting date is required for processing.\"\nanswer OK\nexpect window GFC/HUB\n"
       "button Cancel\n");
   if (HasFatalFailure()) return;
