@@ -407,10 +407,11 @@ short GenerateFinanceCharges::Run(xh_print_def* print) {
   if (mode_ == kCreateEntries) PrintHeading("Create Entries Journal", printer, 0, 0);
   else PrintHeading("Trial Run Journal", printer, print->ranges, print->conditions);
   bool written = false;
-  // A create-entries run reads and writes in one data-file transaction: it charges the balances
-  // it read, and a run of the same date waits for it and then finds the date charged.
+  // A run reads one state of the files, in one data-file transaction: a create-entries run writes
+  // in it and charges the balances it read (a run of the same date waits for it, then finds the
+  // date charged); a trial run's is undone.
   const bool writing = mode_ == kCreateEntries;
-  bool open = writing && xio_start_transaction() == XIO_OK;
+  bool open = xio_start_transaction() == XIO_OK;
   if (writing && !open) {
     problems_.AddError(10705, "");
   } else {
@@ -576,7 +577,6 @@ bool GenerateFinanceCharges::WriteInvoice(const CARFCInvoice& charge, bool per_c
       problems_.AddWarning(10710, *invoice_id);
     return false;
   }
-  if (WriteGenerationDate() != XIO_OK) problems_.AddError(10706);
   return true;
 }
 
@@ -619,6 +619,7 @@ bool GenerateFinanceCharges::CreateEntries(short printer, CARFCInvoiceList& list
     return false;
   }
   Entries(printer, list, level, true);
+  if (count_ > 0 && WriteGenerationDate() != XIO_OK) problems_.AddError(10706);
   if (count_ > 0) {
     x_stop_point("commit", "AR_FC_STOP_AT", "AR_FC_STOP_FD");
     if (xio_commit_transaction() != XIO_OK) {

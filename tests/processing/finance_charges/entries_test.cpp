@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, FailedWrite,
                          ::testing::Values(FailedWriteCase{1, "1005", 1, "Number of invoices            1"},
                                            FailedWriteCase{2, "1001", 3, "Number of invoices            3"}));
 
-// Another user holds the settings header: every invoice written reports 10706, the entries stay
+// Another user holds the settings header: the run reports 10706, the entries stay
 // and the last generation date is as it was.
 TEST_F(Entries, ALockedSettingsHeaderKeepsTheEntriesAndReportsTheDateNotWritten) {
   if (HasFatalFailure()) return;
