@@ -150,12 +150,6 @@ std::unique_ptr<CARFCInvoice> CARFCInvoice::CopyWithoutLines() const {
   return copy;
 }
 
-std::unique_ptr<CARFCInvoice> CARFCInvoice::FullCopy() const {
-  auto copy = CopyWithoutLines();
-  for (const auto& line : lines) copy->lines.push_back(std::make_unique<CARFCDistribution>(*line));
-  return copy;
-}
-
 void CARFCInvoice::ReadDistributions(CARFCGenerationContext& context, double* chargeable) {
   *chargeable = 0;
   CARFCListManager& manager = context.Manager();
@@ -596,15 +590,15 @@ CARFCInvoiceList CARFCGenerationContext::GenerateByInvoice() {
 
 CARFCInvoiceList CARFCGenerationContext::GenerateByCustomer() {
   CARFCInvoiceList result;
-  for (const CARFCCustomerEntry& entry : customers_) {
+  for (CARFCCustomerEntry& entry : customers_) {
     std::vector<CARFCDistribution*> sources;
-    std::vector<const CARFCInvoice*> charged;
+    std::vector<std::unique_ptr<CARFCInvoice>*> charged;
     std::map<std::string, std::string> accounts;
-    for (const auto& invoice : entry.invoices) {
+    for (auto& invoice : entry.invoices) {
       if (!invoice->valid) continue;
       RememberAccounts(*invoice, &accounts);
       for (const auto& line : invoice->lines) sources.push_back(line.get());
-      charged.push_back(invoice.get());
+      charged.push_back(&invoice);
     }
     ComputeGroupCharges(sources);
     std::vector<std::unique_ptr<CARFCDistribution>> formed;
@@ -619,7 +613,10 @@ CARFCInvoiceList CARFCGenerationContext::GenerateByCustomer() {
     ApplyMinimumCharge(*charge, total);
     charge->invoice_amount = charge->balance = charge->finance_charge_balance = charge->finance_charge;
     result.invoices.push_back(std::move(charge));
-    for (const CARFCInvoice* invoice : charged) result.invoices.push_back(invoice->FullCopy());
+    // The invoices charged leave the selection for the list (their lines the charge was made of
+    // with them): no copy of every line of the run.
+    for (std::unique_ptr<CARFCInvoice>* invoice : charged) result.invoices.push_back(std::move(*invoice));
+    std::erase(entry.invoices, nullptr);
   }
   return result;
 }

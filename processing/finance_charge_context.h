@@ -72,7 +72,6 @@ class CARFCInvoice {
   virtual ~CARFCInvoice() = default;
   // Every field but the lines.
   std::unique_ptr<CARFCInvoice> CopyWithoutLines() const;
-  std::unique_ptr<CARFCInvoice> FullCopy() const;
   // Reads the invoice's chargeable lines (Algorithms of the selection); *chargeable their sum.
   void ReadDistributions(CARFCGenerationContext& context, double* chargeable);
 
@@ -132,6 +131,8 @@ class CARFCGenerationContext {
   bool IsPastDue(const x_date_type& age_date);
   bool IsChargeableType(short amount_type);
 
+  // The charges of the selection; one per customer, the invoices charged move from the customers
+  // into the list.
   CARFCInvoiceList Generate();
   CARFCInvoiceList GenerateByInvoice();
   CARFCInvoiceList GenerateByCustomer();
