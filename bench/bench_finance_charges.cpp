@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -44,6 +46,14 @@ constexpr const char* kGenerationDate = "2026-04-30";
 const arTaskInfo kInfo{AR_ID_FINANCE_CHARGES, 10005, 10105, QV_FLAG_EXCLUSIVE | QV_FLAG_BACKGROUND, 3201};
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The processor time of the process: on a machine others load too, a steadier measure than the
+// time on the clock.
+double cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // Past due after 31 days, charged per customer at 1.5 % plus 10.00 on 450000 against 120000.
 void set_finance_charges(short master) {
@@ -173,11 +183,14 @@ void Generate(benchmark::State& state, short mode) {
     GenerateFinanceChargesTask task(kInfo);
     std::fprintf(stderr, mode == 1 ? "trial run\n" : "creating entries\n");
     const auto start = Clock::now();
+    const double cpu_start = cpu_seconds();
     task.Start();
-    const double seconds = seconds_since(start);
+    const double seconds = seconds_since(start), cpu = cpu_seconds() - cpu_start;
     if (task.LastStatus() != QV_TASK_SUCCEEDED) std::abort();
     double charged = 0;
+    const double plain_cpu_start = cpu_seconds();
     double plain = read_plainly(company.handle(), &charged);
+    const double plain_read_cpu = cpu_seconds() - plain_cpu_start;
     if (mode == 2) {
       if (stored_charges(company.handle()) != charged) {
         std::fprintf(stderr, "the run charged %.0f, plain SQL %.0f\n", stored_charges(company.handle()), charged);
@@ -193,6 +206,8 @@ void Generate(benchmark::State& state, short mode) {
     state.counters["plain_s"] = plain;
     state.counters["items_per_s"] = kItems / seconds;
     state.counters["ratio"] = plain / seconds;
+    state.counters["task_cpu_s"] = cpu;
+    state.counters["plain_read_cpu_s"] = plain_read_cpu;
   }
 }
 
