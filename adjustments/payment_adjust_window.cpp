@@ -8,6 +8,7 @@
 
 #include "adjustments/adjust_main_window.h"
 #include "adjustments/adjust_session.h"
+#include "adjustments/adjustment_notes.h"
 #include "adjustments/invoice_adjust_window.h"
 #include "app/activity.h"
 #include "app/binding.h"
@@ -16,14 +17,12 @@
 #include "app/panel_fields.h"
 #include "app/task.h"
 #include "entry/activity_records.h"
-#include "entry/attachment_list.h"
 #include "platform/base/date.h"
 #include "platform/base/memory.h"
 #include "platform/io/io.h"
 #include "platform/io/qvio.h"
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
-#include "platform/ui/attachments_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 
@@ -308,17 +307,7 @@ void arPaymentAdjustWindow::Init() {
     xw_ins_combo(panel_, PMTADJ_FIELD_TYPE, 0, wklRCString("ARCOMMON").Get(text).c_str());
   ar_put_field_number(panel_, PMTADJ_FIELD_TYPE, type_fixed_ ? 1 : 2);
   if (type_fixed_) wklDisableFieldWithText(panel_, PMTADJ_FIELD_TYPE, 1);
-  // Without automatic numbering the user types the id.
-  arDocNumber* numbers = session_.AdjustmentNumbers();
-  if (!numbers || !numbers->Next(adjustment_id_) || !adjustment_id_[0]) {
-    adjustment_id_[0] = '\0';
-    xw_field_def def{};
-    xw_get_field_def(panel_, PMTADJ_FIELD_ID, &def);
-    def.output_only = 0;
-    def.required = 1;
-    xw_chg_field(panel_, PMTADJ_FIELD_ID, &def);
-  }
-  ar_put_field_text(panel_, PMTADJ_FIELD_ID, adjustment_id_);
+  ar_issue_adjustment_id(session_, panel_, PMTADJ_FIELD_ID, adjustment_id_);
   x_date_type today{};
   xd_get_date(&today);
   ar_put_field_date(panel_, PMTADJ_FIELD_DATE, today);
@@ -589,16 +578,26 @@ void arPaymentAdjustWindow::AddCharge() {
   context.current = charge;
 }
 
+qvioAttachments* arPaymentAdjustWindow::TakeNotes() {
+  arActivityNode* first = ar_first_activity(session_.Context()->current);
+  if (!first) return nullptr;
+  qvioAttachments* notes = first->attachments;
+  first->attachments = nullptr;
+  return notes;
+}
+
+void arPaymentAdjustWindow::GiveNotes(qvioAttachments* notes) {
+  arActivityNode* first = ar_first_activity(session_.Context()->current);
+  if (first && !first->attachments) first->attachments = notes;
+  else delete notes;
+}
+
 void arPaymentAdjustWindow::ReloadPayment() {
   arActivityInfo& context = *session_.Context();
-  // The notes typed for the adjustment stay with the window.
-  arActivityNode* first = ar_first_activity(context.current);
-  qvioAttachments* notes = first ? first->attachments : nullptr;
-  if (first) first->attachments = nullptr;
+  qvioAttachments* notes = TakeNotes();
   session_.FreeActivityLists();
   if (ReadPaymentRecord()) AR_READ_ACTIVITY_INFORMATION(&context);
-  if (context.current) context.current->attachments = notes;
-  else delete notes;
+  GiveNotes(notes);
 }
 
 bool arPaymentAdjustWindow::Finish() {
@@ -611,15 +610,8 @@ bool arPaymentAdjustWindow::Finish() {
     SetStep(Step::Typing);
     return false;
   }
-  arActivityInfo& context = *session_.Context();
-  arActivityNode* adjustment = ar_first_activity(context.current);
-  if (adjustment && adjustment->attachments && !adjustment->attachments->IsNull()) {
-    // The notes go to the activity record the library wrote.
-    const short file = context.activity_file;
-    ar_put_item_key(file, AR_ACTIVITY_RECORD, item_key(*adjustment));
-    ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", adjustment->ASEQ);
-    if (xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0) == XIO_OK) adjustment->attachments->Write();
-  }
+  if (const arActivityNode* adjustment = ar_first_activity(session_.Context()->current))
+    ar_write_adjustment_notes(session_, *adjustment);
   return true;
 }
 
@@ -682,9 +674,7 @@ bool arPaymentAdjustWindow::FinishReversal() {
     if (activity_type == AR_ACTIVITY_PAYMENT) applications.push_back(row);
   }
 
-  arActivityNode* notes_of = ar_first_activity(context.current);
-  qvioAttachments* notes = notes_of ? notes_of->attachments : nullptr;
-  if (notes_of) notes_of->attachments = nullptr;
+  qvioAttachments* notes = TakeNotes();
   session_.FreeActivityLists();
   double total = 0;
   for (const arAdjustRow& row : applications) {
@@ -696,21 +686,20 @@ bool arPaymentAdjustWindow::FinishReversal() {
     ar_put_item_key(file, AR_ACTIVITY_RECORD, key);
     ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", row.activity_sequence);
     if (xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0) != XIO_OK || AR_READ_ACTIVITY_INFORMATION(&context) != 0) {
-      delete notes;
+      GiveNotes(notes);
       return false;
     }
     session_.LoadDistributions(true);
     // The retainage a payment paid is part of the check.
     total += ar_payment_amount(*context.current) + context.current->ARETHLD;
     if (main_window_ && main_window_->PaymentAdjusted(row)) {
-      delete notes;
+      GiveNotes(notes);
       wklRCString().Display(XW_MSG_STOP, kMsgAppliedElsewhere);
       return false;
     }
     FillReversal();
   }
-  if (arActivityNode* first = ar_first_activity(context.current)) first->attachments = notes;
-  else delete notes;
+  GiveNotes(notes);
   if (!context.current) return false;
   if (std::llround(FieldAmount(PMTADJ_FIELD_CHARGE)) != 0) AddCharge();
   if (!ar_same_cents(deposit_item, total)) {
@@ -735,33 +724,17 @@ void arPaymentAdjustWindow::Cancel() {
 void arPaymentAdjustWindow::EditAttachments() {
   arActivityNode* node = session_.Context()->current;
   if (!node) return;
-  if (!node->attachments)
-    node->attachments = new qvioAttachments(qvioDataFileReference(session_.Context()->activity_file), 2);
   // The activity is written only on Finish: the notes stay with the node until then.
-  qvAttachmentsDlg dialog(panel_, node->attachments, wklRepTermCode("<305F>").c_str(), 0);
-  dialog.DoModal();
+  ar_edit_adjustment_notes(session_, panel_, *node);
   DrawButtons();
 }
 
 void arPaymentAdjustWindow::ShowAttachmentList() {
-  arAttachmentList* list = session_.Attachments();
-  arActivityNode* node = session_.Context()->current;
-  if (!list || !node) return;
-  const arActivityInfo& context = *session_.Context();
-  list->ClearSelection();
-  list->Select(context.master_file, 1);
-  session_.SelectJobAttachments(2);
-  list->Select(context.activity_file, 1);
-  list->Select(context.activity_file, 2);
-  if (!node->attachments) node->attachments = new qvioAttachments(qvioDataFileReference(context.activity_file), 2);
-  if (!attachment_entry_) attachment_entry_ = list->AddAttachments(node->attachments, wklRepTermCode("<305F>").c_str());
-  list->Select(0, 0, attachment_entry_);
-  list->OpenWindow(static_cast<short>(session_.Task().ID()));
+  if (arActivityNode* node = session_.Context()->current) ar_list_adjustment_notes(session_, *node, attachment_entry_);
 }
 
 void arPaymentAdjustWindow::Release() {
-  if (attachment_entry_ && session_.Attachments()) session_.Attachments()->RemoveAt(attachment_entry_);
-  attachment_entry_ = 0;
+  ar_drop_adjustment_notes(session_, attachment_entry_);
   main_window_ = nullptr;
   session_.FreeActivityLists();
 }

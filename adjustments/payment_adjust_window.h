@@ -23,6 +23,7 @@
 #include "suite/interfaces/wire.h"
 
 class arAdjustMainWindow;
+class qvioAttachments;
 class arAdjustSession;
 struct arAdjustRow;
 
@@ -116,6 +117,10 @@ class arPaymentAdjustWindow {
   bool ReadPaymentRecord();
   // The context back to the payment as loaded (after a refused or failed Finish).
   void ReloadPayment();
+  // The notes typed for the adjustment, taken off the context's first activity while the lists
+  // are freed, and given to the first activity of the lists built again (deleted without one).
+  qvioAttachments* TakeNotes();
+  void GiveNotes(qvioAttachments* notes);
   // The adjustment fields of a new activity of this window and the common fill of its lines.
   void FillActivity(arActivityNode& node, short adjustment_type, short status_word);
   void FillLines(arActivityNode& node);
