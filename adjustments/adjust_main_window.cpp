@@ -10,6 +10,7 @@
 #include "adjustments/activity_filter.h"
 #include "adjustments/adjust_session.h"
 #include "adjustments/invoice_adjust_window.h"
+#include "adjustments/payment_adjust_window.h"
 #include "adjustments/payment_unapply.h"
 #include "adjustments/void_window.h"
 #include "app/activity.h"
@@ -708,9 +709,8 @@ void arAdjustMainWindow::UpdateButtons() {
     if (enabled) xw_enable_button(panel_, button);
     else xw_disable_button(panel_, button);
   };
-  // Adjusting a payment, editing, applying and changing a payment's customer are not offered
-  // by this window yet.
-  const bool adjust = usable && (invoice_status || activity_list) && !payment;
+  // Editing, applying and changing a payment's customer are not offered by this window yet.
+  const bool adjust = usable && (invoice_status || activity_list);
   set(kAdjustButton, adjust);
   if (adjust && xw_active_field(panel_) == kList) xw_highlight_button(panel_, kAdjustButton);
   else xw_unhighlight_button(panel_, kAdjustButton);
@@ -725,7 +725,12 @@ void arAdjustMainWindow::UpdateButtons() {
 
 bool arAdjustMainWindow::PaymentAdjusted() {
   const arAdjustRow* row = SelectedRow();
-  if (!row || row->kind != AR_ROW_PAYMENT) return false;
+  return row && PaymentAdjusted(*row);
+}
+
+bool arAdjustMainWindow::PaymentAdjusted(const arAdjustRow& selected) {
+  const arAdjustRow* row = &selected;
+  if (row->kind != AR_ROW_PAYMENT) return false;
   const short file = session_.Context()->activity_file;
   constexpr short A = AR_ACTIVITY_RECORD;
   const arStatusKey key = key_of(customer_, *row);
@@ -978,8 +983,7 @@ void arAdjustMainWindow::RunAction(Action action) {
         activity->attachments = nullptr;
       }
       if (locked_row_.kind == AR_ROW_PAYMENT) {
-        // Adjusting a payment is not offered by this window yet.
-        Refuse();
+        if (!arPaymentAdjustWindow::OpenFor(session_, *this, locked_row_)) Refuse();
         return;
       }
       auto* window = new arInvoiceAdjustWindow(session_, locked_row_.billing_invoice);

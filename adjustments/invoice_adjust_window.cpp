@@ -8,13 +8,13 @@
 
 #include "adjustments/adji_dist_grid.h"
 #include "adjustments/adjust_session.h"
+#include "adjustments/adjustment_notes.h"
 #include "app/activity.h"
 #include "app/binding.h"
 #include "app/contracts.h"
 #include "app/gl_account_helper.h"
 #include "app/task.h"
 #include "entry/activity_records.h"
-#include "entry/attachment_list.h"
 #include "entry/grid_layout.h"
 #include "entry/views.h"
 #include "platform/base/date.h"
@@ -24,7 +24,6 @@
 #include "platform/text/format.h"
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
-#include "platform/ui/attachments_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 
@@ -374,19 +373,7 @@ void arInvoiceAdjustWindow::Init() {
   x_value_def type = money(ADJ_TYPE_CREDIT);
   xw_put_field(panel_, ADJ_FIELD_TYPE, &type);
   previous_type_ = ADJ_TYPE_CREDIT;
-  // Without automatic numbering the user types the id.
-  arDocNumber* numbers = session_.AdjustmentNumbers();
-  if (!numbers || !numbers->Next(adjustment_id_) || !adjustment_id_[0]) {
-    adjustment_id_[0] = '\0';
-    xw_field_def def{};
-    xw_get_field_def(panel_, ADJ_FIELD_ID, &def);
-    def.output_only = 0;
-    def.required = 1;
-    xw_chg_field(panel_, ADJ_FIELD_ID, &def);
-  }
-  x_value_def id{};
-  x_set_alpha(id, adjustment_id_);
-  xw_put_field(panel_, ADJ_FIELD_ID, &id);
+  ar_issue_adjustment_id(session_, panel_, ADJ_FIELD_ID, adjustment_id_);
   x_value_def today{};
   xd_get_date(&today.date);
   xw_put_field(panel_, ADJ_FIELD_DATE, &today);
@@ -852,14 +839,7 @@ void arInvoiceAdjustWindow::Finish() {
     context.current = kept;
     return;
   }
-  if (node.attachments && !node.attachments->IsNull()) {
-    // The notes go to the activity record the library wrote.
-    const short file = context.activity_file;
-    xio_clr_record(file, AR_ACTIVITY_RECORD);
-    ar_put_item_key(file, AR_ACTIVITY_RECORD, item_key(node));
-    ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", node.ASEQ);
-    if (xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0) == XIO_OK) node.attachments->Write();
-  }
+  ar_write_adjustment_notes(session_, node);
   grid_.reset();
   if (session_.MainWindow()) xw_post_message(session_.MainWindow(), AR_MSG_ADJUSTMENT_STORED, 0, 0, 0, 0, 0);
   SetStep(Step::Closed);
@@ -876,34 +856,17 @@ void arInvoiceAdjustWindow::Cancel() {
 // --- attachments ---------------------------------------------------------------------------
 
 void arInvoiceAdjustWindow::EditAttachments() {
-  arActivityNode& node = *session_.Context()->current;
-  if (!node.attachments)
-    node.attachments = new qvioAttachments(qvioDataFileReference(session_.Context()->activity_file), 2);
   // The activity is written only on Finish: the notes stay with the node until then.
-  qvAttachmentsDlg dialog(panel_, node.attachments, wklRepTermCode("<305F>").c_str(), 0);
-  dialog.DoModal();
+  ar_edit_adjustment_notes(session_, panel_, *session_.Context()->current);
   DrawButtons();
 }
 
 void arInvoiceAdjustWindow::ShowAttachmentList() {
-  arAttachmentList* list = session_.Attachments();
-  if (!list) return;
-  const arActivityInfo& context = *session_.Context();
-  arActivityNode& node = *context.current;
-  list->ClearSelection();
-  list->Select(context.master_file, 1);
-  session_.SelectJobAttachments(2);
-  list->Select(context.activity_file, 1);
-  list->Select(context.activity_file, 2);
-  if (!node.attachments) node.attachments = new qvioAttachments(qvioDataFileReference(context.activity_file), 2);
-  if (!attachment_entry_) attachment_entry_ = list->AddAttachments(node.attachments, wklRepTermCode("<305F>").c_str());
-  list->Select(0, 0, attachment_entry_);
-  list->OpenWindow(static_cast<short>(session_.Task().ID()));
+  ar_list_adjustment_notes(session_, *session_.Context()->current, attachment_entry_);
 }
 
 void arInvoiceAdjustWindow::Release() {
-  if (attachment_entry_ && session_.Attachments()) session_.Attachments()->RemoveAt(attachment_entry_);
-  attachment_entry_ = 0;
+  ar_drop_adjustment_notes(session_, attachment_entry_);
   grid_.reset();
   session_.FreeActivityLists();
 }

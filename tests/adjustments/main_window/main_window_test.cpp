@@ -104,7 +104,7 @@ TEST_F(MainWindow, EachModeListsTheCustomersItemsOrTheirActivity) {
   EXPECT_FALSE(Adjust().IsActive()) << "Close ends the task";
 }
 
-// What a selected row allows: Adjust an invoice (not a payment), Void an invoice or a payment
+// What a selected row allows: Adjust an invoice or a payment, Void an invoice or a payment
 // whose deposit is neither cleared nor reconciled; Edit, Apply and Change customer stay off. A
 // payment applied to an invoice offers Unapply in place of Apply, and Unapply is on.
 TEST_F(MainWindow, TheButtonsFollowTheSelectedRow) {
@@ -115,8 +115,8 @@ TEST_F(MainWindow, TheButtonsFollowTheSelectedRow) {
     bool unapply;
   } cases[] = {
       {1, 1, true, true, "A~pply...", false},   {1, 2, true, true, "A~pply...", false},
-      {4, 1, true, true, "A~pply...", false},   {4, 2, false, false, "Una~pply...", true},
-      {4, 4, false, true, "Una~pply...", true}, {4, 5, true, true, "A~pply...", false},
+      {4, 1, true, true, "A~pply...", false},   {4, 2, true, false, "Una~pply...", true},
+      {4, 4, true, true, "Una~pply...", true}, {4, 5, true, true, "A~pply...", false},
   };
   Enter(std::string(kDate) + "type 1 \"ACME\"\nkey Tab\n");
   for (const auto& c : cases) {
