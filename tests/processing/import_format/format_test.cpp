@@ -1,11 +1,13 @@
 // The template-format task (7950) on the sample company: by its command it prints the layout of the
 // invoice import's template with the note on amount types; from the import window's button it
 // prints the same with the import window hidden meanwhile, and a task made for that printout goes
-// with it.
+// with it. The printout stays in the build tree (screenshots/import_template_format.txt).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/ui/model.h"
@@ -47,6 +49,9 @@ TEST_F(ImportFormat, TheCommandPrintsTheTemplatesLayoutWithTheNoteOnAmountTypes)
   EXPECT_THAT(report, Not(HasSubstr("Error in template")));
   EXPECT_TRUE(std::filesystem::exists(folder_ / "data" / "Accounting" / "Template" / "ARARAIMP.TPL"))
       << "the shipped template is the user's to change";
+  // The printout as the user reads it, kept in the build tree.
+  std::filesystem::create_directories(AR_SCREENSHOT_DIR);
+  std::ofstream(AR_SCREENSHOT_DIR "/import_template_format.txt") << report;
 }
 
 TEST_F(ImportFormat, TheImportWindowsButtonHidesItWhileTheFormatPrints) {
