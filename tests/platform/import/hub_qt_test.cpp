@@ -25,9 +25,10 @@
 #include "platform/ui/script.h"
 #include "platform/ui/transcript.h"
 #include "platform/ui/window.h"
+#include "tests/platform/import/hub_company.h"
 #include "tests/support/drive_front_end.h"
 #include "tests/support/offscreen_qt.h"
-#include "tests/support/temp_company.h"
+#include "tests/support/play_command.h"
 
 namespace {
 
@@ -40,35 +41,25 @@ short TestRun(void*, wkl_imp_run_def* run) {
   return 0;
 }
 
-class ImportHubQt : public testsupport::TempCompany {
+class ImportHubQt : public importtest::HubCompany {
  public:
   static void SetUpTestSuite() { testsupport::StartOffscreenQt(); }
 
  protected:
   void SetUp() override {
-    OpenCompany();
-    FixToday();
-    ui::Reset();
-    std::ofstream(import_) << "I,ACME\n";
-    setup_.task_id = 7045;
-    setup_.task = "Import Invoices";
-    setup_.batch = "7";
+    HubCompany::SetUp();
     setup_.template_format = [](void*, short) {};
     setup_.run = TestRun;
   }
   void TearDown() override {
     front_.reset();
-    ui::Reset();
-    TempCompany::TearDown();
+    HubCompany::TearDown();
   }
 
   void Start() { result_ = wkl_imp_process_hub(&setup_); }
 
   QWidget* Field(short window, short field) const { return front_->FieldWidget(window, field); }
 
-  const fs::path import_ = folder_ / "invoices.txt";
-  const fs::path reject_ = folder_ / "rejects.txt";
-  wkl_imp_hub_setup_def setup_;
   std::unique_ptr<qtui::FrontEnd> front_;
   short result_ = -1;
 };
@@ -140,15 +131,9 @@ TEST_F(ImportHubQt, FilesPickedAndRunByKeyboardAreTheMacroOfTheSameActions) {
   std::ostringstream by_macro;
   {
     ui::Transcript transcript(by_macro);
-    ui::SetCommandHandler([this](short) {
-      Start();
-      return true;
-    });
     ui::Script script("import.mac", "command 1\nbutton 7\nfile \"" + import_.string() + "\"\nkey Tab\ntype 2 \"" +
                                         reject_.string() + "\"\nbutton Run\nanswer OK\n");
-    ui::SetInput(&script);
-    ui::Run();
-    ui::SetInput(nullptr);
+    testsupport::PlayCommand(script, [this] { Start(); });
     EXPECT_TRUE(script.Finished());
   }
   EXPECT_EQ(result_, XH_DONE);

@@ -23,6 +23,8 @@
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
+#include "tests/platform/import/hub_company.h"
+#include "tests/support/play_command.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_company.h"
 
@@ -220,13 +222,10 @@ short RunImport(void* data, wkl_imp_run_def* run) {
 }
 void CleanUp(void* data, short result) { static_cast<HubCalls*>(data)->cleaned.push_back(result); }
 
-class HubWindow : public testsupport::TempCompany {
+class HubWindow : public importtest::HubCompany {
  protected:
   void SetUp() override {
-    OpenCompany();
-    FixToday();
-    ui::Reset();
-    std::ofstream(import_) << "I,ACME\n";
+    HubCompany::SetUp();
     calls_.run = [](wkl_imp_run_def* run) {
       // The import's run: how far it is, then its report.
       for (const short percent : {50, 100})
@@ -234,31 +233,17 @@ class HubWindow : public testsupport::TempCompany {
       xp_wr_line(run->printer, 1, "2 invoices imported", 0);
       return short{0};
     };
-    setup_.task_id = kTask;
-    setup_.task = "Import Invoices";
-    setup_.batch = "7";
     setup_.options_copy = CopyOptions;
     setup_.template_format = PrintTemplate;
     setup_.run = RunImport;
     setup_.clean_up = CleanUp;
     setup_.data = &calls_;
   }
-  void TearDown() override {
-    ui::Reset();
-    TempCompany::TearDown();
-  }
 
   // Runs the hub from a command while a script plays.
   short Interactive(std::string_view script_text) {
     short result = -1;
-    ui::SetCommandHandler([&](short) {
-      result = wkl_imp_process_hub(&setup_);
-      return true;
-    });
-    ui::Script script("hub", std::string("command 1\n") + std::string(script_text));
-    ui::SetInput(&script);
-    ui::Run();
-    ui::SetInput(nullptr);
+    testsupport::PlayCommand("command 1\n" + std::string(script_text), [&] { result = wkl_imp_process_hub(&setup_); });
     return result;
   }
 
@@ -271,10 +256,7 @@ class HubWindow : public testsupport::TempCompany {
     return reports;
   }
 
-  const fs::path import_ = folder_ / "in.txt";
-  const fs::path reject_ = folder_ / "rej.txt";
   HubCalls calls_;
-  wkl_imp_hub_setup_def setup_;
 };
 
 std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
@@ -349,15 +331,9 @@ TEST_F(HubWindow, TheTemplateButtonCallsTheTaskWithTheHubWindowThatStays) {
     hub = ui::InputWindow();
     return std::string();
   };
-  ui::SetCommandHandler([&](short) {
-    wkl_imp_process_hub(&setup_);
-    return true;
-  });
   ui::Script script("hub", "command 1\nexpect hub\nbutton \"Print Template...\"\nbutton 11\nexpect window IMPORT/HUB\nbutton Cancel\n");
   script.AddAssertion("hub", remember);
-  ui::SetInput(&script);
-  ui::Run();
-  ui::SetInput(nullptr);
+  testsupport::PlayCommand(script, [&] { wkl_imp_process_hub(&setup_); });
   EXPECT_NE(hub, 0);
   EXPECT_THAT(calls_.template_windows, ElementsAre(hub, hub));
 
