@@ -304,7 +304,8 @@ bool ask(wkl_imp_hub_setup_def& setup, wkl_imp_options_def* options) {
 // background run takes the work, only so that the task saves its options.
 short run(wkl_imp_hub_setup_def& setup, const wkl_imp_options_def& options, bool with_window) {
   qvTask* task = task_of(setup);
-  if (task && with_window && macro_status() == QV_MACRO_NONE) task->InitBackground();
+  // A job the task prepared itself keeps the files it handed to it.
+  if (task && with_window && macro_status() == QV_MACRO_NONE && !task->AllowBackground()) task->InitBackground();
   const bool handed_over = task && task->AllowBackground();
   if (setup.options_copy) setup.options_copy(setup.data, &options);
   const xp_output_def output{setup.title, setup.task, setup.report_width, true};

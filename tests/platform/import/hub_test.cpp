@@ -405,6 +405,9 @@ class ImportTask : public qvTask {
       : qvTask("Import Invoices", QV_FLAG_BACKGROUND, kTask, 0, "", ""), setup_(setup), result_(result) {}
   void Start() override {
     qvTask::Start();
+    // As an import task does: its job prepared, its files handed to it, before the hub.
+    InitBackground();
+    if (AllowBackground()) xm_add_file(ID(), 5, 1120);
     *result_ = wkl_imp_process_hub(setup_);
     TermBackground();  // the test starts no background program
     End(*result_ == XH_DONE ? QV_TASK_SUCCEEDED : QV_TASK_FAILED);
@@ -469,6 +472,10 @@ TEST_F(HubInApplication, AnInteractiveRunHandsTheImportToABackgroundRun) {
   EXPECT_THAT(calls_.run_background, ElementsAre(true));
   EXPECT_THAT(calls_.run_progress, ElementsAre(false));
   ASSERT_TRUE(job);
+  ASSERT_EQ(job->files.size(), 1u) << "the job the task prepared, with the file it handed";
+  EXPECT_EQ(job->files[0].code, 1120);
+  ASSERT_EQ(job->files.size(), 1u) << "the job the task prepared, with the file it handed";
+  EXPECT_EQ(job->files[0].code, 1120);
   ASSERT_EQ(job->options.size(), 1u);
   wkl_imp_options_block saved{};
   ASSERT_TRUE(wkl_imp_unpack_options(job->options[0].data.data(), &saved));
