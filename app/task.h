@@ -36,6 +36,7 @@ inline constexpr unsigned short AR_ID_CURRENT_TO_HISTORY = 7041;
 inline constexpr unsigned short AR_ID_HISTORY_TO_CURRENT = 7043;
 inline constexpr unsigned short AR_ID_IMPORT_INVOICES = 7045;
 inline constexpr unsigned short AR_ID_CREATE_RETAINAGE_RELEASED = 7046;
+inline constexpr unsigned short AR_ID_IMPORT_FORMAT = 7950;
 
 // The longest name a task of an entry view is given when constructed.
 inline constexpr size_t AR_VIEW_TASK_NAME_LEN = 30;

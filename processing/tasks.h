@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/task.h"
+#include "processing/import_format.h"
 
 // Post Entries (3203).
 class PostTask : public arTask {
@@ -43,4 +44,16 @@ class GenerateFinanceChargesTask : public arTask {
  public:
   using arTask::arTask;
   void Start() override;
+};
+
+// Import Template (7950): prints the layout of the invoice import's template; also started by the import window.
+class ImportFileFormatTask : public arTask {
+ public:
+  explicit ImportFileFormatTask(const arTaskInfo& info);
+  void Start() override;
+  // The import window, hidden while the format prints and shown again after (0: none).
+  void SetImportWindow(short window) { import_window_ = window; }
+
+ private:
+  short import_window_ = 0;
 };

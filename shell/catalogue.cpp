@@ -57,6 +57,7 @@ constexpr arCatalogueRow kCatalogue[] = {
      unavailable},
     // CreateRetainageReleasedTransactionsTask: run once.
     {{AR_ID_CREATE_RETAINAGE_RELEASED, 10041, 10144, 0, 0}, ar_construct<CreateRetainageReleasedTransactionsTask>},
+    {AR_IMPORT_FORMAT_TASK, ar_construct<ImportFileFormatTask>},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/ui/record_list.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
+#include "tests/support/play_command.h"
 #include "tests/support/temp_company.h"
 
 namespace {
@@ -456,14 +457,7 @@ class HubTest : public PrintTest {
   // Runs the hub from a command while a script plays.
   short Interactive(xh_hub_def& hub, std::string_view script_text) {
     short result = -1;
-    ui::SetCommandHandler([&](short) {
-      result = xh_process_hub(&hub);
-      return true;
-    });
-    ui::Script script("hub", std::string("command 1\n") + std::string(script_text));
-    ui::SetInput(&script);
-    ui::Run();
-    ui::SetInput(nullptr);
+    testsupport::PlayCommand("command 1\n" + std::string(script_text), [&] { result = xh_process_hub(&hub); });
     return result;
   }
 };
