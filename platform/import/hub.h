@@ -8,8 +8,8 @@
 // and an existing reject file is replaced only when the user says so. Then the options-copy
 // callback takes the options, the run callback runs with a printer for the report (and, when the
 // task hands its work to a background run, only saves its options), and the clean-up callback
-// follows with the result. Without windows (background, macro replay) the hub runs at once on the
-// preset options.
+// follows with the result. A background run imports at once on the preset options; under macro
+// replay the window opens as with a user and the macro fills it and presses Run.
 //
 // States of a hub run:
 //   Asking  --Run, files accepted--> Running  --Cancel or Escape--> Ended (XH_CANCELLED)
