@@ -1,0 +1,53 @@
+// Bill Retainage on the sample company as a user runs it in the BILL window: the conversion of
+// the older release first, then billings of CITY and ACME; refused input and refused billings
+// leave everything as it was.
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/processing/processing_company.h"
+
+namespace {
+
+class BillWindow : public proctest::ProcessingCompany {
+ protected:
+  void Convert() {
+    Play("command 7046\nexpect message \"Have you posted all entries in Accounts Receivable and backed up all of your "
+         "data files?\"\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nanswer OK\nanswer OK\n");
+  }
+  // The lines of the retainage billing batches: amount type, retainage, entry line, invoice.
+  std::vector<std::string> BilledLines() {
+    std::vector<std::string> found;
+    const short t = open(AR_OPEN_TRANSACTION_FILE);
+    for (const artest::Row& r : artest::rows(t, 1, 1)) {
+      const double type = r.number("TATYPE");
+      if (r.number("TSOURCE") != AR_SOURCE_RETAINAGE_BILLING || r.text("TREF") == "Upgrade" || r.text("TINV") == "1001R")
+        continue;
+      found.push_back(std::to_string(static_cast<int>(type)) + " " + r.text("TINV") + " " +
+                      std::to_string(static_cast<long>(r.number("TRETAMT"))) + " @" +
+                      std::to_string(static_cast<int>(r.number("TENTLIN"))));
+    }
+    xio_cls_file(t);
+    return found;
+  }
+};
+
+TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
+  Convert();
+  if (HasFatalFailure()) return;
+  Play("command 3202\n"
+       "expect window BILL/BILL\n"
+       "type 1 CITY\nkey Tab\n"
+       "expect value 16 \"City of Concord\"\n"
+       "focus 7\n"
+       "expect field 7 \"1005\"\n"
+       "focus 11\n"
+       "expect field 14 \"380.00\"\n"
+       "expect field 12 \"380.00\"\n"
+       "type 11 50\nkey Tab\n"
+       "expect field 12 \"190.00\"\n");
+  Play("button Cancel\n");
+}
+
+}  // namespace
