@@ -73,6 +73,13 @@ bool BillWindowField::IsModified() const {
   return xw_get_field_def(panel_, field_, &def) == 0 && def.changed == 1;
 }
 
+void BillWindowField::ClearModified() {
+  xw_field_def def{};
+  if (xw_get_field_def(panel_, field_, &def) != 0 || !def.changed) return;
+  def.changed = 0;
+  xw_chg_field(panel_, field_, &def);
+}
+
 double BillWindowField::Number() const {
   x_value_def value{};
   xw_get_field(panel_, field_, &value);

@@ -63,6 +63,8 @@ class BillWindowField {
   virtual std::string GetValue() const;
   virtual void PutValue(std::string_view text);
   bool IsModified() const;
+  // The change is taken: the next exit checks the field again only when the user changes it.
+  void ClearModified();
 
   double Number() const;
   void PutNumber(double number);

@@ -325,6 +325,7 @@ short BillRetainage::OnFieldExit(short field, short type, short id) {
     xw_set_active_field(panel_, field);
     return 0;
   }
+  f.ClearModified();
   f.Display();
   if (ConfirmCriteriaChange(field)) items_->items.clear();
   if (field >= AR_BILL_CUSTOMER && field <= AR_BILL_COST_CODE) {

@@ -46,8 +46,24 @@ TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
        "expect field 14 \"380.00\"\n"
        "expect field 12 \"380.00\"\n"
        "type 11 50\nkey Tab\n"
-       "expect field 12 \"190.00\"\n");
-  Play("button Cancel\n");
+       "expect field 12 \"190.00\"\n"
+       "button Bill\n"
+       "expect active 1\n"
+       "expect field 7 \"\"\n"
+       "expect button 4 present\n"
+       "type 1 ACME\nkey Tab\n"
+       "focus 4\ntype 4 J100\nkey Tab\n"
+       "focus 7\nexpect field 7 \"1006\"\n"
+       "focus 8\ntype 8 3\nkey Tab\n"
+       "focus 12\n"
+       "expect field 12 \"1,450.00\"\n"
+       "type 12 1000\nexpect field 12 \"1,000.00\"\nkey Tab\nexpect field 12 \"1,000.00\"\n"
+       "button Bill\n"
+       "expect active 1\n"
+       "button Finish\n"
+       "expect window none\n");
+  EXPECT_EQ(BilledLines(), (std::vector<std::string>{"11 1005 19000 @1", "13 1005 -19000 @2", "11 1006 100000 @3",
+                                                     "13 1006 -100000 @4"}));
 }
 
 }  // namespace
