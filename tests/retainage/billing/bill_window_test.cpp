@@ -66,4 +66,35 @@ TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
                                                      "13 1006 -100000 @4"}));
 }
 
+// Bad input gets its message and writes nothing; the window keeps what was typed, so that the
+// user can put it right.
+TEST_F(BillWindow, RefusesBadInputWithAMessageAndWritesNothing) {
+  Convert();
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char* name;
+    const char* input;  // after CITY is entered and field 7 proposed its number
+    const char* refusal;
+  } cases[] = {
+      {"no invoice id", "focus 7\ntype 7 \"\"\n", "expect status \"Required entry.\"\n"},
+      {"an id used before", "focus 7\ntype 7 1003\n",
+       "expect status \"This invoice ID is a duplicate. Enter a unique invoice ID.\"\n"},
+      {"more than is available", "focus 12\ntype 12 380.01\n", "expect message 10435\nanswer OK\n"},
+      {"a negative amount", "focus 12\ntype 12 -5.00\n", "expect message 10438\nanswer OK\n"},
+      {"a percent over 100", "focus 11\ntype 11 120\n",
+       "expect message \"Enter a percent from 0 to 100.\"\nanswer OK\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Play(std::string("command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\nfocus 11\n") + c.input +
+         "button Bill\n" + c.refusal + "expect window BILL/BILL\nbutton Cancel\nexpect window none\n");
+    if (HasFatalFailure()) return;
+  }
+  // A job's retainage needs its draw number.
+  Play("command 3202\nexpect window BILL/BILL\ntype 1 ACME\nkey Tab\nfocus 4\ntype 4 J100\nkey Tab\nfocus 7\n"
+       "focus 12\ntype 12 10\nbutton Bill\nexpect status \"Required entry.\"\nexpect active 8\nbutton Cancel\n"
+       "expect window none\n");
+  EXPECT_EQ(BilledLines(), std::vector<std::string>{});
+}
+
 }  // namespace
