@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "app/application.h"
 #include "app/binding.h"
@@ -14,8 +16,15 @@
 #include "app/task.h"
 #include "entry/activity_records.h"
 #include "entry/entry_run.h"
+#include "entry/journal_design.h"
+#include "entry/posting.h"
+#include "platform/print/hub.h"
+#include "platform/print/print_file.h"
+#include "platform/print/printer.h"
+#include "platform/print/ranges.h"
 #include "platform/app/application.h"
 #include "platform/base/debug.h"
+#include "platform/base/fatal.h"
 #include "platform/base/memory.h"
 #include "platform/batch/batch.h"
 #include "platform/control/control.h"
@@ -44,6 +53,21 @@ constexpr const char* kPercentRange = "Enter a percent from 0 to 100.";
 constexpr const char* kCannotSplit =
     "Unable to divide the amount between <64> and <36> <64>: nothing is available to divide by. Enter the <36> "
     "<64> apart or track <36> <64> in AR Settings.";
+
+// What the journal and the billing invoices need of their designs.
+constexpr short kTransactionRecord = 1, kDistributionRecord = 3;
+constexpr short kJournalKey = 10;  // TAPPL, TBATCH, TSOURCE, TENTLIN, TINV
+constexpr short kDocumentKey = 0;  // RCUST, RSTYPE, RDATE, RSSEQ, RASEQ, RDSEQ
+constexpr arJournalNeeds kJournalNeeds{"ART", kTransactionRecord, kJournalKey, 10376, "transaction",
+                                       "appl, batch, source, entry line, invoice", 7};
+constexpr arJournalNeeds kDocumentNeeds{"ARA", kDistributionRecord, kDocumentKey, 10432, "distribution",
+                                        "<300>, status type, status date, status seq, activity seq", 6};
+constexpr int kMsgDesignUnreadable = 10361;
+
+short bill_print_and_post(void* run, xh_print_def* print) {
+  return static_cast<BillRetainage*>(run)->PrintAndPost(print) ? 0 : 1;
+}
+void bill_hub_done(void* run, short hub_result) { static_cast<BillRetainage*>(run)->HubDone(hub_result); }
 
 short bill_proc(short window, short message, short field, short type, short id, long, long) {
   auto* run = static_cast<BillRetainage*>(xw_get_data(window));
@@ -78,7 +102,8 @@ void BillRetainage::SetStage(Stage stage) {
 }
 
 bool BillRetainage::Start() {
-  if (!OpenFiles() || !CreateContext() || !SelectBatch()) {
+  if (!OpenFiles() || !CreateContext() || !ValidateDesign(document_design_, kDocumentNeeds) ||
+      !ValidateDesign(journal_design_, kJournalNeeds) || !SelectBatch()) {
     ok_ = false;
     Cleanup();
     return false;
@@ -106,6 +131,8 @@ bool BillRetainage::OpenFiles() {
     duplicates_allowed_ = settings.SDUPINV.Get();
     tax_tracked_ = settings.STAXRET.Get();
     check_history_ = settings.SCHKHIS.Get() && interactive();
+    journal_design_ = settings.SBILDSN.Get();
+    document_design_ = settings.SBILFRM.Get();
   }
   context_->activity_file = ar_open_entry_file(AR_OPEN_ACTIVITY_FILE, id, 1, 0, &status);
   if (status != 0 || context_->activity_file <= 0) return false;
@@ -379,8 +406,8 @@ short BillRetainage::OnButton(short button) {
       xw_post_message(panel_, kMsgEnd, 0, 0, 0, 0, 0);
       return 1;
     case kFinish:
-      // The billings stay in their batch for posting.
-      xw_post_message(panel_, kMsgEnd, 0, 0, 0, 0, 0);
+      RunJournalHub();
+      if (end_after_hub_) xw_post_message(panel_, kMsgEnd, 0, 0, 0, 0, 0);
       return 1;
     case kBill:
       Bill();
@@ -498,8 +525,8 @@ void BillRetainage::Bill() {
   }
   short stored = -1;
   if (first && ValidateAccounts(first)) {
+    // A refusal is shown by the library.
     stored = AR_UPDATE_ARA_INFORMATION(context_, 0, nullptr, item_mode ? 1 : 0, 0);
-    if (stored != 0) xw_wr_message(panel_, XW_MSG_STOP, xio_io_error(0, stored).c_str(), 0);
   }
   if (stored == 0) {
     billed_once_ = true;
@@ -557,4 +584,128 @@ void BillRetainage::Cleanup() {
   items_.reset();
   contracts_.reset();
   delete this;
+}
+
+// ---- journal, documents and posting -----------------------------------------------------------
+
+short BillRetainage::InitDesign(const std::string& name) {
+  design_def_ = {};
+  if (name.size() > TR_NAME_LEN) return 0;
+  std::snprintf(design_def_.name, sizeof design_def_.name, "%s", name.c_str());
+  // Only a plain name of the design folder is taken, wherever the name came from.
+  if (!wklValidateDesignNameAndAddPath(design_def_.name, 1)) return 0;
+  design_def_.task = static_cast<short>(task_.ID());
+  design_def_.kind = 1;
+  const std::pair<short, const char*> files[] = {
+      {context_->activity_file, "ARA"}, {context_->master_file, "ARM"}, {context_->transaction_file, "ART"}};
+  int used = 0;
+  for (const auto& [file, code] : files) {
+    if (file <= 0) continue;
+    design_def_.files[used] = file;
+    std::memcpy(design_def_.codes[used], code, 4);
+    ++used;
+  }
+  return tr_init_design(&design_def_);
+}
+
+bool BillRetainage::ValidateDesign(const std::string& name, const arJournalNeeds& needs) {
+  const short design = InitDesign(name);
+  if (design == 0) {
+    // A design that is not there, or named by anything but a plain name of the design folder.
+    x_log(std::to_string(task_.ID()), "The design \"" + name + "\" cannot be read.");
+    wklRCString().Display(XW_MSG_STOP, kMsgDesignUnreadable, name);
+    return false;
+  }
+  const bool valid = ar_check_journal_design(design, design_def_, name.c_str(), needs) == 1;
+  tr_term_design(design);
+  return valid;
+}
+
+void BillRetainage::RunJournalHub() {
+  status_ = 2;  // a hub closed without printing goes back to the window
+  end_after_hub_ = false;
+  xh_hub_def hub;
+  std::snprintf(hub.setup.title, sizeof hub.setup.title, "%s", "Bill Retainage Journal");
+  hub.setup.preferences = static_cast<unsigned short>(xp_get_preferences(0) | 0x41);
+  if (!ValidateDesign(document_design_, kDocumentNeeds) || !ValidateDesign(journal_design_, kJournalNeeds)) return;
+  hub.report_noun = hub.noun;
+  hub.application_id = static_cast<short>(task_.ID());
+  hub.task = task_.Name();
+  hub.run = bill_print_and_post;
+  hub.end = bill_hub_done;
+  hub.context = this;
+  xh_process_hub(&hub);
+}
+
+bool BillRetainage::PrintAndPost(xh_print_def* print) {
+  const unsigned short id = task_.ID();
+  zc_set_prog_status(id, 1);
+  arEntryPosting posting(id, context_, gl_update_, jc_update_, contracts_.get());
+  posting.TakePrinter(print->printer);
+  status_ = 1;
+  short answer = 2;
+  if (context_->batch->HasEntries()) {
+    answer = context_->batch->AskPost(id, "entries", AR_ID_POST);
+    if (answer == 4) status_ = 2;
+    else if (answer == 1 && (!wklCheckUpdateInterfaces(id, AR_ID_SETTINGS, nullptr) || !posting.Init())) status_ = 2;
+  }
+  if (status_ == 1) {
+    const bool printed = (billed_.empty() || PrintDesign(print, document_design_, true)) &&
+                         PrintDesign(print, journal_design_, false) && xp_status(print->printer) == XP_READY;
+    if (!printed) {
+      status_ = 3;
+      const char* text = "The journal or the billing invoices could not be printed; nothing is posted.";
+      xw_wr_message(0, XW_MSG_STOP, text, 0);
+      x_log(std::to_string(id), text);
+    } else if (answer == 1) {
+      posting.AddBatch(context_->batch_info->batch_id, AR_SOURCE_RETAINAGE_BILLING, "");
+      if (!posting.Post(print->printer, nullptr)) {
+        status_ = 3;
+        const std::string text = std::string("The batch ") + context_->batch->BatchID() + " was not posted in full.";
+        xw_wr_message(0, XW_MSG_STOP, text.c_str(), 0);
+        x_log(std::to_string(id), text);
+      }
+    }
+  }
+  posting.Term();
+  return status_ != 2;
+}
+
+bool BillRetainage::PrintDesign(xh_print_def* print, const std::string& name, bool documents) {
+  print->ranges = 0;
+  short ranges = 0;
+  if (documents) {
+    ranges = xr_init_ranges(context_->activity_file, kDistributionRecord, kDocumentKey, "RCUST,RSTYPE,RDATE,RSSEQ,RASEQ", 1);
+    if (ranges == 0) return false;
+    for (const BilledKey& key : billed_) {
+      const std::string values[] = {key.customer, std::to_string(key.status_type), xd_to_iso(key.status_date),
+                                    std::to_string(key.status_sequence), std::to_string(key.activity_sequence)};
+      for (short field = 1; field <= 5; ++field) xr_put_field(ranges, field, values[field - 1], values[field - 1]);
+      xr_put_range(ranges);
+    }
+    xr_reset_ranges(ranges);
+  } else {
+    // Never a report of the whole file: only this run's batch.
+    ranges = ar_batch_journal_ranges(context_->transaction_file, kJournalKey, "TAPPL,TBATCH,TSOURCE",
+                                     context_->batch->BatchID(), AR_SOURCE_RETAINAGE_BILLING);
+    if (ranges == 0) return false;
+  }
+  const short design = InitDesign(name);
+  short printed = 1;
+  if (design != 0) {
+    design_def_.printer = print->printer;
+    design_def_.ranges = ranges;
+    printed = tr_print_design(design, &design_def_);
+    tr_term_design(design);
+  }
+  xr_term_ranges(ranges);
+  design_def_.ranges = 0;
+  return printed == 0;
+}
+
+void BillRetainage::HubDone(short hub_result) {
+  if (hub_result == XH_CANCELLED && status_ == 1) status_ = 2;
+  if (status_ == 3) ok_ = false;
+  // Cancelled: back to the window with the billings in their batch.
+  end_after_hub_ = status_ != 2;
 }

@@ -18,11 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/print/design.h"
 #include "retainage/bill_fields.h"
 #include "retainage/item_list.h"
 
 class ContractInterface;
 class arTask;
+struct arJournalNeeds;
+struct xh_print_def;
 
 class BillRetainage {
  public:
@@ -49,6 +52,11 @@ class BillRetainage {
   };
   const std::vector<BilledKey>& Billed() const { return billed_; }
 
+  // The hub's callbacks: the journal and the billing invoices printed, then the batch posted
+  // when the user agrees; the end of the hub.
+  bool PrintAndPost(xh_print_def* print);
+  void HubDone(short hub_result);
+
  private:
   bool OpenFiles();
   bool CreateContext();
@@ -67,6 +75,12 @@ class BillRetainage {
   // Every line of every activity of the built list, to the ledger's accounts.
   bool ValidateAccounts(arActivityNode* first);
   void ResetWindow();
+  // The designs: a plain name of the design folder that suits the files and the record it
+  // prints, checked at every start.
+  short InitDesign(const std::string& name);
+  bool ValidateDesign(const std::string& name, const arJournalNeeds& needs);
+  void RunJournalHub();
+  bool PrintDesign(xh_print_def* print, const std::string& name, bool documents);
   void Cleanup();
   void SetStage(Stage stage);
   BillWindowField& F(short field) { return *fields_[static_cast<size_t>(field)]; }
@@ -92,4 +106,8 @@ class BillRetainage {
   std::array<std::string, 7> remembered_;  // customer, contract, item, job, extra, cost code, draw
   std::vector<std::unique_ptr<BillWindowField>> fields_;
   std::vector<BilledKey> billed_;
+  std::string journal_design_, document_design_;
+  tr_design_def design_def_{};
+  short status_ = 1;  // of the hub: 1 go on, 2 cancelled, 3 printing or posting failed
+  bool end_after_hub_ = false;
 };
