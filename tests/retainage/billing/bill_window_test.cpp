@@ -48,6 +48,15 @@ class BillWindow : public proctest::ProcessingCompany {
 TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
   Convert();
   if (HasFatalFailure()) return;
+  // What each customer owes: the balances of its open items.
+  auto balances = [&] {
+    std::map<std::string, double> owed;
+    const short a = open(AR_OPEN_ACTIVITY_FILE);
+    for (const artest::Row& r : artest::rows(a, 1)) owed[r.text("SCUST")] += r.number("SBALAMT");
+    xio_cls_file(a);
+    return std::vector<double>{owed["CITY"], owed["ACME"]};
+  };
+  const std::vector<double> before = balances();
   Play("command 3202\n"
        "expect window BILL/BILL\n"
        "type 1 CITY\nkey Tab\n"
@@ -75,6 +84,9 @@ TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
        kFinishAndPost + "expect window none\n");
   EXPECT_EQ(BilledLines(), (std::vector<std::string>{"11 1005 19000 @1", "13 1005 -19000 @2", "11 1006 100000 @3",
                                                      "13 1006 -100000 @4"}));
+  EXPECT_EQ(balances(), before) << "the retainage moves from the holding invoices to the billing invoices";
+  const std::string journal = Report();
+  for (const char* text : {"1005", "1006", "190.00", "1,000.00"}) EXPECT_THAT(journal, ::testing::HasSubstr(text));
 }
 
 // Bad input gets its message and writes nothing; the window keeps what was typed, so that the
