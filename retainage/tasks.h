@@ -9,3 +9,10 @@ class CreateRetainageReleasedTransactionsTask : public arTask {
   using arTask::arTask;
   void Start() override;
 };
+
+// Bill Retainage (3202): billing invoices of held retainage, one per Bill.
+class BillRetainageTask : public arTask {
+ public:
+  using arTask::arTask;
+  void Start() override;
+};

@@ -25,7 +25,7 @@ constexpr arCatalogueRow kCatalogue[] = {
     {{AR_ID_AGE, 10004, 10104, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND | QV_FLAG_MTI, 3200},
      ar_construct<AgeBalancesTask>},
     // BillRetainageTask
-    {{AR_ID_BILL_RETAINAGE, 10006, 10106, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3202}, unavailable},
+    {{AR_ID_BILL_RETAINAGE, 10006, 10106, QV_FLAG_MTI | QV_FLAG_BACKGROUND, 3202}, ar_construct<BillRetainageTask>},
     // GenerateFinanceChargesTask
     {{AR_ID_FINANCE_CHARGES, 10005, 10105, QV_FLAG_EXCLUSIVE | QV_FLAG_BACKGROUND, 3201}, ar_construct<GenerateFinanceChargesTask>},
     {{AR_ID_POST, 10007, 10107, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND | QV_FLAG_MTI, 3203},

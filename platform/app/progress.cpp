@@ -38,8 +38,10 @@ short wklPercentageComplete::Percent() const {
   return static_cast<short>(std::min(100L, done_ * 100 / total_));
 }
 
-bool wklPercentageComplete::Advance() {
-  ++done_;
+bool wklPercentageComplete::Advance() { return MoveTo(done_ + 1); }
+
+bool wklPercentageComplete::MoveTo(long done) {
+  done_ = done;
   if (Percent() != shown_) Show();
   // Asking the user's input after every record costs a look at the window system each time:
   // every 64 records is soon enough.

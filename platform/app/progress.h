@@ -24,6 +24,9 @@ class wklPercentageComplete {
   bool Advance();
   // A run that must not stop by a slip of the hand: the user's Cancel asks this question
   // (yes/no, No the default) and only Yes cancels.
+  // The run stands at `done` of its total: a position read from the data rather than counted.
+  // False when the user has cancelled.
+  bool MoveTo(long done);
   void SetTerminatePromptText(std::string_view text);
   short Percent() const;
 

@@ -72,52 +72,66 @@ short qvioHeader::Release() {
   return xio_free_header(File().FileNumber(), Number());
 }
 
-short qvioCursor::AddCondition(const char* name, Compare compare, const qvData& value) {
+short qvioCursor::MakeCondition(const char* name, Compare compare, const qvData& value, Condition* made) const {
   const short field = xio_num(File().FileNumber(), 2, Number(), name ? name : "");
   xio_fld_def def;
   if (field == 0 || xio_get_fld_def(File().FileNumber(), field, &def) != XIO_OK) return XIO_NO_SUCH_FIELD;
-  Condition c{field, def.type, compare, {}};
-  x_clear_value(c.value);
-  value.Store(c.value);
+  *made = Condition{field, def.type, compare, {}};
+  x_clear_value(made->value);
+  value.Store(made->value);
+  return XIO_OK;
+}
+
+short qvioCursor::AddCondition(const char* name, Compare compare, const qvData& value) {
+  Condition c;
+  if (const short status = MakeCondition(name, compare, value, &c)) return status;
   conditions_.push_back(c);
   return XIO_OK;
+}
+
+short qvioCursor::SetRange(const char* name, const qvData& from, const qvData& to) {
+  Condition low, high;
+  if (const short status = MakeCondition(name, GreaterOrEqual, from, &low)) return status;
+  MakeCondition(name, LessOrEqual, to, &high);
+  range_ = {low, high};
+  return XIO_OK;
+}
+
+bool qvioCursor::Meets(const Condition& c, const x_value_def& v) {
+  int order;
+  if (c.type == XIO_ALPHA || c.type == XIO_TEXT)
+    order = std::strcmp(v.alpha, c.value.alpha);
+  else if (c.type == XIO_DATE)
+    order = xd_compare_dates(&v.date, &c.value.date);
+  else
+    order = v.number < c.value.number ? -1 : v.number > c.value.number ? 1 : 0;
+  switch (c.compare) {
+    case Equal: return order == 0;
+    case NotEqual: return order != 0;
+    case Less: return order < 0;
+    case LessOrEqual: return order <= 0;
+    case Greater: return order > 0;
+    case GreaterOrEqual: return order >= 0;
+  }
+  return false;
 }
 
 bool qvioCursor::MeetsConditions() const {
   x_value_def v;
   for (const auto& c : conditions_) {
     if (xio_get_field(File().FileNumber(), Number(), c.field, &v) != XIO_OK) return false;
-    int order;
-    if (c.type == XIO_ALPHA || c.type == XIO_TEXT)
-      order = std::strcmp(v.alpha, c.value.alpha);
-    else if (c.type == XIO_DATE)
-      order = xd_compare_dates(&v.date, &c.value.date);
-    else
-      order = v.number < c.value.number ? -1 : v.number > c.value.number ? 1 : 0;
-    bool meets = false;
-    switch (c.compare) {
-      case Equal:
-        meets = order == 0;
-        break;
-      case NotEqual:
-        meets = order != 0;
-        break;
-      case Less:
-        meets = order < 0;
-        break;
-      case LessOrEqual:
-        meets = order <= 0;
-        break;
-      case Greater:
-        meets = order > 0;
-        break;
-      case GreaterOrEqual:
-        meets = order >= 0;
-        break;
-    }
-    if (!meets) return false;
+    if (!Meets(c, v)) return false;
   }
   return true;
+}
+
+int qvioCursor::RangeSide() const {
+  x_value_def v;
+  for (size_t i = 0; i < range_.size(); ++i) {
+    if (xio_get_field(File().FileNumber(), Number(), range_[i].field, &v) != XIO_OK) return 1;
+    if (!Meets(range_[i], v)) return i == 0 ? -1 : 1;
+  }
+  return 0;
 }
 
 short qvioCursor::Scan(Read first, Read then_read, bool lock) {
@@ -125,7 +139,13 @@ short qvioCursor::Scan(Read first, Read then_read, bool lock) {
   const short l = lock ? 1 : 0;
   for (short status = first(file, Number(), key_, l);; status = then_read(file, Number(), key_, l)) {
     if (status) return status;
-    if (MeetsConditions()) return LoadColumns();
+    // Beyond the range in the direction read: nothing more can come.
+    const int side = RangeSide();
+    if (side != 0 && (side > 0) == (then_read != xio_rd_previous)) {
+      if (lock) xio_unlock_record(file, Number());
+      return XIO_END;
+    }
+    if (side == 0 && MeetsConditions()) return LoadColumns();
     if (lock) xio_unlock_record(file, Number());
   }
 }

@@ -155,12 +155,19 @@ class qvioCursor : public qvioDataTable {
   // A condition on a field by name; 21 when there is no such field.
   short AddCondition(const char* name, Compare compare, const qvData& value);
   void ClearConditions() { conditions_.clear(); }
+  // A range on a leading field of the cursor's key: reads in the key's order end (XIO_END) at
+  // the first record outside from..to instead of scanning the rest of the file. 21 when there
+  // is no such field.
+  short SetRange(const char* name, const qvData& from, const qvData& to);
+  void ClearRange() { range_.clear(); }
 
  private:
   using Read = short (*)(short, short, short, short);
   // Reads with first, then with then_read while a record fails the conditions.
   short Scan(Read first, Read then_read, bool lock);
   bool MeetsConditions() const;
+  // -1 before the range, 1 after it, 0 within (or no range).
+  int RangeSide() const;
 
   struct Condition {
     short field;
@@ -169,5 +176,9 @@ class qvioCursor : public qvioDataTable {
     x_value_def value;
   };
   short key_;
+  // A condition on a field by name, or 21.
+  short MakeCondition(const char* name, Compare compare, const qvData& value, Condition* made) const;
+  static bool Meets(const Condition& condition, const x_value_def& value);
   std::vector<Condition> conditions_;
+  std::vector<Condition> range_;  // from (GreaterOrEqual) and to (LessOrEqual), or empty
 };

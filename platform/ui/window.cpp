@@ -289,6 +289,28 @@ short wklHideFieldWithText(short window, short field, short hide) {
   return XW_OK;
 }
 
+short wklSetFieldOutputProperty(short window, short field, short output) {
+  Field* f = FieldOf(window, field);
+  if (!f) return Win(window) ? XW_NO_FIELD : XW_NO_WINDOW;
+  f->def.output_only = output != 0;
+  D().Changed(*Win(window));
+  return XW_OK;
+}
+
+short wklRelativeMoveFieldWithText(short window, short field, short, short dx, short dy, short with_label) {
+  Field* f = FieldOf(window, field);
+  if (!f) return Win(window) ? XW_NO_FIELD : XW_NO_WINDOW;
+  auto moved = [](short at, short by) { return static_cast<short>(std::max(1, at + by)); };
+  f->def.row = moved(f->def.row, dy);
+  f->def.column = moved(f->def.column, dx);
+  if (with_label && f->def.label_row > 0) {
+    f->def.label_row = moved(f->def.label_row, dy);
+    f->def.label_column = moved(f->def.label_column, dx);
+  }
+  D().Changed(*Win(window));
+  return XW_OK;
+}
+
 short wklDisableFieldWithText(short window, short field, short disable) {
   Field* f = FieldOf(window, field);
   if (!f) return Win(window) ? XW_NO_FIELD : XW_NO_WINDOW;

@@ -276,6 +276,11 @@ short xw_file_dialog(short application_id, const char* title, const char* filter
 short wklExpandTextForField(short window, short field, short width);
 // Hides a field with its label and the text written right of it (hide 1), or shows them again.
 short wklHideFieldWithText(short window, short field, short hide);
+// Makes a field output-only (output 1: shown, never entered) or enterable again; its value stays.
+short wklSetFieldOutputProperty(short window, short field, short output);
+// Moves a field by dx columns and dy rows with its label (with_label 1) and the text written right
+// of it; `reserved` is 0. A field's place never goes above row 1 or left of column 1.
+short wklRelativeMoveFieldWithText(short window, short field, short reserved, short dx, short dy, short with_label);
 // Disables a field (disable 1) so that it is shown dimmed with its label and never entered, or
 // enables it again; its value stays.
 short wklDisableFieldWithText(short window, short field, short disable);

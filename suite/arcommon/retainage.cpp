@@ -18,11 +18,6 @@ namespace arc {
 
 namespace {
 
-// A description with the company's terms, as wide as a description holds.
-std::string description(std::string_view text) {
-  return x_abbreviate(wklRepTermCode(text), AR_DESCRIPTION_LEN - 1, AR_DESCRIPTION_LEN);
-}
-
 class BillRetainage final : public qvpoObject, public arBillRetainageEngine {
  public:
   BillRetainage() { ++qv_server_live_objects; }
@@ -108,12 +103,8 @@ class BillRetainage final : public qvpoObject, public arBillRetainageEngine {
     xd_offset_date(&terms.due_date, 0, days_due_);
     xd_get_date(&terms.today);
     terms.journal = journal_;
-    const std::string released = description("<64F> released"), tax_released = description("<36F> <64> released"),
-                      billed = description("<64F> billed"), tax_billed = description("<36F> <64> billed");
-    terms.released = released;
-    terms.tax_released = tax_released;
-    terms.billed = billed;
-    terms.tax_billed = tax_billed;
+    const arRetainageBillTexts texts;
+    texts.Into(terms);
     double line = entry_line;
     arActivityNode* bill = ar_build_retainage_bill(items, terms, line);
     if (!bill) return false;

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "platform/base/date.h"
+#include "platform/base/stop_point.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/books.h"
 #include "suite/arcommon/messages.h"
@@ -771,6 +772,8 @@ extern "C" short AR_UPDATE_ARA_INFORMATION(arActivityInfo* context, short, void*
       Store store(*context);
       try {
         store.run();
+        // Tests kill a process here: everything written, nothing committed.
+        x_stop_point("stored", "AR_UPDATE_STOP_AT", "AR_UPDATE_STOP_FD");
         sib::keep(writes);  // a commit that fails names the customer as a failed write does
       } catch (...) {
         customer = store.customer();

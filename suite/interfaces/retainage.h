@@ -8,12 +8,15 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/date.h"
 #include "platform/base/memory.h"
 #include "platform/modules/object_id.h"
+#include "platform/text/custom_lists.h"
+#include "platform/text/terms.h"
 #include "suite/interfaces/wire.h"
 
 class zzBatch;
@@ -156,6 +159,22 @@ struct arRetainageBillTerms {
   char batch_id[AR_CODE_LEN] = {};
   short batch_source = AR_SOURCE_RETAINAGE_BILLING;
   std::string_view released, tax_released, billed, tax_billed;
+};
+
+// The four descriptions of a billing, the company's terms replaced and shortened to a
+// description's width; they outlive the terms they are put into.
+struct arRetainageBillTexts {
+  static std::string Description(std::string_view text) {
+    return x_abbreviate(wklRepTermCode(text), AR_DESCRIPTION_LEN - 1, AR_DESCRIPTION_LEN);
+  }
+  std::string released = Description("<64F> released"), tax_released = Description("<36F> <64> released"),
+              billed = Description("<64F> billed"), tax_billed = Description("<36F> <64> billed");
+  void Into(arRetainageBillTerms& terms) const {
+    terms.released = released;
+    terms.tax_released = tax_released;
+    terms.billed = billed;
+    terms.tax_billed = tax_billed;
+  }
 };
 
 namespace ar_retainage_detail {

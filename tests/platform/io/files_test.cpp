@@ -229,6 +229,26 @@ TEST_F(Files, CursorFetchesByKeyMembersAndConditions) {
   EXPECT_EQ(cursor.amount.Get(), 400);
   cursor.ClearConditions();
 
+  // A range on the key's leading field ends the read at the first record beyond it, before a
+  // condition could let the scan run on into the next customers.
+  ASSERT_EQ(activity("A", D(2026, 3, 1), 1, 50), 0);
+  ASSERT_EQ(cursor.SetRange("ACUST", qvAlpha("B"), qvAlpha("B")), 0);
+  EXPECT_EQ(cursor.SetRange("NOSUCH", qvAlpha("B"), qvAlpha("B")), XIO_NO_SUCH_FIELD);
+  ASSERT_EQ(cursor.AddCondition("AAMT", qvioCursor::GreaterOrEqual, qvCurrency(400)), 0);
+  cursor.customer.Set("B");
+  cursor.date.Set(x_date_type{0, 0, 0});
+  cursor.sequence.Set(0);
+  ASSERT_EQ(cursor.FetchGE(), 0);
+  EXPECT_EQ(cursor.amount.Get(), 400);
+  EXPECT_EQ(cursor.FetchNext(), XIO_END) << "C's 900 meets the condition but lies beyond the range";
+  ASSERT_EQ(cursor.FetchFirst(), 0) << "A's record before the range is passed over";
+  EXPECT_EQ(cursor.amount.Get(), 400);
+  EXPECT_EQ(cursor.FetchPrevious(), XIO_END) << "reading back, A's record lies beyond the range";
+  cursor.ClearConditions();
+  cursor.ClearRange();
+  ASSERT_EQ(cursor.FetchFirst(), 0);
+  EXPECT_EQ(cursor.customer.Get(), "A");
+
   // Writes through the bound members.
   cursor.sequence.Set(9);
   cursor.amount.Set(950);

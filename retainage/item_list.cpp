@@ -1,0 +1,292 @@
+#include "retainage/item_list.h"
+
+#include <map>
+#include <optional>
+#include <tuple>
+
+#include "app/binding.h"
+#include "app/contracts.h"
+#include "app/messages.h"
+#include "entry/activity_records.h"
+#include "platform/app/progress.h"
+#include "platform/base/money.h"
+#include "platform/control/control.h"
+#include "platform/io/qvio.h"
+#include "platform/text/format.h"
+#include "platform/text/rcstring.h"
+#include "platform/text/terms.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+constexpr int kMsgOverbilled = 10442;
+constexpr int kOverbilledHelpId = 9, kOverbilledHelpTopic = 44;
+
+// The columns of a distribution line the list reads, bound by name.
+#define AR_ITEM_LIST_COLUMNS(X)                                                                             \
+  X(qvNum<short>, RASEQ) X(qvNum<short>, RDSEQ) X(qvAlpha, RCUST) X(qvNum<short>, RSTYPE) X(qvDate, RDATE) \
+  X(qvDate, RADATE) X(qvNum<short>, RSSEQ) X(qvCurrency, RRETAMT) X(qvNum<short>, RTYPE) X(qvAlpha, RCNTRT) \
+  X(qvAlpha, RJOB) X(qvAlpha, RCNTRTI) X(qvAlpha, RPHASE) X(qvAlpha, REXTRA) X(qvAlpha, RADA)                \
+  X(qvAlpha, RACA) X(qvAlpha, RRETA) X(qvAlpha, RTXRTA) X(qvAlpha, RCCA) X(qvAlpha, RCDA) X(qvAlpha, RTAXID)  \
+  X(qvAlpha, RTAXGP) X(qvAlpha, RTAXST) X(qvAlpha, RTAXEX) X(qvDouble, RTAXRAT)
+
+class DistributionCursor : public qvioCursor {
+ public:
+  explicit DistributionCursor(short activity_file)
+      : qvioCursor(qvioDataFileReference(activity_file), AR_DISTRIBUTION_RECORD, AR_DISTRIBUTION_BY_SEQUENCE_KEY) {}
+  void Initialize() override {
+#define AR_ITEM_LIST_ATTACH(type, name) AttachColumn(#name, name);
+    AR_ITEM_LIST_COLUMNS(AR_ITEM_LIST_ATTACH)
+#undef AR_ITEM_LIST_ATTACH
+  }
+#define AR_ITEM_LIST_MEMBER(type, name) type name;
+  AR_ITEM_LIST_COLUMNS(AR_ITEM_LIST_MEMBER)
+#undef AR_ITEM_LIST_MEMBER
+};
+
+// Amount types that never enter the list: the billing's own lines and payments' kinds.
+constexpr short kNotListed[] = {AR_AMOUNT_RETAINAGE_BILLED, AR_AMOUNT_TAX_RETAINAGE_BILLED, AR_AMOUNT_PREPAYMENT,
+                                AR_AMOUNT_ON_ACCOUNT, AR_AMOUNT_MISCELLANEOUS, AR_AMOUNT_NSF_CHARGE, 19};
+
+struct Criteria {
+  std::string customer, contract, contract_item, job, extra, cost_code;
+};
+
+void set_conditions(DistributionCursor& cursor, const Criteria& c) {
+  for (short type : kNotListed) cursor.AddCondition("RTYPE", qvioCursor::NotEqual, qvNum<short>(type));
+  // Lines without a contract qualify only while no contract is asked for.
+  cursor.AddCondition("RCNTRT", qvioCursor::Equal, qvAlpha(c.contract));
+  const std::pair<const char*, const std::string*> optional[] = {
+      {"RCNTRTI", &c.contract_item}, {"RJOB", &c.job}, {"REXTRA", &c.extra}, {"RPHASE", &c.cost_code}};
+  for (const auto& [field, wanted] : optional)
+    if (!wanted->empty()) cursor.AddCondition(field, qvioCursor::Equal, qvAlpha(*wanted));
+}
+
+std::string formatted(short format, std::string code) {
+  if (!code.empty()) xk_format_field(format, XK_WHOLE, &code);
+  return code;
+}
+
+std::string unformatted(short format, std::string code) {
+  if (!code.empty()) xk_unformat_field(format, XK_WHOLE, &code);
+  return code;
+}
+
+bool is_tax(short type) { return type == AR_AMOUNT_TAX || type == AR_AMOUNT_TAX_RETAINAGE_RELEASED; }
+bool is_overbilled(short type) {
+  return type == AR_AMOUNT_RETAINAGE_OVERBILLED || type == AR_AMOUNT_TAX_RETAINAGE_OVERBILLED;
+}
+
+// The job-cost master for descriptions, open for one build.
+class JobCostMaster {
+ public:
+  explicit JobCostMaster(short command_id) {
+    if (!zc_interface_active("AR", "JC")) return;
+    arFileOpenRequest request{};
+    request.command_id = command_id;
+    request.read_write = 1;
+    const short file = ar_opened_file(JC_OPEN_MASTER_FILE(&request, 1), request);
+    file_ = file > 0 ? file : 0;
+  }
+  ~JobCostMaster() {
+    if (file_) xio_cls_file(file_);
+  }
+  JobCostMaster(const JobCostMaster&) = delete;
+  JobCostMaster& operator=(const JobCostMaster&) = delete;
+  short File() const { return file_; }
+
+ private:
+  short file_ = 0;
+};
+
+// A description of job cost, empty for its "not found" answer.
+std::string found_or_empty(const x_value_def& value, const char* missing) {
+  const std::string text = value.alpha;
+  return text == wklRepTermCode(missing) ? std::string() : text;
+}
+
+}  // namespace
+
+ItemList::ItemList(arActivityInfo* context, ContractInterface* contracts) : context_(context), contracts_(contracts) {}
+
+void ItemList::CopyItem(const Items& from, Items& to) {
+  const arRetainageItem totals = to.item;
+  to = from;
+  to.item.held = totals.held;
+  to.item.billed = totals.billed;
+  to.item.to_bill = totals.to_bill;
+  to.item.tax_held = totals.tax_held;
+  to.item.tax_billed = totals.tax_billed;
+  to.item.tax_to_bill = totals.tax_to_bill;
+}
+
+void ItemList::Consolidate(const std::vector<Items>& raw) {
+  const bool job_cost = zc_interface_active("AR", "JC") != 0;
+  for (size_t first = 0; first < raw.size();) {
+    size_t end = first;
+    arRetainageItem totals{};
+    while (end < raw.size() && raw[end].item.same_invoice(raw[first].item) &&
+           raw[end].item.distribution_sequence == raw[first].item.distribution_sequence) {
+      const arRetainageItem& line = raw[end].item;
+      const short type = line.amount_type;
+      ar_add_retainage_line(totals, type, raw[end].distribution_retainage);
+      // What a window chose to bill on a line stays with its distribution.
+      if ((type >= 1 && type <= 8) || type == AR_AMOUNT_CREDIT || type == AR_AMOUNT_RETAINAGE_RELEASED ||
+          type == AR_AMOUNT_RETAINAGE_OVERBILLED)
+        totals.to_bill = line.to_bill;
+      else if (type == AR_AMOUNT_TAX || type == AR_AMOUNT_TAX_RETAINAGE_RELEASED ||
+               type == AR_AMOUNT_TAX_RETAINAGE_OVERBILLED)
+        totals.tax_to_bill = line.tax_to_bill;
+      ++end;
+    }
+    Items item;
+    CopyItem(raw[first], item);
+    item.item.held = totals.held;
+    item.item.billed = totals.billed;
+    item.item.to_bill = totals.to_bill;
+    item.item.tax_held = totals.tax_held;
+    item.item.tax_billed = totals.tax_billed;
+    item.item.tax_to_bill = totals.tax_to_bill;
+    const bool open = totals.held != totals.billed || totals.tax_held != totals.tax_billed;
+    if (open && (item.item.job[0] == 0 || job_cost)) items.push_back(item);
+    first = end;
+  }
+}
+
+bool ItemList::Build(std::string customer, std::string contract, std::string contract_item, std::string job,
+                     std::string extra, std::string cost_code) {
+  const Criteria criteria{unformatted(XK_CUSTOMER, customer),   unformatted(XK_CONTRACT, contract),
+                          unformatted(XK_CONTRACT_ITEM, contract_item), unformatted(XK_JOB, job),
+                          extra,                                        unformatted(XK_COST_CODE, cost_code)};
+  if (!items.empty()) return true;
+  if (!context_ || criteria.customer.empty()) return false;
+  const short activity = context_->activity_file;
+  JobCostMaster job_cost(context_->command_id);
+
+  DistributionCursor cursor(activity);
+  cursor.Initialize();
+  cursor.SetRange("RCUST", qvAlpha(criteria.customer), qvAlpha(criteria.customer));
+  set_conditions(cursor, criteria);
+  cursor.RCUST.Set(criteria.customer);
+
+  std::vector<Items> raw;
+  bool tax_found = false;
+  std::optional<std::string> overbilled;  // the invoice of the overbilled line met
+  {
+    wklPercentageComplete progress(nullptr, "Building Invoice List...", 100);
+    arStatusKey last{};
+    std::string invoice, draw;
+    double invoice_amount = 0;
+    std::map<std::tuple<std::string, std::string, std::string>, std::string> descriptions;
+    auto describe = [&](const std::string& job_code, const std::string& extra_code, const std::string& code,
+                        int kind) -> std::string {
+      auto [it, fresh] = descriptions.try_emplace({job_code, kind >= 1 ? extra_code : "", kind == 2 ? code : ""});
+      if (fresh) {
+        x_value_def value{};
+        if (kind == 0) {
+          JC_GET_JOB_DESCRIPTION(job_cost.File(), job_code.c_str(), &value);
+          it->second = found_or_empty(value, "<16F> not found");
+        } else if (kind == 1) {
+          JC_GET_EXTRA_DESCRIPTION(job_cost.File(), job_code.c_str(), extra_code.c_str(), &value);
+          it->second = found_or_empty(value, "<15F> not found");
+        } else {
+          JC_GET_PHASE_DESCRIPTION(job_cost.File(), job_code.c_str(), extra_code.c_str(), code.c_str(), &value);
+          it->second = found_or_empty(value, "<18F> not found");
+        }
+      }
+      return it->second;
+    };
+    std::string customer_name;
+    {
+      const short master = context_->master_file;
+      xio_init_record(master, 1);
+      ar_put_record_text(master, 1, "CUST", criteria.customer);
+      customer_name = xio_rd_record(master, 1, 0, 0) == XIO_OK ? ar_record_value(master, 1, "CNAME").alpha
+                                                                : wklRepTermCode("<300I> not found");
+    }
+    for (short read = cursor.FetchGE(); read == XIO_OK && !overbilled; read = cursor.FetchNext()) {
+      Items line;
+      arRetainageItem& i = line.item;
+      ar_put_fixed(i.customer, formatted(XK_CUSTOMER, cursor.RCUST.Get()));
+      i.status_type = cursor.RSTYPE.Value();
+      i.status_date = cursor.RDATE.Get();
+      i.status_sequence = cursor.RSSEQ.Value();
+      i.activity_sequence = cursor.RASEQ.Value();
+      i.distribution_sequence = cursor.RDSEQ.Value();
+      i.accounting_date = cursor.RADATE.Get();
+      i.amount_type = cursor.RTYPE.Value();
+      line.distribution_retainage = cursor.RRETAMT.Get();
+      ar_put_fixed(i.tax_group, cursor.RTAXGP.Get());
+      ar_put_fixed(i.tax_status, cursor.RTAXST.Get());
+      ar_put_fixed(i.tax_exempt, cursor.RTAXEX.Get());
+      i.tax_rate = cursor.RTAXRAT.Get();
+      ar_put_fixed(i.contract, formatted(XK_CONTRACT, cursor.RCNTRT.Get()));
+      ar_put_fixed(i.job, formatted(XK_JOB, cursor.RJOB.Get()));
+      ar_put_fixed(i.contract_item, formatted(XK_CONTRACT_ITEM, cursor.RCNTRTI.Get()));
+      ar_put_fixed(i.cost_code, formatted(XK_COST_CODE, cursor.RPHASE.Get()));
+      ar_put_fixed(i.extra, cursor.REXTRA.Get());
+      ar_put_fixed(i.accrual_debit, cursor.RADA.Get());
+      ar_put_fixed(i.accrual_credit, cursor.RACA.Get());
+      ar_put_fixed(i.retainage_account, cursor.RRETA.Get());
+      ar_put_fixed(i.tax_retainage_account, cursor.RTXRTA.Get());
+      ar_put_fixed(i.cash_credit, cursor.RCCA.Get());
+      ar_put_fixed(i.cash_debit, cursor.RCDA.Get());
+      ar_put_fixed(i.tax_id, cursor.RTAXID.Get());
+      ar_add_retainage_line(i, i.amount_type, line.distribution_retainage);
+      if (is_tax(i.amount_type) && !tax_retainage_tracked && zc_round(line.distribution_retainage) != 0)
+        tax_found = true;
+
+      arStatusKey key{};
+      ar_put_fixed(key.customer, cursor.RCUST.Get());
+      key.status_type = i.status_type;
+      key.status_date = i.status_date;
+      key.status_sequence = i.status_sequence;
+      if (raw.empty() || std::string(key.customer) != last.customer || key.status_type != last.status_type ||
+          !(key.status_date == last.status_date) || key.status_sequence != last.status_sequence) {
+        ar_put_item_key(activity, AR_STATUS_RECORD, key);
+        const bool found = xio_rd_record(activity, AR_STATUS_RECORD, 0, 0) == XIO_OK;
+        invoice = found ? ar_record_value(activity, AR_STATUS_RECORD, "SINV").alpha : "";
+        draw = found ? ar_record_value(activity, AR_STATUS_RECORD, "SDRAW").alpha : "";
+        invoice_amount = found ? ar_record_value(activity, AR_STATUS_RECORD, "SINVAMT").number : 0;
+        last = key;
+      }
+      ar_put_fixed(i.invoice, invoice);
+      ar_put_fixed(i.draw, draw);
+      line.invoice_amount = invoice_amount;
+      if (is_overbilled(i.amount_type)) overbilled = invoice;
+
+      if (job_cost.File() && !cursor.RJOB.IsEmpty()) {
+        line.job_description = describe(cursor.RJOB.Get(), "", "", 0);
+        line.extra_description = describe(cursor.RJOB.Get(), cursor.REXTRA.Get(), "", 1);
+        line.cost_code_description = describe(cursor.RJOB.Get(), cursor.REXTRA.Get(), cursor.RPHASE.Get(), 2);
+      }
+      if (contracts_ && !cursor.RCNTRT.IsEmpty()) {
+        contracts_->ContractDescription(cursor.RCNTRT.Get(), &line.contract_description);
+        if (!cursor.RCNTRTI.IsEmpty())
+          contracts_->ItemDescriptionText(cursor.RCNTRT.Get(), cursor.RCNTRTI.Get(), &line.item_description);
+      }
+      line.customer_name = customer_name;
+      raw.push_back(std::move(line));
+      progress.MoveTo(xio_get_relative_position(activity, AR_DISTRIBUTION_RECORD));
+    }
+  }
+  Consolidate(raw);
+
+  if (tax_found) {
+    items.clear();
+    xw_wr_message(0, XW_MSG_INFORMATION,
+                  "Tax's found on distribution, however tracking tax retainage is turned off in AR Settings.", 0);
+    return false;
+  }
+  if (overbilled) {
+    items.clear();
+    const std::string message = wklRCString().Get(kMsgOverbilled, *overbilled);
+    ar_message_box(message, ar_message_type_flags(XW_MSG_STOP), kOverbilledHelpId, kOverbilledHelpTopic);
+    return false;
+  }
+  if (items.empty()) {
+    xw_wr_message(0, XW_MSG_INFORMATION, "No Distributions To Bill.", 0);
+    return false;
+  }
+  return true;
+}

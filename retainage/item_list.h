@@ -1,0 +1,59 @@
+// The items of held retainage a customer's billing can take, in the order of their invoices and
+// distributions: one per distribution with its held and billed-to-date totals, with the texts
+// the billing windows show. Built once per run of Bill Retainage; the windows pick what to bill
+// in the items themselves.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "suite/interfaces/retainage.h"
+
+class ContractInterface;
+
+// One distribution: the item the billing builder takes (codes as shown, in display form) and
+// the texts and figures only the windows show.
+class Items {
+ public:
+  Items() = default;
+  virtual ~Items() = default;
+  Items(const Items&) = default;
+  Items& operator=(const Items&) = default;
+
+  arRetainageItem item;
+  double distribution_retainage = 0;  // RRETAMT of the item's first line
+  double invoice_amount = 0;          // SINVAMT of the holding invoice
+  std::string customer_name, job_description, contract_description, item_description, cost_code_description,
+      extra_description;
+};
+
+class ItemList {
+ public:
+  // A scratch list without a company.
+  ItemList() = default;
+  // A list of the context's activity file; contracts may be null (no contract descriptions).
+  ItemList(arActivityInfo* context, ContractInterface* contracts);
+  virtual ~ItemList() = default;
+  ItemList(const ItemList&) = default;
+  ItemList& operator=(const ItemList&) = default;
+
+  // Builds the items for the criteria (display form, as typed) unless the list holds items
+  // already. False, the list empty and the user told why, when there is nothing to bill, an
+  // overbilled line is met, or tax retainage is found while it is not tracked.
+  bool Build(std::string customer, std::string contract, std::string contract_item, std::string job,
+             std::string extra, std::string cost_code);
+
+  // Folds raw items, one per distribution line in key order, into one item per distribution,
+  // appended to the list; distributions billed in full, and job distributions while job cost
+  // is not interfaced, are left out.
+  void Consolidate(const std::vector<Items>& raw);
+  // The keys, texts, accounts, tax values and selected flag of an item, not its totals.
+  static void CopyItem(const Items& from, Items& to);
+
+  std::vector<Items> items;
+  bool tax_retainage_tracked = true;
+
+ private:
+  arActivityInfo* context_ = nullptr;
+  ContractInterface* contracts_ = nullptr;
+};

@@ -1,0 +1,194 @@
+// Bill Retainage on the sample company as a user runs it in the BILL window: the conversion of
+// the older release first, then billings of CITY and ACME; refused input and refused billings
+// leave everything as it was.
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/db/company.h"
+#include "platform/db/faults.h"
+#include "tests/processing/processing_company.h"
+
+namespace {
+
+// Finish: the journal and the billing invoices printed, then the batch posted (Yes) or left for
+// Post Entries (No).
+const std::string kFinishAndPost = "button Finish\nexpect window PRINT/HUB\nbutton Print\nanswer Yes\nanswer OK\n";
+const std::string kFinishWithoutPosting =
+    "button Finish\nexpect window PRINT/HUB\nbutton Print\nanswer No\nanswer OK\n";
+
+class BillWindow : public proctest::ProcessingCompany {
+ protected:
+  void Convert() {
+    Play("command 7046\nexpect message \"Have you posted all entries in Accounts Receivable and backed up all of your "
+         "data files?\"\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nanswer OK\nanswer OK\n");
+  }
+  // The lines of the retainage billing batches: amount type, retainage, entry line, invoice.
+  std::vector<std::string> BilledLines() {
+    std::vector<std::string> found;
+    const short t = open(AR_OPEN_TRANSACTION_FILE);
+    for (const artest::Row& r : artest::rows(t, 1, 1)) {
+      const double type = r.number("TATYPE");
+      if (r.number("TSOURCE") != AR_SOURCE_RETAINAGE_BILLING || r.text("TREF") == "Upgrade" || r.text("TINV") == "1001R")
+        continue;
+      found.push_back(std::to_string(static_cast<int>(type)) + " " + r.text("TINV") + " " +
+                      std::to_string(static_cast<long>(r.number("TRETAMT"))) + " @" +
+                      std::to_string(static_cast<int>(r.number("TENTLIN"))));
+    }
+    xio_cls_file(t);
+    return found;
+  }
+};
+
+TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
+  Convert();
+  if (HasFatalFailure()) return;
+  // What each customer owes: the balances of its open items.
+  auto balances = [&] {
+    std::map<std::string, double> owed;
+    const short a = open(AR_OPEN_ACTIVITY_FILE);
+    for (const artest::Row& r : artest::rows(a, 1)) owed[r.text("SCUST")] += r.number("SBALAMT");
+    xio_cls_file(a);
+    return std::vector<double>{owed["CITY"], owed["ACME"]};
+  };
+  const std::vector<double> before = balances();
+  Play("command 3202\n"
+       "expect window BILL/BILL\n"
+       "type 1 CITY\nkey Tab\n"
+       "expect value 16 \"City of Concord\"\n"
+       "focus 7\n"
+       "expect field 7 \"1005\"\n"
+       "focus 11\n"
+       "expect field 14 \"380.00\"\n"
+       "expect field 12 \"380.00\"\n"
+       "type 11 50\nkey Tab\n"
+       "expect field 12 \"190.00\"\n"
+       "button Bill\n"
+       "expect active 1\n"
+       "expect field 7 \"\"\n"
+       "expect button 4 present\n"
+       "type 1 ACME\nkey Tab\n"
+       "focus 4\ntype 4 J100\nkey Tab\n"
+       "focus 7\nexpect field 7 \"1006\"\n"
+       "focus 8\ntype 8 3\nkey Tab\n"
+       "focus 12\n"
+       "expect field 12 \"1,450.00\"\n"
+       "type 12 1000\nexpect field 12 \"1,000.00\"\nkey Tab\nexpect field 12 \"1,000.00\"\n"
+       "button Bill\n"
+       "expect active 1\n" +
+       kFinishAndPost + "expect window none\n");
+  EXPECT_EQ(BilledLines(), (std::vector<std::string>{"11 1005 19000 @1", "13 1005 -19000 @2", "11 1006 100000 @3",
+                                                     "13 1006 -100000 @4"}));
+  EXPECT_EQ(balances(), before) << "the retainage moves from the holding invoices to the billing invoices";
+  const std::string journal = Report();
+  for (const char* text : {"1005", "1006", "190.00", "1,000.00"}) EXPECT_THAT(journal, ::testing::HasSubstr(text));
+}
+
+// Bad input gets its message and writes nothing; the window keeps what was typed, so that the
+// user can put it right.
+TEST_F(BillWindow, RefusesBadInputWithAMessageAndWritesNothing) {
+  Convert();
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char* name;
+    const char* input;  // after CITY is entered and field 7 proposed its number
+    const char* refusal;
+  } cases[] = {
+      {"no invoice id", "focus 7\ntype 7 \"\"\n", "expect status \"Required entry.\"\n"},
+      {"an id used before", "focus 7\ntype 7 1003\n",
+       "expect status \"This invoice ID is a duplicate. Enter a unique invoice ID.\"\n"},
+      {"more than is available", "focus 12\ntype 12 380.01\n", "expect message 10435\nanswer OK\n"},
+      {"a negative amount", "focus 12\ntype 12 -5.00\n", "expect message 10438\nanswer OK\n"},
+      {"a percent over 100", "focus 11\ntype 11 120\n",
+       "expect message \"Enter a percent from 0 to 100.\"\nanswer OK\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Play(std::string("command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\nfocus 11\n") + c.input +
+         "button Bill\n" + c.refusal + "expect window BILL/BILL\nbutton Cancel\nexpect window none\n");
+    if (HasFatalFailure()) return;
+  }
+  // A design is named by a plain name of the design folder only; the run checks it at its start.
+  change_settings([](arSettings& settings) { settings.SBILDSN.Set("../AR Bill Retainage Journal.rpt"); });
+  Play("command 3202\nexpect message 10361\nanswer OK\nexpect window none\n");
+  change_settings([](arSettings& settings) { settings.SBILDSN.Set("AR Bill Retainage Journal.rpt"); });
+  // A job's retainage needs its draw number.
+  Play("command 3202\nexpect window BILL/BILL\ntype 1 ACME\nkey Tab\nfocus 4\ntype 4 J100\nkey Tab\nfocus 7\n"
+       "focus 12\ntype 12 10\nbutton Bill\nexpect status \"Required entry.\"\nexpect active 8\nbutton Cancel\n"
+       "expect window none\n");
+  EXPECT_EQ(BilledLines(), std::vector<std::string>{});
+}
+
+// Numbers: a proposed invoice id that no billing took goes back; a typed id counts as used only
+// once a billing commits it, and the next proposal follows it.
+TEST_F(BillWindow, AnInvoiceIdIsUsedOnlyWhenABillingCommitsIt) {
+  Convert();
+  if (HasFatalFailure()) return;
+  const std::string open = "command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\n";
+  Play(open + "expect field 7 \"1005\"\ntype 7 5000\nkey Tab\nbutton Cancel\nexpect window none\n");
+  Play(open + "expect field 7 \"1005\"\ntype 7 5000\nkey Tab\nfocus 12\ntype 12 10\nbutton Bill\n"
+              "expect active 1\nfocus 7\nexpect field 7 \"5001\"\nfocus 1\n" + kFinishWithoutPosting +
+              "expect window none\n");
+  EXPECT_EQ(BilledLines(), (std::vector<std::string>{"11 5000 1000 @1", "13 5000 -1000 @2"}));
+}
+
+// A billing whose update fails keeps the window as it was: the criteria, the amounts, the
+// proposed number and the entry line; pressing Bill again stores it whole.
+TEST_F(BillWindow, ARefusedBillingKeepsTheWindowTheNumberAndTheEntryLine) {
+  Convert();
+  if (HasFatalFailure()) return;
+  Play("command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\nfocus 12\ntype 12 10\n");
+  db::testing::fail_next_commit();
+  Play("button Bill\nanswer OK\nexpect window BILL/BILL\nexpect field 1 CITY\nexpect field 7 1005\n"
+       "expect field 12 10.00\nexpect button 1 present\n");
+  EXPECT_TRUE(db::testing::fault_fired());
+  EXPECT_EQ(BilledLines(), std::vector<std::string>{});
+  Play("button Bill\nexpect active 1\n" + kFinishWithoutPosting + "expect window none\n");
+  EXPECT_EQ(BilledLines(), (std::vector<std::string>{"11 1005 1000 @1", "13 1005 -1000 @2"}));
+}
+
+// A real second process killed while its billing is written but not committed: nothing of it is
+// stored, and the same billing made afterwards is stored whole.
+TEST_F(BillWindow, KilledMidBillingLeavesNothingAndABillingAfterItIsWhole) {
+  Convert();
+  if (HasFatalFailure()) return;
+  const std::string bill =
+      "command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\nfocus 12\ntype 12 10\nbutton Bill\n"
+      "expect active 1\n" + kFinishWithoutPosting + "expect window none\n";
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  xio_close_all();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    setenv("AR_UPDATE_STOP_AT", "stored", 1);
+    setenv("AR_UPDATE_STOP_FD", std::to_string(pipe_fds[1]).c_str(), 1);
+    db::Company::close();
+    db::Company::open(folder_);  // a connection of its own
+    std::string error;
+    const std::filesystem::path macro = folder_.string() + "-child.mac";
+    std::ofstream(macro) << bill;
+    app_.PlayMacro(macro, &error);
+    _exit(1);  // not stopped: the parent reads no point
+  }
+  close(pipe_fds[1]);
+  std::string point;
+  for (char c; read(pipe_fds[0], &c, 1) == 1 && c != '\n';) point += c;
+  close(pipe_fds[0]);
+  ASSERT_EQ(point, "stored");
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(BilledLines(), std::vector<std::string>{});
+  Play(bill);
+  // The killed run had taken 1005, which no billing gives out again.
+  EXPECT_EQ(BilledLines(), (std::vector<std::string>{"11 1006 1000 @1", "13 1006 -1000 @2"}));
+}
+
+}  // namespace
