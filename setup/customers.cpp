@@ -2,12 +2,15 @@
 
 #include "setup/tasks.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "app/binding.h"
+#include "app/suite_session.h"
+#include "suite/interfaces/address_book.h"
 #include "app/panel_fields.h"
 #include "platform/app/mail.h"
 #include "platform/base/date.h"
@@ -49,7 +52,29 @@ enum : short { kRateNone = 1, kRatePercent = 2, kRateFlat = 3, kRateBoth = 4 };
 constexpr short kStatusUnpaid = 2;
 constexpr short kStatusHeld = 4;
 
+constexpr arEntityProperty kCompanyProperties[] = {
+    {"CNAME", "Name", 0},
+    {"CADD1", "StreetAddress1", 5}, {"CADD2", "StreetAddress2", 6}, {"CADD3", "StreetAddress3", 7},
+    {"CADD4", "StreetAddress4", 8}, {"CCITY", "StreetCity", 9}, {"CSTATE", "StreetState", 10},
+    {"CZIP", "StreetPostalCode", 11}, {"CPHONE", "PrimaryPhone", 12}, {"CFAX", "PrimaryFax", 13},
+    {"CEMAIL", "EmailAddress", 14}, {nullptr, "CompanyType", 1},
+};
+const arEntityKind kCompany = {AB_COMPANY, "arm", 11, "CUST", "CNAME", "CCOMPID", 80,
+                               10688, 10689, 10690, 10691, 10697, "Location", kCompanyProperties, 14, false};
+
+// The page-1 fields of the company's locked properties.
+struct LockedField {
+  const char* property;
+  short field;
+};
+constexpr LockedField kLockedFields[] = {
+    {"StreetAddress1", 5}, {"StreetAddress2", 6}, {"StreetAddress3", 7}, {"StreetAddress4", 8},
+    {"StreetCity", 9},     {"StreetState", 10},   {"StreetPostalCode", 11},
+};
+
 }  // namespace
+
+arCustomerSetup::arCustomerSetup(short task_id) : arSetupContext(task_id), link_(kCompany) {}
 
 void CustomerSetupTask::Start() { ar_run_customer_setup(this); }
 
@@ -61,6 +86,10 @@ void ar_run_customer_setup(qvTask* task) {
   def.callbacks[X_SETUP_CLOSE] = arCustomerSetup::Close;
   def.callbacks[X_SETUP_PAGE_NAME] = arCustomerSetup::PageName;
   def.callbacks[X_SETUP_RECORD_READ] = arCustomerSetup::RecordRead;
+  def.callbacks[X_SETUP_WINDOW_BUILT] = arCustomerSetup::WindowBuilt;
+  def.callbacks[X_SETUP_BEFORE_WRITE] = arCustomerSetup::BeforeWrite;
+  def.callbacks[X_SETUP_AFTER_WRITE] = arCustomerSetup::AfterWrite;
+  def.callbacks[X_SETUP_WINDOW_MESSAGE] = arCustomerSetup::OnWindowMessage;
   def.callbacks[X_SETUP_BEFORE_DELETE] = arCustomerSetup::BeforeDelete;
   def.callbacks[X_SETUP_AFTER_DELETE] = arCustomerSetup::AfterDelete;
   def.callbacks[X_SETUP_PAGE_BUILT] = arCustomerSetup::BuildPage;
@@ -99,6 +128,13 @@ short arCustomerSetup::Open(x_setup_info* info) {
   }
   s.billing_installed_ = xa_appl_installed("BL") == 1;
   s.mail_enabled_ = wklMail::isEnabled();
+  s.link_.Open();
+  s.link_.OnCopied([&s](const x_setup_info* copied) { s.locked_fields_ = s.ApplyAddressBookLocks(copied, true); });
+  return 1;
+}
+
+short arCustomerSetup::WindowBuilt(x_setup_info* info) {
+  Of(info).link_.WindowBuilt(info->key_panel);
   return 1;
 }
 
@@ -128,12 +164,68 @@ short arCustomerSetup::PageName(x_setup_info* info) {
 }
 
 short arCustomerSetup::RecordRead(x_setup_info* info) {
-  if (!info->new_record) return 1;
-  x_value_def today{};
-  xd_get_date(&today.date);
-  xio_put_field(info->file, kCustomerRecord, xio_num(info->file, 2, kCustomerRecord, "CESTDT"), &today);
-  ar_put_record_alpha(info->file, kCustomerRecord, "CLSTINT", ar_record_alpha(info->file, kCustomerRecord, "CUST"));
+  arCustomerSetup& s = Of(info);
+  if (info->new_record) {
+    x_value_def today{};
+    xd_get_date(&today.date);
+    xio_put_field(info->file, kCustomerRecord, xio_num(info->file, 2, kCustomerRecord, "CESTDT"), &today);
+    ar_put_record_alpha(info->file, kCustomerRecord, "CLSTINT", ar_record_alpha(info->file, kCustomerRecord, "CUST"));
+  }
+  s.link_.Read(info);
+  s.locked_fields_ = s.link_.Linked() && s.ApplyAddressBookLocks(info, false);
   return 1;
+}
+
+short arCustomerSetup::BeforeWrite(x_setup_info* info) { return Of(info).link_.BeforeWrite(info); }
+
+// The company is saved whatever became of it: a failure is told, the customer stays written.
+short arCustomerSetup::AfterWrite(x_setup_info* info) {
+  Of(info).link_.AfterWrite(info);
+  return 1;
+}
+
+short arCustomerSetup::OnWindowMessage(x_setup_info* info) {
+  Of(info).link_.OnWindowMessage(info);
+  return 1;
+}
+
+bool arCustomerSetup::ApplyAddressBookLocks(const x_setup_info* info, bool lock) {
+  IABRecordEntity* company = link_.Entity();
+  if (!company || (!link_.Linked() && !link_.Chosen())) return false;
+  arComRef<IABEntity> entity;
+  arComRef<IABLockedProperties> locks;
+  if (FAILED(company->QueryInterface(IID_IABLockedProperties, locks.out_void()))) return false;
+  int type = 0;
+  BSTR id, names;
+  if (FAILED(company->QueryInterface(IID_IABEntity, entity.out_void())) || FAILED(entity->GetType(&type)) ||
+      FAILED(company->GetId(&id)) || FAILED(locks->GetLocked(id, type, &names)))
+    return false;
+  if (names.empty()) {
+    UnlockAddressBookFields(info);
+    return false;
+  }
+  if (lock) {
+    std::string list = names.str();
+    for (size_t start = 0; start <= list.size();) {
+      const size_t end = std::min(list.find(',', start), list.size());
+      LockAddressBookField(info, list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  return true;
+}
+
+void arCustomerSetup::LockAddressBookField(const x_setup_info* info, const std::string& property) {
+  if (ar_same_code(property, "Name")) ar_enable_field(info->key_panel, kKeyName, false);
+  if (info->page_shown != kGeneral || !info->page_panel) return;
+  for (const LockedField& locked : kLockedFields)
+    if (ar_same_code(property, locked.property)) ar_enable_field(info->page_panel, locked.field, false);
+}
+
+void arCustomerSetup::UnlockAddressBookFields(const x_setup_info* info) {
+  ar_enable_field(info->key_panel, kKeyName, true);
+  if (info->page_shown != kGeneral || !info->page_panel) return;
+  for (const LockedField& locked : kLockedFields) ar_enable_field(info->page_panel, locked.field, true);
 }
 
 bool arCustomerSetup::HasOpenItems(const std::string& customer) {
@@ -199,6 +291,8 @@ short arCustomerSetup::AfterDelete(x_setup_info* info) {
     return 0;
   }
   s.warning_.Due();
+  s.locked_fields_ = false;
+  s.UnlockAddressBookFields(info);
   return 1;
 }
 
@@ -335,6 +429,11 @@ void arCustomerSetup::UpdateButtons(const x_setup_info* info) {
 short arCustomerSetup::PageRefresh(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
   s.UpdateButtons(info);
+  const bool in_name = info->event_panel == info->key_panel && info->current_field == kKeyName;
+  s.link_.SetButtonIcon(in_name ? AR_AB_ICON_IN_NAME : AR_AB_ICON_BUTTON);
+  s.link_.Refresh(info);
+  if (info->page == kGeneral && s.locked_fields_) s.ApplyAddressBookLocks(info, true);
+  else if (info->event_panel == info->key_panel && info->current_field == 1) ar_enable_field(info->key_panel, kKeyName, true);
   s.warning_.ShowIfDue(s.screen_, "SM", info->task_id);
   return 1;
 }
@@ -350,14 +449,30 @@ short arCustomerSetup::ValidateField(x_setup_info* info) {
       case kMail:
         s.SendMail(info);
         break;
+      case kCancel:
+        s.UnlockAddressBookFields(info);
+        s.link_.SetLinkIcon(AR_AB_ICON_LINKED);
+        break;
+      case kSave:
+        s.UnlockAddressBookFields(info);
+        break;
       default:
         break;
     }
     if (info->button != kSave) return 1;
   }
-  if (info->page == 0) return 1;
   const short field = info->field;
+  if (info->page == 0) {
+    if (field == kKeyName && !info->button) {
+      s.link_.NameLeft(info);
+      if (s.locked_fields_) s.ApplyAddressBookLocks(info, true);
+    }
+    return 1;
+  }
   switch (info->page) {
+    case kGeneral:
+      if (field == 1 || (field >= 5 && field <= kGeneralEmail)) s.PushFieldToCompany(info);
+      return 1;
     case kContacts:
       if (field < 1 || field > 10) return 1;
       [[fallthrough]];

@@ -14,6 +14,7 @@
 
 #include "platform/app/task.h"
 #include "platform/ui/record_setup.h"
+#include "setup/address_book_link.h"
 #include "setup/setup_fields.h"
 
 void ar_run_customer_setup(qvTask* task);
@@ -22,13 +23,17 @@ class arCustomerSetup : public arSetupContext {
  public:
   enum class State { Browsing, Totals };
 
-  using arSetupContext::arSetupContext;
+  explicit arCustomerSetup(short task_id);
 
   // The window's callbacks (x_setup_callback), each on the context in info->context.
   static short Open(x_setup_info* info);
   static short Close(x_setup_info* info);
   static short PageName(x_setup_info* info);
   static short RecordRead(x_setup_info* info);
+  static short WindowBuilt(x_setup_info* info);
+  static short BeforeWrite(x_setup_info* info);
+  static short AfterWrite(x_setup_info* info);
+  static short OnWindowMessage(x_setup_info* info);
   static short BeforeDelete(x_setup_info* info);
   static short AfterDelete(x_setup_info* info);
   static short BuildPage(x_setup_info* info);
@@ -56,6 +61,15 @@ class arCustomerSetup : public arSetupContext {
   static short OnTotalsOwner(short panel, short message, short field, short type, short id, long a5, long a6);
   // The totals window went: the customer window shows again.
   void TotalsGone();
+  // The address book's company (address_book_link.h).
+  void CopyRecordToCompany(short file) { link_.CopyRecordToEntity(file, 1); }
+  bool CopyCompanyToPanel(const x_setup_info* info) { return link_.CopyToPanel(info); }
+  void PushFieldToCompany(const x_setup_info* info) { link_.PushField(info); }
+  // Whether the company has locked properties; with lock set their fields are disabled too.
+  bool ApplyAddressBookLocks(const x_setup_info* info, bool lock);
+  void LockAddressBookField(const x_setup_info* info, const std::string& property);
+  void UnlockAddressBookFields(const x_setup_info* info);
+
   // The customer still has open items: a balance not yet aged into its totals.
   bool HasOpenItems(const std::string& customer);
 
@@ -67,6 +81,8 @@ class arCustomerSetup : public arSetupContext {
   bool billing_installed_ = false;
   bool mail_enabled_ = false;
   arDeleteWarning warning_;
+  arEntityLink link_;
+  bool locked_fields_ = false;
   State state_ = State::Browsing;
   // While the totals window is open: the customer window, the owner panel and the name shown.
   short customer_key_panel_ = 0, customer_page_panel_ = 0, owner_panel_ = 0;
