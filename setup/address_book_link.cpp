@@ -21,11 +21,7 @@ constexpr size_t kEntityIdLength = 81;
 
 std::string key_of(const x_setup_info* info) { return std::string(ar_field_value(info->key_panel, kKeyField).alpha); }
 
-std::string panel_text(short panel, short field) {
-  std::string text;
-  xw_get_text(panel, field, &text);
-  return text;
-}
+std::string panel_text(short panel, short field) { return std::string(ar_field_value(panel, field).alpha); }
 
 HRESULT make_entity(int entity_kind, IABRecordEntity** entity) {
   *entity = nullptr;

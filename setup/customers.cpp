@@ -454,6 +454,8 @@ short arCustomerSetup::ValidateField(x_setup_info* info) {
         s.link_.SetLinkIcon(AR_AB_ICON_LINKED);
         break;
       case kSave:
+        // The window is cleared after the write: no company's locks hold there.
+        s.locked_fields_ = false;
         s.UnlockAddressBookFields(info);
         break;
       default:
