@@ -563,6 +563,8 @@ short arCustomerSetup::Lookup(x_setup_info* info) {
 
 short arCustomerSetup::FieldChanged(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
+  // Tests stop a process here, the record's lock taken.
+  x_stop_point("changed", "AR_CUSTOMER_STOP_AT", "AR_CUSTOMER_STOP_FD");
   const short panel = info->event_panel;
   if (info->page == kBilling && (info->field == kExempt || info->field == kRateType)) {
     s.UpdateFinanceChargeFields(info, info->field == kRateType);

@@ -240,6 +240,33 @@ const Case kCases[] = {
      }},
 };
 
+// Another process changing ACME holds its lock: this one is refused the change and writes nothing.
+TEST_F(AddressBookLink, ACustomerChangedInAnotherProcessIsRefusedHere) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    setenv("AR_CUSTOMER_STOP_AT", "changed", 1);
+    setenv("AR_CUSTOMER_STOP_FD", std::to_string(pipe_fds[1]).c_str(), 1);
+    db::Company::open(folder_);  // a connection of its own
+    Play(change_phone("ACME", "603-555-0122"));
+    _exit(1);  // not stopped: the parent reads no point
+  }
+  close(pipe_fds[1]);
+  std::string point;
+  for (char c; read(pipe_fds[0], &c, 1) == 1 && c != '\n';) point += c;
+  close(pipe_fds[0]);
+  ASSERT_EQ(point, "changed");
+  Play("command 4001\ntype 1 \"ACME\"\nkey Tab\npage General\ntype 12 \"603-555-0133\"\n"
+       "expect message \"This record is being changed by another user.\"\nanswer OK\nclose ARM1/KEY\n");
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(Customer("ACME").text("CPHONE"), "603-555-0101");
+}
+
 class AddressBookCase : public AddressBookLink, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(AddressBookCase, Plays) {
