@@ -74,13 +74,14 @@ constexpr LockedField kLockedFields[] = {
 
 }  // namespace
 
-arCustomerSetup::arCustomerSetup(short task_id) : arSetupContext(task_id), link_(kCompany) {}
+arCustomerSetup::arCustomerSetup(qvTask* task)
+    : arSetupContext(static_cast<short>(task->ID())), task_(task), link_(kCompany) {}
 
 void CustomerSetupTask::Start() { ar_run_customer_setup(this); }
 
 void ar_run_customer_setup(qvTask* task) {
   const short task_id = static_cast<short>(task->ID());
-  auto* context = new arCustomerSetup(task_id);
+  auto* context = new arCustomerSetup(task);
   x_setup_def def = ar_setup_definition("<300I> Setup", task_id, "arm", kCustomerRecord, kNamedPages, context);
   def.callbacks[X_SETUP_OPEN] = arCustomerSetup::Open;
   def.callbacks[X_SETUP_CLOSE] = arCustomerSetup::Close;
@@ -127,6 +128,12 @@ short arCustomerSetup::Open(x_setup_info* info) {
     s.tax_ = ar_opened_file(status, tax);
   }
   s.billing_installed_ = xa_appl_installed("BL") == 1;
+  if (s.billing_installed_) {
+    constexpr short kTablesLevel = 10;
+    s.billings_ = std::make_unique<IBillings>();
+    s.billings_->Initialize();
+    s.billings_->OpenTables(s.task_, kTablesLevel);
+  }
   s.mail_enabled_ = wklMail::isEnabled();
   s.link_.Open();
   s.link_.OnCopied([&s](const x_setup_info* copied) { s.locked_fields_ = s.ApplyAddressBookLocks(copied, true); });
@@ -226,6 +233,36 @@ void arCustomerSetup::UnlockAddressBookFields(const x_setup_info* info) {
   ar_enable_field(info->key_panel, kKeyName, true);
   if (info->page_shown != kGeneral || !info->page_panel) return;
   for (const LockedField& locked : kLockedFields) ar_enable_field(info->page_panel, locked.field, true);
+}
+
+short arCustomerSetup::BillingTable(short page, short field) const {
+  constexpr short kTable8 = 7, kTable10 = 10, kTable3 = 12, kTable4 = 13;
+  short kind = 0;
+  if (page == kBilling && field == kBillingCode) kind = kTable10;
+  if (page == kTables) kind = field >= 1 && field <= 6 ? kTable4 : field == 7 ? kTable3 : field == 8 ? kTable8 : 0;
+  return kind && billings_ && billings_->HasTable(kind) ? kind : 0;
+}
+
+// Billing's pick writes the chosen code into the field itself.
+bool arCustomerSetup::PickBillingCode(const x_setup_info* info) {
+  const short panel = info->event_panel, field = info->field;
+  switch (BillingTable(info->page, field)) {
+    case 10: return billings_->PickCode1(panel, field);
+    case 7: return billings_->PickCode2(panel, field);
+    case 12: return billings_->PickCode3(panel, field);
+    case 13: return billings_->PickCode4(panel, field, qvChoice(field));
+    default: return false;
+  }
+}
+
+bool arCustomerSetup::ValidBillingCode(short panel, short page, short field) {
+  switch (BillingTable(page, field)) {
+    case 10: return billings_->ValidateCode1(panel, field, nullptr, false, true);
+    case 7: return billings_->ValidateCode2(panel, field, nullptr, false, true);
+    case 12: return billings_->ValidateCode3(panel, field, nullptr, false, true);
+    case 13: return billings_->ValidateCode4(qvChoice(field), panel, field, nullptr, false, true);
+    default: return true;
+  }
 }
 
 bool arCustomerSetup::HasOpenItems(const std::string& customer) {
@@ -417,7 +454,10 @@ void arCustomerSetup::UpdateButtons(const x_setup_info* info) {
     const short field = info->current_field;
     switch (info->page_shown) {
       case kContacts: list = standard_ && field >= 1 && field <= 10; break;
-      case kBilling: list = (field == kBillingContact && standard_) || field == kReportPath; break;
+      case kBilling:
+        list = (field == kBillingContact && standard_) || field == kReportPath || BillingTable(kBilling, field);
+        break;
+      case kTables: list = BillingTable(kTables, field) != 0; break;
       case kTaxes: list = field == kTaxGroup && tax_; break;
       default: break;
     }
@@ -462,6 +502,11 @@ short arCustomerSetup::ValidateField(x_setup_info* info) {
         break;
     }
     if (info->button != kSave) return 1;
+    // A code typed on the page and not left yet is checked before the write.
+    if (info->page_panel && info->event_panel != info->page_panel) {
+      const short field = xw_active_field(info->page_panel);
+      if (!s.ValidBillingCode(info->page_panel, info->page_shown, field)) return 0;
+    }
   }
   const short field = info->field;
   if (info->page == 0) {
@@ -471,6 +516,7 @@ short arCustomerSetup::ValidateField(x_setup_info* info) {
     }
     return 1;
   }
+  if (s.BillingTable(info->page, field)) return s.ValidBillingCode(panel, info->page, field) ? 1 : 0;
   switch (info->page) {
     case kGeneral:
       if (field == 1 || (field >= 5 && field <= kGeneralEmail)) s.PushFieldToCompany(info);
@@ -534,6 +580,10 @@ short arCustomerSetup::Lookup(x_setup_info* info) {
     info->chosen_record_type = 1;
     info->chosen_field = "COCONT";
     return X_SETUP_CHOSEN;
+  }
+  if (s.BillingTable(info->page, field)) {
+    s.PickBillingCode(info);
+    return X_SETUP_NO_LIST;
   }
   if (info->page == kBilling && field == kReportPath) {
     std::string path;

@@ -10,8 +10,10 @@
 //   Browsing --button 11, totals read--> Totals --totals window gone (205/206)--> Browsing
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "app/billing.h"
 #include "platform/app/task.h"
 #include "platform/ui/record_setup.h"
 #include "setup/address_book_link.h"
@@ -23,7 +25,7 @@ class arCustomerSetup : public arSetupContext {
  public:
   enum class State { Browsing, Totals };
 
-  explicit arCustomerSetup(short task_id);
+  explicit arCustomerSetup(qvTask* task);
 
   // The window's callbacks (x_setup_callback), each on the context in info->context.
   static short Open(x_setup_info* info);
@@ -70,6 +72,11 @@ class arCustomerSetup : public arSetupContext {
   void LockAddressBookField(const x_setup_info* info, const std::string& property);
   void UnlockAddressBookFields(const x_setup_info* info);
 
+  // The billing code tables of a field of the Billing and Tables pages: its kind, 0 none.
+  short BillingTable(short page, short field) const;
+  bool PickBillingCode(const x_setup_info* info);
+  bool ValidBillingCode(short panel, short page, short field);
+
   // The customer still has open items: a balance not yet aged into its totals.
   bool HasOpenItems(const std::string& customer);
 
@@ -79,6 +86,8 @@ class arCustomerSetup : public arSetupContext {
   bool taxes_used_ = true;
   bool finance_charges_used_ = true;
   bool billing_installed_ = false;
+  qvTask* task_;
+  std::unique_ptr<IBillings> billings_;
   bool mail_enabled_ = false;
   arDeleteWarning warning_;
   arEntityLink link_;

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/control/control.h"
 #include "tests/app/sample_scenario.h"
 #include "tests/suite/arcommon/records.h"
 
@@ -66,6 +67,14 @@ class AddressBookLink : public apptest::SampleScenario {
   }
   std::vector<Row> Customers() { return artest::rows(open(AR_OPEN_MASTER_FILE), 1); }
   std::vector<Row> Contacts() { return artest::rows(open(AR_OPEN_STANDARD_FILE), 1); }
+  // Billing installed or not, taxes used or not.
+  void Install(short billing, short taxes) {
+    xc_open_control_file(1);
+    xc_put_appl_installed("BL", billing);
+    xc_wr_control_file();
+    xc_cls_control_file();
+    change_settings([&](arSettings& settings) { settings.STAXES.Set(taxes != 0); });
+  }
   Row Customer(const std::string& id) {
     for (const Row& c : Customers())
       if (c.text("CUST") == id) return c;
@@ -214,6 +223,16 @@ const Case kCases[] = {
      "command 4004\ntype 1 \"AJONES\"\nkey Tab\nbutton 21\nanswer Yes\nexpect window SS/ABWARN\nbutton 13\n"
      "close ARS1/KEY\n",
      [](AddressBookLink& t) { EXPECT_TRUE(t.Contacts().empty()); }},
+    // The pages and the list button by what the company uses: billing's code tables and taxes.
+    {"PagesAndListButtonWithBillingAndTaxes", [](AddressBookLink& t) { t.Install(1, 1); },
+     "command 4001\ntype 1 \"ACME\"\nkey Tab\npage Billing\nfocus 10\nexpect button 5 enabled\nfocus 8\n"
+     "expect button 5 disabled\npage Tables\nfocus 7\nexpect button 5 enabled\npage Taxes\nfocus 2\n"
+     "expect button 5 enabled\npage 5\nexpect page Tables\npage 6\nexpect page Taxes\nclose ARM1/KEY\n",
+     nothing},
+    {"PagesAndListButtonWithoutBillingAndTaxes", [](AddressBookLink& t) { t.Install(0, 0); },
+     "command 4001\ntype 1 \"ACME\"\nkey Tab\npage Billing\nexpect state 10 hidden\nexpect state 12 hidden\n"
+     "page Checklist\nexpect page 7\nclose ARM1/KEY\n",
+     nothing},
     // A person of the typed name: its title is in the question, Yes takes its values.
     {"OneMatchingPersonTakenOver",
      [](AddressBookLink& t) {
@@ -265,6 +284,20 @@ TEST_F(AddressBookLink, ACustomerChangedInAnotherProcessIsRefusedHere) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(Customer("ACME").text("CPHONE"), "603-555-0101");
+}
+
+// Codes of billing's tables are checked: an unknown one is refused and nothing is written.
+TEST_F(AddressBookLink, BillingCodesAreCheckedAgainstTheirTables) {
+  Play("command 4001\ntype 1 \"ACME\"\nkey Tab\npage Billing\ntype 10 \"NOPE\"\nkey Tab\nexpect message 10070\n"
+       "answer OK\nexpect active 10\ntype 10 \"PROG\"\nkey Tab\npage Tables\ntype 7 \"NOPE\"\nbutton ARM1/KEY 3\n"
+       "expect message 10071\nanswer OK\ntype 7 \"STD\"\nkey Tab\ntype 1 \"LAB\"\nkey Tab\ntype 8 \"AIA\"\nkey Tab\n"
+       "button ARM1/KEY 3\nexpect field 1 \"\"\nclose ARM1/KEY\n");
+  if (HasFatalFailure()) return;
+  const Row acme = Customer("ACME");
+  EXPECT_EQ(acme.text("CBILCOD"), "PROG");
+  EXPECT_EQ(acme.text("CBTAB3"), "STD");
+  EXPECT_EQ(acme.text("CBTAB41"), "LAB");
+  EXPECT_EQ(acme.text("CBTAB8"), "AIA");
 }
 
 class AddressBookCase : public AddressBookLink, public ::testing::WithParamInterface<Case> {};
