@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "app/binding.h"
-#include "app/suite_session.h"
-#include "suite/interfaces/address_book.h"
+#include "app/gl_titles.h"
 #include "app/panel_fields.h"
+#include "app/suite_session.h"
 #include "platform/app/mail.h"
 #include "platform/base/date.h"
 #include "platform/base/stop_point.h"
@@ -21,7 +21,10 @@
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
+#include "platform/text/format.h"
 #include "platform/ui/window.h"
+#include "suite/interfaces/address_book.h"
+#include "suite/interfaces/gl_types.h"
 #include "suite/interfaces/wire.h"
 
 namespace {
@@ -127,6 +130,14 @@ short arCustomerSetup::Open(x_setup_info* info) {
     if (status == XIO_CANCELLED) return 0;
     s.tax_ = ar_opened_file(status, tax);
   }
+  s.gl_sections_ = zc_interface_active("AR", "GL") ? xk_num_sections(XK_GL_ACCOUNT) : 0;
+  if (s.gl_sections_) {
+    arFileOpenRequest gl{};
+    gl.command_id = info->task_id;
+    status = GL_OPEN_MASTER_FILE(&gl, 0, 0);
+    if (status == XIO_CANCELLED) return 0;
+    s.gl_ = ar_opened_file(status, gl);
+  }
   s.billing_installed_ = xa_appl_installed("BL") == 1;
   if (s.billing_installed_) {
     constexpr short kTablesLevel = 10;
@@ -149,6 +160,7 @@ short arCustomerSetup::Close(x_setup_info* info) {
   arCustomerSetup* s = &Of(info);
   if (s->standard_) xio_cls_file(s->standard_);
   if (s->tax_) xio_cls_file(s->tax_);
+  if (s->gl_) xio_cls_file(s->gl_);
   delete s;
   return 1;
 }
@@ -341,7 +353,7 @@ short arCustomerSetup::BuildPage(x_setup_info* info) {
       ar_write_field_description_label(panel, kGeneralFax, s.master_, kCustomerRecord, "CFAX");
       break;
     case kStatus:
-      wklHideFieldWithText(panel, kGlPrefix, 1);  // no ledger sections here: no GL prefix
+      if (!s.gl_sections_) wklHideFieldWithText(panel, kGlPrefix, 1);  // no ledger sections: no GL prefix
       break;
     case kContacts:
       for (short field = 1; field <= 10; ++field) {
@@ -383,6 +395,11 @@ void arCustomerSetup::ShowContactName(short panel, short field) {
   xw_wr_text(panel, field, text.c_str());
 }
 
+void arCustomerSetup::ShowGLTitle(short panel, short field) {
+  constexpr short kTitleEnd = 90;
+  if (gl_) ar_show_account_title(gl_, XK_PREFIX, panel, field, kTitleEnd);
+}
+
 void arCustomerSetup::ShowTaxGroupName(short panel, short field) {
   if (!tax_) return;
   xw_clr_text(panel, field, 30);
@@ -422,6 +439,9 @@ short arCustomerSetup::ShowPage(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
   const short panel = info->page_panel;
   switch (info->page_shown) {
+    case kStatus:
+      s.ShowGLTitle(panel, kGlPrefix);
+      break;
     case kContacts:
       for (short field = 1; field <= 10; ++field) s.ShowContactName(panel, field);
       break;
@@ -453,6 +473,7 @@ void arCustomerSetup::UpdateButtons(const x_setup_info* info) {
   if (info->event_panel == panel) {
     const short field = info->current_field;
     switch (info->page_shown) {
+      case kStatus: list = field == kGlPrefix && gl_; break;
       case kContacts: list = standard_ && field >= 1 && field <= 10; break;
       case kBilling:
         list = (field == kBillingContact && standard_) || field == kReportPath || BillingTable(kBilling, field);
@@ -502,10 +523,14 @@ short arCustomerSetup::ValidateField(x_setup_info* info) {
         break;
     }
     if (info->button != kSave) return 1;
-    // A code typed on the page and not left yet is checked before the write.
+    // What was typed on the page and not left yet is checked before the write.
     if (info->page_panel && info->event_panel != info->page_panel) {
-      const short field = xw_active_field(info->page_panel);
-      if (!s.ValidBillingCode(info->page_panel, info->page_shown, field)) return 0;
+      x_setup_info page = *info;
+      page.button = 0;
+      page.event_panel = info->page_panel;
+      page.page = info->page_shown;
+      page.field = xw_active_field(info->page_panel);
+      return ValidateField(&page);
     }
   }
   const short field = info->field;
@@ -521,6 +546,17 @@ short arCustomerSetup::ValidateField(x_setup_info* info) {
     case kGeneral:
       if (field == 1 || (field >= 5 && field <= kGeneralEmail)) s.PushFieldToCompany(info);
       return 1;
+    case kStatus: {
+      if (field != kGlPrefix || !s.gl_) return 1;
+      arGlUpdateContext request{};
+      request.command_id = info->task_id;
+      request.master_file = s.gl_;
+      short status = 0;
+      const short answer = GL_VALID_SECTION(&request, XK_PREFIX, panel, field, "", 0, &status);
+      if (answer != (GL_VALID | GL_FOUND) && answer != (GL_VALID | GL_EMPTY)) return 0;
+      s.ShowGLTitle(panel, field);
+      return 1;
+    }
     case kContacts:
       if (field < 1 || field > 10) return 1;
       [[fallthrough]];
@@ -584,6 +620,17 @@ short arCustomerSetup::Lookup(x_setup_info* info) {
   if (s.BillingTable(info->page, field)) {
     s.PickBillingCode(info);
     return X_SETUP_NO_LIST;
+  }
+  if (info->page == kStatus && field == kGlPrefix && s.gl_) {
+    // The deepest prefix level's record holds the prefix chosen.
+    static const char* const kPrefixFields[] = {"PAPRFX", "PBPRFX", "PCPRFX"};
+    const short level = std::clamp<short>(s.gl_sections_, 1, 3);
+    x_value_def value = ar_field_value(panel, field);
+    if (GL_LIST_SECTIONS(info->task_id, s.gl_, XK_PREFIX, &value, field, 0) != 1) return X_SETUP_NOTHING_CHOSEN;
+    info->chosen_file = s.gl_;
+    info->chosen_record_type = static_cast<short>(2 + level);
+    info->chosen_field = kPrefixFields[level - 1];
+    return X_SETUP_CHOSEN;
   }
   if (info->page == kBilling && field == kReportPath) {
     std::string path;

@@ -54,6 +54,7 @@ class arCustomerSetup : public arSetupContext {
 
   void ShowContactName(short panel, short field);
   void ShowTaxGroupName(short panel, short field);
+  void ShowGLTitle(short panel, short field);
   // Enables the finance-charge fields of the Billing page by the rule; clearing also zeroes
   // the amounts the rate type leaves out.
   void UpdateFinanceChargeFields(const x_setup_info* info, bool clearing);
@@ -83,6 +84,8 @@ class arCustomerSetup : public arSetupContext {
   short master_ = 0;
   short standard_ = 0;
   short tax_ = 0;
+  short gl_ = 0;
+  short gl_sections_ = 0;
   bool taxes_used_ = true;
   bool finance_charges_used_ = true;
   bool billing_installed_ = false;
