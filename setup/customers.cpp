@@ -52,9 +52,6 @@ constexpr short kRelabelKey = 104;
 // Finance-charge rate types.
 enum : short { kRateNone = 1, kRatePercent = 2, kRateFlat = 3, kRateBoth = 4 };
 
-constexpr short kStatusUnpaid = 2;
-constexpr short kStatusHeld = 4;
-
 constexpr arEntityProperty kCompanyProperties[] = {
     {"CNAME", "Name", 0},
     {"CADD1", "StreetAddress1", 5}, {"CADD2", "StreetAddress2", 6}, {"CADD3", "StreetAddress3", 7},
@@ -282,18 +279,26 @@ bool arCustomerSetup::HasOpenItems(const std::string& customer) {
   request.command_id = task_id_;
   const short activity = ar_opened_file(AR_OPEN_ACTIVITY_FILE(&request, 0, 0), request);
   if (activity == 0) return false;
-  constexpr short kStatusRecord = 1;
-  ar_put_record_alpha(activity, kStatusRecord, "SCUST", customer);
-  bool open = false;
-  for (short status = xio_rd_ge(activity, kStatusRecord, 0, 0);
-       status == XIO_OK && ar_record_alpha(activity, kStatusRecord, "SCUST") == customer;
-       status = xio_rd_next(activity, kStatusRecord, 0, 0)) {
-    const double item = ar_record_number(activity, kStatusRecord, "SSTAT");
-    if ((item == kStatusUnpaid || item == kStatusHeld) && ar_record_number(activity, kStatusRecord, "SBALAMT") != 0) {
-      open = true;
-      break;
-    }
-  }
+  // Whether one of the customer's records of that type (keyed by the customer first) holds.
+  const auto any = [&](short type, const char* customer_field, const auto& holds) {
+    xio_clr_record(activity, type);
+    ar_put_record_alpha(activity, type, customer_field, customer);
+    for (short status = xio_rd_ge(activity, type, 0, 0);
+         status == XIO_OK && ar_record_alpha(activity, type, customer_field) == customer;
+         status = xio_rd_next(activity, type, 0, 0))
+      if (holds()) return true;
+    return false;
+  };
+  constexpr short kStatusRecord = 1, kActivityRecord = 2;
+  const bool open =
+      any(kStatusRecord, "SCUST",
+          [&] {
+            const double item = ar_record_number(activity, kStatusRecord, "SSTAT");
+            return item == AR_ITEM_UNPOSTED || ((item == AR_ITEM_UNPAID || item == AR_ITEM_HELD) &&
+                                                ar_record_number(activity, kStatusRecord, "SBALAMT") != 0);
+          }) ||
+      any(kActivityRecord, "ACUST",
+          [&] { return ar_record_number(activity, kActivityRecord, "ASTAT") == AR_ACTIVITY_UNPOSTED; });
   xio_cls_file(activity);
   return open;
 }
@@ -306,7 +311,8 @@ short arCustomerSetup::BeforeDelete(x_setup_info* info) {
   if (xio_rd_record(s.master_, kTotalsRecord, 0, 0) == XIO_OK)
     for (const char* total : {"CTARTOT", "CTRETBL", "CTTRTBL"})
       if (ar_record_number(s.master_, kTotalsRecord, total) != 0) active = true;
-  // Totals are kept by the ageing: open items not aged yet count as well.
+  // Totals are kept by the ageing and the posting: open items and entries not posted yet count
+  // as well.
   if (active || s.HasOpenItems(customer)) {
     wklRCString().Display(XW_MSG_STOP, 4003);
     return 0;

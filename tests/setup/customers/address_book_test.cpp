@@ -223,6 +223,11 @@ const Case kCases[] = {
      "command 4004\ntype 1 \"AJONES\"\nkey Tab\nbutton 21\nanswer Yes\nexpect window SS/ABWARN\nbutton 13\n"
      "close ARS1/KEY\n",
      [](AddressBookLink& t) { EXPECT_TRUE(t.Contacts().empty()); }},
+    // CITY has no totals yet, only an invoice of a batch not posted: it stays.
+    {"DeleteRefusedForAnUnpostedInvoice", nothing,
+     "command 4001\ntype 1 \"CITY\"\nkey Tab\nbutton 21\nanswer Yes\nexpect message 4003\nanswer OK\n"
+     "close ARM1/KEY\n",
+     [](AddressBookLink& t) { EXPECT_EQ(t.Customer("CITY").text("CNAME"), "City of Concord"); }},
     // The pages and the list button by what the company uses: billing's code tables and taxes.
     {"PagesAndListButtonWithBillingAndTaxes", [](AddressBookLink& t) { t.Install(1, 1); },
      "command 4001\ntype 1 \"ACME\"\nkey Tab\npage Billing\nfocus 10\nexpect button 5 enabled\nfocus 8\n"
