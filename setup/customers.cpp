@@ -356,16 +356,13 @@ short arCustomerSetup::BuildPage(x_setup_info* info) {
   const short panel = info->page_panel;
   switch (info->page_shown) {
     case kGeneral:
-      ar_write_field_description_label(panel, kGeneralFax, s.master_, kCustomerRecord, "CFAX");
+      s.WriteDescribedLabel(panel, kGeneral, kGeneralFax);
       break;
     case kStatus:
       if (!s.gl_sections_) wklHideFieldWithText(panel, kGlPrefix, 1);  // no ledger sections: no GL prefix
       break;
     case kContacts:
-      for (short field = 1; field <= 10; ++field) {
-        const std::string name = "CCONT" + std::to_string(field);
-        ar_write_field_description_label(panel, field, s.master_, kCustomerRecord, name.c_str());
-      }
+      for (short field = 1; field <= 10; ++field) s.WriteDescribedLabel(panel, kContacts, field);
       xw_draw_box(panel, 3, 6, 25, 150, "<301FP>");
       break;
     case kBilling:
@@ -379,15 +376,30 @@ short arCustomerSetup::BuildPage(x_setup_info* info) {
       break;
     case kText1:
     case kText2:
-      for (short field = 1; field <= 3; ++field) {
-        const std::string name = "CTEXT" + std::to_string(field + (info->page_shown == kText2 ? 3 : 0));
-        ar_write_field_description_label(panel, field, s.master_, kCustomerRecord, name.c_str());
-      }
+      for (short field = 1; field <= 3; ++field) s.WriteDescribedLabel(panel, info->page_shown, field);
       break;
     default:
       break;
   }
   return 1;
+}
+
+namespace {
+
+// The record field whose description labels a page's field; "" for a field labelled otherwise.
+std::string described_field(short page, short field) {
+  if (page == kGeneral && field == kGeneralFax) return "CFAX";
+  if (page == kContacts && field >= 1 && field <= 10) return "CCONT" + std::to_string(field);
+  if ((page == kText1 || page == kText2) && field >= 1 && field <= 3)
+    return "CTEXT" + std::to_string(field + (page == kText2 ? 3 : 0));
+  return {};
+}
+
+}  // namespace
+
+void arCustomerSetup::WriteDescribedLabel(short panel, short page, short field) {
+  const std::string name = described_field(page, field);
+  if (!name.empty()) ar_write_field_description_label(panel, field, master_, kCustomerRecord, name.c_str());
 }
 
 void arCustomerSetup::ShowContactName(short panel, short field) {
@@ -520,6 +532,9 @@ short arCustomerSetup::ValidateField(x_setup_info* info) {
         s.UnlockAddressBookFields(info);
         s.link_.SetLinkIcon(AR_AB_ICON_LINKED);
         break;
+      case kRelabel:
+        if (info->page_panel) s.WriteDescribedLabel(info->page_panel, info->page_shown, xw_active_field(info->page_panel));
+        break;
       case kSave:
         // The window is cleared after the write: no company's locks hold there.
         s.locked_fields_ = false;
@@ -540,6 +555,10 @@ short arCustomerSetup::ValidateField(x_setup_info* info) {
     }
   }
   const short field = info->field;
+  if (info->key == kRelabelKey) {
+    s.WriteDescribedLabel(panel, info->page, field);
+    return 1;
+  }
   if (info->page == 0) {
     if (field == kKeyName && !info->button) {
       s.link_.NameLeft(info);
@@ -606,6 +625,10 @@ short arCustomerSetup::Lookup(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
   const short panel = info->event_panel;
   const short field = info->field;
+  if (info->key == kRelabelKey) {
+    s.WriteDescribedLabel(panel, info->page, field);
+    return 1;
+  }
   if (info->page == 0) {
     if (field != 1) return X_SETUP_NO_LIST;
     return ar_lookup_customer(info, s.master_, ar_field_value(panel, 1).alpha);

@@ -55,6 +55,8 @@ class arCustomerSetup : public arSetupContext {
   void ShowContactName(short panel, short field);
   void ShowTaxGroupName(short panel, short field);
   void ShowGLTitle(short panel, short field);
+  // Writes a field's label again from its record field's description (fields labelled so).
+  void WriteDescribedLabel(short panel, short page, short field);
   // Enables the finance-charge fields of the Billing page by the rule; clearing also zeroes
   // the amounts the rate type leaves out.
   void UpdateFinanceChargeFields(const x_setup_info* info, bool clearing);
