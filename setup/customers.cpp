@@ -320,29 +320,29 @@ short arCustomerSetup::BeforeDelete(x_setup_info* info) {
   return 1;
 }
 
+short ar_delete_customer_records(short master, const std::string& customer) {
+  ar_put_record_alpha(master, kTotalsRecord, "CTCUST", customer);
+  short status = xio_rd_record(master, kTotalsRecord, 0, 1);
+  if (status == XIO_OK) status = xio_del_record(master, kTotalsRecord);
+  if (status != XIO_OK && status != XIO_NO_RECORD) return status;
+  // Keys are case-sensitive: only this customer's own history records go.
+  xio_clr_record(master, kHistoryRecord);
+  ar_put_record_alpha(master, kHistoryRecord, "CHCUST", customer);
+  status = xio_rd_ge(master, kHistoryRecord, 0, 0);
+  while (status == XIO_OK && ar_record_alpha(master, kHistoryRecord, "CHCUST") == customer) {
+    status = xio_del_record(master, kHistoryRecord);
+    x_stop_point("history", "AR_CUSTOMER_STOP_AT", "AR_CUSTOMER_STOP_FD");
+    if (status == XIO_OK) status = xio_rd_next(master, kHistoryRecord, 0, 0);
+  }
+  return status == XIO_END ? XIO_OK : status;
+}
+
 // Runs inside the delete's transaction: a failure here undoes the delete of the customer too.
 short arCustomerSetup::AfterDelete(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
-  const short file = s.master_;
-  const std::string customer = std::string(ar_field_value(info->key_panel, 1).alpha);
-  ar_put_record_alpha(file, kTotalsRecord, "CTCUST", customer);
-  short status = xio_rd_record(file, kTotalsRecord, 0, 1);
-  if (status == XIO_OK) status = xio_del_record(file, kTotalsRecord);
-  if (status != XIO_OK && status != XIO_NO_RECORD) {
-    xw_wr_message(0, XW_MSG_STOP, xio_io_error(file, status).c_str(), 0);
-    return 0;
-  }
-  // Keys are case-sensitive: only this customer's own history records go.
-  xio_clr_record(file, kHistoryRecord);
-  ar_put_record_alpha(file, kHistoryRecord, "CHCUST", customer);
-  status = xio_rd_ge(file, kHistoryRecord, 0, 0);
-  while (status == XIO_OK && ar_record_alpha(file, kHistoryRecord, "CHCUST") == customer) {
-    status = xio_del_record(file, kHistoryRecord);
-    x_stop_point("history", "AR_CUSTOMER_STOP_AT", "AR_CUSTOMER_STOP_FD");
-    if (status == XIO_OK) status = xio_rd_next(file, kHistoryRecord, 0, 0);
-  }
-  if (status != XIO_OK && status != XIO_END) {
-    xw_wr_message(0, XW_MSG_STOP, xio_io_error(file, status).c_str(), 0);
+  const short status = ar_delete_customer_records(s.master_, std::string(ar_field_value(info->key_panel, 1).alpha));
+  if (status != XIO_OK) {
+    xw_wr_message(0, XW_MSG_STOP, xio_io_error(s.master_, status).c_str(), 0);
     return 0;
   }
   s.warning_.Due();

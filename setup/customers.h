@@ -21,6 +21,10 @@
 
 void ar_run_customer_setup(qvTask* task);
 
+// Deletes a customer's totals and history records from the master file, as a delete of the
+// customer does in its transaction; the first status other than XIO_OK (XIO_OK when all went).
+short ar_delete_customer_records(short master, const std::string& customer);
+
 class arCustomerSetup : public arSetupContext {
  public:
   enum class State { Browsing, Totals };
