@@ -223,6 +223,17 @@ const Case kCases[] = {
      "command 4004\ntype 1 \"AJONES\"\nkey Tab\nbutton 21\nanswer Yes\nexpect window SS/ABWARN\nbutton 13\n"
      "close ARS1/KEY\n",
      [](AddressBookLink& t) { EXPECT_TRUE(t.Contacts().empty()); }},
+    // The address-book button beside the name: the company picked fills the new customer.
+    {"ButtonPicksACompany", nothing,
+     "command 4001\ntype 1 \"NEWCO\"\nkey Tab\nicon ARM1/KEY 1\nexpect icon ARM1/KEY 1 159\nkey Tab\n"
+     "expect title \"Address Book\"\nselect 1 4\nbutton OK\nexpect field 2 \"Harbour Electric Co\"\n"
+     "page General\nexpect field 9 \"Portsmouth\"\nbutton ARM1/KEY 3\nexpect field 1 \"\"\nclose ARM1/KEY\n",
+     [](AddressBookLink& t) {
+       const Row newco = t.Customer("NEWCO");
+       EXPECT_EQ(newco.text("CCOMPID"), "C-4");
+       EXPECT_EQ(newco.text("CNAME"), "Harbour Electric Co");
+       EXPECT_EQ(newco.text("CADD1"), "7 Quay Street");
+     }},
     // CITY has no totals yet, only an invoice of a batch not posted: it stays.
     {"DeleteRefusedForAnUnpostedInvoice", nothing,
      "command 4001\ntype 1 \"CITY\"\nkey Tab\nbutton 21\nanswer Yes\nexpect message 4003\nanswer OK\n"
