@@ -257,10 +257,10 @@ short arEntityLink::BeforeWrite(const x_setup_info* info) {
   return 1;
 }
 
-void arEntityLink::AfterWrite(const x_setup_info* info) {
+short arEntityLink::AfterWrite(const x_setup_info* info) {
   VARIANT_BOOL dirty = VARIANT_FALSE;
   HRESULT result = entity_ ? entity_->IsDirty(&dirty) : E_UNEXPECTED;
-  if (SUCCEEDED(result) && dirty != VARIANT_TRUE && linked_ && !chosen_) return;
+  if (SUCCEEDED(result) && dirty != VARIANT_TRUE && linked_ && !chosen_) return 1;
   BSTR id;
   if (SUCCEEDED(result)) result = entity_->Save();
   if (SUCCEEDED(result)) result = entity_->GetId(&id);
@@ -270,10 +270,11 @@ void arEntityLink::AfterWrite(const x_setup_info* info) {
   }
   if (FAILED(result)) {
     wklRCString().Display(XW_MSG_STOP, kind_.save_failed_message);
-    return;
+    return 1;
   }
   linked_ = true;
   SetLinkIcon(AR_AB_ICON_LINKED);
+  return 1;
 }
 
 void arEntityLink::OnWindowMessage(const x_setup_info* info) {

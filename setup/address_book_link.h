@@ -83,7 +83,8 @@ class arEntityLink {
   // The record's values to the entity, each that differs.
   void CopyRecordToEntity(short file, short record_type);
   short BeforeWrite(const x_setup_info* info);
-  void AfterWrite(const x_setup_info* info);
+  // Saves the entity and stores its id; a failure is told and the record stays as written (1).
+  short AfterWrite(const x_setup_info* info);
   // The window's message hook: the address-book button.
   void OnWindowMessage(const x_setup_info* info);
 

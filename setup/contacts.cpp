@@ -83,11 +83,7 @@ short arContactSetup::RecordRead(x_setup_info* info) {
 
 short arContactSetup::BeforeWrite(x_setup_info* info) { return Of(info).link_.BeforeWrite(info); }
 
-// The person is saved whatever became of it: a failure is told, the contact stays written.
-short arContactSetup::AfterWrite(x_setup_info* info) {
-  Of(info).link_.AfterWrite(info);
-  return 1;
-}
+short arContactSetup::AfterWrite(x_setup_info* info) { return Of(info).link_.AfterWrite(info); }
 
 short arContactSetup::OnWindowMessage(x_setup_info* info) {
   Of(info).link_.OnWindowMessage(info);

@@ -194,11 +194,7 @@ short arCustomerSetup::RecordRead(x_setup_info* info) {
 
 short arCustomerSetup::BeforeWrite(x_setup_info* info) { return Of(info).link_.BeforeWrite(info); }
 
-// The company is saved whatever became of it: a failure is told, the customer stays written.
-short arCustomerSetup::AfterWrite(x_setup_info* info) {
-  Of(info).link_.AfterWrite(info);
-  return 1;
-}
+short arCustomerSetup::AfterWrite(x_setup_info* info) { return Of(info).link_.AfterWrite(info); }
 
 short arCustomerSetup::OnWindowMessage(x_setup_info* info) {
   Of(info).link_.OnWindowMessage(info);
