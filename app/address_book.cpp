@@ -25,12 +25,12 @@ constexpr size_t kLookedUpIdLength = 81;
 constexpr short kCustomerFormat = 300;
 constexpr short kContactFormat = 301;
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
+}  // namespace
+
+bool ar_same_code(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
-
-}  // namespace
 
 arABLink::arABLink(const arABLinkRecord* record) : session_(ar_suite_session_get()), record_(record) {}
 
@@ -154,7 +154,7 @@ std::string in_use_text(const arABLink& link, bool company, const std::string& c
   const std::string term = std::to_string(format);
   const std::string what = company ? "company" : "person";
   // Codes are compared as stored: the formatted one may carry separators.
-  if (same_ignoring_case(code, link.OwnCode()))
+  if (ar_same_code(code, link.OwnCode()))
     return "<" + term + "I> " + shown + " is currently using information for this " + what + ".";
   return "The information for this " + what + " is currently being used by <" + term + "> " + shown +
          ".\n\nPlease choose a different " + what + ".";

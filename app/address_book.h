@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/modules/com.h"
 
@@ -60,6 +61,10 @@ class arABLink {
   arSuiteSession* session_;
   const arABLinkRecord* record_;
 };
+
+// Whether two record codes name the same record for the address book: compared without regard
+// to case.
+bool ar_same_code(std::string_view a, std::string_view b);
 
 // Lets the user pick the address-book company or person for the link's record: from the search
 // result when browse, else from the control's own search. An entity already linked to an AR

@@ -11,6 +11,7 @@
 #include "platform/ui/model.h"
 #include "platform/ui/window.h"
 #include "setup/tasks.h"
+#include "suite/interfaces/address_book.h"
 #include "suite/interfaces/wire.h"
 
 namespace {
@@ -22,7 +23,20 @@ constexpr short kEmailField = 18;
 constexpr short kList = 5;
 constexpr short kMail = 11;
 
+constexpr arEntityProperty kPersonProperties[] = {
+    {"CONAME", "Name", 0},
+    {"COTITLE", "JobTitle", 3}, {"CODEPT", "Department", 4},
+    {"COADD1", "BusinessAddress1", 6}, {"COADD2", "BusinessAddress2", 7}, {"COADD3", "BusinessAddress3", 8},
+    {"COADD4", "BusinessAddress4", 9}, {"COCITY", "BusinessCity", 10}, {"COSTATE", "BusinessState", 11},
+    {"COZIP", "BusinessPostalCode", 12}, {"COPHONE", "BusinessPhone", 13}, {"COFAX", "BusinessFax", 14},
+    {"COCPHN", "MobilePhone", 15}, {"COPAGER", "Pager", 16}, {"COEMAIL", "EmailAddress", 18},
+};
+const arEntityKind kPerson = {AB_PERSON, "ars", 5, "COCONT", "CONAME", "COPERID", 35,
+                              10684, 10685, 10686, 10687, 10698, "JobTitle", kPersonProperties, 18, true};
+
 }  // namespace
+
+arContactSetup::arContactSetup(short task_id) : arSetupContext(task_id), link_(kPerson) {}
 
 void ContactSetupTask::Start() { ar_run_contact_setup(static_cast<short>(ID())); }
 
@@ -35,6 +49,11 @@ void ar_run_contact_setup(short task_id) {
   def.callbacks[X_SETUP_PAGE_NAME] = arContactSetup::PageName;
   def.callbacks[X_SETUP_BEFORE_DELETE] = [](x_setup_info*) -> short { return 1; };
   def.callbacks[X_SETUP_AFTER_DELETE] = arContactSetup::AfterDelete;
+  def.callbacks[X_SETUP_RECORD_READ] = arContactSetup::RecordRead;
+  def.callbacks[X_SETUP_WINDOW_BUILT] = arContactSetup::WindowBuilt;
+  def.callbacks[X_SETUP_BEFORE_WRITE] = arContactSetup::BeforeWrite;
+  def.callbacks[X_SETUP_AFTER_WRITE] = arContactSetup::AfterWrite;
+  def.callbacks[X_SETUP_WINDOW_MESSAGE] = arContactSetup::OnWindowMessage;
   def.callbacks[X_SETUP_PAGE_REFRESH] = arContactSetup::PageRefresh;
   def.callbacks[X_SETUP_FIELD_CHECK] = arContactSetup::ValidateField;
   def.callbacks[X_SETUP_LOOKUP] = arContactSetup::Lookup;
@@ -48,7 +67,27 @@ short arContactSetup::Open(x_setup_info* info) {
   request.command_id = info->task_id;
   s.master_ = ar_opened_file(AR_OPEN_MASTER_FILE(&request, 1, 0), request);
   s.mail_enabled_ = wklMail::isEnabled();
+  s.link_.Open();
   return 1;
+}
+
+short arContactSetup::WindowBuilt(x_setup_info* info) {
+  Of(info).link_.WindowBuilt(info->key_panel);
+  return 1;
+}
+
+short arContactSetup::RecordRead(x_setup_info* info) {
+  Of(info).link_.Read(info);
+  return 1;
+}
+
+short arContactSetup::BeforeWrite(x_setup_info* info) { return Of(info).link_.BeforeWrite(info); }
+
+short arContactSetup::AfterWrite(x_setup_info* info) { return Of(info).link_.AfterWrite(info); }
+
+short arContactSetup::OnWindowMessage(x_setup_info* info) {
+  Of(info).link_.OnWindowMessage(info);
+  return 0;
 }
 
 short arContactSetup::Close(x_setup_info* info) {
@@ -79,6 +118,7 @@ short arContactSetup::PageRefresh(x_setup_info* info) {
     if (info->page_shown != kGeneral || info->no_buttons) xw_clr_button(panel, kMail);
     else if (s.mail_enabled_ && w && !w->FindButton(kMail)) xw_draw_button(panel, kMail, "~Mail...", 0, 0, 0);
   }
+  s.link_.Refresh(info);
   s.warning_.ShowIfDue(s.screen_, "SS", info->task_id);
   return 1;
 }
@@ -89,6 +129,11 @@ short arContactSetup::ValidateField(x_setup_info* info) {
     if (info->button == kMail) s.SendMail(info);
     return 1;
   }
+  if (info->page == 0) {
+    if (info->field == 2) s.link_.NameLeft(info);
+    return 1;
+  }
+  if (info->page == kGeneral && info->field != kCustomerField && !s.PushFieldToPerson(info)) return 0;
   if (info->page == kGeneral && info->field == kCustomerField && s.master_) {
     char text[AR_CODE_LEN + 1] = {};
     if ((AR_VALID_CUSTOMER(s.master_, info->event_panel, kCustomerField, nullptr, 1, 1, text, 0, 0) & 1) == 0) return 0;

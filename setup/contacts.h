@@ -7,18 +7,24 @@
 
 #include "platform/app/task.h"
 #include "platform/ui/record_setup.h"
+#include "setup/address_book_link.h"
 #include "setup/setup_fields.h"
 
 void ar_run_contact_setup(short task_id);
 
 class arContactSetup : public arSetupContext {
  public:
-  using arSetupContext::arSetupContext;
+  explicit arContactSetup(short task_id);
 
   static short Open(x_setup_info* info);
   static short Close(x_setup_info* info);
   static short PageName(x_setup_info* info);
   static short AfterDelete(x_setup_info* info);
+  static short RecordRead(x_setup_info* info);
+  static short WindowBuilt(x_setup_info* info);
+  static short BeforeWrite(x_setup_info* info);
+  static short AfterWrite(x_setup_info* info);
+  static short OnWindowMessage(x_setup_info* info);
   static short PageRefresh(x_setup_info* info);
   static short ValidateField(x_setup_info* info);
   static short Lookup(x_setup_info* info);
@@ -26,8 +32,13 @@ class arContactSetup : public arSetupContext {
  private:
   static arContactSetup& Of(const x_setup_info* info) { return *static_cast<arContactSetup*>(info->context); }
   void SendMail(const x_setup_info* info);
+  // The address book's person (address_book_link.h).
+  void CopyRecordToPerson(short file) { link_.CopyRecordToEntity(file, 1); }
+  bool CopyPersonToPanel(const x_setup_info* info) { return link_.CopyToPanel(info); }
+  bool PushFieldToPerson(const x_setup_info* info) { return link_.PushField(info); }
 
   short master_ = 0;
   bool mail_enabled_ = false;
   arDeleteWarning warning_;
+  arEntityLink link_;
 };

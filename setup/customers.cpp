@@ -2,13 +2,16 @@
 
 #include "setup/tasks.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "app/binding.h"
+#include "app/gl_titles.h"
 #include "app/panel_fields.h"
+#include "app/suite_session.h"
 #include "platform/app/mail.h"
 #include "platform/base/date.h"
 #include "platform/base/stop_point.h"
@@ -18,7 +21,10 @@
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
+#include "platform/text/format.h"
 #include "platform/ui/window.h"
+#include "suite/interfaces/address_book.h"
+#include "suite/interfaces/gl_types.h"
 #include "suite/interfaces/wire.h"
 
 namespace {
@@ -46,21 +52,45 @@ constexpr short kRelabelKey = 104;
 // Finance-charge rate types.
 enum : short { kRateNone = 1, kRatePercent = 2, kRateFlat = 3, kRateBoth = 4 };
 
-constexpr short kStatusUnpaid = 2;
-constexpr short kStatusHeld = 4;
+constexpr arEntityProperty kCompanyProperties[] = {
+    {"CNAME", "Name", 0},
+    {"CADD1", "StreetAddress1", 5}, {"CADD2", "StreetAddress2", 6}, {"CADD3", "StreetAddress3", 7},
+    {"CADD4", "StreetAddress4", 8}, {"CCITY", "StreetCity", 9}, {"CSTATE", "StreetState", 10},
+    {"CZIP", "StreetPostalCode", 11}, {"CPHONE", "PrimaryPhone", 12}, {"CFAX", "PrimaryFax", 13},
+    {"CEMAIL", "EmailAddress", 14}, {nullptr, "CompanyType", 1},
+};
+const arEntityKind kCompany = {AB_COMPANY, "arm", 11, "CUST", "CNAME", "CCOMPID", 80,
+                               10688, 10689, 10690, 10691, 10697, "Location", kCompanyProperties, 14, false};
+
+// The page-1 fields of the company's locked properties.
+struct LockedField {
+  const char* property;
+  short field;
+};
+constexpr LockedField kLockedFields[] = {
+    {"StreetAddress1", 5}, {"StreetAddress2", 6}, {"StreetAddress3", 7}, {"StreetAddress4", 8},
+    {"StreetCity", 9},     {"StreetState", 10},   {"StreetPostalCode", 11},
+};
 
 }  // namespace
+
+arCustomerSetup::arCustomerSetup(qvTask* task)
+    : arSetupContext(static_cast<short>(task->ID())), task_(task), link_(kCompany) {}
 
 void CustomerSetupTask::Start() { ar_run_customer_setup(this); }
 
 void ar_run_customer_setup(qvTask* task) {
   const short task_id = static_cast<short>(task->ID());
-  auto* context = new arCustomerSetup(task_id);
+  auto* context = new arCustomerSetup(task);
   x_setup_def def = ar_setup_definition("<300I> Setup", task_id, "arm", kCustomerRecord, kNamedPages, context);
   def.callbacks[X_SETUP_OPEN] = arCustomerSetup::Open;
   def.callbacks[X_SETUP_CLOSE] = arCustomerSetup::Close;
   def.callbacks[X_SETUP_PAGE_NAME] = arCustomerSetup::PageName;
   def.callbacks[X_SETUP_RECORD_READ] = arCustomerSetup::RecordRead;
+  def.callbacks[X_SETUP_WINDOW_BUILT] = arCustomerSetup::WindowBuilt;
+  def.callbacks[X_SETUP_BEFORE_WRITE] = arCustomerSetup::BeforeWrite;
+  def.callbacks[X_SETUP_AFTER_WRITE] = arCustomerSetup::AfterWrite;
+  def.callbacks[X_SETUP_WINDOW_MESSAGE] = arCustomerSetup::OnWindowMessage;
   def.callbacks[X_SETUP_BEFORE_DELETE] = arCustomerSetup::BeforeDelete;
   def.callbacks[X_SETUP_AFTER_DELETE] = arCustomerSetup::AfterDelete;
   def.callbacks[X_SETUP_PAGE_BUILT] = arCustomerSetup::BuildPage;
@@ -97,8 +127,29 @@ short arCustomerSetup::Open(x_setup_info* info) {
     if (status == XIO_CANCELLED) return 0;
     s.tax_ = ar_opened_file(status, tax);
   }
+  s.gl_sections_ = zc_interface_active("AR", "GL") ? xk_num_sections(XK_GL_ACCOUNT) : 0;
+  if (s.gl_sections_) {
+    arFileOpenRequest gl{};
+    gl.command_id = info->task_id;
+    status = GL_OPEN_MASTER_FILE(&gl, 0, 0);
+    if (status == XIO_CANCELLED) return 0;
+    s.gl_ = ar_opened_file(status, gl);
+  }
   s.billing_installed_ = xa_appl_installed("BL") == 1;
+  if (s.billing_installed_) {
+    constexpr short kTablesLevel = 10;
+    s.billings_ = std::make_unique<IBillings>();
+    s.billings_->Initialize();
+    s.billings_->OpenTables(s.task_, kTablesLevel);
+  }
   s.mail_enabled_ = wklMail::isEnabled();
+  s.link_.Open();
+  s.link_.OnCopied([&s](const x_setup_info* copied) { s.locked_fields_ = s.ApplyAddressBookLocks(copied, true); });
+  return 1;
+}
+
+short arCustomerSetup::WindowBuilt(x_setup_info* info) {
+  Of(info).link_.WindowBuilt(info->key_panel);
   return 1;
 }
 
@@ -106,6 +157,7 @@ short arCustomerSetup::Close(x_setup_info* info) {
   arCustomerSetup* s = &Of(info);
   if (s->standard_) xio_cls_file(s->standard_);
   if (s->tax_) xio_cls_file(s->tax_);
+  if (s->gl_) xio_cls_file(s->gl_);
   delete s;
   return 1;
 }
@@ -128,12 +180,94 @@ short arCustomerSetup::PageName(x_setup_info* info) {
 }
 
 short arCustomerSetup::RecordRead(x_setup_info* info) {
-  if (!info->new_record) return 1;
-  x_value_def today{};
-  xd_get_date(&today.date);
-  xio_put_field(info->file, kCustomerRecord, xio_num(info->file, 2, kCustomerRecord, "CESTDT"), &today);
-  ar_put_record_alpha(info->file, kCustomerRecord, "CLSTINT", ar_record_alpha(info->file, kCustomerRecord, "CUST"));
+  arCustomerSetup& s = Of(info);
+  if (info->new_record) {
+    x_value_def today{};
+    xd_get_date(&today.date);
+    xio_put_field(info->file, kCustomerRecord, xio_num(info->file, 2, kCustomerRecord, "CESTDT"), &today);
+    ar_put_record_alpha(info->file, kCustomerRecord, "CLSTINT", ar_record_alpha(info->file, kCustomerRecord, "CUST"));
+  }
+  s.link_.Read(info);
+  s.locked_fields_ = s.link_.Linked() && s.ApplyAddressBookLocks(info, false);
   return 1;
+}
+
+short arCustomerSetup::BeforeWrite(x_setup_info* info) { return Of(info).link_.BeforeWrite(info); }
+
+short arCustomerSetup::AfterWrite(x_setup_info* info) { return Of(info).link_.AfterWrite(info); }
+
+short arCustomerSetup::OnWindowMessage(x_setup_info* info) {
+  Of(info).link_.OnWindowMessage(info);
+  return 1;
+}
+
+bool arCustomerSetup::ApplyAddressBookLocks(const x_setup_info* info, bool lock) {
+  IABRecordEntity* company = link_.Entity();
+  if (!company || (!link_.Linked() && !link_.Chosen())) return false;
+  arComRef<IABEntity> entity;
+  arComRef<IABLockedProperties> locks;
+  if (FAILED(company->QueryInterface(IID_IABLockedProperties, locks.out_void()))) return false;
+  int type = 0;
+  BSTR id, names;
+  if (FAILED(company->QueryInterface(IID_IABEntity, entity.out_void())) || FAILED(entity->GetType(&type)) ||
+      FAILED(company->GetId(&id)) || FAILED(locks->GetLocked(id, type, &names)))
+    return false;
+  if (names.empty()) {
+    UnlockAddressBookFields(info);
+    return false;
+  }
+  if (lock) {
+    std::string list = names.str();
+    for (size_t start = 0; start <= list.size();) {
+      const size_t end = std::min(list.find(',', start), list.size());
+      LockAddressBookField(info, list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  return true;
+}
+
+void arCustomerSetup::LockAddressBookField(const x_setup_info* info, const std::string& property) {
+  if (ar_same_code(property, "Name")) ar_enable_field(info->key_panel, kKeyName, false);
+  if (info->page_shown != kGeneral || !info->page_panel) return;
+  for (const LockedField& locked : kLockedFields)
+    if (ar_same_code(property, locked.property)) ar_enable_field(info->page_panel, locked.field, false);
+}
+
+void arCustomerSetup::UnlockAddressBookFields(const x_setup_info* info) {
+  ar_enable_field(info->key_panel, kKeyName, true);
+  if (info->page_shown != kGeneral || !info->page_panel) return;
+  for (const LockedField& locked : kLockedFields) ar_enable_field(info->page_panel, locked.field, true);
+}
+
+short arCustomerSetup::BillingTable(short page, short field) const {
+  constexpr short kTable8 = 7, kTable10 = 10, kTable3 = 12, kTable4 = 13;
+  short kind = 0;
+  if (page == kBilling && field == kBillingCode) kind = kTable10;
+  if (page == kTables) kind = field >= 1 && field <= 6 ? kTable4 : field == 7 ? kTable3 : field == 8 ? kTable8 : 0;
+  return kind && billings_ && billings_->HasTable(kind) ? kind : 0;
+}
+
+// Billing's pick writes the chosen code into the field itself.
+bool arCustomerSetup::PickBillingCode(const x_setup_info* info) {
+  const short panel = info->event_panel, field = info->field;
+  switch (BillingTable(info->page, field)) {
+    case 10: return billings_->PickCode1(panel, field);
+    case 7: return billings_->PickCode2(panel, field);
+    case 12: return billings_->PickCode3(panel, field);
+    case 13: return billings_->PickCode4(panel, field, qvChoice(field));
+    default: return false;
+  }
+}
+
+bool arCustomerSetup::ValidBillingCode(short panel, short page, short field) {
+  switch (BillingTable(page, field)) {
+    case 10: return billings_->ValidateCode1(panel, field, nullptr, false, true);
+    case 7: return billings_->ValidateCode2(panel, field, nullptr, false, true);
+    case 12: return billings_->ValidateCode3(panel, field, nullptr, false, true);
+    case 13: return billings_->ValidateCode4(qvChoice(field), panel, field, nullptr, false, true);
+    default: return true;
+  }
 }
 
 bool arCustomerSetup::HasOpenItems(const std::string& customer) {
@@ -141,18 +275,26 @@ bool arCustomerSetup::HasOpenItems(const std::string& customer) {
   request.command_id = task_id_;
   const short activity = ar_opened_file(AR_OPEN_ACTIVITY_FILE(&request, 0, 0), request);
   if (activity == 0) return false;
-  constexpr short kStatusRecord = 1;
-  ar_put_record_alpha(activity, kStatusRecord, "SCUST", customer);
-  bool open = false;
-  for (short status = xio_rd_ge(activity, kStatusRecord, 0, 0);
-       status == XIO_OK && ar_record_alpha(activity, kStatusRecord, "SCUST") == customer;
-       status = xio_rd_next(activity, kStatusRecord, 0, 0)) {
-    const double item = ar_record_number(activity, kStatusRecord, "SSTAT");
-    if ((item == kStatusUnpaid || item == kStatusHeld) && ar_record_number(activity, kStatusRecord, "SBALAMT") != 0) {
-      open = true;
-      break;
-    }
-  }
+  // Whether one of the customer's records of that type (keyed by the customer first) holds.
+  const auto any = [&](short type, const char* customer_field, const auto& holds) {
+    xio_clr_record(activity, type);
+    ar_put_record_alpha(activity, type, customer_field, customer);
+    for (short status = xio_rd_ge(activity, type, 0, 0);
+         status == XIO_OK && ar_record_alpha(activity, type, customer_field) == customer;
+         status = xio_rd_next(activity, type, 0, 0))
+      if (holds()) return true;
+    return false;
+  };
+  constexpr short kStatusRecord = 1, kActivityRecord = 2;
+  const bool open =
+      any(kStatusRecord, "SCUST",
+          [&] {
+            const double item = ar_record_number(activity, kStatusRecord, "SSTAT");
+            return item == AR_ITEM_UNPOSTED || ((item == AR_ITEM_UNPAID || item == AR_ITEM_HELD) &&
+                                                ar_record_number(activity, kStatusRecord, "SBALAMT") != 0);
+          }) ||
+      any(kActivityRecord, "ACUST",
+          [&] { return ar_record_number(activity, kActivityRecord, "ASTAT") == AR_ACTIVITY_UNPOSTED; });
   xio_cls_file(activity);
   return open;
 }
@@ -165,7 +307,8 @@ short arCustomerSetup::BeforeDelete(x_setup_info* info) {
   if (xio_rd_record(s.master_, kTotalsRecord, 0, 0) == XIO_OK)
     for (const char* total : {"CTARTOT", "CTRETBL", "CTTRTBL"})
       if (ar_record_number(s.master_, kTotalsRecord, total) != 0) active = true;
-  // Totals are kept by the ageing: open items not aged yet count as well.
+  // Totals are kept by the ageing and the posting: open items and entries not posted yet count
+  // as well.
   if (active || s.HasOpenItems(customer)) {
     wklRCString().Display(XW_MSG_STOP, 4003);
     return 0;
@@ -173,32 +316,34 @@ short arCustomerSetup::BeforeDelete(x_setup_info* info) {
   return 1;
 }
 
+short ar_delete_customer_records(short master, const std::string& customer) {
+  ar_put_record_alpha(master, kTotalsRecord, "CTCUST", customer);
+  short status = xio_rd_record(master, kTotalsRecord, 0, 1);
+  if (status == XIO_OK) status = xio_del_record(master, kTotalsRecord);
+  if (status != XIO_OK && status != XIO_NO_RECORD) return status;
+  // Keys are case-sensitive: only this customer's own history records go.
+  xio_clr_record(master, kHistoryRecord);
+  ar_put_record_alpha(master, kHistoryRecord, "CHCUST", customer);
+  status = xio_rd_ge(master, kHistoryRecord, 0, 0);
+  while (status == XIO_OK && ar_record_alpha(master, kHistoryRecord, "CHCUST") == customer) {
+    status = xio_del_record(master, kHistoryRecord);
+    x_stop_point("history", "AR_CUSTOMER_STOP_AT", "AR_CUSTOMER_STOP_FD");
+    if (status == XIO_OK) status = xio_rd_next(master, kHistoryRecord, 0, 0);
+  }
+  return status == XIO_END ? XIO_OK : status;
+}
+
 // Runs inside the delete's transaction: a failure here undoes the delete of the customer too.
 short arCustomerSetup::AfterDelete(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
-  const short file = s.master_;
-  const std::string customer = std::string(ar_field_value(info->key_panel, 1).alpha);
-  ar_put_record_alpha(file, kTotalsRecord, "CTCUST", customer);
-  short status = xio_rd_record(file, kTotalsRecord, 0, 1);
-  if (status == XIO_OK) status = xio_del_record(file, kTotalsRecord);
-  if (status != XIO_OK && status != XIO_NO_RECORD) {
-    xw_wr_message(0, XW_MSG_STOP, xio_io_error(file, status).c_str(), 0);
-    return 0;
-  }
-  // Keys are case-sensitive: only this customer's own history records go.
-  xio_clr_record(file, kHistoryRecord);
-  ar_put_record_alpha(file, kHistoryRecord, "CHCUST", customer);
-  status = xio_rd_ge(file, kHistoryRecord, 0, 0);
-  while (status == XIO_OK && ar_record_alpha(file, kHistoryRecord, "CHCUST") == customer) {
-    status = xio_del_record(file, kHistoryRecord);
-    x_stop_point("history", "AR_CUSTOMER_STOP_AT", "AR_CUSTOMER_STOP_FD");
-    if (status == XIO_OK) status = xio_rd_next(file, kHistoryRecord, 0, 0);
-  }
-  if (status != XIO_OK && status != XIO_END) {
-    xw_wr_message(0, XW_MSG_STOP, xio_io_error(file, status).c_str(), 0);
+  const short status = ar_delete_customer_records(s.master_, std::string(ar_field_value(info->key_panel, 1).alpha));
+  if (status != XIO_OK) {
+    xw_wr_message(0, XW_MSG_STOP, xio_io_error(s.master_, status).c_str(), 0);
     return 0;
   }
   s.warning_.Due();
+  s.locked_fields_ = false;
+  s.UnlockAddressBookFields(info);
   return 1;
 }
 
@@ -207,16 +352,13 @@ short arCustomerSetup::BuildPage(x_setup_info* info) {
   const short panel = info->page_panel;
   switch (info->page_shown) {
     case kGeneral:
-      ar_write_field_description_label(panel, kGeneralFax, s.master_, kCustomerRecord, "CFAX");
+      s.WriteDescribedLabel(panel, kGeneral, kGeneralFax);
       break;
     case kStatus:
-      wklHideFieldWithText(panel, kGlPrefix, 1);  // no ledger sections here: no GL prefix
+      if (!s.gl_sections_) wklHideFieldWithText(panel, kGlPrefix, 1);  // no ledger sections: no GL prefix
       break;
     case kContacts:
-      for (short field = 1; field <= 10; ++field) {
-        const std::string name = "CCONT" + std::to_string(field);
-        ar_write_field_description_label(panel, field, s.master_, kCustomerRecord, name.c_str());
-      }
+      for (short field = 1; field <= 10; ++field) s.WriteDescribedLabel(panel, kContacts, field);
       xw_draw_box(panel, 3, 6, 25, 150, "<301FP>");
       break;
     case kBilling:
@@ -230,15 +372,30 @@ short arCustomerSetup::BuildPage(x_setup_info* info) {
       break;
     case kText1:
     case kText2:
-      for (short field = 1; field <= 3; ++field) {
-        const std::string name = "CTEXT" + std::to_string(field + (info->page_shown == kText2 ? 3 : 0));
-        ar_write_field_description_label(panel, field, s.master_, kCustomerRecord, name.c_str());
-      }
+      for (short field = 1; field <= 3; ++field) s.WriteDescribedLabel(panel, info->page_shown, field);
       break;
     default:
       break;
   }
   return 1;
+}
+
+namespace {
+
+// The record field whose description labels a page's field; "" for a field labelled otherwise.
+std::string described_field(short page, short field) {
+  if (page == kGeneral && field == kGeneralFax) return "CFAX";
+  if (page == kContacts && field >= 1 && field <= 10) return "CCONT" + std::to_string(field);
+  if ((page == kText1 || page == kText2) && field >= 1 && field <= 3)
+    return "CTEXT" + std::to_string(field + (page == kText2 ? 3 : 0));
+  return {};
+}
+
+}  // namespace
+
+void arCustomerSetup::WriteDescribedLabel(short panel, short page, short field) {
+  const std::string name = described_field(page, field);
+  if (!name.empty()) ar_write_field_description_label(panel, field, master_, kCustomerRecord, name.c_str());
 }
 
 void arCustomerSetup::ShowContactName(short panel, short field) {
@@ -250,6 +407,11 @@ void arCustomerSetup::ShowContactName(short panel, short field) {
   const std::string text = xio_rd_record(standard_, 1, 0, 0) == XIO_OK ? ar_record_alpha(standard_, 1, "CONAME")
                                                                          : wklRepTermCode("<301I> not found");
   xw_wr_text(panel, field, text.c_str());
+}
+
+void arCustomerSetup::ShowGLTitle(short panel, short field) {
+  constexpr short kTitleEnd = 90;
+  if (gl_) ar_show_account_title(gl_, XK_PREFIX, panel, field, kTitleEnd);
 }
 
 void arCustomerSetup::ShowTaxGroupName(short panel, short field) {
@@ -291,6 +453,9 @@ short arCustomerSetup::ShowPage(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
   const short panel = info->page_panel;
   switch (info->page_shown) {
+    case kStatus:
+      s.ShowGLTitle(panel, kGlPrefix);
+      break;
     case kContacts:
       for (short field = 1; field <= 10; ++field) s.ShowContactName(panel, field);
       break;
@@ -322,8 +487,12 @@ void arCustomerSetup::UpdateButtons(const x_setup_info* info) {
   if (info->event_panel == panel) {
     const short field = info->current_field;
     switch (info->page_shown) {
+      case kStatus: list = field == kGlPrefix && gl_; break;
       case kContacts: list = standard_ && field >= 1 && field <= 10; break;
-      case kBilling: list = (field == kBillingContact && standard_) || field == kReportPath; break;
+      case kBilling:
+        list = (field == kBillingContact && standard_) || field == kReportPath || BillingTable(kBilling, field);
+        break;
+      case kTables: list = BillingTable(kTables, field) != 0; break;
       case kTaxes: list = field == kTaxGroup && tax_; break;
       default: break;
     }
@@ -335,6 +504,11 @@ void arCustomerSetup::UpdateButtons(const x_setup_info* info) {
 short arCustomerSetup::PageRefresh(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
   s.UpdateButtons(info);
+  const bool in_name = info->event_panel == info->key_panel && info->current_field == kKeyName;
+  s.link_.SetButtonIcon(in_name ? AR_AB_ICON_IN_NAME : AR_AB_ICON_BUTTON);
+  s.link_.Refresh(info);
+  if (info->page == kGeneral && s.locked_fields_) s.ApplyAddressBookLocks(info, true);
+  else if (info->event_panel == info->key_panel && info->current_field == 1) ar_enable_field(info->key_panel, kKeyName, true);
   s.warning_.ShowIfDue(s.screen_, "SM", info->task_id);
   return 1;
 }
@@ -350,14 +524,60 @@ short arCustomerSetup::ValidateField(x_setup_info* info) {
       case kMail:
         s.SendMail(info);
         break;
+      case kCancel:
+        s.UnlockAddressBookFields(info);
+        s.link_.SetLinkIcon(AR_AB_ICON_LINKED);
+        break;
+      case kRelabel:
+        if (info->page_panel) s.WriteDescribedLabel(info->page_panel, info->page_shown, xw_active_field(info->page_panel));
+        break;
+      case kSave:
+        // The window is cleared after the write: no company's locks hold there.
+        s.locked_fields_ = false;
+        s.UnlockAddressBookFields(info);
+        break;
       default:
         break;
     }
     if (info->button != kSave) return 1;
+    // What was typed on the page and not left yet is checked before the write.
+    if (info->page_panel && info->event_panel != info->page_panel) {
+      x_setup_info page = *info;
+      page.button = 0;
+      page.event_panel = info->page_panel;
+      page.page = info->page_shown;
+      page.field = xw_active_field(info->page_panel);
+      return ValidateField(&page);
+    }
   }
-  if (info->page == 0) return 1;
   const short field = info->field;
+  if (info->key == kRelabelKey) {
+    s.WriteDescribedLabel(panel, info->page, field);
+    return 1;
+  }
+  if (info->page == 0) {
+    if (field == kKeyName && !info->button) {
+      s.link_.NameLeft(info);
+      if (s.locked_fields_) s.ApplyAddressBookLocks(info, true);
+    }
+    return 1;
+  }
+  if (s.BillingTable(info->page, field)) return s.ValidBillingCode(panel, info->page, field) ? 1 : 0;
   switch (info->page) {
+    case kGeneral:
+      if (field == 1 || (field >= 5 && field <= kGeneralEmail)) s.PushFieldToCompany(info);
+      return 1;
+    case kStatus: {
+      if (field != kGlPrefix || !s.gl_) return 1;
+      arGlUpdateContext request{};
+      request.command_id = info->task_id;
+      request.master_file = s.gl_;
+      short status = 0;
+      const short answer = GL_VALID_SECTION(&request, XK_PREFIX, panel, field, "", 0, &status);
+      if (answer != (GL_VALID | GL_FOUND) && answer != (GL_VALID | GL_EMPTY)) return 0;
+      s.ShowGLTitle(panel, field);
+      return 1;
+    }
     case kContacts:
       if (field < 1 || field > 10) return 1;
       [[fallthrough]];
@@ -401,6 +621,10 @@ short arCustomerSetup::Lookup(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
   const short panel = info->event_panel;
   const short field = info->field;
+  if (info->key == kRelabelKey) {
+    s.WriteDescribedLabel(panel, info->page, field);
+    return 1;
+  }
   if (info->page == 0) {
     if (field != 1) return X_SETUP_NO_LIST;
     return ar_lookup_customer(info, s.master_, ar_field_value(panel, 1).alpha);
@@ -416,6 +640,21 @@ short arCustomerSetup::Lookup(x_setup_info* info) {
     info->chosen_file = s.standard_;
     info->chosen_record_type = 1;
     info->chosen_field = "COCONT";
+    return X_SETUP_CHOSEN;
+  }
+  if (s.BillingTable(info->page, field)) {
+    s.PickBillingCode(info);
+    return X_SETUP_NO_LIST;
+  }
+  if (info->page == kStatus && field == kGlPrefix && s.gl_) {
+    // The deepest prefix level's record holds the prefix chosen.
+    static const char* const kPrefixFields[] = {"PAPRFX", "PBPRFX", "PCPRFX"};
+    const short level = std::clamp<short>(s.gl_sections_, 1, 3);
+    x_value_def value = ar_field_value(panel, field);
+    if (GL_LIST_SECTIONS(info->task_id, s.gl_, XK_PREFIX, &value, field, 0) != 1) return X_SETUP_NOTHING_CHOSEN;
+    info->chosen_file = s.gl_;
+    info->chosen_record_type = static_cast<short>(2 + level);
+    info->chosen_field = kPrefixFields[level - 1];
     return X_SETUP_CHOSEN;
   }
   if (info->page == kBilling && field == kReportPath) {
@@ -446,6 +685,8 @@ short arCustomerSetup::Lookup(x_setup_info* info) {
 
 short arCustomerSetup::FieldChanged(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
+  // Tests stop a process here, the record's lock taken.
+  x_stop_point("changed", "AR_CUSTOMER_STOP_AT", "AR_CUSTOMER_STOP_FD");
   const short panel = info->event_panel;
   if (info->page == kBilling && (info->field == kExempt || info->field == kRateType)) {
     s.UpdateFinanceChargeFields(info, info->field == kRateType);

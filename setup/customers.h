@@ -10,25 +10,36 @@
 //   Browsing --button 11, totals read--> Totals --totals window gone (205/206)--> Browsing
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "app/billing.h"
 #include "platform/app/task.h"
 #include "platform/ui/record_setup.h"
+#include "setup/address_book_link.h"
 #include "setup/setup_fields.h"
 
 void ar_run_customer_setup(qvTask* task);
+
+// Deletes a customer's totals and history records from the master file, as a delete of the
+// customer does in its transaction; the first status other than XIO_OK (XIO_OK when all went).
+short ar_delete_customer_records(short master, const std::string& customer);
 
 class arCustomerSetup : public arSetupContext {
  public:
   enum class State { Browsing, Totals };
 
-  using arSetupContext::arSetupContext;
+  explicit arCustomerSetup(qvTask* task);
 
   // The window's callbacks (x_setup_callback), each on the context in info->context.
   static short Open(x_setup_info* info);
   static short Close(x_setup_info* info);
   static short PageName(x_setup_info* info);
   static short RecordRead(x_setup_info* info);
+  static short WindowBuilt(x_setup_info* info);
+  static short BeforeWrite(x_setup_info* info);
+  static short AfterWrite(x_setup_info* info);
+  static short OnWindowMessage(x_setup_info* info);
   static short BeforeDelete(x_setup_info* info);
   static short AfterDelete(x_setup_info* info);
   static short BuildPage(x_setup_info* info);
@@ -47,6 +58,9 @@ class arCustomerSetup : public arSetupContext {
 
   void ShowContactName(short panel, short field);
   void ShowTaxGroupName(short panel, short field);
+  void ShowGLTitle(short panel, short field);
+  // Writes a field's label again from its record field's description (fields labelled so).
+  void WriteDescribedLabel(short panel, short page, short field);
   // Enables the finance-charge fields of the Billing page by the rule; clearing also zeroes
   // the amounts the rate type leaves out.
   void UpdateFinanceChargeFields(const x_setup_info* info, bool clearing);
@@ -56,17 +70,37 @@ class arCustomerSetup : public arSetupContext {
   static short OnTotalsOwner(short panel, short message, short field, short type, short id, long a5, long a6);
   // The totals window went: the customer window shows again.
   void TotalsGone();
+  // The address book's company (address_book_link.h).
+  void CopyRecordToCompany(short file) { link_.CopyRecordToEntity(file, 1); }
+  bool CopyCompanyToPanel(const x_setup_info* info) { return link_.CopyToPanel(info); }
+  void PushFieldToCompany(const x_setup_info* info) { link_.PushField(info); }
+  // Whether the company has locked properties; with lock set their fields are disabled too.
+  bool ApplyAddressBookLocks(const x_setup_info* info, bool lock);
+  void LockAddressBookField(const x_setup_info* info, const std::string& property);
+  void UnlockAddressBookFields(const x_setup_info* info);
+
+  // The billing code tables of a field of the Billing and Tables pages: its kind, 0 none.
+  short BillingTable(short page, short field) const;
+  bool PickBillingCode(const x_setup_info* info);
+  bool ValidBillingCode(short panel, short page, short field);
+
   // The customer still has open items: a balance not yet aged into its totals.
   bool HasOpenItems(const std::string& customer);
 
   short master_ = 0;
   short standard_ = 0;
   short tax_ = 0;
+  short gl_ = 0;
+  short gl_sections_ = 0;
   bool taxes_used_ = true;
   bool finance_charges_used_ = true;
   bool billing_installed_ = false;
+  qvTask* task_;
+  std::unique_ptr<IBillings> billings_;
   bool mail_enabled_ = false;
   arDeleteWarning warning_;
+  arEntityLink link_;
+  bool locked_fields_ = false;
   State state_ = State::Browsing;
   // While the totals window is open: the customer window, the owner panel and the name shown.
   short customer_key_panel_ = 0, customer_page_panel_ = 0, owner_panel_ = 0;

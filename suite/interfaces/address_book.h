@@ -4,8 +4,9 @@
 // Operation numbers count QueryInterface, AddRef and Release as 0 to 2.
 //
 // The entities live in the suite's data folder, the company folder: a file "addressbook.json"
-// ({"companies": [{"id": "...", "name": "...", "sort_as": "..."}], "persons": [...]}) that
-// the address book's own administration writes; without it the book is empty.
+// ({"companies": [{"id": "...", "name": "...", "sort_as": "...", "properties": {"StreetCity":
+// "..."}, "locked": ["StreetCity"]}], "persons": [...]}) that the address book's own
+// administration writes and entities saved by the modules change; without it the book is empty.
 #pragma once
 
 #include "platform/modules/com.h"
@@ -21,6 +22,19 @@ inline constexpr IID IID_IABSearchRun = qv_guid("{93643243-A5CB-4D42-9516-FA098C
 inline constexpr IID IID_IABEntity = qv_guid("{6E0A7A0C-FFC6-4F4B-89B5-E54B25A69E95}");
 inline constexpr CLSID CLSID_ABSelection = qv_guid("{A0759F40-E265-42F5-9D4E-408F6EAAA554}");
 inline constexpr IID IID_IABSelection = qv_guid("{398EA059-8CA1-42B0-8F00-528DBF6BF874}");
+
+// A company or a person kept up to date by a module's setup window: loaded by id or new, its
+// properties read and set, saved. The same object answers IID_IABEntity and, for a company,
+// IID_IABLockedProperties. Entity objects are made afresh for each kind's class id.
+inline constexpr CLSID CLSID_ABCompany = qv_guid("{10D343B5-8784-4B3D-92A4-5E030CA518EA}");
+inline constexpr IID IID_IABCompany = qv_guid("{695D276E-67BC-43AA-A311-1695D336A2F3}");
+inline constexpr CLSID CLSID_ABPerson = qv_guid("{D29B246C-4E0F-4333-A99C-CF6ED7EC3C0A}");
+inline constexpr IID IID_IABPerson = qv_guid("{585D38BA-EB41-4F73-AABD-AF0BB5CDAD1A}");
+inline constexpr IID IID_IABLockedProperties = qv_guid("{38F66F4C-02F9-42E7-B773-B9F243E4C160}");
+
+// Load's answer for an id the book does not hold (an entity of the other kind included); a book
+// that cannot be read answers E_FAIL.
+inline constexpr HRESULT AB_E_NO_SUCH_ID = qv_hresult(0x80040A01);
 
 // The "Type" of an entity.
 enum : int {
@@ -49,9 +63,42 @@ enum : int {
 struct IABEntity : IDispatch {
   virtual HRESULT GetId(BSTR* id) = 0;      // 7
   virtual HRESULT GetName(BSTR* name) = 0;  // 8
+  virtual HRESULT GetType(int* type) = 0;   // 9: AB_COMPANY or AB_PERSON
 
  protected:
   ~IABEntity() = default;
+};
+
+// Properties by name: "Name" and, for a company, "CompanyType", "Location", "StreetAddress1" to
+// "StreetAddress4", "StreetCity", "StreetState", "StreetPostalCode", "PrimaryPhone",
+// "PrimaryFax", "EmailAddress"; for a person "JobTitle", "Department", "BusinessAddress1" to
+// "BusinessAddress4", "BusinessCity", "BusinessState", "BusinessPostalCode", "BusinessPhone",
+// "BusinessFax", "MobilePhone", "Pager", "EmailAddress". Another name is refused (E_INVALIDARG).
+struct IABRecordEntity : IDispatch {
+  // Makes the object a new entity of its kind, without id or properties.
+  virtual HRESULT NewEntity() = 0;  // 7
+  // The entity of that id (a text); AB_E_NO_SUCH_ID or E_FAIL leave the object as it was.
+  virtual HRESULT Load(const VARIANT& id) = 0;  // 8
+  // VARIANT_TRUE when a property was set to another value since the entity was loaded or saved.
+  virtual HRESULT IsDirty(VARIANT_BOOL* dirty) = 0;  // 9
+  // Writes the entity into the book; a new one gets its id here.
+  virtual HRESULT Save() = 0;  // 10
+  virtual HRESULT GetId(BSTR* id) = 0;  // 11: "" for a new entity not saved yet
+  virtual HRESULT GetProperty(const BSTR& name, BSTR* value) = 0;  // 12
+  virtual HRESULT SetProperty(const BSTR& name, const BSTR& value) = 0;  // 13
+
+ protected:
+  ~IABRecordEntity() = default;
+};
+
+// The properties that the book's own administration keeps for an entity: a module shows them
+// and never changes them.
+struct IABLockedProperties : IDispatch {
+  // The locked properties of the entity of that id and type, separated by commas; "" for none.
+  virtual HRESULT GetLocked(const BSTR& id, int type, BSTR* names) = 0;  // 7
+
+ protected:
+  ~IABLockedProperties() = default;
 };
 
 struct IABSearchCriterion : IDispatch {

@@ -1,10 +1,16 @@
 // The address book of the suite manager: companies and persons read from the data folder's
 // "addressbook.json", searches over them, and the selection control, a pick list of the
 // window model.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,29 +30,140 @@ struct EntityData {
   std::string id;
   std::string name;
   std::string sort_as;
+  std::map<std::string, std::string> properties;  // all but the name
+  std::vector<std::string> locked;
 };
+
+const char* kind_key(int type) { return type == AB_COMPANY ? "companies" : "persons"; }
+
+std::filesystem::path book_path(const std::string& folder) {
+  return std::filesystem::path(folder) / "addressbook.json";
+}
+
+// The book as its file holds it: an object, null when there is no file, discarded when it
+// cannot be read.
+nlohmann::json read_document(const std::string& folder) {
+  std::error_code error;
+  if (folder.empty() || !std::filesystem::exists(book_path(folder), error)) return nullptr;
+  std::ifstream in(book_path(folder));
+  nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+  if (!json.is_object()) return nlohmann::json(nlohmann::json::value_t::discarded);
+  return json;
+}
+
+bool read_entity(const nlohmann::json& entity, int type, EntityData* data) {
+  if (!entity.is_object() || !entity.contains("id") || !entity["id"].is_string()) return false;
+  *data = {type, entity["id"].get<std::string>(), entity.value("name", ""), entity.value("sort_as", ""), {}, {}};
+  if (const auto properties = entity.find("properties"); properties != entity.end()) {
+    if (!properties->is_object()) return false;
+    for (const auto& [name, value] : properties->items()) {
+      if (!value.is_string()) return false;
+      data->properties[name] = value.get<std::string>();
+    }
+  }
+  if (const auto locked = entity.find("locked"); locked != entity.end()) {
+    if (!locked->is_array()) return false;
+    for (const auto& name : *locked) {
+      if (!name.is_string()) return false;
+      data->locked.push_back(name.get<std::string>());
+    }
+  }
+  return true;
+}
 
 // The book of the folder, companies first, each kind in the file's order. E_FAIL for a book
 // that cannot be read; no book is an empty one.
 HRESULT load_book(const std::string& folder, std::vector<EntityData>* book) {
   book->clear();
-  const std::filesystem::path path = std::filesystem::path(folder) / "addressbook.json";
-  std::error_code error;
-  if (folder.empty() || !std::filesystem::exists(path, error)) return S_OK;
-  std::ifstream in(path);
-  const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return E_FAIL;
-  for (const auto& [key, type] : {std::pair{"companies", AB_COMPANY}, {"persons", AB_PERSON}}) {
-    const auto kind = json.find(key);
+  const nlohmann::json json = read_document(folder);
+  if (json.is_null()) return S_OK;
+  if (json.is_discarded()) return E_FAIL;
+  for (const int type : {AB_COMPANY, AB_PERSON}) {
+    const auto kind = json.find(kind_key(type));
     if (kind == json.end()) continue;
     if (!kind->is_array()) return E_FAIL;
     for (const auto& entity : *kind) {
-      if (!entity.is_object() || !entity.contains("id") || !entity["id"].is_string()) return E_FAIL;
-      EntityData data{type, entity["id"].get<std::string>(), entity.value("name", ""), entity.value("sort_as", "")};
+      EntityData data;
+      if (!read_entity(entity, type, &data)) return E_FAIL;
       book->push_back(std::move(data));
     }
   }
   return S_OK;
+}
+
+// One writer of the book at a time, across processes: a lock file beside it, held while the
+// book is read, changed and put back whole (written aside, then renamed over it).
+class BookLock {
+ public:
+  explicit BookLock(const std::string& folder)
+      : fd_(folder.empty() ? -1 : ::open((std::filesystem::path(folder) / "addressbook.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~BookLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  BookLock(const BookLock&) = delete;
+  BookLock& operator=(const BookLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Writes the entity into the book, a new one (no id) with an id of its own; E_FAIL when the book
+// cannot be read or written.
+HRESULT save_entity(const std::string& folder, EntityData* data) {
+  const BookLock lock(folder);
+  if (!lock.Held()) return E_FAIL;
+  nlohmann::json json = read_document(folder);
+  if (json.is_discarded()) return E_FAIL;
+  if (json.is_null()) json = nlohmann::json::object();
+  nlohmann::json& kind = json[kind_key(data->type)];
+  if (kind.is_null()) kind = nlohmann::json::array();
+  if (!kind.is_array()) return E_FAIL;
+  if (data->id.empty()) {
+    // Ids are never used twice: the next number after the kind's highest.
+    const std::string prefix = data->type == AB_COMPANY ? "C-" : "P-";
+    long highest = 0;
+    for (const auto& entity : kind) {
+      const std::string id = entity.value("id", "");
+      if (id.starts_with(prefix)) highest = std::max(highest, std::strtol(id.c_str() + prefix.size(), nullptr, 10));
+    }
+    data->id = prefix + std::to_string(highest + 1);
+  }
+  nlohmann::json* stored = nullptr;
+  for (auto& entity : kind)
+    if (entity.is_object() && entity.value("id", "") == data->id) stored = &entity;
+  if (!stored) stored = &kind.emplace_back(nlohmann::json{{"id", data->id}});
+  (*stored)["name"] = data->name;
+  nlohmann::json& properties = (*stored)["properties"];
+  if (!properties.is_object()) properties = nlohmann::json::object();
+  for (const auto& [name, value] : data->properties) properties[name] = value;
+  const std::filesystem::path path = book_path(folder);
+  const std::filesystem::path aside = path.string() + ".new";
+  {
+    std::ofstream out(aside, std::ios::trunc);
+    out << json.dump(1);
+    if (!out.flush()) return E_FAIL;
+  }
+  std::error_code error;
+  std::filesystem::rename(aside, path, error);
+  return error ? E_FAIL : S_OK;
+}
+
+bool known_property(int type, const std::string& name) {
+  static const std::vector<std::string> kCompany = {
+      "Name", "CompanyType", "Location", "StreetAddress1", "StreetAddress2", "StreetAddress3", "StreetAddress4",
+      "StreetCity", "StreetState", "StreetPostalCode", "PrimaryPhone", "PrimaryFax", "EmailAddress"};
+  static const std::vector<std::string> kPerson = {
+      "Name", "JobTitle", "Department", "BusinessAddress1", "BusinessAddress2", "BusinessAddress3",
+      "BusinessAddress4", "BusinessCity", "BusinessState", "BusinessPostalCode", "BusinessPhone", "BusinessFax",
+      "MobilePhone", "Pager", "EmailAddress"};
+  const auto& known = type == AB_COMPANY ? kCompany : kPerson;
+  return std::find(known.begin(), known.end(), name) != known.end();
 }
 
 std::string lower(std::string text) {
@@ -74,9 +191,114 @@ class Entity final : public qvComObject<IABEntity> {
     *name = data_.name;
     return S_OK;
   }
+  HRESULT GetType(int* type) override {
+    if (!type) return E_POINTER;
+    *type = data_.type;
+    return S_OK;
+  }
 
  private:
   EntityData data_;
+};
+
+class LockedProperties final : public qvComObject<IABLockedProperties> {
+ public:
+  explicit LockedProperties(std::string folder) : folder_(std::move(folder)) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    return qv_query_interface<IABLockedProperties>(this, iid, IID_IABLockedProperties, object);
+  }
+  HRESULT GetLocked(const BSTR& id, int type, BSTR* names) override {
+    if (!names) return E_POINTER;
+    std::vector<EntityData> book;
+    if (const HRESULT read = load_book(folder_, &book); FAILED(read)) return read;
+    std::string joined;
+    for (const EntityData& entity : book)
+      if (entity.type == type && entity.id == id.str())
+        for (const std::string& name : entity.locked) joined += (joined.empty() ? "" : ",") + name;
+    *names = joined;
+    return S_OK;
+  }
+
+ private:
+  std::string folder_;
+};
+
+// The company or person a setup window keeps; the kind is fixed when it is made.
+class RecordEntity final : public qvComObject<IABRecordEntity> {
+ public:
+  RecordEntity(std::string folder, int type) : folder_(std::move(folder)) { data_.type = type; }
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    // The entity as searches hand it out, and the company's locks: objects of their own.
+    if (iid == IID_IABEntity) {
+      *object = static_cast<IABEntity*>(new Entity(data_));
+      return S_OK;
+    }
+    if (iid == IID_IABLockedProperties) {
+      if (data_.type != AB_COMPANY) return E_NOINTERFACE;
+      *object = static_cast<IABLockedProperties*>(new LockedProperties(folder_));
+      return S_OK;
+    }
+    return qv_query_interface<IABRecordEntity>(this, iid, data_.type == AB_COMPANY ? IID_IABCompany : IID_IABPerson, object);
+  }
+  HRESULT NewEntity() override {
+    data_ = EntityData{data_.type, "", "", "", {}, {}};
+    dirty_ = false;
+    return S_OK;
+  }
+  HRESULT Load(const VARIANT& id) override {
+    if (id.vt() != VT_BSTR) return E_INVALIDARG;
+    std::vector<EntityData> book;
+    if (const HRESULT read = load_book(folder_, &book); FAILED(read)) return read;
+    for (EntityData& entity : book)
+      if (entity.type == data_.type && entity.id == id.bstrVal().str()) {
+        data_ = std::move(entity);
+        dirty_ = false;
+        return S_OK;
+      }
+    return AB_E_NO_SUCH_ID;
+  }
+  HRESULT IsDirty(VARIANT_BOOL* dirty) override {
+    if (!dirty) return E_POINTER;
+    *dirty = dirty_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT Save() override {
+    EntityData saved = data_;
+    if (const HRESULT result = save_entity(folder_, &saved); FAILED(result)) return result;
+    data_ = std::move(saved);
+    dirty_ = false;
+    return S_OK;
+  }
+  HRESULT GetId(BSTR* id) override {
+    if (!id) return E_POINTER;
+    *id = data_.id;
+    return S_OK;
+  }
+  HRESULT GetProperty(const BSTR& name, BSTR* value) override {
+    if (!value) return E_POINTER;
+    if (!known_property(data_.type, name.str())) return E_INVALIDARG;
+    if (name.str() == "Name") {
+      *value = data_.name;
+    } else {
+      const auto found = data_.properties.find(name.str());
+      *value = found == data_.properties.end() ? std::string() : found->second;
+    }
+    return S_OK;
+  }
+  HRESULT SetProperty(const BSTR& name, const BSTR& value) override {
+    if (!known_property(data_.type, name.str())) return E_INVALIDARG;
+    std::string& stored = name.str() == "Name" ? data_.name : data_.properties[name.str()];
+    if (stored != value.str()) dirty_ = true;
+    stored = value.str();
+    return S_OK;
+  }
+
+ private:
+  std::string folder_;
+  EntityData data_;
+  bool dirty_ = false;
 };
 
 class Criterion final : public qvComObject<IABSearchCriterion> {
@@ -291,6 +513,12 @@ HRESULT create_address_book_object(REFCLSID clsid, REFIID iid, const std::string
   if (clsid == CLSID_ABFilter) return hand_out<IABFilter>(new Filter, iid, IID_IABFilter, object);
   if (clsid == CLSID_ABSearch) return hand_out<IABSearch>(new Search(folder), iid, IID_IABSearch, object);
   if (clsid == CLSID_ABSelection) return hand_out<IABSelection>(new Selection(folder), iid, IID_IABSelection, object);
+  if (clsid == CLSID_ABCompany || clsid == CLSID_ABPerson) {
+    auto* entity = new RecordEntity(folder, clsid == CLSID_ABCompany ? AB_COMPANY : AB_PERSON);
+    const HRESULT result = entity->QueryInterface(iid, object);
+    entity->Release();
+    return result;
+  }
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/app/mail.h"
 #include "tests/app/sample_scenario.h"
@@ -55,6 +58,15 @@ class CustomerSetup : public apptest::SampleScenario {
   std::vector<std::vector<std::string>> mails_;
 
   std::vector<Row> Records(short type) { return artest::rows(open(AR_OPEN_MASTER_FILE), type); }
+  // An entity of the company's address book by its id; null when the book has none.
+  nlohmann::json Entity(const char* kind, const std::string& id) {
+    std::ifstream in(folder_ / "addressbook.json");
+    const nlohmann::json book = nlohmann::json::parse(in, nullptr, false);
+    if (book.is_object() && book.contains(kind))
+      for (const auto& entity : book[kind])
+        if (entity.value("id", "") == id) return entity;
+    return nullptr;
+  }
   Row Customer(const std::string& id) {
     for (const Row& c : Records(1))
       if (c.text("CUST") == id) return c;
@@ -76,6 +88,14 @@ TEST_F(CustomerSetup, AMacroAddsACustomerShowsTotalsAndDeletesOnlyWhatHasNoBalan
   EXPECT_EQ(harbour.text("CTXGR"), "NH");
   EXPECT_EQ(harbour.number("CCHK1"), 1);
   EXPECT_EQ(harbour.date("CCHKD1"), testsupport::D(2026, 3, 16));
+  // Linked to the company taken over, which got the customer's values.
+  EXPECT_EQ(harbour.text("CADD1"), "7 Quay Street");
+  EXPECT_EQ(harbour.text("CCOMPID"), "C-4");
+  const nlohmann::json company = Entity("companies", "C-4");
+  ASSERT_TRUE(company.is_object());
+  EXPECT_EQ(company["name"], "Harbour Electric Co");
+  EXPECT_EQ(company["properties"]["StreetCity"], "Portsmouth");
+  EXPECT_EQ(company["properties"]["StreetState"], "NH");
 
   std::vector<std::string> customers;
   for (const Row& c : Records(1)) customers.push_back(c.text("CUST"));
@@ -136,6 +156,14 @@ TEST_F(CustomerSetup, AMacroAddsAContactOfAKnownCustomerAndMailsIt) {
   EXPECT_EQ(dana->text("COTITLE"), "Site Engineer");
   EXPECT_EQ(dana->text("COCITY"), "Portsmouth");
   EXPECT_EQ(dana->text("COEMAIL"), "dana.smith@acme.example");
+  // No person of that name: a new one was made of the contact's values.
+  const nlohmann::json person = Entity("persons", dana->text("COPERID"));
+  ASSERT_TRUE(person.is_object()) << dana->text("COPERID");
+  EXPECT_THAT(dana->text("COPERID"), ::testing::Not(::testing::AnyOf("P-1", "P-2", "P-3")));
+  EXPECT_EQ(person["name"], "Dana Smith");
+  EXPECT_EQ(person["properties"]["JobTitle"], "Site Engineer");
+  EXPECT_EQ(person["properties"]["BusinessCity"], "Portsmouth");
+  EXPECT_EQ(person["properties"]["EmailAddress"], "dana.smith@acme.example");
 }
 
 }  // namespace
