@@ -44,3 +44,10 @@ class GenerateFinanceChargesTask : public arTask {
   using arTask::arTask;
   void Start() override;
 };
+
+// Import Invoices (7045): the import window prepares, a background run imports.
+class ImportInvoicesTask : public arTask {
+ public:
+  using arTask::arTask;
+  void Start() override;
+};

@@ -54,7 +54,7 @@ constexpr arCatalogueRow kCatalogue[] = {
      ar_construct<MoveInvHistoryCurrentTask>},
     // ImportInvoicesTask
     {{AR_ID_IMPORT_INVOICES, 10040, 10138, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 145},
-     unavailable},
+     ar_construct<ImportInvoicesTask>},
     // CreateRetainageReleasedTransactionsTask: run once.
     {{AR_ID_CREATE_RETAINAGE_RELEASED, 10041, 10144, 0, 0}, ar_construct<CreateRetainageReleasedTransactionsTask>},
 };
