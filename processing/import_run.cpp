@@ -275,8 +275,14 @@ bool arInvoiceImport::SelectBatch() {
   batch.SetSource(AR_SOURCE_IMPORT);
   batch.SetType(kBatchType);
   batch.ApplPart("AR")->SetFileNumber(context_->transaction_file);
-  if (batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_OPEN_OR_NEW) != ZZ_SELECT_CHOSEN) return false;
+  // The user chooses the batch in the interactive run; the run that imports takes that one, or a
+  // new one when nobody chose.
+  const short chosen = !importing_                   ? batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_OPEN_OR_NEW)
+                       : options_.options.batch[0] ? batch.SelectExisting(options_.options.batch)
+                                                   : batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_NEW);
+  if (chosen != ZZ_SELECT_CHOSEN) return false;
   batch.FillBatchStruct(&info);
+  std::snprintf(options_.options.batch, sizeof options_.options.batch, "%s", batch.BatchID());
   return true;
 }
 
@@ -791,14 +797,14 @@ void arInvoiceImport::FillLine(Line& line) {
       accounts_->BuildAccount(prefix, true, explicit_account.c_str(), static_cast<short>(kBillingRevenue + t - 1), out,
                               &kind);
     } else if (t == kAddition) {
-      accounts_->GetDefaultAccount(kAdditionAccount, prefix, true, out, &kind);
+      accounts_->BuildAccount(prefix, true, "", kAdditionAccount, out, &kind);
     } else if (t == kTax) {
       if (!line.tax_credit.empty()) accounts_->ApplyPrefix(prefix, true, line.tax_credit.c_str(), out);
       kind = 260;
     } else if (t == kCredit) {
-      accounts_->GetDefaultAccount(kDeductionAccount, prefix, true, out, &kind);
+      accounts_->BuildAccount(prefix, true, "", kDeductionAccount, out, &kind);
     } else if (t == kUnappliedCredit) {
-      accounts_->GetDefaultAccount(kUnappliedCreditAccount, prefix, true, out, &kind);
+      accounts_->BuildAccount(prefix, true, "", kUnappliedCreditAccount, out, &kind);
     }
     line.default_credit = out;
     line.credit_kind = kind;
@@ -816,7 +822,7 @@ void arInvoiceImport::FillLine(Line& line) {
     if (!cash) {
       if (t == kPrepayment) {
         arAccountText pp{};
-        accounts_->GetDefaultAccount(kPrepaymentAccount, prefix, true, pp, nullptr);
+        accounts_->BuildAccount(prefix, true, "", kPrepaymentAccount, pp, nullptr);
         line.default_debit = pp;
       } else if (!line.default_credit.empty()) {
         line.default_debit =
