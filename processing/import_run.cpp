@@ -208,6 +208,8 @@ short arInvoiceImport::SetUp() {
     if (xio_start_transaction() != XIO_OK) return fail(4);
     run_transaction_ = true;
     context_->run = zc_increment_lastrun(task_.ID(), context_->transaction_file, 1);
+    // Transactions without a run number of their own could not be told apart.
+    if (context_->run <= 0) return fail(4);
   }
   if (!OpenSiblings()) return fail(5);
   if (!interactive) accounts_ = std::make_unique<arGLAccountHelper>(context_, gl_, 0);

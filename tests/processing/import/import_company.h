@@ -12,6 +12,7 @@
 #include "platform/base/date.h"
 #include "app/task.h"
 #include "platform/import/hub.h"
+#include "platform/ui/model.h"
 #include "processing/import_run.h"
 #include "tests/processing/processing_company.h"
 
@@ -77,7 +78,10 @@ class ImportCompany : public proctest::ProcessingCompany {
     report_.clear();
     rejections_.clear();
     std::string where;
+    // As in the background run: no window, messages to the log.
+    ui::SetBackground(true);
     const arImportTotals totals = ar_import_invoices(*task, Options(), &where, &rejections_);
+    ui::SetBackground(false);
     if (!where.empty()) {
       std::ifstream in(where);
       std::stringstream s;
