@@ -320,6 +320,7 @@ const arImportTotals& arInvoiceImport::Import(short printer) {
     AR_START_WRITES_ADD_FILE(&writes, context_->activity_file);
     AR_START_WRITES_ADD_FILE(&writes, context_->transaction_file);
     AR_START_WRITES(&writes);
+    short reported_percent = -1;
     for (short read = 0; task_.Status() == 1 && read != 2;) {
       // The group's numbering and writing are undone together when it is not imported.
       db::Scope group(db::Company::database());
@@ -353,7 +354,11 @@ const arImportTotals& arInvoiceImport::Import(short printer) {
       }
       x_stop_point("group", "AR_IMPORT_STOP_AT", "AR_IMPORT_STOP_FD");
       AR_START_END_DISPATCH(&writes);
-      task_.UpdateBackgroundStatus(importer_->wklImpPercentDone(), "");
+      // The status file is written only when the figure moves: once a group would be a file a group.
+      if (const short percent = importer_->wklImpPercentDone(); percent != reported_percent) {
+        reported_percent = percent;
+        task_.UpdateBackgroundStatus(percent, "");
+      }
       EndGroup();
     }
     AR_TERM_START_END_WRITES(&writes);
