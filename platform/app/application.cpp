@@ -116,7 +116,8 @@ qvMainApp::~qvMainApp() {
 qvMainApp* QVGetApp() { return the_app; }
 
 short qvMainApp::MacroStatus() const {
-  return command_line_.mode == qvRunMode::Macro ? QV_MACRO_REPLAY : QV_MACRO_NONE;
+  if (command_line_.mode == qvRunMode::Macro) return QV_MACRO_REPLAY;
+  return queued_macro_ ? QV_MACRO_PLAYING : QV_MACRO_NONE;
 }
 
 BOOL qvMainApp::InitInstance() {

@@ -31,6 +31,8 @@ inline constexpr BOOL FALSE = 0;
 // MacroStatus() answers.
 enum : short {
   QV_MACRO_NONE = 0,
+  QV_MACRO_RECORDING = 1,  // a macro is being recorded (never by this framework)
+  QV_MACRO_PLAYING = 2,    // an interactive run plays a macro (QueueMacro) before the user's input
   QV_MACRO_REPLAY = 3,
 };
 

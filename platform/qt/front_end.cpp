@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
@@ -235,11 +236,59 @@ QWidget* FrontEnd::Frame(short window) const {
   return view ? view->frame : nullptr;
 }
 
+namespace {
+
+// The name filters of Qt's file dialog from the model's filter ("Text Files (*.txt)|*.txt||"):
+// every other part is a name, the one after it its patterns.
+QStringList NameFilters(const std::string& filter) {
+  QStringList names;
+  const QStringList parts = Q(filter).split(u'|');
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    if (!parts[i].isEmpty()) names << parts[i];
+  names << QStringLiteral("All Files (*)");
+  return names;
+}
+
+}  // namespace
+
+// A file dialog of the model is Qt's file dialog: the file chosen is typed into the model's
+// path field and accepted, as a macro's "file" does; closing it cancels.
+void FrontEnd::PlaceFileDialog(WindowView& view, const ui::Window& window) {
+  auto* dialog = new QFileDialog(main_.get(), Q(window.title));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(window.file_dialog_save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(window.file_dialog_save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  const ui::Field* filter = window.FindField(2);
+  dialog->setNameFilters(NameFilters(filter ? filter->text : ""));
+  if (const ui::Field* path = window.FindField(1); path && !path->text.empty()) dialog->selectFile(Q(path->text));
+  // The model's window stays out of sight inside the dialog, which it goes with.
+  view.setParent(dialog);
+  view.hide();
+  view.frame = dialog;
+  const short handle = view.Handle();
+  connect(dialog, &QFileDialog::fileSelected, this, [this, handle](const QString& file) {
+    Act(Event(Kind::Type, handle, 1, 0, file.toStdString()));
+    Act(Event(Kind::Button, handle, 0, 3));
+  });
+  connect(dialog, &QDialog::rejected, this, [this, handle] { Act(Event(Kind::Button, handle, 0, 1)); });
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->show();
+}
+
+QFileDialog* FrontEnd::FileDialog(short window) const {
+  WindowView* view = View(window);
+  return view ? qobject_cast<QFileDialog*>(view->frame) : nullptr;
+}
+
 // Message boxes, windows read modally and modal panels are dialogs over the main window; the
 // other windows are task windows in its document area.
 void FrontEnd::Place(WindowView& view) {
   const ui::Window* window = ui::FindWindow(view.Handle());
   if (!window) return;
+  if (window->file_dialog) {
+    PlaceFileDialog(view, *window);
+    return;
+  }
   if (view.IsMessageBox() || ui::ReadOf(view.Handle()) != ui::Read::None || window->def.modal) {
     auto* dialog = new DialogFrame(main_.get(), *this, view.Handle());
     dialog->layout()->addWidget(&view);
@@ -306,7 +355,9 @@ void FrontEnd::Present() {
       view->frame->raise();
       view->frame->activateWindow();
     }
-    if (QWidget* target = view->FocusTarget(*window); target && !target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
+    // Qt's file dialog keeps its own focus: the model's window is hidden inside it.
+    if (QWidget* target = window->file_dialog ? nullptr : view->FocusTarget(*window); target && !target->hasFocus())
+      target->setFocus(Qt::OtherFocusReason);
   }
   presenting_ = false;
 }

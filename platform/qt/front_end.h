@@ -18,6 +18,7 @@
 
 #include "platform/ui/model.h"
 
+class QFileDialog;
 class QWidget;
 class QProgressDialog;
 class QPushButton;
@@ -84,6 +85,8 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   QPushButton* ButtonWidget(short window, short button) const;
   // The top-level widget a window is drawn in (a dialog, or the task window in the main window).
   QWidget* Frame(short window) const;
+  // Qt's file dialog that shows a file dialog of the model (xw_file_dialog); null for other windows.
+  QFileDialog* FileDialog(short window) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,6 +94,7 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
  private:
   void Present();
   void Place(WindowView& view);
+  void PlaceFileDialog(WindowView& view, const ui::Window& window);
   void CommitEdits();
   void TakeScreenshot(const QString& path);
 

@@ -35,7 +35,10 @@ short xw_file_dialog(short application_id, const char* title, const char* filter
   if (!path || ui::InBackground()) return 0;
   const short w = xw_open_window(application_id, title, 66, 6, FileDialogProc, nullptr);
   if (w == 0) return 0;
-  if (auto* record = ui::Desktop::Get().Require(w)) record->file_dialog = true;
+  if (auto* record = ui::Desktop::Get().Require(w)) {
+    record->file_dialog = true;
+    record->file_dialog_save = save != 0;
+  }
   xw_field_def def = FieldDef(kPathField, 2, 255, false);
   std::strncpy(def.label, save ? "Save as" : "File name", XW_LABEL_LEN);
   xw_define_field(w, &def);

@@ -120,6 +120,7 @@ struct Window {
   short setup_key = 0;
   // A file dialog (xw_file_dialog): the user gives a path, a front end may ask with its own.
   bool file_dialog = false;
+  bool file_dialog_save = false;  // it asks for a file to write
 
   const Field* FindField(short number) const;
   const Button* FindButton(short number) const;
