@@ -212,7 +212,12 @@ short arInvoiceImport::SetUp() {
     if (context_->run <= 0) return fail(4);
   }
   if (!OpenSiblings()) return fail(5);
-  if (!interactive) accounts_ = std::make_unique<arGLAccountHelper>(context_, gl_, 0);
+  if (!interactive) {
+    // The company's field formats, as an interactive start-up reads them: a default account is
+    // put together from the sections of the account format.
+    if (xc_open_control_file(0) != -1) xc_cls_control_file();
+    accounts_ = std::make_unique<arGLAccountHelper>(context_, gl_, 0);
+  }
   if (!SelectBatch()) return fail(11);
   SetStage(Stage::Ready);
   return 0;
@@ -290,7 +295,7 @@ bool arInvoiceImport::SelectBatch() {
 
 // ---- the run --------------------------------------------------------------------------------
 
-const arImportTotals& arInvoiceImport::Import(short printer) {
+const arImportTotals& arInvoiceImport::Import(short printer, const std::function<bool(short percent)>& progress) {
   SetStage(Stage::Done);
   task_.SetStatus(1);
   template_ = std::make_unique<wklImpTemplate>();
@@ -357,7 +362,8 @@ const arImportTotals& arInvoiceImport::Import(short printer) {
       // The status file is written only when the figure moves: once a group would be a file a group.
       if (const short percent = importer_->wklImpPercentDone(); percent != reported_percent) {
         reported_percent = percent;
-        task_.UpdateBackgroundStatus(percent, "");
+        if (!progress) task_.UpdateBackgroundStatus(percent, "");
+        else if (!progress(percent)) task_.SetStatus(3);  // cancelled: the loop ends after this group
       }
       EndGroup();
     }

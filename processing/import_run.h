@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,8 +59,11 @@ class arInvoiceImport {
   const wkl_imp_options_block& Options() const { return options_; }
   // The set-up chain: the files, the siblings, the batch. 0, or the number of the step that failed.
   short SetUp();
-  // Imports the file into the batch and prints the report on the printer (132 columns).
-  const arImportTotals& Import(short printer);
+  // Imports the file into the batch and prints the report on the printer (132 columns). progress
+  // is told how far the run is (0 to 100) and answers false to cancel; without it the task's
+  // background status tells.
+  const arImportTotals& Import(short printer, const std::function<bool(short percent)>& progress = {});
+  bool Importing() const { return importing_; }
 
   const arImportTotals& Totals() const { return totals_; }
   // Listing 202 (rejections) and 201 (information and warnings), as printed.

@@ -17,6 +17,7 @@ struct ImportRun {
   bool failed = false;
 };
 
+// The options the window hands over, with the marks of the sibling files kept.
 void copy_options(void* data, const wkl_imp_options_def* options) {
   auto* run = static_cast<ImportRun*>(data);
   wkl_imp_options_block block = run->worker.Options();
@@ -26,13 +27,13 @@ void copy_options(void* data, const wkl_imp_options_def* options) {
 
 short run_import(void* data, wkl_imp_run_def* hub_run) {
   auto* run = static_cast<ImportRun*>(data);
-  if (hub_run->background) {
-    wkl_imp_options_block block = run->worker.Options();
-    block.options = *hub_run->options;
+  wkl_imp_options_block block = run->worker.Options();
+  block.options = *hub_run->options;
+  // A run with the user only keeps the choices: the background run imports.
+  if (hub_run->background || !run->worker.Importing())
     return wkl_imp_put_options(run->task.ID(), kOptionsBlock, block) == 0 ? 0 : 1;
-  }
-  copy_options(data, hub_run->options);
-  run->worker.Import(hub_run->printer);
+  run->worker.SetOptions(block);
+  run->worker.Import(hub_run->printer, [hub_run](short percent) { return wkl_imp_progress(hub_run, percent); });
   return 0;
 }
 
@@ -54,8 +55,12 @@ void ImportInvoicesTask::Start() {
   const bool importing = app && (app->InBackground() || app->MacroStatus() == QV_MACRO_REPLAY);
   auto* run = new ImportRun{*this, arInvoiceImport(*this, importing)};
   // The background run and a macro replay take the options the interactive run kept.
+  // Without options kept (a macro replayed on its own) every sibling file is tried.
   wkl_imp_options_block block{};
-  if (importing && wkl_imp_get_options(id, kOptionsBlock, &block) == 0) run->worker.SetOptions(block);
+  if (!importing || wkl_imp_get_options(id, kOptionsBlock, &block) != 0)
+    block.jc_master_opened = block.gl_master_opened = block.tax_master_opened = block.contract_access =
+        block.billing_read = block.billing_write = 1;
+  run->worker.SetOptions(block);
   if (run->worker.SetUp() != 0) {
     delete run;
     End(QV_TASK_FAILED);
@@ -70,7 +75,7 @@ void ImportInvoicesTask::Start() {
   hub.run = run_import;
   hub.clean_up = clean_up;
   hub.data = run;
-  // Macro status 2 (recording) also starts on the options kept.
-  if (importing || (app && app->MacroStatus() == 2)) hub.preset = &run->worker.Options().options;
+  // A macro played in an interactive run starts on the options kept, as the background run does.
+  if (importing || (app && app->MacroStatus() == QV_MACRO_PLAYING)) hub.preset = &run->worker.Options().options;
   wkl_imp_process_hub(&hub);
 }

@@ -108,6 +108,10 @@ TEST_F(ImportMalformed, FilesWithoutInvoicesImportNothing) {
 TEST_F(ImportMalformed, FilesThatCannotServeStopTheRunBeforeAnythingIsRead) {
   if (HasFatalFailure()) return;
   std::ofstream(ImportFile(), std::ios::binary) << kGood;
+  const auto Existing = [&] {
+    std::ofstream(folder_ / "kept.txt") << "kept";
+    return folder_ / "kept.txt";
+  };
   const std::vector<std::string> before = Invoices();
   struct PathCase {
     const char* name;
@@ -115,11 +119,12 @@ TEST_F(ImportMalformed, FilesThatCannotServeStopTheRunBeforeAnythingIsRead) {
     std::string reason;
   } const cases[] = {
       {"missing import file", folder_ / "none.txt", RejectFile(), "cannot be read"},
-      {"reject folder missing", ImportFile(), folder_ / "no" / "rejects.txt", "cannot be written"},
-      {"reject file is the import file", ImportFile(), ImportFile(), ""},
+      {"reject folder missing", ImportFile(), folder_ / "no" / "rejects.txt", "of the reject file does not exist"},
+      {"reject file is the import file", ImportFile(), ImportFile(), "The reject file cannot be the import file."},
+      {"reject file exists, not confirmed", ImportFile(), Existing(), "exists"},
   };
   for (const PathCase& c : cases) {
-    wkl_imp_options_block options = Options();
+    wkl_imp_options_block options = Options(c.reason != "exists");
     std::snprintf(options.options.import_file, sizeof options.options.import_file, "%s", c.import_file.c_str());
     std::snprintf(options.options.reject_file, sizeof options.options.reject_file, "%s", c.reject_file.c_str());
     std::vector<std::string> listing;
@@ -133,6 +138,7 @@ TEST_F(ImportMalformed, FilesThatCannotServeStopTheRunBeforeAnythingIsRead) {
     EXPECT_EQ(Invoices(), before) << c.name;
   }
   EXPECT_EQ(testsupport::ReadFile(ImportFile()), kGood) << "the import file is as it was";
+  EXPECT_EQ(testsupport::ReadFile(folder_ / "kept.txt"), "kept") << "an existing reject file is replaced only when confirmed";
 }
 
 }  // namespace

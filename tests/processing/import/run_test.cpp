@@ -9,6 +9,8 @@
 
 #include "platform/base/date.h"
 #include "tests/processing/import/import_company.h"
+#include "tests/support/program.h"
+#include "tests/support/read_file.h"
 
 namespace imptest {
 namespace {
@@ -67,6 +69,38 @@ TEST_F(ImportRun, TheClerksFileImportsTwoInvoicesRejectsOneAndPostsOnce) {
   for (const Row& a : artest::rows(open(AR_OPEN_ACTIVITY_FILE), 2))
     if (a.text("AINV") == "1005" || a.text("AINV") == "2101") {
       EXPECT_EQ(a.number("ASTAT"), AR_ACTIVITY_POSTED);
+    }
+}
+
+// The same file imported by the program replaying a macro (a process of its own, as a clerk's
+// recorded run): the window takes the files, the run imports, Post Entries posts.
+TEST_F(ImportRun, AMacroReplayImportsTheClerksFileAndPostEntriesPostsIt) {
+  if (HasFatalFailure()) return;
+  std::ofstream(ImportFile(), std::ios::binary) << kClerksFile;
+  std::string macro = testsupport::ReadFile(CLERKS_MACRO);
+  for (size_t at = macro.find("@FOLDER@"); at != std::string::npos; at = macro.find("@FOLDER@"))
+    macro.replace(at, 8, folder_.string());
+  const fs::path file = folder_.string() + ".clerk.mac";
+  std::ofstream(file) << macro;
+  std::string log;
+  EXPECT_EQ(testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), "--macro", file.string()}, &log),
+            QV_EXIT_OK)
+      << log;
+  fs::remove(file);
+  EXPECT_EQ(Rejects(), kBright);
+  std::string report;
+  for (const auto& entry : fs::directory_iterator(folder_ / "Reports"))
+    if (entry.path().filename().string().starts_with("Import Invoices") && entry.path().extension() == ".txt")
+      report = testsupport::ReadFile(entry.path());
+  for (const char* line : {"Number of invoices imported:                2", "Amount:                               2,300.00",
+                           "Retainage amount:                       150.00", "      2 Invalid amount type.: 11 (629)",
+                           "Invoice: SLOWPAY 2101 04-02-2026", "Customer SLOWPAY is on hold. (627)"})
+    EXPECT_THAT(report, HasSubstr(line)) << report;
+  // Posted once: nothing waits, both invoices are posted.
+  EXPECT_TRUE(BatchRecords().empty());
+  for (const Row& a : artest::rows(open(AR_OPEN_ACTIVITY_FILE), 2))
+    if (a.text("AINV") == "1005" || a.text("AINV") == "2101") {
+      EXPECT_EQ(a.number("ASTAT"), AR_ACTIVITY_POSTED) << a.text("AINV");
     }
 }
 
