@@ -1,6 +1,7 @@
 // Import Invoices as the shell starts it: the worker's set-up chain, then the import window. An
 // interactive run only keeps the user's choices for the background run, which imports.
 #include "platform/app/application.h"
+#include "platform/app/options.h"
 #include "platform/import/hub.h"
 #include "platform/print/hub.h"
 #include "platform/text/rcstring.h"
@@ -30,8 +31,11 @@ short run_import(void* data, wkl_imp_run_def* hub_run) {
   wkl_imp_options_block block = run->worker.Options();
   block.options = *hub_run->options;
   // A run with the user only keeps the choices: the background run imports.
-  if (hub_run->background || !run->worker.Importing())
-    return wkl_imp_put_options(run->task.ID(), kOptionsBlock, block) == 0 ? 0 : 1;
+  // (Without a background job prepared, as while a macro plays, there is nothing to keep them for.)
+  if (hub_run->background || !run->worker.Importing()) {
+    const short kept = wkl_imp_put_options(run->task.ID(), kOptionsBlock, block);
+    return kept == XM_OK || kept == XM_NO_JOB ? 0 : 1;
+  }
   run->worker.SetOptions(block);
   run->worker.Import(hub_run->printer, [hub_run](short percent) { return wkl_imp_progress(hub_run, percent); });
   return 0;

@@ -104,5 +104,19 @@ TEST_F(ImportRun, AMacroReplayImportsTheClerksFileAndPostEntriesPostsIt) {
     }
 }
 
+// With the user the window only takes the choices for the background run: nothing is imported.
+TEST_F(ImportRun, AnInteractiveRunWritesNothing) {
+  if (HasFatalFailure()) return;
+  std::ofstream(ImportFile(), std::ios::binary) << kClerksFile;
+  const std::vector<std::string> before = Invoices();
+  const double last_invoice = LastInvoice();
+  Play("command 7045\nexpect window IMPORT/HUB\ntype 1 \"" + ImportFile().string() + "\"\ntype 2 \"" +
+       RejectFile().string() + "\"\nbutton Run\nanswer OK\nexpect window none\n");
+  EXPECT_EQ(Invoices(), before);
+  EXPECT_EQ(LastInvoice(), last_invoice);
+  EXPECT_FALSE(fs::exists(RejectFile()));
+  EXPECT_EQ(LastStatus(AR_ID_IMPORT_INVOICES), QV_TASK_SUCCEEDED);
+}
+
 }  // namespace
 }  // namespace imptest
