@@ -55,25 +55,13 @@ std::string formatted(short format, std::string code) {
   return code;
 }
 
-std::string field_text(short file, short record_type, const char* name) {
-  x_value_def v{};
-  xio_get_field(file, record_type, xio_num(file, 2, record_type, name), &v);
-  return v.alpha;
-}
-
-double field_number(short file, short record_type, const char* name) {
-  x_value_def v{};
-  xio_get_field(file, record_type, xio_num(file, 2, record_type, name), &v);
-  return v.number;
-}
-
 // The suffix the listing puts after the importer's message, by its error code.
 std::string engine_suffix(short code) {
   static constexpr struct {
     short code;
     short suffix;
-  } kSuffixes[] = {{1, 650},  {2, 650},  {3, 651},  {4, 652},  {6, 653},  {7, 654},  {8, 655},  {9, 656},
-                   {10, 657}, {11, 658}, {12, 659}, {13, 660}, {14, 661}, {16, 662}, {17, 663}, {20, 664}, {21, 665}};
+  } kSuffixes[] = {{1, 650},  {2, 650},  {3, 651},  {4, 652},  {6, 653},  {7, 654},  {8, 655},  {9, 656}, {10, 657},
+                   {11, 658}, {12, 659}, {13, 660}, {14, 661}, {16, 662}, {17, 663}, {20, 664}, {21, 665}};
   for (const auto& s : kSuffixes)
     if (s.code == code) return fmt::format(" ({})", s.suffix);
   return "";
@@ -284,7 +272,7 @@ bool arInvoiceImport::SelectBatch() {
   batch.ApplPart("AR")->SetFileNumber(context_->transaction_file);
   // The user chooses the batch in the interactive run; the run that imports takes that one, or a
   // new one when nobody chose.
-  const short chosen = !importing_                   ? batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_OPEN_OR_NEW)
+  const short chosen = !importing_ ? batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_OPEN_OR_NEW)
                        : options_.options.batch[0] ? batch.SelectExisting(options_.options.batch)
                                                    : batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_NEW);
   if (chosen != ZZ_SELECT_CHOSEN) return false;
@@ -314,7 +302,9 @@ const arImportTotals& arInvoiceImport::Import(short printer, const std::function
     if (wkl_imp_check_files(options_.options, &why) != WKL_IMP_FILES_OK) {
       Rejection(0, why);
       task_.SetStatus(3);
-    } else if (importer_->wklImpFileNames(std::filesystem::path(options_.options.import_file), std::filesystem::path(options_.options.reject_file), options_.options.replace_reject != 0, &why) != 0) {
+    } else if (importer_->wklImpFileNames(std::filesystem::path(options_.options.import_file),
+                                          std::filesystem::path(options_.options.reject_file),
+                                          options_.options.replace_reject != 0, &why) != 0) {
       Rejection(0, why);
       task_.SetStatus(3);
     }
@@ -622,9 +612,9 @@ bool arInvoiceImport::CheckLineJob(Line& line) {
   if (jobs_ && jc_ && jc_->master_file > 0) {
     char job[AR_CODE_LEN] = {};
     ar_put_fixed(job, line.job);
-    const short flags = jobs_->ValidateJobEntry(jc_->master_file, 0, 0, job, gl_ ? gl_->master_file : 0,
-                                                static_cast<short>(task_.ID()), 0, 0, 0, 0,
-                                                inv.contract.empty() ? 1 : 2, 0, 0);
+    const short flags =
+        jobs_->ValidateJobEntry(jc_->master_file, 0, 0, job, gl_ ? gl_->master_file : 0, static_cast<short>(task_.ID()),
+                                0, 0, 0, 0, inv.contract.empty() ? 1 : 2, 0, 0);
     if (!(flags & JC_VALID)) {
       std::string text = jobs_->GetErrorText();
       if (flags & JC_NOT_FOUND) return Reject(text + " (625)");
@@ -708,7 +698,7 @@ bool arInvoiceImport::CheckLineTax(Line& line) {
       ar_put_fixed(request.code, line.tax_group);
       const short found = TX_VALID_TAX_GROUP(&request, 0, 0, 0);
       if (!((found & 1) && (found & 8))) return Reject(ar_import_message(10625, "<37F>", line.tax_group));
-      line.tax_group = field_text(tax_file, kTaxGroupRecord, "GROUP");
+      line.tax_group = ar_record_value(tax_file, kTaxGroupRecord, "GROUP").alpha;
     }
   }
   if (line.type == kTax && taxes_ && line.tax_id.empty()) return Reject(ar_import_message(10624, "<36> ID"));
@@ -719,14 +709,13 @@ bool arInvoiceImport::CheckLineTax(Line& line) {
     ar_put_fixed(request.code, line.tax_id);
     const short found = TX_VALID_TAX(&request, 0, 0, 0);
     if (!((found & 1) && (found & 8))) return Reject(ar_import_message(10625, "<36F> ID", line.tax_id));
-    line.tax_id = field_text(tax_file, kTaxRecord, "TAX");
-    line.tax_credit = field_text(tax_file, kTaxRecord, "TCACCT");
-    line.tax_retainage_credit = field_text(tax_file, kTaxRecord, "TRCACCT");
-    line.tax_state = field_text(tax_file, kTaxRecord, "TSTATE");
-    line.tax_rate = field_number(tax_file, kTaxRecord, "TRATE");
-    line.tax_tracks_retainage = field_number(tax_file, kTaxRecord, "TARRETH") != 0;
-    if (line.tax_credit.empty())
-      return Reject(upto_line_break(wklRCString().Get(10316, line.tax_id)) + " (644)");
+    line.tax_id = ar_record_value(tax_file, kTaxRecord, "TAX").alpha;
+    line.tax_credit = ar_record_value(tax_file, kTaxRecord, "TCACCT").alpha;
+    line.tax_retainage_credit = ar_record_value(tax_file, kTaxRecord, "TRCACCT").alpha;
+    line.tax_state = ar_record_value(tax_file, kTaxRecord, "TSTATE").alpha;
+    line.tax_rate = ar_record_value(tax_file, kTaxRecord, "TRATE").number;
+    line.tax_tracks_retainage = ar_record_value(tax_file, kTaxRecord, "TARRETH").number != 0;
+    if (line.tax_credit.empty()) return Reject(upto_line_break(wklRCString().Get(10316, line.tax_id)) + " (644)");
   }
   return true;
 }
@@ -740,9 +729,9 @@ bool arInvoiceImport::ValidateAccounts(const Line& line, bool defaults) {
     const char* name;
     const char* kind;
   };
-  const short credit_mask = line.type == kAddition ? 64
-                            : line.type == kTax    ? 260
-                            : line.type == kCredit ? 68
+  const short credit_mask = line.type == kAddition     ? 64
+                            : line.type == kTax        ? 260
+                            : line.type == kCredit     ? 68
                             : line.type == kPrepayment ? 32
                                                        : 64;
   const Account accounts[] = {
@@ -768,7 +757,8 @@ bool arInvoiceImport::ValidateAccounts(const Line& line, bool defaults) {
     if (flags & GL_VALID) continue;
     const std::string shown = formatted(XK_GL_ACCOUNT, a.account);
     if (flags & GL_NOT_FOUND)
-      return Reject(a.not_found == 10625 ? ar_import_message(10625, a.name, shown) : ar_import_message(10676, a.name, shown));
+      return Reject(a.not_found == 10625 ? ar_import_message(10625, a.name, shown)
+                                         : ar_import_message(10676, a.name, shown));
     return Reject(ar_import_message(10677, a.kind));
   }
   return true;
@@ -788,7 +778,8 @@ void arInvoiceImport::FillLine(Line& line) {
     txRequest request{};
     request.tax_file = context_->tax_master_file;
     ar_put_fixed(request.code, line.tax_group);
-    if (TX_VALID_TAX_GROUP(&request, 0, 0, 0) & 8) line.tax_state = field_text(request.tax_file, kTaxGroupRecord, "GSTATE");
+    if (TX_VALID_TAX_GROUP(&request, 0, 0, 0) & 8)
+      line.tax_state = ar_record_value(request.tax_file, kTaxGroupRecord, "GSTATE").alpha;
   }
 
   // The default accounts (only with the general ledger's file).
@@ -800,8 +791,7 @@ void arInvoiceImport::FillLine(Line& line) {
     arAccountText prefix{};
     if (!inv.contract.empty())
       accounts_->ChoosePrefix3(line.item_prefix.c_str(), contract_prefix.c_str(), customer_prefix.c_str(), prefix);
-    else
-      accounts_->ChoosePrefix2(line.job_prefix.c_str(), customer_prefix.c_str(), prefix);
+    else accounts_->ChoosePrefix2(line.job_prefix.c_str(), customer_prefix.c_str(), prefix);
     arAccountText out{};
     short kind = 0;
     const short t = line.type;
@@ -842,8 +832,8 @@ void arInvoiceImport::FillLine(Line& line) {
             with_credit_prefix(!line.item_receivable.empty() ? line.item_receivable : settings_account(kReceivable));
       }
       if (t != kPrepayment)
-        line.default_retainage =
-            with_credit_prefix(!line.item_retainage.empty() ? line.item_retainage : settings_account(kRetainageReceivable));
+        line.default_retainage = with_credit_prefix(
+            !line.item_retainage.empty() ? line.item_retainage : settings_account(kRetainageReceivable));
       if (t == kTax && tax_retainage_)
         line.default_tax_retainage =
             with_credit_prefix(!line.tax_retainage_credit.empty() ? line.tax_retainage_credit : line.tax_credit);
@@ -865,8 +855,8 @@ bool arInvoiceImport::CheckPeriod(Line& line) {
   if (accounting_method_ == 1 && !line.cash_credit.empty()) {
     line.cash_credit.clear();
     Note(ar_import_message(10678, "accrual", "cash"), &line);
-  } else if (accounting_method_ == 2 &&
-             !(line.debit.empty() && line.credit.empty() && line.retainage_account.empty() && line.tax_retainage.empty())) {
+  } else if (accounting_method_ == 2 && !(line.debit.empty() && line.credit.empty() && line.retainage_account.empty() &&
+                                          line.tax_retainage.empty())) {
     line.debit.clear();
     line.credit.clear();
     line.retainage_account.clear();
@@ -876,7 +866,8 @@ bool arInvoiceImport::CheckPeriod(Line& line) {
   if (!ValidateAccounts(line, true)) return false;
   if (!accounts_) return true;
   std::vector<std::string> list;
-  for (const std::string* a : {&line.debit, &line.credit, &line.cash_credit, &line.retainage_account, &line.tax_retainage})
+  for (const std::string* a :
+       {&line.debit, &line.credit, &line.cash_credit, &line.retainage_account, &line.tax_retainage})
     if (!a->empty()) list.push_back(*a);
   if (list.empty() || accounts_->ValidateAccountList(list, line.accounting_date, true) != 0) return true;
   short first = 0, second = 0;

@@ -26,7 +26,9 @@ TEST_F(ImportEdges, EachInvoiceIsImportedWithItsDefaultsOrRejectedWholeWithItsRe
   change_settings([](arSettings& s) { s.SADDACT.Set("490000"); });
   const Case cases[] = {
       // Signs of amount and retainage.
-      {I("ACME", "3001", "100.00", "10.00") + D({.type = "1", .amount = "100.00", .retainage = "10.00"}), "", "3001",
+      {I("ACME", "3001", "100.00", "10.00") + D({.type = "1", .amount = "100.00", .retainage = "10.00"}),
+       "",
+       "3001",
        {"1 10000 1000 120000 400000 125000 NH "}},
       {I("ACME", "3002", "100.00", "-10.00") + D({.type = "1", .amount = "100.00", .retainage = "-10.00"}),
        "Retainage amount must be positive. (622)"},
@@ -35,14 +37,18 @@ TEST_F(ImportEdges, EachInvoiceIsImportedWithItsDefaultsOrRejectedWholeWithItsRe
       {I("ACME", "3004", "100.00") + D({.type = "1", .amount = "100.00", .retainage = "-10.00"}),
        "Retainage amount must be positive. (622)"},
       // A credit line counts against the invoice.
-      {I("ACME", "3005", "80.00") + D({.type = "1", .amount = "100.00"}) + D({.type = "10", .amount = "20.00"}), "",
-       "3005", {"1 10000 0 120000 400000  NH ", "10 -2000 0 120000 400000  NH "}},
+      {I("ACME", "3005", "80.00") + D({.type = "1", .amount = "100.00"}) + D({.type = "10", .amount = "20.00"}),
+       "",
+       "3005",
+       {"1 10000 0 120000 400000  NH ", "10 -2000 0 120000 400000  NH "}},
       {I("ACME", "3006", "100.00") + D({.type = "1", .amount = "90.00"}),
        "Invoice amount does not equal the sum of its distribution amounts. (612)"},
       {I("ACME", "3007", "100.00", "10.00") + D({.type = "1", .amount = "100.00", .retainage = "9.99"}),
        "Invoice retainage amount does not equal the sum of its distribution retainage amounts. (613)"},
       // Exempt statuses take the company's spelling.
-      {I("ACME", "3008", "100.00") + D({.type = "1", .amount = "100.00", .exempt = "taxable"}), "", "3008",
+      {I("ACME", "3008", "100.00") + D({.type = "1", .amount = "100.00", .exempt = "taxable"}),
+       "",
+       "3008",
        {"1 10000 0 120000 400000  NH Taxable"}},
       {I("ACME", "3009", "100.00") + D({.type = "1", .amount = "100.00", .exempt = "Resale"}),
        "Tax-exempt status Resale is not a valid AR Exempt status in Custom Descriptions. (679)"},
@@ -71,14 +77,17 @@ TEST_F(ImportEdges, EachInvoiceIsImportedWithItsDefaultsOrRejectedWholeWithItsRe
            D({.type = "2", .amount = "100.00", .tax_group = "", .item = "2"}) +
            D({.type = "1", .amount = "100.00", .tax_group = "", .item = "1"}) +
            D({.type = "4", .amount = "100.00", .tax_group = "", .item = "1"}),
-       "", "3022",
+       "",
+       "3022",
        {"2 10000 0 120000 401000  NH Taxable", "2 10000 0 120000 400000  NH ", "1 10000 0 120000 400000  NH Taxable",
         "4 10000 0 120000 420000  NH Non-Taxable"}},
       // Without contract, job account or prefixes: the settings' accounts (SLABACT empty: STBACT);
       // an addition takes SADDACT even on a job with a revenue account.
       {I("ACME", "3030", "200.00") + D({.type = "2", .amount = "100.00"}) +
            D({.type = "8", .amount = "100.00", .job = "J100", .tax_group = ""}),
-       "", "3030", {"2 10000 0 120000 400000  NH ", "8 10000 0 120000 490000  NH "}},
+       "",
+       "3030",
+       {"2 10000 0 120000 400000  NH ", "8 10000 0 120000 490000  NH "}},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> before = Invoices();

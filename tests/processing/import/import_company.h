@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/date.h"
 #include "app/task.h"
+#include "platform/base/date.h"
 #include "platform/import/hub.h"
 #include "platform/ui/model.h"
 #include "processing/import_run.h"
@@ -32,7 +32,7 @@ inline std::string I(const std::string& customer, const std::string& id, const s
 }
 struct DLine {
   std::string type, amount, retainage = "", job = "", tax_group = "NH", exempt = "", tax_id = "", item = "",
-                                       credit = "", cash_credit = "";
+                            credit = "", cash_credit = "";
 };
 inline std::string D(const DLine& d) {
   return "D," + d.type + "," + d.item + "," + d.job + ",,," + d.tax_group + "," + d.tax_id + "," + d.exempt + ",," +
@@ -106,7 +106,8 @@ class ImportCompany : public proctest::ProcessingCompany {
   // The invoices stored: "customer invoice".
   std::vector<std::string> Invoices() {
     std::vector<std::string> found;
-    for (const Row& s : artest::rows(open(AR_OPEN_ACTIVITY_FILE), 1)) found.push_back(s.text("SCUST") + " " + s.text("SINV"));
+    for (const Row& s : artest::rows(open(AR_OPEN_ACTIVITY_FILE), 1))
+      found.push_back(s.text("SCUST") + " " + s.text("SINV"));
     return found;
   }
   // The distribution lines of an invoice: "type amount retainage debit credit retainage-account tax-group exempt".
@@ -115,7 +116,8 @@ class ImportCompany : public proctest::ProcessingCompany {
     std::map<std::string, std::string> keys;
     const short activity = open(AR_OPEN_ACTIVITY_FILE);
     for (const Row& a : artest::rows(activity, 2))
-      if (a.text("AINV") == invoice) keys[a.text("ACUST") + xd_to_iso(a.date("ADATE")) + std::to_string(a.number("ASSEQ"))] = invoice;
+      if (a.text("AINV") == invoice)
+        keys[a.text("ACUST") + xd_to_iso(a.date("ADATE")) + std::to_string(a.number("ASSEQ"))] = invoice;
     for (const Row& r : artest::rows(activity, 3))
       if (keys.count(r.text("RCUST") + xd_to_iso(r.date("RDATE")) + std::to_string(r.number("RSSEQ"))))
         found.push_back(std::to_string(static_cast<int>(r.number("RTYPE"))) + " " +

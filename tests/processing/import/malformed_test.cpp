@@ -26,11 +26,15 @@ struct Case {
 
 TEST_F(ImportMalformed, EachBadGroupIsRejectedWholeAndTheGoodOnesAroundItAreImported) {
   if (HasFatalFailure()) return;
-  const std::string nul("D,1,,,,,NH,,,,100.\0" "00,,,,,\n", 27);
+  const std::string nul(
+      "D,1,,,,,NH,,,,100.\0"
+      "00,,,,,\n",
+      27);
   const std::string huge(1 << 20, '9');
   const Case cases[] = {
       {"I without D", I("ACME", "", "100.00"), "The group cannot end after record \"I\". (662)"},
-      {"unknown record id", I("ACME", "", "100.00") + "X,1\n" + kLine, "The record id \"X\" is not in the template. (653)"},
+      {"unknown record id", I("ACME", "", "100.00") + "X,1\n" + kLine,
+       "The record id \"X\" is not in the template. (653)"},
       {"too many fields", I("ACME", "", "100.00") + "D,1,,,,,NH,,,,100.00,,,,,,extra\n", "the template 15. (654)"},
       {"too few fields", "I,ACME,,,,2026-04-01,100.00\n" + kLine, "the template 10. (655)"},
       {"unterminated quote", "I,ACME,,,,2026-04-01,100.00,,\"open,,\n" + kLine, "(652)"},
@@ -46,9 +50,12 @@ TEST_F(ImportMalformed, EachBadGroupIsRejectedWholeAndTheGoodOnesAroundItAreImpo
       {"amount with three decimals", I("ACME", "", "100.000") + kLine, "(658)"},
       {"amount beyond the field", I("ACME", "", "99999999999999999.00") + kLine, "is beyond the field. (659)"},
       {"2026-02-30", I("ACME", "", "100.00", "", "2026-02-30") + kLine, "is not a date. (660)"},
-      {"amount type -1", I("ACME", "", "100.00") + D({.type = "-1", .amount = "100.00"}), "Invalid amount type.: -1 (629)"},
-      {"amount type 0", I("ACME", "", "100.00") + D({.type = "0", .amount = "100.00"}), "Invalid amount type.: 0 (629)"},
-      {"amount type 11", I("ACME", "", "100.00") + D({.type = "11", .amount = "100.00"}), "Invalid amount type.: 11 (629)"},
+      {"amount type -1", I("ACME", "", "100.00") + D({.type = "-1", .amount = "100.00"}),
+       "Invalid amount type.: -1 (629)"},
+      {"amount type 0", I("ACME", "", "100.00") + D({.type = "0", .amount = "100.00"}),
+       "Invalid amount type.: 0 (629)"},
+      {"amount type 11", I("ACME", "", "100.00") + D({.type = "11", .amount = "100.00"}),
+       "Invalid amount type.: 11 (629)"},
       {"unknown customer", I("NOBODY", "", "100.00") + kLine, "Customer NOBODY not found. (625)"},
       {"inactive customer", I("DORMANT", "", "100.00") + kLine, "Customer DORMANT is inactive. (626)"},
       {"duplicate id in the file", I("ACME", "4000", "100.00") + kLine + I("CITY", "4000", "100.00") + kLine,
@@ -138,7 +145,8 @@ TEST_F(ImportMalformed, FilesThatCannotServeStopTheRunBeforeAnythingIsRead) {
     EXPECT_EQ(Invoices(), before) << c.name;
   }
   EXPECT_EQ(testsupport::ReadFile(ImportFile()), kGood) << "the import file is as it was";
-  EXPECT_EQ(testsupport::ReadFile(folder_ / "kept.txt"), "kept") << "an existing reject file is replaced only when confirmed";
+  EXPECT_EQ(testsupport::ReadFile(folder_ / "kept.txt"), "kept")
+      << "an existing reject file is replaced only when confirmed";
 }
 
 }  // namespace

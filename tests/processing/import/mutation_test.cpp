@@ -33,7 +33,8 @@ TEST_F(MutatedImport, EveryGroupIsImportedOrRejectedWholeAndInvoicesEqualTheirLi
     std::string file;
     for (int g = 0; g < 20; ++g) {
       const int lines = 1 + g % 3;
-      file += I(customers[g % 3], "M" + std::to_string(round * 100 + g), std::to_string(lines * 12550 / 100) + "." + std::to_string(lines * 12550 % 100 + 100).substr(1),
+      file += I(customers[g % 3], "M" + std::to_string(round * 100 + g),
+                std::to_string(lines * 12550 / 100) + "." + std::to_string(lines * 12550 % 100 + 100).substr(1),
                 std::to_string(lines * 10) + ".00");
       for (int l = 0; l < lines; ++l)
         file += D({.type = std::to_string(1 + l), .amount = "125.50", .retainage = "10.00"});
@@ -71,7 +72,8 @@ TEST_F(MutatedImport, EveryGroupIsImportedOrRejectedWholeAndInvoicesEqualTheirLi
     std::map<std::string, std::string> invoice_of;  // status key -> invoice
     std::map<std::string, double> amounts, retainage, line_amounts, line_retainage;
     auto key = [](const artest::Row& r, const char* c, const char* t, const char* d, const char* s) {
-      return r.text(c) + "/" + std::to_string(r.number(t)) + "/" + xd_to_iso(r.date(d)) + "/" + std::to_string(r.number(s));
+      return r.text(c) + "/" + std::to_string(r.number(t)) + "/" + xd_to_iso(r.date(d)) + "/" +
+             std::to_string(r.number(s));
     };
     int stored = 0;
     for (const artest::Row& s : artest::rows(activity, 1)) {

@@ -20,11 +20,11 @@ using ::testing::HasSubstr;
 using ImportRun = ImportCompany;
 
 const std::string kBright = I("BRIGHT", "", "100.00") + D({.type = "11", .amount = "100.00"});
-const std::string kClerksFile = I("ACME", "", "1500.00", "150.00") +
-                                D({.type = "1", .amount = "1000.00", .retainage = "100.00", .job = "J100", .tax_group = ""}) +
-                                D({.type = "2", .amount = "500.00", .retainage = "50.00", .job = "J100", .tax_group = ""}) +
-                                kBright + I("SLOWPAY", "2101", "800.00", "", "2026-04-02") +
-                                D({.type = "3", .amount = "800.00"});
+const std::string kClerksFile =
+    I("ACME", "", "1500.00", "150.00") +
+    D({.type = "1", .amount = "1000.00", .retainage = "100.00", .job = "J100", .tax_group = ""}) +
+    D({.type = "2", .amount = "500.00", .retainage = "50.00", .job = "J100", .tax_group = ""}) + kBright +
+    I("SLOWPAY", "2101", "800.00", "", "2026-04-02") + D({.type = "3", .amount = "800.00"});
 
 TEST_F(ImportRun, TheClerksFileImportsTwoInvoicesRejectsOneAndPostsOnce) {
   if (HasFatalFailure()) return;
@@ -39,7 +39,7 @@ TEST_F(ImportRun, TheClerksFileImportsTwoInvoicesRejectsOneAndPostsOnce) {
   EXPECT_EQ(after.size(), before.size() + 2);
   EXPECT_THAT(after, ::testing::IsSupersetOf({"ACME 1005", "SLOWPAY 2101"}));
   EXPECT_EQ(Lines("1005"), (std::vector<std::string>{"1 100000 10000 120000 400000 125000 NH ",
-                                                      "2 50000 5000 120000 400000 125000 NH "}));
+                                                     "2 50000 5000 120000 400000 125000 NH "}));
   EXPECT_EQ(Lines("2101"), (std::vector<std::string>{"3 80000 0 120000 400000  NH "}));
   EXPECT_EQ(rejections_, (std::vector<std::string>{"      2 Invalid amount type.: 11 (629)"}));
   EXPECT_EQ(Rejects(), kBright);
@@ -92,9 +92,10 @@ TEST_F(ImportRun, AMacroReplayImportsTheClerksFileAndPostEntriesPostsIt) {
   for (const auto& entry : fs::directory_iterator(folder_ / "Reports"))
     if (entry.path().filename().string().starts_with("Import Invoices") && entry.path().extension() == ".txt")
       report = testsupport::ReadFile(entry.path());
-  for (const char* line : {"Number of invoices imported:                2", "Amount:                               2,300.00",
-                           "Retainage amount:                       150.00", "      2 Invalid amount type.: 11 (629)",
-                           "Invoice: SLOWPAY 2101 04-02-2026", "Customer SLOWPAY is on hold. (627)"})
+  for (const char* line :
+       {"Number of invoices imported:                2", "Amount:                               2,300.00",
+        "Retainage amount:                       150.00", "      2 Invalid amount type.: 11 (629)",
+        "Invoice: SLOWPAY 2101 04-02-2026", "Customer SLOWPAY is on hold. (627)"})
     EXPECT_THAT(report, HasSubstr(line)) << report;
   // Posted once: nothing waits, both invoices are posted.
   EXPECT_TRUE(BatchRecords().empty());
