@@ -57,3 +57,10 @@ class ImportFileFormatTask : public arTask {
  private:
   short import_window_ = 0;
 };
+
+// Import Invoices (7045): the import window prepares, a background run imports.
+class ImportInvoicesTask : public arTask {
+ public:
+  using arTask::arTask;
+  void Start() override;
+};

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr auto unavailable = &ar_construct<arUnavailableTask>;
 constexpr auto setting = &ar_construct<arSettingTask>;
 constexpr arEnabling kWhileNoTaskRuns = arEnabling::WhileNoTaskRuns;
 
@@ -54,7 +53,7 @@ constexpr arCatalogueRow kCatalogue[] = {
      ar_construct<MoveInvHistoryCurrentTask>},
     // ImportInvoicesTask
     {{AR_ID_IMPORT_INVOICES, 10040, 10138, QV_FLAG_EXCLUSIVE | QV_FLAG_DEFAULT_TOOL | QV_FLAG_BACKGROUND, 145},
-     unavailable},
+     ar_construct<ImportInvoicesTask>},
     // CreateRetainageReleasedTransactionsTask: run once.
     {{AR_ID_CREATE_RETAINAGE_RELEASED, 10041, 10144, 0, 0}, ar_construct<CreateRetainageReleasedTransactionsTask>},
     {AR_IMPORT_FORMAT_TASK, ar_construct<ImportFileFormatTask>},
@@ -71,10 +70,3 @@ arTask* ar_construct_task(unsigned short id) {
   return nullptr;
 }
 
-void arUnavailableTask::Start() {
-  qvTask::Start();
-  const std::string text = fmt::format("\"{}\" is not available in this version of Accounts Receivable.", Name());
-  x_log(std::to_string(ID()), text);
-  xw_wr_message(0, XW_MSG_INFORMATION, text.c_str(), 0);
-  End(QV_TASK_FAILED);
-}

@@ -22,14 +22,6 @@ std::span<const arCatalogueRow> ar_catalogue();
 // Constructs the task of the row of id; null when no row has it.
 arTask* ar_construct_task(unsigned short id);
 
-// The stand-in of a task whose work this program does not do yet: starting it tells the user
-// so, and the run ends as failed.
-class arUnavailableTask : public arTask {
- public:
-  using arTask::arTask;
-  void Start() override;
-};
-
 // A task that is a setting shown in the task list (Allow Quick Add): nothing to run.
 class arSettingTask : public arTask {
  public:
