@@ -56,6 +56,8 @@ enum : int {
   kMsgServiceLockedHelp = 11004,
 };
 
+// The common library's message of an entry it could not store.
+constexpr int kMsgNotStored = 10080;
 constexpr short kListButton = 5;
 constexpr short kAttachmentIconRow = 14, kAttachmentIconColumn = 172;
 constexpr short kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501;
@@ -326,6 +328,7 @@ void arInvoiceEditWindow::Init() {
   // The main window read the status record with the activity.
   const auto status_value = [&](const char* name) { return ar_record_value(file, AR_STATUS_RECORD, name).number; };
   const short status = static_cast<short>(status_value("SSTAT"));
+  opening_status_ = status;
   billing_invoice_ = status_value("SBLINV") != 0;
   const bool service_invoice = status_value("SSMINV") != 0;
   locked_ = (billing_invoice_ && !session_.BillingChangesAllowed()) ||
@@ -606,8 +609,7 @@ short arInvoiceEditWindow::TakePanelChanges() {
   }
   if (changed(INVEDT_FIELD_STATUS)) {
     const short status = static_cast<short>(ar_field_value(panel_, INVEDT_FIELD_STATUS).number);
-    const short file = session_.Context()->activity_file;
-    if (status != static_cast<short>(ar_record_value(file, AR_STATUS_RECORD, "SSTAT").number)) status_chosen = status;
+    if (status != opening_status_) status_chosen = status;
   }
   const auto text_changed = [&](short field, auto& member) {
     if (!changed(field)) return;
@@ -772,7 +774,7 @@ bool arInvoiceEditWindow::Finish() {
     return stay();
   }
   if (xio_commit_transaction() != XIO_OK) {
-    xw_wr_message(panel_, XW_MSG_STOP, xio_io_error(context.activity_file, XIO_RETRY).c_str(), 0);
+    wklRCString("ARCOMMON").Display(XW_MSG_STOP, kMsgNotStored, invoice.ACUST, "the changes were not written");
     return stay();
   }
   return true;

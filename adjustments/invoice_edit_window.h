@@ -103,6 +103,7 @@ class arInvoiceEditWindow {
   short icon_ = 0;
   double opening_prepayment_ = 0;
   double opening_retainage_billed_ = 0;
+  short opening_status_ = 0;  // SSTAT when the window opened
   bool locked_ = false;
   bool billing_invoice_ = false;
   bool grid_has_focus_ = false;

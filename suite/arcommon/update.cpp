@@ -440,18 +440,27 @@ class Store {
     return status_key_of(activity_) == item ? activity_.whole(activity::ASEQ) : 0;
   }
 
-  // Only the reference and description change: in the activity and its transactions.
+  // Only the due date, reference and description change: in the activity and its transactions,
+  // and an invoice's due date in its item too.
   void rewrite_reference(arActivityNode& node) {
     const ActivityKey key = key_of(node);
     read_activity(key);
     activity_.put_field(activity::AREF, node.AREF);
     activity_.put_field(activity::ADESC, node.ADESC);
+    activity_.put(activity::ADUEDAT, node.ADUEDAT);
     activity_.replace();
     for (bool more = first_transaction(key); more; more = next_transaction(key)) {
       transaction_.put_field(transaction::TREF, node.AREF);
       transaction_.put_field(transaction::TDESC, node.ADESC);
+      transaction_.put(transaction::TDUEDAT, node.ADUEDAT);
       transaction_.replace();
     }
+    if (node.ATYPE != AR_ACTIVITY_INVOICE) return;
+    status_.clear();
+    put_status_key(status_, key.status);
+    check(status_.read(kPrimaryKey));
+    status_.put(status::SDUEDAT, node.ADUEDAT);
+    status_.replace();
   }
 
   // --- the records of one activity ----------------------------------------------------------
