@@ -292,39 +292,10 @@ void arPaymentEditWindow::OpenDistributions(bool entered) {
     grid_->SetActiveField();
     return;
   }
-  arActivityInfo& context = *session_.Context();
-  arActivityNode& payment = *context.current;
+  // The loaded lines carry the payment's own amounts in entry terms; they become what the grid
+  // edits. (The common library's balance lines would zero them: a payment edit changes its own.)
   session_.LoadDistributions(false);
   session_.MoveOutstandingToAmounts(true);
-  if (payment.APMTTYP == AR_PAYMENT_INVOICE) ADDBALANCEANDZERODISTRIBUTIONS(&context, 1, 0);
-  session_.RewindActivityList(true);
-  const arTransactionNode* first = payment.lines ? ar_first_line(payment.lines) : nullptr;
-  x_date_type today{};
-  xd_get_date(&today);
-  const short method = session_.Defaults().accounting_method;
-  for (arTransactionNode* line = payment.lines ? ar_first_line(payment.lines) : nullptr; line; line = line->next) {
-    line->outstanding = line->outstanding_retainage = 0;
-    if (line->state != AR_LINE_ADDED || !first || line == first) continue;
-    // A balance line the library added takes the payment's own particulars.
-    line->TYPE = first->TYPE;
-    line->TPMTTYP = first->TPMTTYP;
-    line->TREFDAT = first->TREFDAT;
-    line->TDEPTYN = first->TDEPTYN;
-    std::memcpy(line->TDEPTYA, first->TDEPTYA, sizeof line->TDEPTYA);
-    std::memcpy(line->TBANK, first->TBANK, sizeof line->TBANK);
-    line->TDEPDAT = first->TDEPDAT;
-    std::memcpy(line->TDEPID, first->TDEPID, sizeof line->TDEPID);
-    line->TDEPSEQ = first->TDEPSEQ;
-    if (method != 2) std::memcpy(line->TDA, first->TDA, sizeof line->TDA);
-    if (method != 1) std::memcpy(line->TDA2, first->TDA2, sizeof line->TDA2);
-    line->TADATE = first->TADATE;
-    line->TGLJRN = first->TGLJRN;
-    std::memcpy(line->TPMT, first->TPMT, sizeof line->TPMT);
-    std::memcpy(line->TREF, first->TREF, sizeof line->TREF);
-    std::memcpy(line->TDESC, first->TDESC, sizeof line->TDESC);
-    line->TENTLIN = first->TENTLIN;
-    line->TDATE = today;
-  }
   grid_->ResetLines();
 }
 
