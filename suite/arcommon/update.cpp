@@ -527,8 +527,12 @@ class Store {
   // Deletes a stored line: its distribution (taking back what it moved in another item) and
   // its transactions.
   void remove_line(const DistributionKey& key, const arActivityNode& node) {
+    // Transactions written before they named their retainage account take the distribution's back.
+    seek_distribution(key);
+    check(distribution_.read(kPrimaryKey));
+    const std::string retainage = retainage_account(distribution_);
     remove_distribution(key);
-    remove_transactions(key.activity, node, key.sequence);
+    remove_transactions(key.activity, node, key.sequence, retainage);
   }
 
   void remove_distribution(const DistributionKey& key) {
@@ -625,14 +629,20 @@ class Store {
   struct PostedLine {
     arTransactionNode line{};
     OpenAmounts amounts;
+    std::string retainage_account;  // as the transaction names it
   };
 
   // The transactions of an activity, or only those of one distribution sequence, that are gone
   // with their lines: what the ledger has from a posted batch is taken back in this call's batch,
   // never deleted from it; the others are deleted. A take-back is dated and journalled as the
   // node's line of that distribution says, else it keeps its date and takes the batch's journal.
-  void remove_transactions(const ActivityKey& key, const arActivityNode& node, short only = 0) {
+  void remove_transactions(const ActivityKey& key, const arActivityNode& node, short only = 0,
+                           const std::string& retainage_account = {}) {
     for (PostedLine& posted : settle_transactions({key, only})) {
+      // The take-back posts its retainage to the account the posted line did.
+      if (posted.retainage_account.empty()) posted.retainage_account = retainage_account;
+      set_text(posted.line.RRETA, posted.retainage_account);
+      posted.line.RTXRTA[0] = '\0';
       posted.line.TGLJRN = 0;
       for (const arTransactionNode* line : line_list(node.lines))
         if (line->RDSEQ == posted.line.RDSEQ) {
@@ -661,6 +671,7 @@ class Store {
       f.posted.amounts = {.amount = transaction_.amount(TAMT),
                           .retainage = transaction_.amount(TRETAMT),
                           .units = transaction_.amount(TUNTBIL)};
+      f.posted.retainage_account = transaction_.text(TRETACT);
       f.run_and_sequence = {transaction_.number(TRUN), transaction_.number(TSEQ)};
     }
     std::vector<PostedLine> posted;
