@@ -54,8 +54,6 @@ enum : short {
 
 constexpr short kAttachmentIconRow = 10, kAttachmentIconColumn = 80;
 constexpr short kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501;
-// Below the panel: its frame and its row of buttons.
-constexpr short kPanelFrameRows = 4;
 
 bool retainage_line(short t) { return ar_retainage_billing_line(t); }
 
@@ -438,24 +436,10 @@ void arInvoiceAdjustWindow::Init() {
                                          session_.PrintFile(201), session_.PrintFile(202), session_.TaxFile(), false);
   grid_->SetContext(&session_.Defaults(), session_.AccountHelper());
   if (session_.InvoiceView()) grid_->SetupColumns(*session_.InvoiceView());
-  PlaceGridBelowPanel();
+  ar_place_grid_below_panel(panel_, *grid_);
   xw_set_active_window(panel_);
   xw_wr_panel(panel_);
   xw_set_active_field(panel_, first_field);
-}
-
-void arInvoiceAdjustWindow::PlaceGridBelowPanel() {
-  ar_place_grid_windows(panel_, {grid_.get()});
-  xw_window_def top{};
-  xw_get_window_def(panel_, &top);
-  top.row = top.column = 1;
-  xw_chg_window(panel_, &top);
-  for (short window : {grid_->ControlBlock()->header_window, grid_->ControlBlock()->grid_window}) {
-    xw_window_def def{};
-    if (!window || xw_get_window_def(window, &def) != XW_OK) continue;
-    def.row = static_cast<short>(def.row + top.height + kPanelFrameRows);
-    xw_chg_window(window, &def);
-  }
 }
 
 double arInvoiceAdjustWindow::AdjustedRetainageHeld() const {

@@ -99,8 +99,6 @@ class arInvoiceAdjustWindow {
  private:
   void SetStep(Step step);
   void Init();
-  // The panel above the grid.
-  void PlaceGridBelowPanel();
   short AdjustmentType() const;
   arAdjustAmounts EnteredAmounts() const;
   void PutAmount(short field, double amount);

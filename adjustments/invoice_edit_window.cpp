@@ -61,7 +61,6 @@ constexpr int kMsgNotStored = 10080;
 constexpr short kListButton = 5;
 constexpr short kAttachmentIconRow = 14, kAttachmentIconColumn = 172;
 constexpr short kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501;
-constexpr short kPanelFrameRows = 4;
 // "ACCTDT": the choice, the date on file and the date of the change; OK and Cancel.
 constexpr short kChoiceField = 1, kFirstDateField = 2, kSecondDateField = 3;
 constexpr short kOkButton = 3;
@@ -307,7 +306,7 @@ void arInvoiceEditWindow::SetOutput(short field, bool output) {
 
 void arInvoiceEditWindow::Init() {
   for (short field : {INVEDT_FIELD_INVOICE, INVEDT_FIELD_DRAW, INVEDT_FIELD_DATE, INVEDT_FIELD_REFERENCE,
-                      INVEDT_FIELD_RETAINAGE_HELD, INVEDT_FIELD_RETAINAGE_BILLED})
+                      INVEDT_FIELD_RETAINAGE_HELD, INVEDT_FIELD_RETAINAGE_BILLED, INVEDT_FIELD_PREPAYMENT})
     wklExpandTextForField(panel_, field, 0);
   const auto show = [&](short field, bool shown) {
     if (shown) wklExpandTextForField(panel_, field, 0);
@@ -365,15 +364,7 @@ void arInvoiceEditWindow::Init() {
                                          billing_invoice_);
   grid_->SetContext(&session_.Defaults(), session_.AccountHelper());
   if (session_.InvoiceView()) grid_->SetupColumns(*session_.InvoiceView());
-  ar_place_grid_windows(panel_, {grid_.get()});
-  xw_window_def top{};
-  xw_get_window_def(panel_, &top);
-  for (short window : {grid_->ControlBlock()->header_window, grid_->ControlBlock()->grid_window}) {
-    xw_window_def def{};
-    if (!window || xw_get_window_def(window, &def) != XW_OK) continue;
-    def.row = static_cast<short>(def.row + top.height + kPanelFrameRows);
-    xw_chg_window(window, &def);
-  }
+  ar_place_grid_below_panel(panel_, *grid_);
   OpenDistributions(false);
   if (step_ == Step::Closed) return;
 

@@ -39,7 +39,6 @@ enum : int {
 constexpr short kDepositRecord = 4;
 constexpr short kAttachmentIconRow = 14, kAttachmentIconColumn = 174;
 constexpr short kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501;
-constexpr short kPanelFrameRows = 4;
 
 long long cents(double amount) { return std::llround(zc_round(amount)); }
 
@@ -213,7 +212,7 @@ void arPaymentEditWindow::Init() {
     if (session_.JobCostActive()) wklExpandTextForField(panel_, field, 0);
     else wklHideFieldWithText(panel_, field, 1);
   }
-  wklExpandTextForField(panel_, PMTEDT_FIELD_REFERENCE, 0);
+  for (short field : {PMTEDT_FIELD_REFERENCE, PMTEDT_FIELD_AMOUNT}) wklExpandTextForField(panel_, field, 0);
 
   arActivityInfo& context = *session_.Context();
   arActivityNode& payment = *context.current;
@@ -241,15 +240,7 @@ void arPaymentEditWindow::Init() {
                                          session_.JobCostUpdate(), session_.Contracts(), nullptr,
                                          session_.PrintFile(201), session_.PrintFile(202));
   if (session_.PaymentView()) grid_->SetupColumns(*session_.PaymentView());
-  ar_place_grid_windows(panel_, {grid_.get()});
-  xw_window_def top{};
-  xw_get_window_def(panel_, &top);
-  for (short window : {grid_->ControlBlock()->header_window, grid_->ControlBlock()->grid_window}) {
-    xw_window_def def{};
-    if (!window || xw_get_window_def(window, &def) != XW_OK) continue;
-    def.row = static_cast<short>(def.row + top.height + kPanelFrameRows);
-    xw_chg_window(window, &def);
-  }
+  ar_place_grid_below_panel(panel_, *grid_);
   OpenDistributions(false);
   if (payment.APMTTYP == AR_PAYMENT_PREPAYMENT) {
     xw_field_def def{};
