@@ -69,4 +69,23 @@ TEST_F(AdjustScenario, AnEditOfAPostedInvoicePostsOnlyWhatItAdds) {
   EXPECT_THAT(testsupport::ReadFile(xp_report_folder() / reports[1]), HasSubstr("No batches within the ranges."));
 }
 
+// A contract put on an invoice with lines takes its lines (the user agreeing); an invoice without
+// lines is not stored, and a cancelled edit leaves the invoice, its lines and the batch as they
+// were.
+TEST_F(AdjustScenario, AContractChangeTakesTheLinesAndAnInvoiceWithoutLinesIsRefused) {
+  PlayMacro(CONTRACT_MACRO);
+  if (HasFatalFailure()) return;
+  int lines = 0;
+  for (const Row& a : artest::rows(Activity(), AR_ACTIVITY_RECORD)) {
+    if (a.text("AINV") != "1004") continue;
+    EXPECT_EQ(a.text("ACNTRT"), "");
+    for (const Row& r : artest::rows(Activity(), AR_DISTRIBUTION_RECORD))
+      lines += r.text("RCUST") == "ACME" && r.number("RSSEQ") == a.number("ASSEQ") &&
+               r.date("RDATE").day == a.date("ADATE").day && r.date("RDATE").month == a.date("ADATE").month;
+  }
+  EXPECT_EQ(lines, 2);
+  const short transactions = open(AR_OPEN_TRANSACTION_FILE);
+  for (const Row& t : artest::rows(transactions, 1, 1)) EXPECT_NE(t.number("TSOURCE"), AR_SOURCE_ADJUSTMENTS);
+}
+
 }  // namespace
