@@ -691,7 +691,7 @@ bool arInvoiceEditWindow::WriteStatus(short status) {
   }
   if (!written)
     xw_wr_message(panel_, XW_MSG_STOP,
-                  wklRepTermCode("<306> status could not be changed because the <306> is being used by another "
+                  wklRepTermCode("<306F> status could not be changed because the <306> is being used by another "
                                  "process.")
                       .c_str(),
                   0);

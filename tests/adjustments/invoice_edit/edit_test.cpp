@@ -5,6 +5,7 @@
 #include "adjustments/adji_dist_grid.h"
 #include "adjustments/invoice_edit_window.h"
 #include "platform/db/faults.h"
+#include "tests/support/another_user.h"
 #include "tests/adjustments/invoice_adjust/adjust_company.h"
 
 namespace adjusttest {
@@ -138,6 +139,34 @@ TEST_F(EditInvoice, AFailedFinishWritesNeitherTheStatusNorTheInvoice) {
   EXPECT_EQ(Status("1004").number("SSTAT"), AR_ITEM_HELD);
   EXPECT_EQ(Invoice("1004").text("AREF"), "PO 77");
   EXPECT_THAT(BatchTransactions(), SizeIs(4));
+}
+
+// The item's record held by another user's process: the status cannot be written, the message
+// says so with the company's word for an invoice, and nothing of the edit is written; once the
+// record is free, Finish writes both.
+TEST_F(EditInvoice, AStatusRecordInUseKeepsTheWholeEditUnwritten) {
+  auto other = std::make_unique<testsupport::AnotherUser>(folder_, [] {
+    arFileOpenRequest request{};
+    request.command_id = 3100;
+    request.kind = 1;
+    if (const short opened = AR_OPEN_ACTIVITY_FILE(&request, 0, 0)) return opened;
+    for (short read = xio_rd_first(request.file, AR_STATUS_RECORD, 0, 0); read == XIO_OK;
+         read = xio_rd_next(request.file, AR_STATUS_RECORD, 0, 0))
+      if (ar_record_value(request.file, AR_STATUS_RECORD, "SINV").alpha == std::string("1004"))
+        return xio_lock_record(request.file, AR_STATUS_RECORD);
+    return short{XIO_NO_RECORD};
+  });
+  ASSERT_EQ(other->answer(), 0);
+  Edit("BRIGHT", "1004",
+       "focus 3\ntype 3 \"D1\"\nselect 9 \"Held\"\nbutton 4\nexpect message \"Invoice status could not be "
+       "changed because the invoice is being used by another process.\"\nanswer OK\nexpect open ADJUST/INVEDT\n");
+  EXPECT_EQ(Status("1004").number("SSTAT"), AR_ITEM_UNPAID);
+  EXPECT_EQ(Invoice("1004").text("ADRAW"), "");
+  EXPECT_THAT(BatchTransactions(), ::testing::IsEmpty());
+  other.reset();
+  Play("button ADJUST/INVEDT 4\nexpect closed ADJUST/INVEDT\n");
+  EXPECT_EQ(Status("1004").number("SSTAT"), AR_ITEM_HELD);
+  EXPECT_EQ(Invoice("1004").text("ADRAW"), "D1");
 }
 
 // Lines whose accounting date falls in another period than the session date: "ACCTDT" is asked
