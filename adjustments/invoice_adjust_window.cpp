@@ -8,6 +8,7 @@
 
 #include "adjustments/adji_dist_grid.h"
 #include "adjustments/adjust_session.h"
+#include "adjustments/grid_focus.h"
 #include "app/activity.h"
 #include "app/binding.h"
 #include "app/contracts.h"
@@ -263,6 +264,8 @@ short ar_invadj_proc(short window, short message, short field, short type, short
 }
 
 short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
+  if (const std::optional<short> answer = focus_.OnMessage(panel_, grid_.get(), message, field, type, id, a5, a6))
+    return *answer;
   switch (message) {
     case XW_MSG_BUILT: Init(); return 1;
     case XW_MSG_DESTROYED:
@@ -272,7 +275,6 @@ short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, s
     case XW_MSG_ATTACHMENTS: EditAttachments(); return 0;
     case XW_MSG_CLOSE_REQUEST: Cancel(); return 0;
     case XW_MSG_BUTTON:
-      if (grid_has_focus_) return 1;  // the grid's own button: its event follows
       if (id == C3_BUTTON_CANCEL) {
         Cancel();
         return 0;
@@ -282,17 +284,9 @@ short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, s
         return 0;
       }
       return 1;
-    case XW_MSG_ACTIVATED: OnGridEnded(); return 1;
-    case XW_MSG_DEACTIVATED:
-      if (grid_ && id == 2 &&
-          (field == grid_->ControlBlock()->grid_window || field == grid_->ControlBlock()->header_window)) {
-        xw_clr_button(panel_, 0);
-        grid_has_focus_ = true;
-      }
-      return 1;
     case XW_MSG_FIELD_ENTERED:
       if (field >= ADJ_FIELD_TYPE && field <= ADJ_FIELD_PREPAYMENT_BALANCE) {
-        grid_has_focus_ = false;
+        focus_.BackToFields();
         DrawButtons();
       }
       return 1;
@@ -300,11 +294,6 @@ short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, s
       if (field == ADJ_FIELD_TYPE) TypeChanged();
       return 1;
     case XW_MSG_FIELD_EVENT: {
-      if (grid_has_focus_ && grid_) {
-        grid_->OnWindowMessage(panel_, message, field, type, id, a5, a6);
-        OnGridEnded();
-        return 1;
-      }
       const bool button = type == XW_EVENT_BUTTON && (id == C3_BUTTON_FINISH || id == ADJ_BUTTON_DISTRIBUTIONS);
       if (type == XW_EVENT_KEY || type == XW_EVENT_EXIT || button) {
         const short left = button ? xw_active_field(panel_) : field;
@@ -321,16 +310,6 @@ short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, s
     }
     default: return 1;
   }
-}
-
-void arInvoiceAdjustWindow::OnGridEnded() {
-  if (!grid_) return;
-  const short status = grid_->ExitStatus();
-  if (status != C3_EXIT_CANCEL && status != C3_EXIT_NOTHING_ENTERED) return;
-  grid_->SetExitStatus(C3_EXIT_STAY);
-  grid_has_focus_ = false;
-  if (status == C3_EXIT_CANCEL) xw_post_message(panel_, XW_MSG_BUTTON, 0, XW_EVENT_BUTTON, C3_BUTTON_CANCEL, 0, 0);
-  else xw_post_message(panel_, XW_MSG_FIELD_EVENT, 0, XW_EVENT_BUTTON, C3_BUTTON_FINISH, 0, 0);
 }
 
 // --- fields --------------------------------------------------------------------------------
@@ -577,7 +556,7 @@ void arInvoiceAdjustWindow::OpenDistributions() {
     grid_->SetExitStatus(C3_EXIT_STAY);
     SetBalanceContext();
     session_.Defaults().balance.Recalculate();
-    grid_has_focus_ = true;
+    focus_.GiveToGrid();
     grid_->SetActiveField();
     return;
   }
@@ -612,7 +591,7 @@ void arInvoiceAdjustWindow::OpenDistributions() {
     contracts->SetContract(invoice.ACNTRT);
     contracts->SetItem(invoice.ACNTRTI);
   }
-  grid_has_focus_ = true;
+  focus_.GiveToGrid();
   grid_->ResetLines();
 }
 

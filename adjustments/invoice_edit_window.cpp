@@ -11,6 +11,7 @@
 
 #include "adjustments/adji_dist_grid.h"
 #include "adjustments/adjust_session.h"
+#include "adjustments/grid_focus.h"
 #include "adjustments/invoice_adjust_window.h"
 #include "adjustments/payment_edit_window.h"
 #include "app/activity.h"
@@ -211,6 +212,10 @@ short ar_invedt_proc(short window, short message, short field, short type, short
 }
 
 short arInvoiceEditWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
+  if (const std::optional<short> answer = focus_.OnMessage(panel_, grid_.get(), message, field, type, id, a5, a6))
+    return *answer;
+  // The grid took the focus: a grid that takes new lines starts on its first row.
+  if (message == XW_MSG_DEACTIVATED && focus_.GridHasFocus() && grid_) grid_->BeginEdit();
   switch (message) {
     case XW_MSG_BUILT: Init(); return 1;
     case XW_MSG_DESTROYED:
@@ -223,7 +228,6 @@ short arInvoiceEditWindow::OnMessage(short message, short field, short type, sho
       return 0;
     case XW_MSG_CLOSE_REQUEST: Cancel(); return 0;
     case XW_MSG_BUTTON:
-      if (grid_has_focus_) return 1;  // the grid's own button: its event follows
       if (id == C3_BUTTON_CANCEL) {
         Cancel();
         return 0;
@@ -233,27 +237,13 @@ short arInvoiceEditWindow::OnMessage(short message, short field, short type, sho
         return 0;
       }
       return 1;
-    case XW_MSG_ACTIVATED: OnGridEnded(); return 1;
-    case XW_MSG_DEACTIVATED:
-      if (grid_ && id == 2 &&
-          (field == grid_->ControlBlock()->grid_window || field == grid_->ControlBlock()->header_window)) {
-        xw_clr_button(panel_, 0);
-        grid_has_focus_ = true;
-        grid_->BeginEdit();
-      }
-      return 1;
     case XW_MSG_FIELD_ENTERED:
       if (field >= INVEDT_FIELD_INVOICE && field <= INVEDT_FIELD_FINANCE_CHARGE) {
-        grid_has_focus_ = false;
+        focus_.BackToFields();
         DrawButtons(field);
       }
       return 1;
     case XW_MSG_FIELD_EVENT: {
-      if (grid_has_focus_ && grid_) {
-        grid_->OnWindowMessage(panel_, message, field, type, id, a5, a6);
-        OnGridEnded();
-        return 1;
-      }
       const bool button = type == XW_EVENT_BUTTON && (id == C3_BUTTON_FINISH || id == ADJ_BUTTON_DISTRIBUTIONS ||
                                                       id == kListButton);
       if (!button && type != XW_EVENT_KEY && type != XW_EVENT_EXIT) return 1;
@@ -282,19 +272,6 @@ short arInvoiceEditWindow::OnMessage(short message, short field, short type, sho
     }
     default: return 1;
   }
-}
-
-void arInvoiceEditWindow::OnGridEnded() {
-  if (!grid_) return;
-  const short status = grid_->ExitStatus();
-  if (status != C3_EXIT_CANCEL && status != C3_EXIT_NOTHING_ENTERED) {
-    DrawAttachmentIcon();
-    return;
-  }
-  grid_->SetExitStatus(C3_EXIT_STAY);
-  grid_has_focus_ = false;
-  if (status == C3_EXIT_CANCEL) xw_post_message(panel_, XW_MSG_BUTTON, 0, XW_EVENT_BUTTON, C3_BUTTON_CANCEL, 0, 0);
-  else xw_post_message(panel_, XW_MSG_FIELD_EVENT, 0, XW_EVENT_BUTTON, C3_BUTTON_FINISH, 0, 0);
 }
 
 void arInvoiceEditWindow::SetOutput(short field, bool output) {
@@ -426,7 +403,7 @@ void arInvoiceEditWindow::OpenDistributions(bool entered) {
   if (entered) {
     grid_->SetExitStatus(C3_EXIT_STAY);
     SetBalanceContext();
-    grid_has_focus_ = true;
+    focus_.GiveToGrid();
     grid_->SetActiveField();
     return;
   }

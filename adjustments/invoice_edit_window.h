@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "adjustments/grid_focus.h"
 #include "suite/interfaces/wire.h"
 
 class ADJIdistGrid;
@@ -95,7 +96,6 @@ class arInvoiceEditWindow {
   void SetOutput(short field, bool output);
   void Cancel();
   void Close();
-  void OnGridEnded();
 
   arAdjustSession& session_;
   std::unique_ptr<ADJIdistGrid> grid_;
@@ -106,7 +106,7 @@ class arInvoiceEditWindow {
   short opening_status_ = 0;  // SSTAT when the window opened
   bool locked_ = false;
   bool billing_invoice_ = false;
-  bool grid_has_focus_ = false;
+  arGridFocus focus_;
   std::string contract_;
   Step step_ = Step::Editing;
 };

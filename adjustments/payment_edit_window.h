@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "adjustments/grid_focus.h"
 #include "suite/interfaces/wire.h"
 
 class ADJPdistGrid;
@@ -73,14 +74,13 @@ class arPaymentEditWindow {
   bool Finish();
   void Cancel();
   void Close();
-  void OnGridEnded();
 
   arAdjustSession& session_;
   std::unique_ptr<ADJPdistGrid> grid_;
   short panel_ = 0;
   short icon_ = 0;
   short attachment_entry_ = 0;
-  bool grid_has_focus_ = false;
+  arGridFocus focus_;
   double opening_prepayment_ = 0;
   Step step_ = Step::Editing;
 };
