@@ -1,9 +1,8 @@
-// The distribution grid of the payment-edit window: a distribution grid over the lines of a stored
-// payment. No line is added; lines are
-// changed or deleted, each change marked for the AR common library (line state 3, or 4 for a line
-// whose credit accounts changed on a payment on account). The grid keeps no amount still to
-// distribute (distGrid's WriteRow and DeleteRow as they are): the window checks the lines against
-// the payment amount when it finishes.
+// The distribution grid of the payment-edit window: a distribution grid over the lines of a
+// stored payment. No line is added; lines are changed or deleted, each change marked for the AR
+// common library (line state 3, or 4 for a line whose credit accounts changed on a payment on
+// account). The grid keeps no amount still to distribute (distGrid's WriteRow and DeleteRow as
+// they are): the window checks the lines against the payment amount when it finishes.
 #pragma once
 
 #include "entry/dist_grid.h"
