@@ -11,6 +11,7 @@
 #include "adjustments/adjust_session.h"
 #include "adjustments/invoice_adjust_window.h"
 #include "adjustments/payment_adjust_window.h"
+#include "adjustments/invoice_edit_window.h"
 #include "adjustments/payment_unapply.h"
 #include "adjustments/void_window.h"
 #include "app/activity.h"
@@ -709,12 +710,14 @@ void arAdjustMainWindow::UpdateButtons() {
     if (enabled) xw_enable_button(panel_, button);
     else xw_disable_button(panel_, button);
   };
-  // Editing, applying and changing a payment's customer are not offered by this window yet.
+  // Applying and changing a payment's customer are not offered by this window yet.
   const bool adjust = usable && (invoice_status || activity_list);
   set(kAdjustButton, adjust);
   if (adjust && xw_active_field(panel_) == kList) xw_highlight_button(panel_, kAdjustButton);
   else xw_unhighlight_button(panel_, kAdjustButton);
-  set(kEditButton, false);
+  // Editing an adjustment is not offered by this window yet.
+  set(kEditButton, usable && !adjusted && !deposit_closed && row->kind != AR_ROW_ADJUSTMENT &&
+                       (invoice_status || activity_list));
   set(kApplyButton, usable && !adjusted && unapply && !apply_label_);
   set(kChangeCustomerButton, false);
   set(kFilterButton, mode_ == AR_ADJUST_FILTER_ACTIVITY);
@@ -1006,8 +1009,11 @@ void arAdjustMainWindow::RunAction(Action action) {
       // Applying a credit is not offered by this window yet.
       Refuse();
       return;
+    case Action::Edit:
+      if (locked_row_.kind == AR_ROW_ADJUSTMENT || !ar_open_edit_window(session_)) Refuse();
+      return;
     default:
-      // Edit and Change customer are not offered by this window yet.
+      // Change customer is not offered by this window yet.
       Refuse();
       return;
   }

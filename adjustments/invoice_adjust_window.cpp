@@ -9,6 +9,7 @@
 #include "adjustments/adji_dist_grid.h"
 #include "adjustments/adjust_session.h"
 #include "adjustments/adjustment_notes.h"
+#include "adjustments/grid_focus.h"
 #include "app/activity.h"
 #include "app/binding.h"
 #include "app/contracts.h"
@@ -53,8 +54,6 @@ enum : short {
 
 constexpr short kAttachmentIconRow = 10, kAttachmentIconColumn = 80;
 constexpr short kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501;
-// Below the panel: its frame and its row of buttons.
-constexpr short kPanelFrameRows = 4;
 
 bool retainage_line(short t) { return ar_retainage_billing_line(t); }
 
@@ -264,6 +263,8 @@ short ar_invadj_proc(short window, short message, short field, short type, short
 }
 
 short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
+  if (const std::optional<short> answer = focus_.OnMessage(panel_, grid_.get(), message, field, type, id, a5, a6))
+    return *answer;
   switch (message) {
     case XW_MSG_BUILT: Init(); return 1;
     case XW_MSG_DESTROYED:
@@ -273,7 +274,6 @@ short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, s
     case XW_MSG_ATTACHMENTS: EditAttachments(); return 0;
     case XW_MSG_CLOSE_REQUEST: Cancel(); return 0;
     case XW_MSG_BUTTON:
-      if (grid_has_focus_) return 1;  // the grid's own button: its event follows
       if (id == C3_BUTTON_CANCEL) {
         Cancel();
         return 0;
@@ -283,17 +283,9 @@ short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, s
         return 0;
       }
       return 1;
-    case XW_MSG_ACTIVATED: OnGridEnded(); return 1;
-    case XW_MSG_DEACTIVATED:
-      if (grid_ && id == 2 &&
-          (field == grid_->ControlBlock()->grid_window || field == grid_->ControlBlock()->header_window)) {
-        xw_clr_button(panel_, 0);
-        grid_has_focus_ = true;
-      }
-      return 1;
     case XW_MSG_FIELD_ENTERED:
       if (field >= ADJ_FIELD_TYPE && field <= ADJ_FIELD_PREPAYMENT_BALANCE) {
-        grid_has_focus_ = false;
+        focus_.BackToFields();
         DrawButtons();
       }
       return 1;
@@ -301,11 +293,6 @@ short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, s
       if (field == ADJ_FIELD_TYPE) TypeChanged();
       return 1;
     case XW_MSG_FIELD_EVENT: {
-      if (grid_has_focus_ && grid_) {
-        grid_->OnWindowMessage(panel_, message, field, type, id, a5, a6);
-        OnGridEnded();
-        return 1;
-      }
       const bool button = type == XW_EVENT_BUTTON && (id == C3_BUTTON_FINISH || id == ADJ_BUTTON_DISTRIBUTIONS);
       if (type == XW_EVENT_KEY || type == XW_EVENT_EXIT || button) {
         const short left = button ? xw_active_field(panel_) : field;
@@ -322,16 +309,6 @@ short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, s
     }
     default: return 1;
   }
-}
-
-void arInvoiceAdjustWindow::OnGridEnded() {
-  if (!grid_) return;
-  const short status = grid_->ExitStatus();
-  if (status != C3_EXIT_CANCEL && status != C3_EXIT_NOTHING_ENTERED) return;
-  grid_->SetExitStatus(C3_EXIT_STAY);
-  grid_has_focus_ = false;
-  if (status == C3_EXIT_CANCEL) xw_post_message(panel_, XW_MSG_BUTTON, 0, XW_EVENT_BUTTON, C3_BUTTON_CANCEL, 0, 0);
-  else xw_post_message(panel_, XW_MSG_FIELD_EVENT, 0, XW_EVENT_BUTTON, C3_BUTTON_FINISH, 0, 0);
 }
 
 // --- fields --------------------------------------------------------------------------------
@@ -425,24 +402,10 @@ void arInvoiceAdjustWindow::Init() {
                                          session_.PrintFile(201), session_.PrintFile(202), session_.TaxFile(), false);
   grid_->SetContext(&session_.Defaults(), session_.AccountHelper());
   if (session_.InvoiceView()) grid_->SetupColumns(*session_.InvoiceView());
-  PlaceGridBelowPanel();
+  ar_place_grid_below_panel(panel_, *grid_);
   xw_set_active_window(panel_);
   xw_wr_panel(panel_);
   xw_set_active_field(panel_, first_field);
-}
-
-void arInvoiceAdjustWindow::PlaceGridBelowPanel() {
-  ar_place_grid_windows(panel_, {grid_.get()});
-  xw_window_def top{};
-  xw_get_window_def(panel_, &top);
-  top.row = top.column = 1;
-  xw_chg_window(panel_, &top);
-  for (short window : {grid_->ControlBlock()->header_window, grid_->ControlBlock()->grid_window}) {
-    xw_window_def def{};
-    if (!window || xw_get_window_def(window, &def) != XW_OK) continue;
-    def.row = static_cast<short>(def.row + top.height + kPanelFrameRows);
-    xw_chg_window(window, &def);
-  }
 }
 
 double arInvoiceAdjustWindow::AdjustedRetainageHeld() const {
@@ -580,7 +543,7 @@ void arInvoiceAdjustWindow::OpenDistributions() {
     grid_->SetExitStatus(C3_EXIT_STAY);
     SetBalanceContext();
     session_.Defaults().balance.Recalculate();
-    grid_has_focus_ = true;
+    focus_.GiveToGrid();
     grid_->SetActiveField();
     return;
   }
@@ -615,7 +578,7 @@ void arInvoiceAdjustWindow::OpenDistributions() {
     contracts->SetContract(invoice.ACNTRT);
     contracts->SetItem(invoice.ACNTRTI);
   }
-  grid_has_focus_ = true;
+  focus_.GiveToGrid();
   grid_->ResetLines();
 }
 

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "adjustments/grid_focus.h"
 #include "app/doc_number.h"
 #include "suite/interfaces/wire.h"
 
@@ -99,8 +100,6 @@ class arInvoiceAdjustWindow {
  private:
   void SetStep(Step step);
   void Init();
-  // The panel above the grid.
-  void PlaceGridBelowPanel();
   short AdjustmentType() const;
   arAdjustAmounts EnteredAmounts() const;
   void PutAmount(short field, double amount);
@@ -123,7 +122,6 @@ class arInvoiceAdjustWindow {
   double AdjustedRetainageHeld() const;
   bool AllRetainageLines() const;
   // The grid ended with Cancel or Finish: the window takes over.
-  void OnGridEnded();
 
   arAdjustSession& session_;
   std::unique_ptr<ADJIdistGrid> grid_;
@@ -131,7 +129,7 @@ class arInvoiceAdjustWindow {
   short attachment_entry_ = 0;
   short icon_ = 0;  // the attachments icon drawn last
   bool distributions_entered_ = false;
-  bool grid_has_focus_ = false;
+  arGridFocus focus_;
   arDocumentText adjustment_id_{};
   arAdjustAmounts balances_;
   short previous_type_ = 1;

@@ -207,6 +207,10 @@ bool arGLAccountHelper::ValidateAccount(const char* account, short required, sho
   return (GL_VALID_ACCOUNT(gl_, 0, 0, account, required, report, &status) & 1) != 0;
 }
 
+bool arGLAccountHelper::FindPeriod(const x_date_type& date, x_date_type* period) {
+  return fiscal_entity_ && fiscal_entity_->FindPeriod(&date, period);
+}
+
 short arGLAccountHelper::CheckGLDate(const char* account, x_date_type date, bool quiet) {
   if (empty_text(account)) return 1;
   period_kind_ = period_status_ = 0;

@@ -60,6 +60,10 @@ class arGLAccountHelper {
   // format has no prefix), until one refuses.
   short ValidateAccountList(const std::vector<std::string>& accounts, x_date_type date, bool quiet);
   void GetPeriodResult(short* kind, short* status, std::string* message) const;
+  // The ledger's fiscal periods: whether they are known, and the period holding a date (named by
+  // its last date), false when no period holds it or none are known.
+  bool HasPeriods() const { return fiscal_entity_ != nullptr; }
+  bool FindPeriod(const x_date_type& date, x_date_type* period);
 
   // The closed-period question "GLWARN"/"CLSPER": 1 keep the date, 2 cancelled, 3 the date was
   // changed (into *accounting_date). When nobody can answer (a run without windows, the panel

@@ -10,6 +10,8 @@ namespace {
 
 // What a window's frame takes beside its panel, in character cells.
 constexpr short kWindowFrameRows = 2, kWindowFrameColumns = 5;
+// Below a panel that stands above a grid: its frame and its row of buttons.
+constexpr short kPanelFrameRows = 4;
 
 // The width of a grid's header window: its header columns side by side, a blank between them.
 short HeaderWidth(short grid) {
@@ -53,4 +55,18 @@ void ar_place_grid_windows(short button_window, std::initializer_list<const c3Gr
   main.row = 1;
   main.column = right;
   xw_chg_window(button_window, &main);
+}
+
+void ar_place_grid_below_panel(short panel, const c3Grid& grid) {
+  ar_place_grid_windows(panel, {&grid});
+  xw_window_def top{};
+  xw_get_window_def(panel, &top);
+  top.row = top.column = 1;
+  xw_chg_window(panel, &top);
+  for (short window : {grid.ControlBlock()->header_window, grid.ControlBlock()->grid_window}) {
+    xw_window_def def{};
+    if (!window || xw_get_window_def(window, &def) != XW_OK) continue;
+    def.row = static_cast<short>(def.row + top.height + kPanelFrameRows);
+    xw_chg_window(window, &def);
+  }
 }

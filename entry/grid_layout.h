@@ -11,3 +11,7 @@ class c3Grid;
 inline constexpr short AR_GRID_ROWS_AFTER_RESIZE = 20;
 
 void ar_place_grid_windows(short button_window, std::initializer_list<const c3Grid*> grids_top_down);
+
+// A window whose fields stand above its one grid: the window at the top left, the grid's windows
+// below it.
+void ar_place_grid_below_panel(short panel, const c3Grid& grid);

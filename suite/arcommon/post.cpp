@@ -184,8 +184,10 @@ class BatchEntries {
     return amount_type == AR_AMOUNT_RETAINAGE_BILLED || amount_type == AR_AMOUNT_TAX_RETAINAGE_BILLED;
   }
 
-  // The retainage account of a line is kept with its distribution.
+  // The retainage account of a line: the one its transaction names (a removed line's take-back
+  // has no distribution left), else the one kept with its distribution.
   std::string retainage_account_of(const StatusKey& item, const TransactionRecord& t) {
+    if (std::string named = t.text(transaction::TRETACT); !named.empty()) return named;
     DistributionRecord d(activity_);
     return read_distribution_of(item, t, d) ? retainage_account(d) : std::string();
   }
@@ -194,6 +196,7 @@ class BatchEntries {
   // line out of the retainage account.
   std::string billed_retainage_account_of(const StatusKey& item, const TransactionRecord& t) {
     using namespace distribution;
+    if (std::string named = t.text(transaction::TRETACT); !named.empty()) return named;
     DistributionRecord d(activity_);
     if (!read_distribution_of(item, t, d)) return {};
     const std::string tax_account = d.text(RTXRTA);

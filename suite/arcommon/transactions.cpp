@@ -44,7 +44,14 @@ void write_transaction(TransactionRecord& t, const arTransactionNode& line, cons
   t.put(TAMT, static_cast<double>(open.amount + open.prepayment));
   t.put(TRETAMT, static_cast<double>(open.retainage));
   t.put(TRDPLOC, location);
+  t.put(TRETACT, line_retainage_account(line));
   t.write();
+}
+
+std::string_view line_retainage_account(const arTransactionNode& line) {
+  const bool tax = line.TATYPE == AR_AMOUNT_TAX || line.TATYPE == AR_AMOUNT_TAX_RETAINAGE_BILLED;
+  const char(&account)[AR_ACCOUNT_LEN] = tax && line.RTXRTA[0] ? line.RTXRTA : line.RRETA;
+  return {account, strnlen(account, sizeof account)};
 }
 
 std::string retainage_account(const DistributionRecord& d) {

@@ -30,9 +30,15 @@ short read_batch(BatchRecord& record, std::string_view application, std::string_
 // when it has none.
 void stamp_line(arTransactionNode& line, arActivityInfo& context, const BatchIdentity& batch, const x_date_type& today);
 
-// Writes the transaction record of a line with the given record amounts.
+// Writes the transaction record of a line with the given record amounts, and the account its
+// retainage is posted to, so that a take-back posts to the same account after its distribution
+// is gone.
 void write_transaction(TransactionRecord& record, const arTransactionNode& line, const OpenAmounts& amounts,
                        std::string_view location);
+
+// The retainage account of a line: a tax line's (or tax retainage billing line's) tax retainage
+// account when it names one, else its retainage account.
+std::string_view line_retainage_account(const arTransactionNode& line);
 
 // The account that takes the retainage of a posted line: a tax line's tax retainage account when
 // its distribution names one, else the distribution's retainage account.

@@ -441,18 +441,27 @@ class Store {
     return status_key_of(activity_) == item ? activity_.whole(activity::ASEQ) : 0;
   }
 
-  // Only the reference and description change: in the activity and its transactions.
+  // Only the due date, reference and description change: in the activity and its transactions,
+  // and an invoice's due date in its item too.
   void rewrite_reference(arActivityNode& node) {
     const ActivityKey key = key_of(node);
     read_activity(key);
     activity_.put_field(activity::AREF, node.AREF);
     activity_.put_field(activity::ADESC, node.ADESC);
+    activity_.put(activity::ADUEDAT, node.ADUEDAT);
     activity_.replace();
     for (bool more = first_transaction(key); more; more = next_transaction(key)) {
       transaction_.put_field(transaction::TREF, node.AREF);
       transaction_.put_field(transaction::TDESC, node.ADESC);
+      transaction_.put(transaction::TDUEDAT, node.ADUEDAT);
       transaction_.replace();
     }
+    if (node.ATYPE != AR_ACTIVITY_INVOICE) return;
+    status_.clear();
+    put_status_key(status_, key.status);
+    check(status_.read(kPrimaryKey));
+    status_.put(status::SDUEDAT, node.ADUEDAT);
+    status_.replace();
   }
 
   // --- the records of one activity ----------------------------------------------------------
@@ -519,8 +528,12 @@ class Store {
   // Deletes a stored line: its distribution (taking back what it moved in another item) and
   // its transactions.
   void remove_line(const DistributionKey& key, const arActivityNode& node) {
+    // Transactions written before they named their retainage account take the distribution's back.
+    seek_distribution(key);
+    check(distribution_.read(kPrimaryKey));
+    const std::string retainage = retainage_account(distribution_);
     remove_distribution(key);
-    remove_transactions(key.activity, node, key.sequence);
+    remove_transactions(key.activity, node, key.sequence, retainage);
   }
 
   void remove_distribution(const DistributionKey& key) {
@@ -617,14 +630,20 @@ class Store {
   struct PostedLine {
     arTransactionNode line{};
     OpenAmounts amounts;
+    std::string retainage_account;  // as the transaction names it
   };
 
   // The transactions of an activity, or only those of one distribution sequence, that are gone
   // with their lines: what the ledger has from a posted batch is taken back in this call's batch,
   // never deleted from it; the others are deleted. A take-back is dated and journalled as the
   // node's line of that distribution says, else it keeps its date and takes the batch's journal.
-  void remove_transactions(const ActivityKey& key, const arActivityNode& node, short only = 0) {
+  void remove_transactions(const ActivityKey& key, const arActivityNode& node, short only = 0,
+                           const std::string& retainage_account = {}) {
     for (PostedLine& posted : settle_transactions({key, only})) {
+      // The take-back posts its retainage to the account the posted line did.
+      if (posted.retainage_account.empty()) posted.retainage_account = retainage_account;
+      set_text(posted.line.RRETA, posted.retainage_account);
+      posted.line.RTXRTA[0] = '\0';
       posted.line.TGLJRN = 0;
       for (const arTransactionNode* line : line_list(node.lines))
         if (line->RDSEQ == posted.line.RDSEQ) {
@@ -653,6 +672,7 @@ class Store {
       f.posted.amounts = {.amount = transaction_.amount(TAMT),
                           .retainage = transaction_.amount(TRETAMT),
                           .units = transaction_.amount(TUNTBIL)};
+      f.posted.retainage_account = transaction_.text(TRETACT);
       f.run_and_sequence = {transaction_.number(TRUN), transaction_.number(TSEQ)};
     }
     std::vector<PostedLine> posted;

@@ -59,6 +59,20 @@ class AdjustWindowCompany : public sessiontest::SessionCompany<> {
     ADD_FAILURE() << "no item of invoice " << invoice;
     return Row{};
   }
+  // Rewrites a field of the item of an invoice.
+  void PutStatus(const std::string& invoice, const char* field, double value) {
+    const short file = ActivityFile();
+    for (short read = xio_rd_first(file, AR_STATUS_RECORD, 0, 1); read == XIO_OK;
+         read = xio_rd_next(file, AR_STATUS_RECORD, 0, 1)) {
+      if (std::string(ar_record_value(file, AR_STATUS_RECORD, "SINV").alpha) == invoice) {
+        ar_put_record_number(file, AR_STATUS_RECORD, field, value);
+        ASSERT_EQ(xio_rep_record(file, AR_STATUS_RECORD), XIO_OK);
+        return;
+      }
+      xio_unlock_record(file, AR_STATUS_RECORD);
+    }
+    FAIL() << "no item of invoice " << invoice;
+  }
   // The transactions of the batch of the task's run.
   std::vector<Row> BatchTransactions(const std::string& batch) {
     std::vector<Row> found;

@@ -104,8 +104,8 @@ TEST_F(MainWindow, EachModeListsTheCustomersItemsOrTheirActivity) {
   EXPECT_FALSE(Adjust().IsActive()) << "Close ends the task";
 }
 
-// What a selected row allows: Adjust an invoice or a payment, Void an invoice or a payment
-// whose deposit is neither cleared nor reconciled; Edit, Apply and Change customer stay off. A
+// What a selected row allows: Adjust an invoice or a payment, Void and Edit an invoice or a
+// payment whose deposit is neither cleared nor reconciled; Apply and Change customer stay off. A
 // payment applied to an invoice offers Unapply in place of Apply, and Unapply is on.
 TEST_F(MainWindow, TheButtonsFollowTheSelectedRow) {
   const struct {
@@ -113,10 +113,11 @@ TEST_F(MainWindow, TheButtonsFollowTheSelectedRow) {
     bool adjust, void_;
     const char* apply;
     bool unapply;
+    bool edit;
   } cases[] = {
-      {1, 1, true, true, "A~pply...", false},   {1, 2, true, true, "A~pply...", false},
-      {4, 1, true, true, "A~pply...", false},   {4, 2, true, false, "Una~pply...", true},
-      {4, 4, true, true, "Una~pply...", true}, {4, 5, true, true, "A~pply...", false},
+      {1, 1, true, true, "A~pply...", false, true},   {1, 2, true, true, "A~pply...", false, true},
+      {4, 1, true, true, "A~pply...", false, true},   {4, 2, true, false, "Una~pply...", true, false},
+      {4, 4, true, true, "Una~pply...", true, true}, {4, 5, true, true, "A~pply...", false, true},
   };
   Enter(std::string(kDate) + "type 1 \"ACME\"\nkey Tab\n");
   for (const auto& c : cases) {
@@ -124,7 +125,7 @@ TEST_F(MainWindow, TheButtonsFollowTheSelectedRow) {
     const std::string at = "mode " + std::to_string(c.mode) + " line " + std::to_string(c.line);
     const auto state = [](bool on) { return on ? std::string(" enabled\n") : std::string(" disabled\n"); };
     EXPECT_NO_THROW(Play("expect button 11" + state(c.adjust) + "expect button 14" + state(c.void_) +
-                         "expect button 12 disabled\nexpect button 13" + state(c.unapply) +
+                         "expect button 12" + state(c.edit) + "expect button 13" + state(c.unapply) +
                          "expect button 15 disabled\n"))
         << at;
     std::string apply;

@@ -18,7 +18,7 @@
 #include "platform/base/paths.h"
 #include "platform/print/printer.h"
 #include "suite/interfaces/posting.h"
-#include "tests/app/sample_scenario.h"
+#include "tests/adjustments/scenario/adjust_sample.h"
 #include "tests/suite/arcommon/records.h"
 #include "tests/support/read_file.h"
 
@@ -34,48 +34,7 @@ using ::testing::Not;
 
 constexpr const char* kBatch = "1";  // the task's first batch
 
-class AdjustScenario : public apptest::SampleScenario {
- protected:
-  // The sample from resources of the test's own: the program's, with the sample's fixture
-  // converted and two more batches posted.
-  void SetUp() override {
-    const fs::path program = x_resource_dir();
-    resources_ = folder_.string() + "_resources";
-    fs::create_directories(resources_ / "fixtures");
-    for (const auto& entry : fs::directory_iterator(program))
-      if (entry.path().filename() != "fixtures") fs::create_symlink(entry.path(), resources_ / entry.path().filename());
-    for (const auto& entry : fs::directory_iterator(program / "fixtures"))
-      if (entry.path().filename() != "sample.json")
-        fs::create_symlink(entry.path(), resources_ / "fixtures" / entry.path().filename());
-    nlohmann::json sample = nlohmann::json::parse(std::ifstream(program / "fixtures" / "sample.json"));
-    sample["master_flags"]["RRTCRT"] = 1;
-    sample["post"].push_back("SAMPLE2");
-    sample["post"].push_back("DEP0311");
-    std::ofstream(resources_ / "fixtures" / "sample.json") << sample.dump(1);
-    setenv("AR_RESOURCE_DIR", resources_.c_str(), 1);
-    apptest::SampleScenario::SetUp();
-  }
-
-  void TearDown() override {
-    apptest::SampleScenario::TearDown();
-    unsetenv("AR_RESOURCE_DIR");
-    fs::remove_all(resources_);
-  }
-
-  Row Item(const char* customer, const char* invoice) {
-    for (const Row& row : artest::rows(Activity(), 1))
-      if (row.text("SCUST") == customer && row.text("SINV") == invoice) return row;
-    ADD_FAILURE() << "no item " << invoice;
-    return {};
-  }
-  short Activity() {
-    if (!activity_) activity_ = open(AR_OPEN_ACTIVITY_FILE);
-    return activity_;
-  }
-
-  fs::path resources_;
-  short activity_ = 0;
-};
+using adjusttest::AdjustScenario;
 
 // The sample's 1001 owes 7,975.00 before (200.00 of its retainage billed on 1001R); 1004 1,000.00 of two lines; 1003 10,380.00 with its
 // retainage.

@@ -61,20 +61,6 @@ class Void : public AdjustWindowCompany {
     for (const Row& row : BatchTransactions(batch_of_run())) total += row.number("TAMT");
     return total;
   }
-  // Rewrites a field of the item of an invoice.
-  void PutStatus(const std::string& invoice, const char* field, double value) {
-    const short file = ActivityFile();
-    for (short read = xio_rd_first(file, AR_STATUS_RECORD, 0, 1); read == XIO_OK;
-         read = xio_rd_next(file, AR_STATUS_RECORD, 0, 1)) {
-      if (std::string(ar_record_value(file, AR_STATUS_RECORD, "SINV").alpha) == invoice) {
-        ar_put_record_number(file, AR_STATUS_RECORD, field, value);
-        ASSERT_EQ(xio_rep_record(file, AR_STATUS_RECORD), XIO_OK);
-        return;
-      }
-      xio_unlock_record(file, AR_STATUS_RECORD);
-    }
-    FAIL() << "no item of invoice " << invoice;
-  }
   // The statuses of Billing's invoice 1004 and of draw 1 of contract C100 (0: no record).
   std::pair<double, double> BillingInvoice() {
     return {BillingRecord("BLI", "BSTAT"), BillingRecord("BLW", "WSTAT")};

@@ -498,6 +498,7 @@ TEST_F(Posting, AnEditOfAPostedEntryPostsOnlyWhatItChanges) {
     std::vector<std::function<void(arActivityNode*)>> edits;  // each stored in the adjustment batch
     std::map<std::string, double> ledger;              // net of accounts in the ledger afterwards
     size_t batch_lines;                                // transactions of the adjustment batch
+    double second_retainage = 0;                       // retainage held on the invoice's second line
   } cases[] = {
       {"an amount changed",
        false,
@@ -537,6 +538,16 @@ TEST_F(Posting, AnEditOfAPostedEntryPostsOnlyWhatItChanges) {
        }},
        {{"1200-00", 60000}, {"4000-00", -60000}},
        1},
+      {"a line with retainage removed",
+       false,
+       {[&](arActivityNode* n) {
+         line_of(n, 2)->state = AR_LINE_VOIDED;
+         n->AAMT = 60000;
+         n->ARETHLD = 0;
+       }},
+       {{"1200-00", 60000}, {"4000-00", -60000}, {"1250-00", 0}},
+       1,
+       4000},
       {"a payment lowered",
        true,
        {[&](arActivityNode* n) {
@@ -553,7 +564,8 @@ TEST_F(Posting, AnEditOfAPostedEntryPostsOnlyWhatItChanges) {
     reinterpret_cast<void (*)()>(zd_function_address("GL", "GLTEST_RESET"))();
     const std::string customer = "E" + std::to_string(++n);
     arActivityInfo* invoices = new_context(AR_SOURCE_INVOICES, "I" + customer);
-    arActivityNode* edited = invoice(customer, "1001", D(2024, 3, 1), {{1, 60000, 0}, {2, 40000, 0}});
+    arActivityNode* edited =
+        invoice(customer, "1001", D(2024, 3, 1), {{1, 60000, 0}, {2, 40000, c.second_retainage}});
     store_entry(invoices, edited);
     list_batch(invoices, "I" + customer, AR_SOURCE_INVOICES);
     ASSERT_EQ(post(invoices), 1);

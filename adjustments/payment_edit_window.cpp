@@ -1,0 +1,384 @@
+#include "adjustments/payment_edit_window.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "adjustments/adjp_dist_grid.h"
+#include "adjustments/adjust_session.h"
+#include "adjustments/grid_focus.h"
+#include "adjustments/invoice_adjust_window.h"
+#include "app/activity.h"
+#include "app/panel_fields.h"
+#include "app/task.h"
+#include "entry/activity_records.h"
+#include "entry/attachment_list.h"
+#include "entry/grid_layout.h"
+#include "entry/views.h"
+#include "platform/base/date.h"
+#include "platform/base/money.h"
+#include "platform/io/io.h"
+#include "platform/io/qvio.h"
+#include "platform/text/format.h"
+#include "platform/text/rcstring.h"
+#include "platform/text/terms.h"
+#include "platform/ui/attachments_dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+enum : int {
+  kMsgNoChanges = 10390,
+  kMsgNotBalanced = 10391,
+  kMsgPrepaymentApplied = 10398,
+  kMsgDepositNotFound = 10409,
+  kMsgNegativeDeposit = 10411,
+};
+
+constexpr short kDepositRecord = 4;
+constexpr short kAttachmentIconRow = 14, kAttachmentIconColumn = 174;
+constexpr short kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501;
+
+long long cents(double amount) { return std::llround(zc_round(amount)); }
+
+// Reads the current activity's record (not locked: the main window holds the lock).
+bool read_activity_record(arAdjustSession& session) {
+  const arActivityInfo& context = *session.Context();
+  const arActivityNode& node = *context.current;
+  const short file = context.activity_file;
+  xio_clr_record(file, AR_ACTIVITY_RECORD);
+  arStatusKey key{};
+  std::memcpy(key.customer, node.ACUST, sizeof key.customer);
+  key.status_type = node.ASTYPE;
+  key.status_date = node.ADATE;
+  key.status_sequence = node.ASSEQ;
+  ar_put_item_key(file, AR_ACTIVITY_RECORD, key);
+  ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", node.ASEQ);
+  return xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0) == XIO_OK;
+}
+
+std::string code_text(short format, const char* code) {
+  std::string text = code;
+  if (!text.empty()) xk_format_field(format, 0, &text);
+  return text;
+}
+
+}  // namespace
+
+long long ar_payment_distributed_cents(const arActivityNode& payment) {
+  long long total = 0;
+  for (const arTransactionNode* line = payment.lines ? ar_first_line(payment.lines) : nullptr; line; line = line->next) {
+    const long long amount = cents(line->TAMT) + cents(line->retainage);
+    const bool taken_off = line->TPMTTYP == AR_PAYMENT_INVOICE &&
+                           (line->TATYPE == AR_AMOUNT_CREDIT || line->TATYPE == AR_AMOUNT_PREPAYMENT);
+    total += taken_off ? -amount : amount;
+  }
+  return total;
+}
+
+bool ar_activity_has_attachments(arAdjustSession& session) {
+  if (!read_activity_record(session)) return false;
+  qvioAttachments notes(qvioDataFileReference(session.Context()->activity_file), AR_ACTIVITY_RECORD);
+  return notes.Fetch() == XIO_OK && !notes.IsNull();
+}
+
+bool ar_edit_activity_attachments(arAdjustSession& session, short panel, const char* title_term) {
+  if (!read_activity_record(session)) return false;
+  qvAttachmentsDlg dialog(panel, session.Context()->activity_file, AR_ACTIVITY_RECORD,
+                          wklRepTermCode(title_term).c_str());
+  dialog.DoModal();
+  return true;
+}
+
+void ar_show_activity_attachment_list(arAdjustSession& session) {
+  arAttachmentList* list = session.Attachments();
+  if (!list) return;
+  const arActivityInfo& context = *session.Context();
+  list->ClearSelection();
+  list->Select(context.master_file, 1);
+  session.SelectJobAttachments(AR_ACTIVITY_RECORD);
+  list->Select(context.activity_file, AR_STATUS_RECORD);
+  list->Select(context.activity_file, AR_ACTIVITY_RECORD);
+  list->OpenWindow(static_cast<short>(session.Task().ID()));
+}
+
+// --- the window ----------------------------------------------------------------------------
+
+arPaymentEditWindow::arPaymentEditWindow(arAdjustSession& session) : session_(session) {}
+
+arPaymentEditWindow::~arPaymentEditWindow() = default;
+
+bool arPaymentEditWindow::Open() {
+  if (xw_display_panel(session_.Screen(), "ADJUST", "PMTEDT", static_cast<short>(session_.Task().ID()), ar_pmtedt_proc,
+                       this) == 0)
+    return false;
+  xw_refresh();
+  return true;
+}
+
+short ar_pmtedt_proc(short window, short message, short field, short type, short id, long a5, long a6) {
+  auto* edit = static_cast<arPaymentEditWindow*>(xw_get_data(window));
+  if (!edit) return 1;
+  if (message == XW_MSG_CREATED) edit->SetPanel(window);
+  return edit->OnMessage(message, field, type, id, a5, a6);
+}
+
+short arPaymentEditWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
+  if (const std::optional<short> answer = focus_.OnMessage(panel_, grid_.get(), message, field, type, id, a5, a6))
+    return *answer;
+  switch (message) {
+    case XW_MSG_BUILT: Init(); return 1;
+    case XW_MSG_DESTROYED:
+      grid_.reset();
+      session_.FreeActivityLists();
+      delete this;
+      return 1;
+    case XW_MSG_ATTACHMENTS: EditAttachments(); return 0;
+    case XW_MSG_CLOSE_REQUEST: Cancel(); return 0;
+    case XW_MSG_BUTTON:
+      if (id == C3_BUTTON_CANCEL) {
+        Cancel();
+        return 0;
+      }
+      if (id == C3_BUTTON_ATTACH) {
+        ShowAttachmentList();
+        return 0;
+      }
+      return 1;
+    case XW_MSG_FIELD_ENTERED:
+      if (field >= PMTEDT_FIELD_TYPE && field <= PMTEDT_FIELD_AMOUNT) {
+        focus_.BackToFields();
+        DrawButtons();
+      }
+      return 1;
+    case XW_MSG_FIELD_EVENT: {
+      const bool button =
+          type == XW_EVENT_BUTTON && (id == C3_BUTTON_FINISH || id == ADJ_BUTTON_DISTRIBUTIONS);
+      if (type == XW_EVENT_KEY || type == XW_EVENT_EXIT || button) {
+        const short left = button ? xw_active_field(panel_) : field;
+        if (!ValidateField(left, button ? 0 : static_cast<short>(a5))) return 0;
+      }
+      if (!button) return 1;
+      if (const short failing = xw_edit_panel(panel_)) {
+        xw_set_active_field(panel_, failing);
+        return 0;
+      }
+      if (id == ADJ_BUTTON_DISTRIBUTIONS) {
+        OpenDistributions(true);
+      } else if (Finish()) {
+        grid_.reset();
+        if (session_.MainWindow()) xw_post_message(session_.MainWindow(), AR_MSG_ADJUSTMENT_STORED, 0, 0, 0, 0, 0);
+        Close();
+      }
+      return 0;
+    }
+    default: return 1;
+  }
+}
+
+void arPaymentEditWindow::Init() {
+  for (short field = PMTEDT_FIELD_TYPE; field <= PMTEDT_FIELD_DEPOSIT; ++field) wklExpandTextForField(panel_, field, 0);
+  for (short field : {PMTEDT_FIELD_CONTRACT, PMTEDT_FIELD_CONTRACT_ITEM}) {
+    if (session_.ContractsActive()) wklExpandTextForField(panel_, field, 0);
+    else wklHideFieldWithText(panel_, field, 1);
+  }
+  for (short field : {PMTEDT_FIELD_JOB, PMTEDT_FIELD_EXTRA}) {
+    if (session_.JobCostActive()) wklExpandTextForField(panel_, field, 0);
+    else wklHideFieldWithText(panel_, field, 1);
+  }
+  for (short field : {PMTEDT_FIELD_REFERENCE, PMTEDT_FIELD_AMOUNT}) wklExpandTextForField(panel_, field, 0);
+
+  arActivityInfo& context = *session_.Context();
+  arActivityNode& payment = *context.current;
+  const short file = context.activity_file;
+  const short type_field = xio_num(file, 2, AR_ACTIVITY_RECORD, "APMTTYP");
+  char text[64];
+  for (short item = 1; xio_get_item_alpha(file, type_field, item, text, sizeof text) == XIO_OK; ++item)
+    xw_ins_combo(panel_, PMTEDT_FIELD_TYPE, item, text);
+  ar_put_field_number(panel_, PMTEDT_FIELD_TYPE, payment.APMTTYP);
+  ar_put_field_text(panel_, PMTEDT_FIELD_PAYMENT, payment.APMT);
+  ar_put_field_text(panel_, PMTEDT_FIELD_INVOICE, payment.AINV);
+  ar_put_field_text(panel_, PMTEDT_FIELD_BANK, payment.APMTBNK);
+  ar_put_field_date(panel_, PMTEDT_FIELD_DEPOSIT_DATE, payment.APMTDDT);
+  ar_put_field_text(panel_, PMTEDT_FIELD_DEPOSIT, payment.APMTDID);
+  ar_put_field_text(panel_, PMTEDT_FIELD_CONTRACT, code_text(XK_CONTRACT, payment.ACNTRT));
+  ar_put_field_text(panel_, PMTEDT_FIELD_CONTRACT_ITEM, code_text(XK_CONTRACT_ITEM, payment.ACNTRTI));
+  ar_put_field_text(panel_, PMTEDT_FIELD_JOB, code_text(XK_JOB, payment.AJOB));
+  ar_put_field_text(panel_, PMTEDT_FIELD_EXTRA, payment.AEXTRA);
+  ar_put_field_text(panel_, PMTEDT_FIELD_REFERENCE, payment.AREF);
+  ar_put_field_text(panel_, PMTEDT_FIELD_DESCRIPTION, payment.ADESC);
+  ar_put_field_number(panel_, PMTEDT_FIELD_AMOUNT, payment.APPAMT + payment.AAMT);
+
+  grid_ = std::make_unique<ADJPdistGrid>(static_cast<short>(session_.Task().ID()), session_.Screen(), panel_, "ADJUST",
+                                         "PMTFGRD", "PMTSGRD", 1, &context, session_.LedgerUpdate(),
+                                         session_.JobCostUpdate(), session_.Contracts(), nullptr,
+                                         session_.PrintFile(201), session_.PrintFile(202));
+  if (session_.PaymentView()) grid_->SetupColumns(*session_.PaymentView());
+  ar_place_grid_below_panel(panel_, *grid_);
+  OpenDistributions(false);
+  if (payment.APMTTYP == AR_PAYMENT_PREPAYMENT) {
+    xw_field_def def{};
+    xw_get_field_def(panel_, PMTEDT_FIELD_CONTRACT, &def);
+    def.output_only = 0;
+    xw_chg_field(panel_, PMTEDT_FIELD_CONTRACT, &def);
+    opening_prepayment_ = payment.APPAMT;
+  }
+  xw_set_active_window(panel_);
+  xw_wr_panel(panel_);
+  xw_set_active_field(panel_, PMTEDT_FIELD_REFERENCE);
+  DrawAttachmentIcon();
+}
+
+void arPaymentEditWindow::DrawButtons() {
+  xw_clr_button(panel_, 0);
+  xw_draw_button(panel_, C3_BUTTON_FINISH, "~Finish", 0, 0, XW_BUTTON_DEFAULT);
+  xw_draw_button(panel_, C3_BUTTON_CANCEL, "Cancel", 0, 0, 0);
+  xw_draw_button(panel_, C3_BUTTON_ATTACH, "~Attach...", 0, 0, 0);
+  xw_draw_button(panel_, ADJ_BUTTON_DISTRIBUTIONS, "D~istributions", 0, 0, 0);
+}
+
+void arPaymentEditWindow::DrawAttachmentIcon() {
+  if (icon_) xw_clr_icon(panel_, icon_);
+  icon_ = xw_draw_icon(panel_, kAttachmentIconRow, kAttachmentIconColumn,
+                       ar_activity_has_attachments(session_) ? kAttachmentsIcon : kNoAttachmentsIcon, 0, 0);
+}
+
+void arPaymentEditWindow::EditAttachments() {
+  if (ar_edit_activity_attachments(session_, panel_, "<307F>")) DrawAttachmentIcon();
+}
+
+void arPaymentEditWindow::ShowAttachmentList() { ar_show_activity_attachment_list(session_); }
+
+void arPaymentEditWindow::OpenDistributions(bool entered) {
+  xw_clr_button(panel_, 0);
+  if (entered) {
+    grid_->SetExitStatus(C3_EXIT_STAY);
+    focus_.GiveToGrid();
+    grid_->SetActiveField();
+    return;
+  }
+  // The loaded lines carry the payment's own amounts in entry terms; they become what the grid
+  // edits. (The common library's balance lines would zero them: a payment edit changes its own.)
+  session_.LoadDistributions(false);
+  session_.MoveOutstandingToAmounts(true);
+  grid_->ResetLines();
+}
+
+bool arPaymentEditWindow::ValidateField(short field, short next_field) {
+  if (field != PMTEDT_FIELD_AMOUNT) return true;
+  arActivityNode& payment = *session_.Context()->current;
+  const double entered = ar_field_value(panel_, PMTEDT_FIELD_AMOUNT).number;
+  if (payment.APMTTYP == AR_PAYMENT_PREPAYMENT) {
+    if (cents(opening_prepayment_) > cents(entered)) {
+      payment.APPAMT = entered - opening_prepayment_;
+      if (!session_.ConfirmPrepaymentExcess(0)) {
+        wklRCString().Display(XW_MSG_STOP, kMsgPrepaymentApplied, "changed");
+        payment.APPAMT = opening_prepayment_;
+        xw_set_active_field(panel_, PMTEDT_FIELD_AMOUNT);
+        return false;
+      }
+    }
+    payment.APPAMT = entered;
+  }
+  if (next_field > field) OpenDistributions(true);
+  return true;
+}
+
+void arPaymentEditWindow::TakePanelChanges() {
+  arActivityNode& payment = *session_.Context()->current;
+  bool contract_changed = false, text_changed = false;
+  if (ar_field_changed(panel_, PMTEDT_FIELD_CONTRACT)) {
+    std::string contract = ar_field_value(panel_, PMTEDT_FIELD_CONTRACT).alpha;
+    xk_unformat_field(XK_CONTRACT, 0, &contract);
+    if (contract != payment.ACNTRT) {
+      ar_put_fixed(payment.ACNTRT, contract.c_str());
+      contract_changed = true;
+    }
+  }
+  const struct {
+    short field;
+    char* text;
+    size_t size;
+  } texts[] = {{PMTEDT_FIELD_REFERENCE, payment.AREF, sizeof payment.AREF},
+               {PMTEDT_FIELD_DESCRIPTION, payment.ADESC, sizeof payment.ADESC}};
+  for (const auto& [field, text, size] : texts) {
+    if (!ar_field_changed(panel_, field)) continue;
+    const std::string typed = ar_field_value(panel_, field).alpha;
+    if (typed == text) continue;
+    std::snprintf(text, size, "%s", typed.c_str());
+    text_changed = true;
+  }
+  payment.state = contract_changed ? AR_NODE_CHANGED : text_changed ? AR_NODE_REFERENCE : AR_NODE_UNCHANGED;
+  for (arTransactionNode* line = payment.lines ? ar_first_line(payment.lines) : nullptr; line; line = line->next) {
+    if (line->state != AR_LINE_UNCHANGED) payment.state = AR_NODE_ADJUSTED;
+    std::memcpy(line->TREF, payment.AREF, sizeof line->TREF);
+    std::memcpy(line->TDESC, payment.ADESC, sizeof line->TDESC);
+    std::memcpy(line->TCNTRT, payment.ACNTRT, sizeof line->TCNTRT);
+    if (contract_changed) line->state = AR_LINE_CHANGED;
+  }
+}
+
+bool arPaymentEditWindow::Finish() {
+  if (grid_) grid_->SetExitStatus(C3_EXIT_STAY);
+  arActivityInfo& context = *session_.Context();
+  arActivityNode* const kept = context.current;
+  arActivityNode& payment = *session_.RewindActivityList(true);
+  for (arTransactionNode* line = payment.lines ? ar_first_line(payment.lines) : nullptr; line; line = line->next) {
+    line->TGLJRN = session_.AdjustmentJournal();
+    line->line_mark = AR_LINE_MARK_EDITED;
+  }
+  const double entered = ar_field_value(panel_, PMTEDT_FIELD_AMOUNT).number;
+  const auto stay = [&] {
+    context.current = kept;
+    return false;
+  };
+  if (cents(entered) != ar_payment_distributed_cents(payment)) {
+    const std::string term = wklRepTermCode("<307F>");
+    wklRCString().Display(XW_MSG_STOP, kMsgNotBalanced, term, term);
+    return stay();
+  }
+  if (payment.APMTTYP == AR_PAYMENT_PREPAYMENT) payment.APPAMT = entered;
+  else payment.AAMT = entered;
+
+  const short file = context.activity_file;
+  if (!read_activity_record(session_)) return stay();
+  const double stored_amount = ar_record_value(file, AR_ACTIVITY_RECORD, "AAMT").number;
+  xio_clr_record(file, kDepositRecord);
+  ar_put_record_text(file, kDepositRecord, "DBANK", payment.APMTBNK);
+  x_value_def date{};
+  date.date = payment.APMTDDT;
+  xio_put_field(file, kDepositRecord, xio_num(file, 2, kDepositRecord, "DDATE"), &date);
+  ar_put_record_text(file, kDepositRecord, "DID", payment.APMTDID);
+  if (xio_rd_record(file, kDepositRecord, 0, 0) != XIO_OK) {
+    wklRCString().Display(XW_MSG_STOP, kMsgDepositNotFound);
+    return stay();
+  }
+  // The record's AAMT is in receivable terms (a payment lowers it), the node's as entered.
+  if (cents(payment.AAMT) + cents(stored_amount) + cents(ar_record_value(file, kDepositRecord, "DAMT").number) < 0) {
+    wklRCString().Display(XW_MSG_STOP, kMsgNegativeDeposit);
+    return stay();
+  }
+  TakePanelChanges();
+  if (payment.state == AR_NODE_UNCHANGED) {
+    wklRCString().Display(XW_MSG_INFORMATION, kMsgNoChanges);
+    return true;
+  }
+  xw_start_wait("");
+  // Every changed line's accounts are checked at its date before anything is written.
+  const bool stored = session_.UpdateActivity(false) == XIO_OK;
+  xw_stop_wait();
+  return stored ? true : stay();
+}
+
+void arPaymentEditWindow::Cancel() {
+  grid_.reset();
+  Close();
+}
+
+void arPaymentEditWindow::Close() {
+  assert(step_ == Step::Editing);
+  step_ = Step::Closed;
+  xw_cls_window(panel_);
+}
