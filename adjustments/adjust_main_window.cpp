@@ -9,6 +9,7 @@
 
 #include "adjustments/activity_filter.h"
 #include "adjustments/adjust_session.h"
+#include "adjustments/change_customer_window.h"
 #include "adjustments/invoice_adjust_window.h"
 #include "adjustments/payment_unapply.h"
 #include "adjustments/void_window.h"
@@ -716,7 +717,7 @@ void arAdjustMainWindow::UpdateButtons() {
   else xw_unhighlight_button(panel_, kAdjustButton);
   set(kEditButton, false);
   set(kApplyButton, usable && !adjusted && unapply && !apply_label_);
-  set(kChangeCustomerButton, false);
+  set(kChangeCustomerButton, usable && payment);
   set(kFilterButton, mode_ == AR_ADJUST_FILTER_ACTIVITY);
   set(kVoidButton, usable && !adjusted && (invoice_status || activity_list) && !(payment && deposit_closed));
   set(kListButton, xw_active_field(panel_) == kCustomer);
@@ -725,10 +726,15 @@ void arAdjustMainWindow::UpdateButtons() {
 
 bool arAdjustMainWindow::PaymentAdjusted() {
   const arAdjustRow* row = SelectedRow();
-  if (!row || row->kind != AR_ROW_PAYMENT) return false;
+  return row && PaymentAdjusted(customer_, *row);
+}
+
+bool arAdjustMainWindow::PaymentAdjusted(const std::string& customer, const arAdjustRow& payment) {
+  const arAdjustRow* row = &payment;
+  if (row->kind != AR_ROW_PAYMENT) return false;
   const short file = session_.Context()->activity_file;
   constexpr short A = AR_ACTIVITY_RECORD;
-  const arStatusKey key = key_of(customer_, *row);
+  const arStatusKey key = key_of(customer, *row);
   ar_put_item_key(file, A, key);
   ar_put_record_number(file, A, "ASEQ", row->activity_sequence);
   if (xio_rd_record(file, A, 0, 0) != XIO_OK) return false;
@@ -1002,8 +1008,14 @@ void arAdjustMainWindow::RunAction(Action action) {
       // Applying a credit is not offered by this window yet.
       Refuse();
       return;
+    case Action::ChangeCustomer:
+      if (auto* window = new arChangeCustomerWindow(session_, *this); !window->Open()) {
+        delete window;
+        Refuse();
+      }
+      return;
     default:
-      // Edit and Change customer are not offered by this window yet.
+      // Edit is not offered by this window yet.
       Refuse();
       return;
   }
