@@ -9,6 +9,7 @@
 
 #include "adjustments/activity_filter.h"
 #include "adjustments/adjust_session.h"
+#include "adjustments/apply_credit.h"
 #include "adjustments/change_customer_window.h"
 #include "adjustments/invoice_adjust_window.h"
 #include "adjustments/payment_unapply.h"
@@ -22,6 +23,7 @@
 #include "app/task.h"
 #include "entry/activity_records.h"
 #include "entry/attachment_list.h"
+#include "entry/invoice_selection.h"
 #include "entry/tax_lines.h"
 #include "platform/app/progress.h"
 #include "platform/base/date.h"
@@ -227,6 +229,10 @@ short arAdjustMainWindow::OnMessage(short message, short field, short type, shor
       return 1;
     case arActivityFilter::kFilterChanged:
       FilterChanged();
+      return 1;
+    case AR_MSG_SELECTION_ENDED:
+      if (apply_) apply_->Commit(field != AR_SELECTION_CANCELLED);
+      apply_.reset();
       return 1;
     case XW_MSG_DESTROYED:
       ReleaseRow();
@@ -716,7 +722,9 @@ void arAdjustMainWindow::UpdateButtons() {
   if (adjust && xw_active_field(panel_) == kList) xw_highlight_button(panel_, kAdjustButton);
   else xw_unhighlight_button(panel_, kAdjustButton);
   set(kEditButton, false);
-  set(kApplyButton, usable && !adjusted && unapply && !apply_label_);
+  const bool credit = row && activity_list && row->status_type == AR_STATUS_UNAPPLIED && row->adjustment_type != 8 &&
+                      row->adjustment_type != 9;
+  set(kApplyButton, usable && !adjusted && (apply_label_ ? credit : unapply));
   set(kChangeCustomerButton, usable && payment);
   set(kFilterButton, mode_ == AR_ADJUST_FILTER_ACTIVITY);
   set(kVoidButton, usable && !adjusted && (invoice_status || activity_list) && !(payment && deposit_closed));
@@ -1005,8 +1013,12 @@ void arAdjustMainWindow::RunAction(Action action) {
         ReleaseRow();
         return;
       }
-      // Applying a credit is not offered by this window yet.
-      Refuse();
+      apply_ = std::make_unique<arApplyCredit>(
+          session_, mode_ == AR_ADJUST_FILTER_ACTIVITY && filter_ ? filter_->BuildConditions() : short{0});
+      if (!apply_->Opened()) {
+        apply_.reset();
+        ReleaseRow();
+      }
       return;
     case Action::ChangeCustomer:
       if (auto* window = new arChangeCustomerWindow(session_, *this); !window->Open()) {
