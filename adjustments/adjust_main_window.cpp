@@ -734,15 +734,15 @@ void arAdjustMainWindow::UpdateButtons() {
 
 bool arAdjustMainWindow::PaymentAdjusted() {
   const arAdjustRow* row = SelectedRow();
-  return row && PaymentAdjusted(customer_, *row);
+  return row && PaymentAdjusted(*row);
 }
 
-bool arAdjustMainWindow::PaymentAdjusted(const std::string& customer, const arAdjustRow& payment) {
-  const arAdjustRow* row = &payment;
+bool arAdjustMainWindow::PaymentAdjusted(const arAdjustRow& selected) {
+  const arAdjustRow* row = &selected;
   if (row->kind != AR_ROW_PAYMENT) return false;
   const short file = session_.Context()->activity_file;
   constexpr short A = AR_ACTIVITY_RECORD;
-  const arStatusKey key = key_of(customer, *row);
+  const arStatusKey key = key_of(customer_, *row);
   ar_put_item_key(file, A, key);
   ar_put_record_number(file, A, "ASEQ", row->activity_sequence);
   if (xio_rd_record(file, A, 0, 0) != XIO_OK) return false;

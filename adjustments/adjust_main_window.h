@@ -112,10 +112,10 @@ class arAdjustMainWindow {
   qvioAttachments* CustomerAttachments() const { return customer_attachments_.get(); }
 
   // ---- the actions ---------------------------------------------------------------------------
-  // Whether the selected payment was adjusted after it (its activity record is read).
+  // Whether the selected payment, or the payment of a row, was adjusted after it (its activity
+  // record is read).
   bool PaymentAdjusted();
-  // The same for a payment of the customer named by a row's data.
-  bool PaymentAdjusted(const std::string& customer, const arAdjustRow& payment);
+  bool PaymentAdjusted(const arAdjustRow& row);
   // The checks before an action; false when refused (the user was told).
   bool CheckAction(Action action);
   // Locks the selected row's records and loads its activity into the context; false when the

@@ -474,7 +474,7 @@ bool arChangeCustomerWindow::Change(arActivityNode* payment, arActivityNode*& cr
       row.kind = static_cast<short>(activity.ATYPE);
       row.adjustment_type = activity.AADJTYN;
       row.payment_type = activity.APMTTYP;
-      if (main_window_.PaymentAdjusted(activity.ACUST, row)) {
+      if (main_window_.PaymentAdjusted(row)) {
         show_refusal(kMsgAlreadyAdjusted);
         ok = false;
       } else {
