@@ -9,6 +9,7 @@
 
 #include "adjustments/activity_filter.h"
 #include "adjustments/adjust_session.h"
+#include "adjustments/adjustment_edit_window.h"
 #include "adjustments/apply_credit.h"
 #include "adjustments/change_customer_window.h"
 #include "adjustments/invoice_adjust_window.h"
@@ -721,7 +722,8 @@ void arAdjustMainWindow::UpdateButtons() {
   set(kAdjustButton, adjust);
   if (adjust && xw_active_field(panel_) == kList) xw_highlight_button(panel_, kAdjustButton);
   else xw_unhighlight_button(panel_, kAdjustButton);
-  set(kEditButton, false);
+  set(kEditButton, usable && !deposit_closed && activity_list && row->kind == AR_ROW_ADJUSTMENT &&
+                       (row->adjustment_type == 6 || row->adjustment_type == 7));
   const bool credit = row && activity_list && row->status_type == AR_STATUS_UNAPPLIED && row->adjustment_type != 8 &&
                       row->adjustment_type != 9;
   set(kApplyButton, usable && !adjusted && (apply_label_ ? credit : unapply));
@@ -1026,10 +1028,12 @@ void arAdjustMainWindow::RunAction(Action action) {
         Refuse();
       }
       return;
-    default:
-      // Edit is not offered by this window yet.
-      Refuse();
+    case Action::Edit: {
+      auto window = std::make_unique<arAdjustmentEditWindow>(session_);
+      if (locked_row_.kind == AR_ROW_ADJUSTMENT && window->Open()) window.release();
+      else Refuse();
       return;
+    }
   }
 }
 

@@ -33,9 +33,9 @@ arApplyCredit::arApplyCredit(arAdjustSession& session, short conditions) : sessi
   arActivityInfo& context = *session_.Context();
   arActivityNode* credit = context.current;
   if (!credit) return;
+  // Its lines in entry terms, as the loader gives them.
   session_.LoadDistributions(true);
   session_.MoveOutstandingToAmounts(true);
-  ar_reverse_tran_sign(ar_first_line(credit->lines));
   // The applications the selection builds become the current list; the credit waits aside.
   context.previous = credit;
   context.current = nullptr;
@@ -149,13 +149,8 @@ bool arApplyCredit::Apply() {
     line->TGLJRN = session_.AdjustmentJournal();
     line->line_mark = kApplicationMark;
     line->state = consumed ? AR_LINE_CONSUMED : AR_LINE_ADJUSTED;
-    if (!consumed && line != credit_line) {
-      // Back in entry terms: only the first line changes.
-      line->TAMT = -line->TAMT;
-      line->retainage = -line->retainage;
-      line->RUNTBIL = -line->RUNTBIL;
-      others += line->TAMT;
-    }
+    // Only the first line changes.
+    if (!consumed && line != credit_line) others += line->TAMT;
   }
   if (!consumed) {
     credit->AAMT = static_cast<double>(cents(credit->AAMT) - total);
