@@ -11,6 +11,7 @@
 #include "app/binding.h"
 #include "platform/io/io.h"
 #include "tests/adjustments/main_window/adjust_window_company.h"
+#include "tests/support/another_user.h"
 #include "tests/support/faults.h"
 #include "tests/support/killed_at.h"
 
@@ -191,6 +192,28 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoTransaction", [](ChangeCustomer&) { ASSERT_EQ(xio_start_transaction(), XIO_OK); }, false, "NEWCO",
                     "answer OK\nexpect message 11041\n"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A deposit item another user holds stops the change at its rewrite: the activities written before
+// it in the same transaction are taken back, and the window stays open.
+TEST_F(ChangeCustomer, ADepositItemAnotherUserHoldsStopsTheChange) {
+  OpenOnCheck77();
+  testsupport::AnotherUser other(folder_, []() -> short {
+    arFileOpenRequest request{};
+    request.command_id = 3100;
+    request.kind = 1;
+    if (const short opened = AR_OPEN_ACTIVITY_FILE(&request, 0, 0)) return opened;
+    for (short read = xio_rd_first(request.file, 5, 0, 0); read == XIO_OK; read = xio_rd_next(request.file, 5, 0, 0))
+      if (std::string(ar_record_value(request.file, 5, "PDEPID").alpha) == "DEP2") return xio_lock_record(request.file, 5);
+    return XIO_NO_RECORD;
+  });
+  ASSERT_EQ(other.answer(), 0);
+  const std::vector<std::string> before = ReceivableRecords();
+  Play(MoveTo("NEWCO") +
+       "answer OK\nexpect message \"The customer cannot be changed.\\n\\nDeposit item could not be locked. (AR0705)\"\n"
+       "expect window ADJUST/CHGCUST\n");
+  EXPECT_EQ(ReceivableRecords(), before);
+  EXPECT_EQ(DepositItem().text("PCUST"), "BRIGHT");
+}
 
 // A closed period that takes entries asks once; keeping the date writes the change on it.
 TEST_F(ChangeCustomer, AClosedPeriodThatTakesEntriesIsAskedOnce) {
