@@ -482,7 +482,10 @@ bool arChangeCustomerWindow::Change(arActivityNode* payment, arActivityNode*& cr
         VoidActivity();
       }
     }
-    if (position) xio_restore_record(file, position);
+    if (position) {
+      xio_restore_record(file, position);
+      xio_unsave_record(file, position);
+    }
   }
   if (ok && zc_round(total) != zc_round(deposit_amount_)) {
     ar_message_box_id(kMsgAppliedToMany, MB_ICONSTOP, kAppliedToManyHelp, kAppliedToManyTopic);
@@ -522,7 +525,10 @@ bool arChangeCustomerWindow::Change(arActivityNode* payment, arActivityNode*& cr
 }
 
 void arChangeCustomerWindow::Release() {
-  if (saved_customer_) xio_restore_record(session_.Context()->master_file, saved_customer_);
+  if (saved_customer_) {
+    xio_restore_record(session_.Context()->master_file, saved_customer_);
+    xio_unsave_record(session_.Context()->master_file, saved_customer_);
+  }
   saved_customer_ = 0;
   session_.FreeActivityLists();
   accounts_.clear();
