@@ -9,6 +9,9 @@
 
 #include "adjustments/activity_filter.h"
 #include "adjustments/adjust_session.h"
+#include "adjustments/adjustment_edit_window.h"
+#include "adjustments/apply_credit.h"
+#include "adjustments/change_customer_window.h"
 #include "adjustments/invoice_adjust_window.h"
 #include "adjustments/payment_adjust_window.h"
 #include "adjustments/invoice_edit_window.h"
@@ -23,6 +26,7 @@
 #include "app/task.h"
 #include "entry/activity_records.h"
 #include "entry/attachment_list.h"
+#include "entry/invoice_selection.h"
 #include "entry/tax_lines.h"
 #include "platform/app/progress.h"
 #include "platform/base/date.h"
@@ -228,6 +232,10 @@ short arAdjustMainWindow::OnMessage(short message, short field, short type, shor
       return 1;
     case arActivityFilter::kFilterChanged:
       FilterChanged();
+      return 1;
+    case AR_MSG_SELECTION_ENDED:
+      if (apply_) apply_->Commit(field != AR_SELECTION_CANCELLED);
+      apply_.reset();
       return 1;
     case XW_MSG_DESTROYED:
       ReleaseRow();
@@ -715,11 +723,15 @@ void arAdjustMainWindow::UpdateButtons() {
   set(kAdjustButton, adjust);
   if (adjust && xw_active_field(panel_) == kList) xw_highlight_button(panel_, kAdjustButton);
   else xw_unhighlight_button(panel_, kAdjustButton);
-  // Editing an adjustment is not offered by this window yet.
-  set(kEditButton, usable && !adjusted && !deposit_closed && row->kind != AR_ROW_ADJUSTMENT &&
-                       (invoice_status || activity_list));
-  set(kApplyButton, usable && !adjusted && unapply && !apply_label_);
-  set(kChangeCustomerButton, false);
+  const bool edit_entry = usable && !adjusted && !deposit_closed && row->kind != AR_ROW_ADJUSTMENT &&
+                          (invoice_status || activity_list);
+  const bool edit_adjustment = usable && !deposit_closed && activity_list && row->kind == AR_ROW_ADJUSTMENT &&
+                               (row->adjustment_type == 6 || row->adjustment_type == 7);
+  set(kEditButton, edit_entry || edit_adjustment);
+  const bool credit = row && activity_list && row->status_type == AR_STATUS_UNAPPLIED && row->adjustment_type != 8 &&
+                      row->adjustment_type != 9;
+  set(kApplyButton, usable && !adjusted && (apply_label_ ? credit : unapply));
+  set(kChangeCustomerButton, usable && payment);
   set(kFilterButton, mode_ == AR_ADJUST_FILTER_ACTIVITY);
   set(kVoidButton, usable && !adjusted && (invoice_status || activity_list) && !(payment && deposit_closed));
   set(kListButton, xw_active_field(panel_) == kCustomer);
@@ -1006,16 +1018,29 @@ void arAdjustMainWindow::RunAction(Action action) {
         ReleaseRow();
         return;
       }
-      // Applying a credit is not offered by this window yet.
-      Refuse();
+      apply_ = std::make_unique<arApplyCredit>(
+          session_, mode_ == AR_ADJUST_FILTER_ACTIVITY && filter_ ? filter_->BuildConditions() : short{0});
+      if (!apply_->Opened()) {
+        apply_.reset();
+        ReleaseRow();
+      }
       return;
-    case Action::Edit:
-      if (locked_row_.kind == AR_ROW_ADJUSTMENT || !ar_open_edit_window(session_)) Refuse();
+    case Action::ChangeCustomer:
+      if (auto* window = new arChangeCustomerWindow(session_, *this); !window->Open()) {
+        delete window;
+        Refuse();
+      }
       return;
-    default:
-      // Change customer is not offered by this window yet.
-      Refuse();
+    case Action::Edit: {
+      if (locked_row_.kind != AR_ROW_ADJUSTMENT) {
+        if (!ar_open_edit_window(session_)) Refuse();
+        return;
+      }
+      auto window = std::make_unique<arAdjustmentEditWindow>(session_);
+      if (window->Open()) window.release();
+      else Refuse();
       return;
+    }
   }
 }
 

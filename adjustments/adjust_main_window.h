@@ -18,6 +18,7 @@
 #include "platform/base/value.h"
 
 class arActivityFilter;
+class arApplyCredit;
 class arAdjustSession;
 class qvioAttachments;
 
@@ -161,6 +162,8 @@ class arAdjustMainWindow {
   arAdjustRow locked_row_{};
   std::vector<std::unique_ptr<arAdjustRow>> rows_;
   std::unique_ptr<arActivityFilter> filter_;
+  // The credit being applied while the selection window is open.
+  std::unique_ptr<arApplyCredit> apply_;
 };
 
 // The procedure of the panel "ADJUST"/"MAIN"; its data is the window object.

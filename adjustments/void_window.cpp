@@ -204,36 +204,8 @@ short arVoidWindow::Void() {
     }
   }
 
-  // The lines, their amounts taken back.
-  session_.LoadDistributions(true);
-  session_.MoveOutstandingToAmounts(true);
-  ar_reverse_tran_sign(ar_first_line(activity->lines));
   const bool reverses = Reverses();
-  activity->state = reverses ? AR_NODE_REVERSED : AR_NODE_REPLACED;
-  for (arTransactionNode* line = ar_first_line(activity->lines); line; line = line->next) {
-    line->TGLJRN = session_.AdjustmentJournal();
-    line->line_mark = AR_LINE_MARK_VOIDED;
-  }
-  if (!has_amounts(ar_first_line(activity->lines))) {
-    std::string customer = activity->ACUST;
-    xk_format_field(300, 0, &customer);
-    const zp_print_file_def* list = session_.PrintFile(ZP_ADDITIONAL_INFORMATION);
-    zp_put_info(list->handle, 1, nullptr, 0, wklRCString().Get(kMsgVoidedEmpty, activity->AINV, customer));
-  }
-  if (reverses) {
-    for (arTransactionNode* line = ar_first_line(activity->lines); line; line = line->next) {
-      // The lines of a reversing activity are in record terms.
-      const int sign = ar_line_sign(*line, *activity);
-      line->TAMT *= sign;
-      line->retainage *= sign;
-      line->RUNTBIL *= sign;
-      line->state = AR_LINE_VOIDED;
-      put(line->TDESC, kVoidedText);
-    }
-  } else {
-    context.previous = context.current;
-    context.current = nullptr;
-  }
+  ar_void_loaded_activity(session_, reverses);
   if (activity->AADJTYN == kNsfAdjustment) {
     const double charge = NsfCharge(session_, *activity);
     if (charge != 0) AddNsfReversal(session_, *activity, charge);
@@ -274,6 +246,46 @@ short arVoidWindow::Void() {
     if (result == 0) result = ended;
   }
   return result;
+}
+
+void ar_void_loaded_activity(arAdjustSession& session, bool reverses) {
+  arActivityInfo& context = *session.Context();
+  arActivityNode* activity = context.current;
+  // The lines, their amounts taken back.
+  session.LoadDistributions(true);
+  session.MoveOutstandingToAmounts(true);
+  ar_reverse_tran_sign(ar_first_line(activity->lines));
+  activity->state = reverses ? AR_NODE_REVERSED : AR_NODE_REPLACED;
+  for (arTransactionNode* line = ar_first_line(activity->lines); line; line = line->next) {
+    line->TGLJRN = session.AdjustmentJournal();
+    line->line_mark = AR_LINE_MARK_VOIDED;
+  }
+  if (!has_amounts(ar_first_line(activity->lines))) {
+    std::string customer = activity->ACUST;
+    xk_format_field(300, 0, &customer);
+    const zp_print_file_def* list = session.PrintFile(ZP_ADDITIONAL_INFORMATION);
+    zp_put_info(list->handle, 1, nullptr, 0, wklRCString().Get(kMsgVoidedEmpty, activity->AINV, customer));
+  }
+  if (reverses) {
+    for (arTransactionNode* line = ar_first_line(activity->lines); line; line = line->next) {
+      // The lines of a reversing activity are in record terms.
+      const int sign = ar_line_sign(*line, *activity);
+      line->TAMT *= sign;
+      line->retainage *= sign;
+      line->RUNTBIL *= sign;
+      line->state = AR_LINE_VOIDED;
+      put(line->TDESC, kVoidedText);
+    }
+    return;
+  }
+  // Voided in place: the stored image goes to the front of the previous list.
+  if (activity->previous) activity->previous->next = activity->next;
+  if (activity->next) activity->next->previous = activity->previous;
+  context.current = activity->previous ? activity->previous : activity->next;
+  activity->previous = nullptr;
+  activity->next = ar_first_activity(context.previous);
+  if (activity->next) activity->next->previous = activity;
+  context.previous = activity;
 }
 
 double NsfCharge(arAdjustSession& session, const arActivityNode& voided) {

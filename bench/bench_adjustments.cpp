@@ -9,6 +9,10 @@
 // BM_ListAllActivity: the main window lists "All activity" of a customer with 9,999 items (the
 // list's limit), against plain SQLite reading the same status and activity rows, a query for the
 // items and one for each item's activity, as the window reads them.
+// BM_FilterActivityOnJob: the main window lists "Filter activity" on job J100 (unapplied activity
+// hidden) for the same customer with 50,000 distributions, the job only on the distributions of
+// every third item, against plain SQLite reading the items, each item's distributions until one
+// carries the job, and the activity of the items that do.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "adjustments/adjust_main_window.h"
@@ -43,6 +48,9 @@ constexpr int kInvoices = 1000;
 constexpr int kAdjustmentsPerInvoice = 10;
 constexpr int kAdjustments = kInvoices * kAdjustmentsPerInvoice;
 constexpr int kListedItems = arAdjustMainWindow::kMaxRows;
+constexpr int kDistributions = 50000;
+// Every third item has the job on its distributions.
+constexpr int kItemsOnTheJob = (kListedItems + 2) / 3;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -204,6 +212,15 @@ class Listing : public adjusttest::AdjustWindowCompany {
                              "(ACUST, ASTYPE, ADATE, ASSEQ, ASEQ, ATYPE, ASTAT, AINV, AACTDAT, AAMT) " +
                              benchplain::numbers(kListedItems) + "SELECT " + item +
                              ", 1, 1, 2, printf('N%05d', i), date('2024-01-01', printf('+%d days', i % 300)), 10000 FROM n");
+    // The distributions of item i % items, the job on those of every third item.
+    const std::string of_item = "'NEWCO', 2, date('2024-01-01', printf('+%d days', (i % " +
+                                std::to_string(kListedItems) + ") % 300)), (i % " + std::to_string(kListedItems) +
+                                ") / 300 + 1";
+    benchplain::exec(db, "INSERT INTO " + benchplain::table_with(db, "RJOB", "ACTIVITY.ARA") +
+                             "(RCUST, RSTYPE, RDATE, RSSEQ, RASEQ, RDSEQ, RTYPE, RJOB, RAMT) " +
+                             benchplain::numbers(kDistributions) + "SELECT " + of_item + ", 1, i / " +
+                             std::to_string(kListedItems) + " + 1, 1, CASE WHEN (i % " + std::to_string(kListedItems) +
+                             ") % 3 = 0 THEN 'J100' ELSE '' END, 2000 FROM n");
     benchplain::exec(db, "COMMIT");
   }
   ~Listing() override { TearDown(); }
@@ -225,6 +242,63 @@ class Listing : public adjusttest::AdjustWindowCompany {
     ui::SetBackground(true);
     if (window.RowCount() != kListedItems) throw std::runtime_error("the list holds " + std::to_string(window.RowCount()) + " rows");
     return {seconds, progress.percent};
+  }
+
+  // The main window on NEWCO in "Filter activity", its filter window open; answers the seconds of
+  // accepting the filter on job J100 with unapplied activity hidden (the list rebuilt) and the
+  // progress shown meanwhile.
+  std::pair<double, int> FilterOnJob() {
+    Enter("type 8 \"03/20/2024\"\ntype 1 \"NEWCO\"\nkey Tab\nselect 9 5\nexpect window ADJUST/FILTER\n");
+    if (HasFailure()) throw std::runtime_error("the filter window did not open on NEWCO");
+    ProgressSeen progress;
+    ui::SetBackground(false);
+    const auto start = Clock::now();
+    Play("type 4 \"J100\"\nselect 7 3\nselect 8 3\nbutton 3\nexpect window ADJUST/MAIN\n");
+    const double seconds = seconds_since(start);
+    ui::SetBackground(true);
+    if (Window().RowCount() != kItemsOnTheJob)
+      throw std::runtime_error("the list holds " + std::to_string(Window().RowCount()) + " rows");
+    return {seconds, progress.percent};
+  }
+
+  // The filter's reads in plain SQLite: NEWCO's items in key order; for each, its distributions
+  // until one carries the job; the activity of those that do. Answers the seconds.
+  double FilterPlainly() {
+    sqlite3* db = handle();
+    const std::string items = "SELECT STYPE, SDATE, SSEQ, SSTAT, SINV, SDRAW, SCNTRT, SCJOB FROM " +
+                              benchplain::table_with(db, "SSTAT", "ACTIVITY.ARA") +
+                              " WHERE SCUST = ?1 ORDER BY SCUST, STYPE, SDATE, SSEQ";
+    const std::string distributions = "SELECT RJOB FROM " + benchplain::table_with(db, "RJOB", "ACTIVITY.ARA") +
+                                      " WHERE RCUST = ?1 AND RSTYPE = ?2 AND RDATE = ?3 AND RSSEQ = ?4 "
+                                      "ORDER BY RASEQ, RDSEQ";
+    const std::string activity =
+        "SELECT ASEQ, ATYPE, ASTAT, AINV, ADRAW, APMT, AADJ, AACTDAT, AAMT, ARETHLD, ARETBLD, APPAMT, AADJACT, "
+        "APMTTYP, AFCAMT FROM " + benchplain::table_with(db, "ASTAT", "ACTIVITY.ARA") +
+        " WHERE ACUST = ?1 AND ASTYPE = ?2 AND ADATE = ?3 AND ASSEQ = ?4 ORDER BY ASEQ";
+    sqlite3_stmt *read_items = nullptr, *read_distributions = nullptr, *read_activity = nullptr;
+    for (auto [sql, s] : {std::pair{&items, &read_items}, std::pair{&distributions, &read_distributions},
+                          std::pair{&activity, &read_activity}})
+      if (sqlite3_prepare_v2(db, sql->c_str(), -1, s, nullptr) != SQLITE_OK) benchplain::fail(db, *sql);
+    long rows = 0;
+    const auto start = Clock::now();
+    sqlite3_bind_text(read_items, 1, "NEWCO", -1, SQLITE_STATIC);
+    while (sqlite3_step(read_items) == SQLITE_ROW) {
+      bool on_job = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(read_items, 7))) == "J100";
+      for (sqlite3_stmt* s : {read_distributions, read_activity}) {
+        sqlite3_bind_text(s, 1, "NEWCO", -1, SQLITE_STATIC);
+        for (int c = 0; c < 3; ++c) sqlite3_bind_value(s, c + 2, sqlite3_column_value(read_items, c));
+      }
+      while (!on_job && sqlite3_step(read_distributions) == SQLITE_ROW)
+        on_job = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(read_distributions, 0))) == "J100";
+      sqlite3_reset(read_distributions);
+      while (on_job && sqlite3_step(read_activity) == SQLITE_ROW)
+        if (sqlite3_column_bytes(read_activity, 3) >= 0) ++rows;
+      sqlite3_reset(read_activity);
+    }
+    const double seconds = seconds_since(start);
+    for (sqlite3_stmt* s : {read_items, read_distributions, read_activity}) sqlite3_finalize(s);
+    if (rows != kItemsOnTheJob) throw std::runtime_error("plain SQLite read " + std::to_string(rows) + " rows");
+    return seconds;
   }
 
   // The same reads in plain SQLite: NEWCO's items in key order, and each item's activity by its
@@ -271,8 +345,21 @@ void BM_ListAllActivity(benchmark::State& state) {
   }
 }
 
+void BM_FilterActivityOnJob(benchmark::State& state) {
+  for (auto _ : state) {
+    try {
+      Listing listing;
+      const auto [seconds, progress] = listing.FilterOnJob();
+      Report(state, seconds, listing.FilterPlainly(), kItemsOnTheJob, "rows", progress);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_PostAdjustments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ListAllActivity)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FilterActivityOnJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -84,6 +84,8 @@ class Store {
     for (arActivityNode* node : previous)
       if (node->ASEQ != 0 && !miscellaneous_receipt(*node) && voided_in_place(*node) && !replaced_by(*node, current))
         voided.push_back(node);
+    for (arActivityNode* node : current)
+      if (consumed(*node)) consume(*node);
     for (arActivityNode* node : current) check_node(*node);
     for (arActivityNode* node : voided) check_node(*node);
     // A removed activity may take posted amounts back in the batch.
@@ -181,8 +183,28 @@ class Store {
 
   static bool known_node_state(short state) { return state >= AR_NODE_UNCHANGED && state <= AR_NODE_REFERENCE; }
 
+  // A consumed line is known only on a consumed credit, which run() took as adjusted to nothing.
   static bool known_line_state(short state) {
     return state == AR_LINE_UNCHANGED || (state >= AR_LINE_ADDED && state <= AR_LINE_VOIDED);
+  }
+
+  // A credit applied in full: every line of an existing activity consumed.
+  static bool consumed(const arActivityNode& node) {
+    if (node.state != AR_NODE_REPLACED || node.ASEQ == 0 || !node.lines) return false;
+    for (const arTransactionNode* line : line_list(node.lines))
+      if (line->state != AR_LINE_CONSUMED) return false;
+    return true;
+  }
+
+  // A consumed credit keeps its records with nothing left in them: its amounts and its lines'
+  // go to nothing, and the batch takes back what its posted lines gave the ledger.
+  static void consume(arActivityNode& node) {
+    node.AAMT = node.ARETHLD = node.ARETBLD = node.APPAMT = node.ADISAMT = node.AFCAMT = 0;
+    node.state = AR_NODE_ADJUSTED;
+    for (arTransactionNode* line : line_list(node.lines)) {
+      line->TAMT = line->retainage = line->RUNTBIL = 0;
+      line->state = AR_LINE_ADJUSTED;
+    }
   }
 
   // Amount types 1 to 8 are the categories of billed work; the named types follow them.

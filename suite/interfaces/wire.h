@@ -48,6 +48,9 @@ inline constexpr short AR_NODE_REFERENCE = 6;  // only the reference or descript
 
 // State of a transaction node (a distribution line).
 inline constexpr short AR_LINE_UNCHANGED = 0;
+// A line of an unapplied credit applied in full (its node AR_NODE_REPLACED on the current list):
+// the credit is consumed, its amounts taken back to nothing in the batch.
+inline constexpr short AR_LINE_CONSUMED = 1;
 inline constexpr short AR_LINE_ADDED = 2;
 inline constexpr short AR_LINE_ADJUSTED = 3;  // its amounts changed
 inline constexpr short AR_LINE_CHANGED = 4;

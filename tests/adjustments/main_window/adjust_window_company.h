@@ -8,6 +8,8 @@
 // with its main window; today is 15 March 2024.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <string>
 #include <vector>
 
@@ -72,6 +74,22 @@ class AdjustWindowCompany : public sessiontest::SessionCompany<> {
       xio_unlock_record(file, AR_STATUS_RECORD);
     }
     FAIL() << "no item of invoice " << invoice;
+  }
+  // The receivables' records of the open items and the transactions, each as text.
+  std::vector<std::string> ReceivableRecords() {
+    std::vector<std::string> records;
+    const auto add = [&](short file, short record_type, short key) {
+      for (const Row& row : artest::rows(file, record_type, key)) {
+        std::string text = std::to_string(record_type);
+        for (const auto& [name, value] : row.fields)
+          text += fmt::format("|{}={} {} {}-{}-{}", name, value.alpha, value.number, value.date.year, value.date.month,
+                              value.date.day);
+        records.push_back(text);
+      }
+    };
+    for (short record_type = AR_STATUS_RECORD; record_type <= 5; ++record_type) add(ActivityFile(), record_type, 0);
+    add(TransactionFile(), 1, 1);
+    return records;
   }
   // The transactions of the batch of the task's run.
   std::vector<Row> BatchTransactions(const std::string& batch) {

@@ -105,8 +105,8 @@ TEST_F(MainWindow, EachModeListsTheCustomersItemsOrTheirActivity) {
 }
 
 // What a selected row allows: Adjust an invoice or a payment, Void and Edit an invoice or a
-// payment whose deposit is neither cleared nor reconciled; Apply and Change customer stay off. A
-// payment applied to an invoice offers Unapply in place of Apply, and Unapply is on.
+// payment whose deposit is neither cleared nor reconciled; Apply stays off. A payment applied to
+// an invoice offers Unapply in place of Apply, and Unapply and Change customer are on.
 TEST_F(MainWindow, TheButtonsFollowTheSelectedRow) {
   const struct {
     short mode, line;
@@ -126,7 +126,7 @@ TEST_F(MainWindow, TheButtonsFollowTheSelectedRow) {
     const auto state = [](bool on) { return on ? std::string(" enabled\n") : std::string(" disabled\n"); };
     EXPECT_NO_THROW(Play("expect button 11" + state(c.adjust) + "expect button 14" + state(c.void_) +
                          "expect button 12" + state(c.edit) + "expect button 13" + state(c.unapply) +
-                         "expect button 15 disabled\n"))
+                         "expect button 15" + state(c.unapply)))
         << at;
     std::string apply;
     for (const ui::Button& b : ui::FindWindow(Window().Panel())->buttons)

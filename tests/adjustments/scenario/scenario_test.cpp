@@ -98,4 +98,44 @@ TEST_F(AdjustScenario, AMacroCreditsDebitsVoidsAndWritesOffInTheWindowsAndPostsT
   EXPECT_EQ(accounts["630000"], 1038000);
 }
 
+// Run 1: ACME's 55012 unapplied (1001 open 10,800.00 more, an unapplied payment of 10,800.00 on
+// 2110-00); BRIGHT's 9871 moved to CITY (1002 open 4,042.50 again, CITY's unapplied payment of
+// 4,042.50 dated 11 March 2026, the deposit item naming CITY). Run 2: the 10,800.00 applied as
+// 10,000.00 to 1001 and 800.00 to 1004; ACME's activity filtered on job J100 with unapplied
+// activity hidden lists only 1001. Each run posts its batch, balanced.
+TEST_F(AdjustScenario, TwoRunsUnapplyMoveApplyAndFilter) {
+  const double open_1001 = Item("ACME", "1001").number("SBALAMT");
+  const double open_1002 = Item("BRIGHT", "1002").number("SBALAMT");
+  PlayMacro(RUN1_MACRO);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Item("ACME", "1001").number("SBALAMT"), open_1001 + 1080000);
+  EXPECT_EQ(Item("BRIGHT", "1002").number("SBALAMT"), open_1002 + 404250);
+  std::map<std::string, double> unapplied;
+  for (const Row& a : artest::rows(Activity(), AR_ACTIVITY_RECORD))
+    if (a.number("ASTYPE") == AR_STATUS_UNAPPLIED) unapplied[a.text("ACUST") + " " + a.text("APMT")] += a.number("AAMT");
+  EXPECT_EQ(unapplied, (std::map<std::string, double>{{"ACME 55012", -1080000}, {"CITY 9871", -404250}}));
+  for (const Row& p : artest::rows(Activity(), 5))
+    if (p.text("PAYMENT") == "9871") {
+      EXPECT_EQ(p.text("PCUST"), "CITY");
+    }
+
+  std::string error;
+  ASSERT_TRUE(app_.PlayMacro(RUN2_MACRO, &error)) << error;
+  EXPECT_EQ(Item("ACME", "1001").number("SBALAMT"), open_1001 + 1080000 - 1000000);
+  EXPECT_EQ(Item("ACME", "1004").number("SBALAMT"), 100000 - 80000);
+  unapplied.clear();
+  for (const Row& a : artest::rows(Activity(), AR_ACTIVITY_RECORD))
+    if (a.number("ASTYPE") == AR_STATUS_UNAPPLIED) unapplied[a.text("ACUST") + " " + a.text("APMT")] += a.number("AAMT");
+  EXPECT_EQ(unapplied, (std::map<std::string, double>{{"ACME 55012", 0}, {"CITY 9871", -404250}}))
+      << "the credit applied in full is consumed";
+
+  // Each run's batch posted once to the ledger, each entry balanced.
+  const short ledger = OpenThrough(3100, GL_OPEN_MASTER_FILE, short{0}, short{0});
+  for (const char* batch : {"1", "2"}) {
+    const std::vector<artest::LedgerEntry> entries = artest::ledger_entries(ledger, batch);
+    EXPECT_THAT(entries, Not(IsEmpty())) << "batch " << batch;
+    for (const artest::LedgerEntry& entry : entries) EXPECT_EQ(entry.credits, entry.debits) << "batch " << batch;
+  }
+}
+
 }  // namespace

@@ -98,22 +98,6 @@ class Void : public AdjustWindowCompany {
       }
     }
   }
-  // The receivables' records of the open items and the transactions, each as text.
-  std::vector<std::string> ReceivableRecords() {
-    std::vector<std::string> records;
-    const auto add = [&](short file, short record_type, short key) {
-      for (const Row& row : artest::rows(file, record_type, key)) {
-        std::string text = std::to_string(record_type);
-        for (const auto& [name, value] : row.fields)
-          text += fmt::format("|{}={} {} {}-{}-{}", name, value.alpha, value.number, value.date.year, value.date.month,
-                              value.date.day);
-        records.push_back(text);
-      }
-    };
-    for (short record_type = AR_STATUS_RECORD; record_type <= 5; ++record_type) add(ActivityFile(), record_type, 0);
-    add(TransactionFile(), 1, 1);
-    return records;
-  }
   // Service management installed, with its interface to AR on.
   static void ServiceManagementOn() {
     ASSERT_NE(xc_open_control_file(1), -1);

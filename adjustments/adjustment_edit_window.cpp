@@ -1,0 +1,346 @@
+#include "adjustments/adjustment_edit_window.h"
+
+#include <string>
+#include <vector>
+
+#include "adjustments/adji_dist_grid.h"
+#include "adjustments/adjust_session.h"
+#include "app/activity.h"
+#include "app/binding.h"
+#include "app/contracts.h"
+#include "app/gl_account_helper.h"
+#include "app/panel_fields.h"
+#include "app/task.h"
+#include "entry/activity_records.h"
+#include "entry/grid_layout.h"
+#include "entry/views.h"
+#include "platform/base/date.h"
+#include "platform/base/debug.h"
+#include "platform/io/io.h"
+#include "platform/text/format.h"
+#include "platform/text/rcstring.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+enum : int { kMsgNoChanges = 10390, kMsgPrepaymentExceeds = 10396 };
+constexpr short kContractTerm = 303, kContractItemTerm = 304, kJobTerm = 16;
+
+std::vector<arTransactionNode*> lines_of(const arActivityNode& node) {
+  std::vector<arTransactionNode*> lines;
+  for (arTransactionNode* line = ar_first_line(node.lines); line; line = line->next) lines.push_back(line);
+  return lines;
+}
+
+std::string formatted(short term, const char* code) {
+  std::string text = code;
+  xk_format_field(term, 0, &text);
+  return text;
+}
+
+}  // namespace
+
+arAdjustmentEditWindow::arAdjustmentEditWindow(arAdjustSession& session) : session_(session) {}
+
+arAdjustmentEditWindow::~arAdjustmentEditWindow() = default;
+
+bool arAdjustmentEditWindow::Open() {
+  if (xw_display_panel(session_.Screen(), "ADJUST", "ADJEDT", static_cast<short>(session_.Task().ID()), ar_adjedt_proc,
+                       this) == 0)
+    return false;
+  xw_refresh();
+  return true;
+}
+
+short ar_adjedt_proc(short window, short message, short field, short type, short id, long a5, long a6) {
+  auto* edit = static_cast<arAdjustmentEditWindow*>(xw_get_data(window));
+  if (!edit) return 1;
+  if (message == XW_MSG_CREATED) edit->SetPanel(window);
+  if (message == XW_MSG_DESTROYED) {
+    edit->OnMessage(message, field, type, id, a5, a6);
+    delete edit;
+    return 1;
+  }
+  return edit->OnMessage(message, field, type, id, a5, a6);
+}
+
+short arAdjustmentEditWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
+  switch (message) {
+    case XW_MSG_BUILT: Init(); return 1;
+    case XW_MSG_DESTROYED:
+      grid_.reset();
+      session_.FreeActivityLists();
+      panel_ = 0;
+      return 1;
+    case XW_MSG_CLOSE_REQUEST: Close(); return 0;
+    case XW_MSG_BUTTON:
+      if (grid_has_focus_) return 1;  // the grid's own button: its event follows
+      if (id == C3_BUTTON_CANCEL) {
+        Close();
+        return 0;
+      }
+      return 1;
+    case XW_MSG_ACTIVATED: OnGridEnded(); return 1;
+    case XW_MSG_DEACTIVATED:
+      if (grid_ && id == 2 &&
+          (field == grid_->ControlBlock()->grid_window || field == grid_->ControlBlock()->header_window)) {
+        xw_clr_button(panel_, 0);
+        grid_has_focus_ = true;
+      }
+      return 1;
+    case XW_MSG_FIELD_ENTERED:
+      grid_has_focus_ = false;
+      DrawButtons();
+      return 1;
+    case XW_MSG_FIELD_EVENT: {
+      if (grid_has_focus_ && grid_) {
+        grid_->OnWindowMessage(panel_, message, field, type, id, a5, a6);
+        OnGridEnded();
+        return 1;
+      }
+      const bool button = type == XW_EVENT_BUTTON && (id == C3_BUTTON_FINISH || id == kDistributionsButton);
+      if (type == XW_EVENT_KEY || type == XW_EVENT_EXIT || button) {
+        const short left = button ? xw_active_field(panel_) : field;
+        if (!ValidateField(left, button ? 0 : static_cast<short>(a5))) return 0;
+      }
+      if (!button) return 1;
+      if (const short failing = xw_edit_panel(panel_)) {
+        xw_set_active_field(panel_, failing);
+        return 0;
+      }
+      if (id == kDistributionsButton) {
+        OpenDistributions(true);
+      } else if (Finish()) {
+        grid_.reset();
+        if (session_.MainWindow()) xw_post_message(session_.MainWindow(), XW_MSG_PROGRAM, 0, 0, 0, 0, 0);
+        Close();
+      }
+      return 0;
+    }
+    default: return 1;
+  }
+}
+
+void arAdjustmentEditWindow::OnGridEnded() {
+  if (!grid_) return;
+  const short status = grid_->ExitStatus();
+  if (status != C3_EXIT_CANCEL && status != C3_EXIT_NOTHING_ENTERED) return;
+  grid_->SetExitStatus(C3_EXIT_STAY);
+  grid_has_focus_ = false;
+  if (status == C3_EXIT_CANCEL) xw_post_message(panel_, XW_MSG_BUTTON, 0, XW_EVENT_BUTTON, C3_BUTTON_CANCEL, 0, 0);
+  else xw_post_message(panel_, XW_MSG_FIELD_EVENT, 0, XW_EVENT_BUTTON, C3_BUTTON_FINISH, 0, 0);
+}
+
+void arAdjustmentEditWindow::Close() {
+  X_DEBUG_CHECK(state_ == State::Editing, "the window closes once");
+  state_ = State::Closed;
+  if (panel_) xw_cls_window(panel_);
+}
+
+void arAdjustmentEditWindow::Init() {
+  arActivityInfo& context = *session_.Context();
+  arActivityNode& adjustment = *context.current;
+  for (short field : {kType, kId, kDate, kContract, kContractItem, kJob, kExtra, kRetainageHeld, kReference})
+    wklExpandTextForField(panel_, field, 0);
+  char kind[64] = "";
+  const short file = context.activity_file;
+  xio_get_item_alpha(file, xio_num(file, 2, AR_ACTIVITY_RECORD, "AADJTA"), adjustment.AADJTA, kind, sizeof kind);
+  ar_put_field_text(panel_, kKind, kind);
+  ar_put_field_text(panel_, kType, adjustment.AADJTYA);
+  ar_put_field_text(panel_, kId, adjustment.AADJ);
+  ar_put_field_date(panel_, kDate, adjustment.AADJDAT);
+  ar_put_field_text(panel_, kContract, formatted(kContractTerm, adjustment.ACNTRT));
+  ar_put_field_text(panel_, kContractItem, formatted(kContractItemTerm, adjustment.ACNTRTI));
+  ar_put_field_text(panel_, kJob, formatted(kJobTerm, adjustment.AJOB));
+  ar_put_field_text(panel_, kExtra, adjustment.AEXTRA);
+  ar_put_field_text(panel_, kReference, adjustment.AREF);
+  ar_put_field_text(panel_, kDescription, adjustment.ADESC);
+  ar_put_field_number(panel_, kAmount, adjustment.AAMT);
+  ar_put_field_number(panel_, kRetainageHeld, adjustment.ARETHLD);
+  ar_put_field_number(panel_, kRetainageBilled, adjustment.ARETBLD);
+  ar_put_field_number(panel_, kPrepayment, adjustment.APPAMT);
+  opening_prepayment_ = adjustment.APPAMT;
+
+  grid_ = std::make_unique<ADJIdistGrid>(ADJI_EDIT_ADJUSTMENT, static_cast<short>(session_.Task().ID()),
+                                         session_.Screen(), panel_, "ADJUST", "INVFGRD", "INVSGRD", 1, &context,
+                                         session_.LedgerUpdate(), session_.JobCostUpdate(), session_.Contracts(),
+                                         nullptr, session_.PrintFile(201), session_.PrintFile(202), session_.TaxFile(),
+                                         false);
+  grid_->SetContext(&session_.Defaults(), session_.AccountHelper());
+  if (session_.InvoiceView()) grid_->SetupColumns(*session_.InvoiceView());
+  OpenDistributions(false);
+  ar_place_grid_windows(panel_, {grid_.get()});
+  xw_set_active_window(panel_);
+  xw_wr_panel(panel_);
+  xw_set_active_field(panel_, kReference);
+}
+
+void arAdjustmentEditWindow::DrawButtons() {
+  xw_clr_button(panel_, 0);
+  xw_draw_button(panel_, C3_BUTTON_FINISH, "~Finish", 0, 0, XW_BUTTON_DEFAULT);
+  xw_draw_button(panel_, C3_BUTTON_CANCEL, "Cancel", 0, 0, 0);
+  xw_draw_button(panel_, kDistributionsButton, "D~istributions", 0, 0, 0);
+}
+
+void arAdjustmentEditWindow::OpenDistributions(bool entered) {
+  xw_clr_button(panel_, 0);
+  if (entered) {
+    grid_->SetExitStatus(C3_EXIT_STAY);
+    SetBalanceContext();
+    grid_has_focus_ = true;
+    grid_->SetActiveField();
+    return;
+  }
+  arActivityNode& adjustment = *session_.Context()->current;
+  // The lines as their distributions hold them, at their own accounting dates; the loader gives
+  // them in entry terms already.
+  session_.LoadDistributions(false);
+  session_.MoveOutstandingToAmounts(true);
+  SetBalanceContext();
+  if (ContractInterface* contracts = session_.Contracts()) {
+    contracts->SetCustomer(adjustment.ACUST);
+    contracts->SetContract(adjustment.ACNTRT);
+    contracts->SetItem(adjustment.ACNTRTI);
+  }
+  grid_->ResetLines();
+}
+
+void arAdjustmentEditWindow::SetBalanceContext() {
+  arActivityNode& adjustment = *session_.Context()->current;
+  arInvoiceDefaults& defaults = session_.Defaults();
+  ar_put_fixed(defaults.customer, adjustment.ACUST);
+  ar_put_fixed(defaults.contract, adjustment.ACNTRT);
+  ar_put_fixed(defaults.contract_item, adjustment.ACNTRTI);
+  ar_put_fixed(defaults.job, adjustment.AJOB);
+  ar_put_fixed(defaults.extra, adjustment.AEXTRA);
+  ar_put_fixed(defaults.cost_code, adjustment.APHASE);
+  defaults.invoice_date = session_.SessionDate();
+  const short master = session_.Context()->master_file;
+  xio_clr_record(master, 1);
+  ar_put_record_text(master, 1, "CUST", adjustment.ACUST);
+  defaults.CGLPREF[0] = '\0';
+  if (xio_rd_record(master, 1, 0, 0) == XIO_OK) ar_put_fixed(defaults.CGLPREF, ar_record_value(master, 1, "CGLPREF").alpha);
+  adjustment.AAMT = defaults.amount = ar_field_value(panel_, kAmount).number;
+  adjustment.ARETHLD = defaults.retainage_held = ar_field_value(panel_, kRetainageHeld).number;
+  adjustment.ARETBLD = defaults.retainage_billed = ar_field_value(panel_, kRetainageBilled).number;
+  adjustment.APPAMT = defaults.prepayment_applied = ar_field_value(panel_, kPrepayment).number;
+  defaults.balance.Recalculate();
+}
+
+bool arAdjustmentEditWindow::ValidateField(short field, short next_field) {
+  arActivityNode& adjustment = *session_.Context()->current;
+  if (field == kPrepayment) {
+    const double entered = ar_field_value(panel_, kPrepayment).number;
+    if (entered != opening_prepayment_) {
+      adjustment.APPAMT = entered - opening_prepayment_;
+      const bool confirmed = session_.ConfirmPrepaymentExcess(kMsgPrepaymentExceeds);
+      adjustment.APPAMT = entered;
+      if (!confirmed) return false;
+    }
+  }
+  if ((field == kPrepayment || field == kAmount) && next_field > field) OpenDistributions(true);
+  return true;
+}
+
+void arAdjustmentEditWindow::TakePanelChanges() {
+  arActivityNode& adjustment = *session_.RewindActivityList(true);
+  bool reference = false, amounts = false;
+  const auto changed = [&](short field) { return ar_field_changed(panel_, field); };
+  if (changed(kReference)) ar_put_fixed(adjustment.AREF, ar_field_value(panel_, kReference).alpha);
+  if (changed(kDescription)) ar_put_fixed(adjustment.ADESC, ar_field_value(panel_, kDescription).alpha);
+  reference = changed(kReference) || changed(kDescription);
+  double* amount_fields[] = {&adjustment.AAMT, &adjustment.ARETHLD, &adjustment.ARETBLD, &adjustment.APPAMT};
+  for (short field = kAmount; field <= kPrepayment; ++field) {
+    if (!changed(field)) continue;
+    *amount_fields[field - kAmount] = ar_field_value(panel_, field).number;
+    amounts = true;
+  }
+  adjustment.AFCAMT = 0;
+  x_date_type today{};
+  xd_get_date(&today);
+  const std::vector<arTransactionNode*> lines = lines_of(adjustment);
+  for (arTransactionNode* line : lines) {
+    if (line->state != AR_LINE_UNCHANGED) amounts = true;
+    line->TYPE = AR_TRAN_ADJUSTMENT;
+    line->due_date = adjustment.ADUEDAT;
+    line->discount_date = adjustment.ADISDAT;
+    ar_put_fixed(line->TREF, adjustment.AREF);
+    ar_put_fixed(line->TDESC, adjustment.ADESC);
+    line->TDATE = today;
+    line->TGLJRN = session_.AdjustmentJournal();
+    if (line->state == AR_LINE_ADDED) {
+      std::memcpy(line->TCUST, adjustment.ACUST, sizeof line->TCUST);
+      std::memcpy(line->TINV, adjustment.AINV, sizeof line->TINV);
+      std::memcpy(line->TDRAW, adjustment.ADRAW, sizeof line->TDRAW);
+      line->adjustment_kind = adjustment.AADJTA;
+      line->TADJTYN = adjustment.AADJTYN;
+      std::memcpy(line->adjustment_type_text, adjustment.AADJTYA, sizeof line->adjustment_type_text);
+      std::memcpy(line->adjustment_id, adjustment.AADJ, sizeof line->adjustment_id);
+      line->RSTYPE = lines.front()->RSTYPE;
+      line->RDATE = lines.front()->RDATE;
+      line->RSSEQ = lines.front()->RSSEQ;
+      line->RASEQ = lines.front()->RASEQ;
+      line->RDSEQ = 0;
+    }
+    if (line->TATYPE == AR_AMOUNT_FINANCE_CHARGE) adjustment.AFCAMT += line->TAMT;
+  }
+  // Both kinds of change rewrite the whole activity; the reference alone, only the texts.
+  adjustment.state = reference && amounts ? AR_NODE_CHANGED
+                     : amounts            ? AR_NODE_ADJUSTED
+                     : reference          ? AR_NODE_REFERENCE
+                                          : AR_NODE_UNCHANGED;
+}
+
+bool arAdjustmentEditWindow::ChangedAccountsValid() {
+  arGLAccountHelper* helper = session_.AccountHelper();
+  if (!helper || !session_.LedgerUpdate()) return true;
+  for (const arTransactionNode* line : lines_of(*session_.Context()->current)) {
+    if (line->state == AR_LINE_UNCHANGED) continue;
+    std::vector<std::string> accounts;
+    for (const char* account : {line->TDA, line->TCA, line->RRETA, line->RTXRTA, line->TDA2, line->TCA2})
+      if (account[0] != '\0') accounts.emplace_back(account);
+    if (!accounts.empty() && helper->ValidateAccountList(accounts, line->TADATE, false) == 0) return false;
+  }
+  return true;
+}
+
+bool arAdjustmentEditWindow::Finish() {
+  if (grid_) grid_->SetExitStatus(C3_EXIT_STAY);
+  arActivityInfo& context = *session_.Context();
+  arActivityNode* const kept = context.current;
+  TakePanelChanges();
+  arActivityNode& adjustment = *context.current;
+  if (adjustment.state == AR_NODE_UNCHANGED) {
+    wklRCString().Display(XW_MSG_INFORMATION, kMsgNoChanges);
+    return true;
+  }
+  bool stored = false;
+  arDistributionBalance check(&context);
+  switch (check.Check()) {
+    case AR_BALANCE_ACCEPTED: {
+      if (adjustment.APPAMT != opening_prepayment_) {
+        const double prepayment = adjustment.APPAMT;
+        adjustment.APPAMT = prepayment - opening_prepayment_;
+        const bool confirmed = session_.ConfirmPrepaymentExcess(kMsgPrepaymentExceeds);
+        adjustment.APPAMT = prepayment;
+        if (!confirmed) break;
+      }
+      if (!ChangedAccountsValid()) break;
+      xw_start_wait("");
+      stored = session_.UpdateActivity(false) == XIO_OK;
+      xw_stop_wait();
+      break;
+    }
+    case AR_BALANCE_ACCEPTED_OTHER:
+      ar_put_field_number(panel_, kAmount, adjustment.AAMT);
+      ar_put_field_number(panel_, kRetainageHeld, adjustment.ARETHLD);
+      ar_put_field_number(panel_, kRetainageBilled, adjustment.ARETBLD);
+      ar_put_field_number(panel_, kPrepayment, adjustment.APPAMT);
+      xw_wr_fields(panel_, kAmount, kPrepayment);
+      break;
+    default: break;
+  }
+  if (!stored) context.current = kept;
+  return stored;
+}
