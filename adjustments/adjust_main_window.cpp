@@ -134,8 +134,7 @@ arAdjustMainWindow::arAdjustMainWindow(arAdjustSession& session) : session_(sess
 arAdjustMainWindow::~arAdjustMainWindow() = default;
 
 bool arAdjustMainWindow::Open() {
-  panel_ = xw_display_panel(session_.Screen(), "ADJUST", "MAIN", static_cast<short>(session_.Task().ID()),
-                            ar_adjust_main_proc, this);
+  panel_ = session_.DisplayPanel("MAIN", ar_adjust_main_proc, this);
   if (panel_ == 0) return false;
   xw_refresh();
   return true;

@@ -158,6 +158,10 @@ void arAdjustSession::SetStage(Stage stage) {
   stage_ = stage;
 }
 
+short arAdjustSession::DisplayPanel(const char* panel, xw_window_proc proc, void* data) const {
+  return xw_display_panel(screen_, "ADJUST", panel, static_cast<short>(task_.ID()), proc, data);
+}
+
 short arAdjustSession::JobCostFile() const { return jc_update_ ? jc_update_->master_file : 0; }
 short arAdjustSession::LedgerFile() const { return gl_update_ ? gl_update_->master_file : 0; }
 

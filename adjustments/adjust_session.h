@@ -31,6 +31,7 @@
 #include "platform/print/design.h"
 #include "platform/print/hub.h"
 #include "platform/print/print_file.h"
+#include "platform/ui/window.h"
 #include "suite/interfaces/wire.h"
 
 class ADJUST_INV_VIEW;
@@ -171,6 +172,8 @@ class arAdjustSession {
   // ---- what the windows read ---------------------------------------------------------------
   arTask& Task() const { return task_; }
   short Screen() const { return screen_; }
+  // Shows a panel of the ADJUST library as a window of this run's task; 0 when it cannot.
+  short DisplayPanel(const char* panel, xw_window_proc proc, void* data) const;
   Stage CurrentStage() const { return stage_; }
   short Status() const { return status_; }
   arActivityInfo* Context() const { return context_; }
@@ -275,3 +278,16 @@ class arAdjustSession {
 // The hub's callbacks; the context is the session.
 short ar_adjust_print_and_post(void* session, xh_print_def* print);
 void ar_adjust_hub_done(void* session, short hub_result);
+
+// The procedure of a window of Adjust Receivables that keeps its panel and takes every message
+// itself: it learns its panel when the window is created.
+template <class Window>
+short ar_adjust_window_proc(short window, short message, short field, short type, short id, long a5, long a6) {
+  auto* self = static_cast<Window*>(xw_get_data(window));
+  if (!self) return 1;
+  if (message == XW_MSG_CREATED) self->SetPanel(window);
+  if constexpr (requires { self->OnMessage(message, field, type, id, a5, a6); })
+    return self->OnMessage(message, field, type, id, a5, a6);
+  else
+    return self->OnMessage(message, field, type, id);
+}

@@ -46,9 +46,7 @@ arAdjustmentEditWindow::arAdjustmentEditWindow(arAdjustSession& session) : sessi
 arAdjustmentEditWindow::~arAdjustmentEditWindow() = default;
 
 bool arAdjustmentEditWindow::Open() {
-  if (xw_display_panel(session_.Screen(), "ADJUST", "ADJEDT", static_cast<short>(session_.Task().ID()), ar_adjedt_proc,
-                       this) == 0)
-    return false;
+  if (session_.DisplayPanel("ADJEDT", ar_adjedt_proc, this) == 0) return false;
   xw_refresh();
   return true;
 }

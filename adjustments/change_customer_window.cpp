@@ -100,8 +100,7 @@ arChangeCustomerWindow::arChangeCustomerWindow(arAdjustSession& session, arAdjus
 }
 
 bool arChangeCustomerWindow::Open() {
-  panel_ = xw_display_panel(session_.Screen(), "ADJUST", "CHGCUST", static_cast<short>(session_.Task().ID()),
-                            ar_chgcust_proc, this);
+  panel_ = session_.DisplayPanel("CHGCUST", ar_chgcust_proc, this);
   if (panel_ == 0) {
     if (saved_customer_) xio_unsave_record(session_.Context()->master_file, saved_customer_);
     saved_customer_ = 0;

@@ -248,18 +248,13 @@ void arInvoiceAdjustWindow::SetStep(Step step) {
 }
 
 bool arInvoiceAdjustWindow::Open() {
-  if (xw_display_panel(session_.Screen(), "ADJUST", "INVADJ", static_cast<short>(session_.Task().ID()), ar_invadj_proc,
-                       this) == 0)
-    return false;
+  if (session_.DisplayPanel("INVADJ", ar_invadj_proc, this) == 0) return false;
   xw_refresh();
   return true;
 }
 
 short ar_invadj_proc(short window, short message, short field, short type, short id, long a5, long a6) {
-  auto* adjustment = static_cast<arInvoiceAdjustWindow*>(xw_get_data(window));
-  if (!adjustment) return 1;
-  if (message == XW_MSG_CREATED) adjustment->SetPanel(window);
-  return adjustment->OnMessage(message, field, type, id, a5, a6);
+  return ar_adjust_window_proc<arInvoiceAdjustWindow>(window, message, field, type, id, a5, a6);
 }
 
 short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {

@@ -197,18 +197,13 @@ arInvoiceEditWindow::arInvoiceEditWindow(arAdjustSession& session)
 arInvoiceEditWindow::~arInvoiceEditWindow() = default;
 
 bool arInvoiceEditWindow::Open() {
-  if (xw_display_panel(session_.Screen(), "ADJUST", "INVEDT", static_cast<short>(session_.Task().ID()), ar_invedt_proc,
-                       this) == 0)
-    return false;
+  if (session_.DisplayPanel("INVEDT", ar_invedt_proc, this) == 0) return false;
   xw_refresh();
   return true;
 }
 
 short ar_invedt_proc(short window, short message, short field, short type, short id, long a5, long a6) {
-  auto* edit = static_cast<arInvoiceEditWindow*>(xw_get_data(window));
-  if (!edit) return 1;
-  if (message == XW_MSG_CREATED) edit->SetPanel(window);
-  return edit->OnMessage(message, field, type, id, a5, a6);
+  return ar_adjust_window_proc<arInvoiceEditWindow>(window, message, field, type, id, a5, a6);
 }
 
 short arInvoiceEditWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {

@@ -223,18 +223,13 @@ bool arPaymentAdjustWindow::OpenFor(arAdjustSession& session, arAdjustMainWindow
 }
 
 bool arPaymentAdjustWindow::Open() {
-  if (xw_display_panel(session_.Screen(), "ADJUST", "PMTADJ", static_cast<short>(session_.Task().ID()),
-                       ar_pmtadj_proc, this) == 0)
-    return false;
+  if (session_.DisplayPanel("PMTADJ", ar_pmtadj_proc, this) == 0) return false;
   xw_refresh();
   return true;
 }
 
-short ar_pmtadj_proc(short window, short message, short field, short type, short id, long /*a5*/, long /*a6*/) {
-  auto* adjustment = static_cast<arPaymentAdjustWindow*>(xw_get_data(window));
-  if (!adjustment) return 1;
-  if (message == XW_MSG_CREATED) adjustment->SetPanel(window);
-  return adjustment->OnMessage(message, field, type, id);
+short ar_pmtadj_proc(short window, short message, short field, short type, short id, long a5, long a6) {
+  return ar_adjust_window_proc<arPaymentAdjustWindow>(window, message, field, type, id, a5, a6);
 }
 
 void arPaymentAdjustWindow::SetStep(Step step) {

@@ -111,18 +111,13 @@ arPaymentEditWindow::arPaymentEditWindow(arAdjustSession& session) : session_(se
 arPaymentEditWindow::~arPaymentEditWindow() = default;
 
 bool arPaymentEditWindow::Open() {
-  if (xw_display_panel(session_.Screen(), "ADJUST", "PMTEDT", static_cast<short>(session_.Task().ID()), ar_pmtedt_proc,
-                       this) == 0)
-    return false;
+  if (session_.DisplayPanel("PMTEDT", ar_pmtedt_proc, this) == 0) return false;
   xw_refresh();
   return true;
 }
 
 short ar_pmtedt_proc(short window, short message, short field, short type, short id, long a5, long a6) {
-  auto* edit = static_cast<arPaymentEditWindow*>(xw_get_data(window));
-  if (!edit) return 1;
-  if (message == XW_MSG_CREATED) edit->SetPanel(window);
-  return edit->OnMessage(message, field, type, id, a5, a6);
+  return ar_adjust_window_proc<arPaymentEditWindow>(window, message, field, type, id, a5, a6);
 }
 
 short arPaymentEditWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {

@@ -92,8 +92,7 @@ arVoidWindow::arVoidWindow(arAdjustSession& session, short later_state, bool bil
     : session_(session), later_state_(later_state), billing_invoice_(billing_invoice), service_invoice_(service_invoice) {}
 
 bool arVoidWindow::Open() {
-  panel_ = xw_display_panel(session_.Screen(), "ADJUST", service_invoice_ ? "VOIDSM" : "VOID",
-                            static_cast<short>(session_.Task().ID()), ar_void_proc, this);
+  panel_ = session_.DisplayPanel(service_invoice_ ? "VOIDSM" : "VOID", ar_void_proc, this);
   return panel_ != 0;
 }
 
