@@ -3,6 +3,10 @@
 // leave everything as it was.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,7 +16,11 @@
 
 #include "platform/db/company.h"
 #include "platform/db/faults.h"
+#include "app/task.h"
+#include "platform/print/printer.h"
+#include "platform/ui/model.h"
 #include "tests/processing/processing_company.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -43,11 +51,63 @@ class BillWindow : public proctest::ProcessingCompany {
     xio_cls_file(t);
     return found;
   }
+  static std::string Cents(double cents) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", cents / 100);
+    return text;
+  }
+  // The activities of the billing invoices 1005 and 1006: customer, invoice, draw, job, retainage
+  // held and billed, status.
+  std::vector<std::string> BilledActivities() {
+    std::vector<std::string> found;
+    const short a = open(AR_OPEN_ACTIVITY_FILE);
+    for (const artest::Row& r : artest::rows(a, 2))
+      if (r.text("AINV") == "1005" || r.text("AINV") == "1006")
+        found.push_back(r.text("ACUST") + " " + r.text("AINV") + " draw " + r.text("ADRAW") + " " + r.text("AJOB") +
+                        " held " + Cents(r.number("ARETHLD")) + " billed " + Cents(r.number("ARETBLD")) +
+                        (r.number("ASTAT") == AR_ACTIVITY_POSTED ? " posted" : " unposted"));
+    xio_cls_file(a);
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  // The distributions of billed (11) and released (13) retainage the run made: customer, type,
+  // job, retainage account, retainage in cents.
+  std::vector<std::string> BilledDistributions() {
+    std::vector<std::string> found;
+    const short a = open(AR_OPEN_ACTIVITY_FILE);
+    for (const artest::Row& r : artest::rows(a, 3)) {
+      const double type = r.number("RTYPE");
+      const long cents = static_cast<long>(r.number("RRETAMT"));
+      if ((type != AR_AMOUNT_RETAINAGE_BILLED && type != AR_AMOUNT_RETAINAGE_RELEASED) || cents == 20000 ||
+          cents == -20000)
+        continue;  // the sample's older billing of 1001R
+      found.push_back(r.text("RCUST") + " " + std::to_string(static_cast<int>(type)) + " " + r.text("RJOB") + " " +
+                      r.text("RRETA") + " " + std::to_string(cents));
+    }
+    xio_cls_file(a);
+    std::sort(found.begin(), found.end());
+    return found;
+  }
 };
 
 TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
   Convert();
   if (HasFatalFailure()) return;
+  // The older release has its one "Upgrade" transaction and its date; nothing reminds of it.
+  {
+    const short t = open(AR_OPEN_TRANSACTION_FILE);
+    std::vector<std::string> upgrades;
+    for (const artest::Row& r : artest::rows(t, 1, 1))
+      if (r.text("TREF") == "Upgrade")
+        upgrades.push_back(r.text("TINV") + " " + Cents(r.number("TRETAMT")) + " " + xd_to_iso(r.date("TADATE")));
+    xio_cls_file(t);
+    EXPECT_EQ(upgrades, std::vector<std::string>{"1001R -200.00 2026-03-06"});
+    ui::Script nobody("nobody", "");
+    ui::SetInput(&nobody);
+    app_.AfterOpen();
+    EXPECT_FALSE(ui::LastMessage() && ui::LastMessage()->text.ends_with("(AR0713)")) << "no reminder";
+    EXPECT_EQ(app_.FindTask(AR_ID_CREATE_RETAINAGE_RELEASED), nullptr) << "no conversion offered";
+  }
   // What each customer owes: the balances of its open items.
   auto balances = [&] {
     std::map<std::string, double> owed;
@@ -87,6 +147,45 @@ TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
   EXPECT_EQ(balances(), before) << "the retainage moves from the holding invoices to the billing invoices";
   const std::string journal = Report();
   for (const char* text : {"1005", "1006", "190.00", "1,000.00"}) EXPECT_THAT(journal, ::testing::HasSubstr(text));
+
+  // The records to the cent: each billing invoice and, under the invoice that held it, its release.
+  EXPECT_EQ(BilledActivities(), (std::vector<std::string>{
+                                    "ACME 1006 draw 3 J100 held 0.00 billed 1000.00 posted",
+                                    "ACME 1006 draw 3 J100 held 1000.00 billed 0.00 posted",
+                                    "CITY 1005 draw   held 0.00 billed 190.00 posted",
+                                    "CITY 1005 draw   held 190.00 billed 0.00 posted",
+                                }));
+  EXPECT_EQ(BilledDistributions(), (std::vector<std::string>{
+                                       "ACME 11 J100 1250-00 100000",
+                                       "ACME 13 J100 1250-00 -100000",
+                                       "CITY 11  1250-00 19000",
+                                       "CITY 13  1250-00 -19000",
+                                   }));
+  // The two billing invoices (one document each) and the journal of the batch, in one printout.
+  std::vector<std::string> reports;
+  for (const auto& entry : std::filesystem::directory_iterator(xp_report_folder()))
+    reports.push_back(entry.path().filename().string());
+  std::sort(reports.begin(), reports.end());
+  ASSERT_EQ(reports, (std::vector<std::string>{"Bill Retainage 2026-03-16 1.txt",
+                                               "Create Retainage Released Transactions 2026-03-16 1.txt"}));
+  EXPECT_THAT(testsupport::MeaningfulLines(testsupport::ReadFile(xp_report_folder() / reports[0])),
+              ::testing::ElementsAreArray(testsupport::MeaningfulLines(testsupport::ReadFile(BILL_SCENARIO_REPORT))));
+
+  // Posted once: the batch record is gone, one balanced ledger entry, job cost takes ACME's billing.
+  const short transactions = open(AR_OPEN_TRANSACTION_FILE);
+  for (const artest::Row& b : artest::rows(transactions, 2)) EXPECT_NE(b.text("BATCH"), "2") << "the batch is posted";
+  xio_cls_file(transactions);
+  const std::vector<artest::LedgerEntry> entries =
+      artest::ledger_entries(OpenThrough(3202, GL_OPEN_MASTER_FILE, short{0}, short{0}), "2");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].debits, 119000);
+  EXPECT_EQ(entries[0].credits, entries[0].debits);
+  EXPECT_EQ(entries[0].accounts, (std::map<std::string, double>{{"120000", 119000}, {"125000", -119000}}));
+  std::vector<std::string> job_cost;
+  for (const artest::Row& x : artest::rows(OpenThrough(3202, JC_OPEN_MASTER_FILE, short{0}), 5))
+    if (x.text("XBATCH") == "2")
+      job_cost.push_back(x.text("XDOC") + " " + x.text("XJOB") + " " + Cents(x.number("XAMT")) + " " + Cents(x.number("XRET")));
+  EXPECT_EQ(job_cost, std::vector<std::string>{"1006 J100 0.00 -1000.00"});
 }
 
 // Bad input gets its message and writes nothing; the window keeps what was typed, so that the
