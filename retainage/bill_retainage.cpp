@@ -23,6 +23,7 @@
 #include "platform/print/printer.h"
 #include "platform/print/ranges.h"
 #include "platform/app/application.h"
+#include "platform/app/options.h"
 #include "platform/base/debug.h"
 #include "platform/base/fatal.h"
 #include "platform/base/memory.h"
@@ -79,6 +80,26 @@ bool interactive() {
   return app && !app->InBackground() && app->MacroStatus() != QV_MACRO_REPLAY;
 }
 
+bool in_background() {
+  const qvMainApp* app = QVGetApp();
+  return app && app->InBackground();
+}
+
+// The options handed to a background run: the run number, the design names, whether the
+// contracts module keeps file codes of this task, the number of billed keys, then one key each.
+constexpr short kRunOption = 1, kJournalDesignOption = 2, kDocumentDesignOption = 3, kContractCodesOption = 4,
+                kContractTransactionsOption = 5, kKeyCountOption = 6, kFirstKeyOption = 7;
+constexpr short kDesignOptionSize = 256;
+// A billed key as handed over: customer, status type, status date, status and activity sequence.
+struct HandedKey {
+  char customer[11];
+  char status_type[2];
+  char status_date[6];
+  char status_sequence[2];
+  char activity_sequence[2];
+};
+static_assert(sizeof(HandedKey) == 23);
+
 // Whether amount lies between 0 and available on available's side.
 bool within(double amount, double available) {
   return available >= 0 ? amount >= 0 && amount <= available : amount <= 0 && amount >= available;
@@ -102,14 +123,17 @@ void BillRetainage::SetStage(Stage stage) {
 }
 
 bool BillRetainage::Start() {
-  if (!OpenFiles() || !CreateContext() || !ValidateDesign(document_design_, kDocumentNeeds) ||
+  if (!OpenFiles() || !CreateContext() || !RestoreBackgroundOptions() || !ValidateDesign(document_design_, kDocumentNeeds) ||
       !ValidateDesign(journal_design_, kJournalNeeds) || !SelectBatch()) {
     ok_ = false;
     Cleanup();
     return false;
   }
   if (!interactive()) {
-    // Nothing to bill without a user: the run ends with what earlier runs stored.
+    // No window without a user: the journal and the billing invoices an interactive run handed
+    // over are printed and its batch is posted.
+    RunJournalHub();
+    if (status_ != 1) ok_ = false;
     Cleanup();
     return false;
   }
@@ -173,7 +197,8 @@ bool BillRetainage::CreateContext() {
     if (file > 0) gl_update_->master_file = file;
     else if (status != XIO_NOT_FOUND && status != XIO_LOCKED && status != XIO_OK) return false;
   }
-  context_->run = zc_increment_lastrun(id, context_->transaction_file, 1);
+  // A background run keeps the run number of the interactive run it repeats.
+  if (!in_background()) context_->run = zc_increment_lastrun(id, context_->transaction_file, 1);
   items_ = std::make_unique<ItemList>(context_, contracts_.get());
   items_->tax_retainage_tracked = tax_tracked_;
   return true;
@@ -634,7 +659,75 @@ void BillRetainage::RunJournalHub() {
   hub.run = bill_print_and_post;
   hub.end = bill_hub_done;
   hub.context = this;
+  SaveBackgroundOptions();
   xh_process_hub(&hub);
+}
+
+void BillRetainage::SaveBackgroundOptions() {
+  if (!interactive()) return;
+  task_.InitBackground();
+  if (!task_.AllowBackground()) return;
+  const unsigned short id = task_.ID();
+  ar_hand_entry_files(id, *context_, gl_update_ ? gl_update_->master_file : short{0},
+                      jc_update_ ? jc_update_->master_file : short{0});
+  xm_put_options(id, kRunOption, sizeof context_->run, 0, &context_->run);
+  const std::pair<short, const std::string*> designs[] = {{kJournalDesignOption, &journal_design_},
+                                                          {kDocumentDesignOption, &document_design_}};
+  for (const auto& [number, name] : designs) {
+    char text[kDesignOptionSize] = {};
+    std::snprintf(text, sizeof text, "%s", name->c_str());
+    xm_put_options(id, number, sizeof text, 0, text);
+  }
+  const short task = static_cast<short>(id);
+  const short codes = contracts_ && contracts_->EntryExists(task, "CNA", 0) && contracts_->EntryExists(task, "CNC", 0);
+  const short transactions = contracts_ && contracts_->EntryExists(task, "CNT", 0);
+  xm_put_options(id, kContractCodesOption, sizeof codes, 0, &codes);
+  xm_put_options(id, kContractTransactionsOption, sizeof transactions, 0, &transactions);
+  const short count = static_cast<short>(billed_.size());
+  xm_put_options(id, kKeyCountOption, sizeof count, 0, &count);
+  for (short i = 0; i < count; ++i) {
+    const BilledKey& key = billed_[static_cast<size_t>(i)];
+    HandedKey handed{};
+    std::memcpy(handed.customer, key.customer.c_str(), std::min(key.customer.size(), sizeof handed.customer));
+    std::memcpy(handed.status_type, &key.status_type, sizeof handed.status_type);
+    std::memcpy(handed.status_date, &key.status_date, sizeof handed.status_date);
+    std::memcpy(handed.status_sequence, &key.status_sequence, sizeof handed.status_sequence);
+    std::memcpy(handed.activity_sequence, &key.activity_sequence, sizeof handed.activity_sequence);
+    xm_put_options(id, static_cast<short>(kFirstKeyOption + i), sizeof handed, 0, &handed);
+  }
+}
+
+bool BillRetainage::RestoreBackgroundOptions() {
+  if (!in_background()) return true;
+  const unsigned short id = task_.ID();
+  const auto refuse = [&](const char* what) {
+    x_log(std::to_string(id), std::string("The background run was handed no ") + what + "; nothing is printed or posted.");
+    return false;
+  };
+  // The design names come from the job: the checks of every start take them as any other name.
+  std::string* names[] = {&journal_design_, &document_design_};
+  for (short number : {kJournalDesignOption, kDocumentDesignOption}) {
+    char text[kDesignOptionSize] = {};
+    if (xm_get_options(id, number, sizeof text, text) != XM_OK) return refuse("design names");
+    text[sizeof text - 1] = '\0';
+    *names[number - kJournalDesignOption] = text;
+  }
+  short count = 0;
+  if (xm_get_options(id, kKeyCountOption, sizeof count, &count) != XM_OK || count < 0) return refuse("billed invoices");
+  billed_.clear();
+  for (short i = 0; i < count; ++i) {
+    HandedKey handed{};
+    if (xm_get_options(id, static_cast<short>(kFirstKeyOption + i), sizeof handed, &handed) != XM_OK)
+      return refuse("billed invoices");
+    BilledKey key;
+    key.customer.assign(handed.customer, strnlen(handed.customer, sizeof handed.customer));
+    std::memcpy(&key.status_type, handed.status_type, sizeof key.status_type);
+    std::memcpy(&key.status_date, handed.status_date, sizeof key.status_date);
+    std::memcpy(&key.status_sequence, handed.status_sequence, sizeof key.status_sequence);
+    std::memcpy(&key.activity_sequence, handed.activity_sequence, sizeof key.activity_sequence);
+    billed_.push_back(key);
+  }
+  return true;
 }
 
 bool BillRetainage::PrintAndPost(xh_print_def* print) {
@@ -649,6 +742,9 @@ bool BillRetainage::PrintAndPost(xh_print_def* print) {
     if (answer == 4) status_ = 2;
     else if (answer == 1 && (!wklCheckUpdateInterfaces(id, AR_ID_SETTINGS, nullptr) || !posting.Init())) status_ = 2;
   }
+  // Only posting goes to a background run: what the user does not post is not handed over.
+  const bool posted_later = task_.AllowBackground() && answer == 1;
+  if (task_.AllowBackground() && !posted_later) task_.TermBackground();
   if (status_ == 1) {
     const bool printed = (billed_.empty() || PrintDesign(print, document_design_, true)) &&
                          PrintDesign(print, journal_design_, false) && xp_status(print->printer) == XP_READY;
@@ -657,7 +753,7 @@ bool BillRetainage::PrintAndPost(xh_print_def* print) {
       const char* text = "The journal or the billing invoices could not be printed; nothing is posted.";
       xw_wr_message(0, XW_MSG_STOP, text, 0);
       x_log(std::to_string(id), text);
-    } else if (answer == 1) {
+    } else if (answer == 1 && !posted_later) {
       posting.AddBatch(context_->batch_info->batch_id, AR_SOURCE_RETAINAGE_BILLING, "");
       if (!posting.Post(print->printer, nullptr)) {
         status_ = 3;
@@ -706,6 +802,7 @@ bool BillRetainage::PrintDesign(xh_print_def* print, const std::string& name, bo
 void BillRetainage::HubDone(short hub_result) {
   if (hub_result == XH_CANCELLED && status_ == 1) status_ = 2;
   if (status_ == 3) ok_ = false;
+  if (status_ != 1 && task_.AllowBackground()) task_.TermBackground();
   // Cancelled: back to the window with the billings in their batch.
   end_after_hub_ = status_ != 2;
 }

@@ -80,6 +80,10 @@ class BillRetainage {
   short InitDesign(const std::string& name);
   bool ValidateDesign(const std::string& name, const arJournalNeeds& needs);
   void RunJournalHub();
+  // A background run repeats the printing and does the posting of this run: the run number, the
+  // design names and the billed keys are handed to it as options, and read back there.
+  void SaveBackgroundOptions();
+  bool RestoreBackgroundOptions();
   bool PrintDesign(xh_print_def* print, const std::string& name, bool documents);
   void Cleanup();
   void SetStage(Stage stage);
