@@ -188,6 +188,41 @@ TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
   EXPECT_EQ(job_cost, std::vector<std::string>{"1006 J100 0.00 -1000.00"});
 }
 
+// The question after Finish: Yes posts the batch, No prints and leaves it for Post Entries,
+// Cancel prints nothing and goes back to the window with the billings kept, to finish later.
+TEST_F(BillWindow, ThePostQuestionPostsLeavesTheBatchOrGoesBackToTheWindow) {
+  Convert();
+  if (HasFatalFailure()) return;
+  const std::string bill =
+      "command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\nfocus 12\ntype 12 10\nbutton Bill\n"
+      "expect active 1\nbutton Finish\nexpect window PRINT/HUB\nbutton Print\n";
+  auto printouts = [&] {
+    size_t found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(xp_report_folder()))
+      found += entry.path().filename().string().starts_with("Bill Retainage");
+    return found;
+  };
+  auto posted = [&](const char* batch) {
+    return BatchRecords().count(batch) == 0 &&
+           artest::ledger_entries(OpenThrough(3202, GL_OPEN_MASTER_FILE, short{0}, short{0}), batch).size() == 1;
+  };
+  // Cancel, then No at the second Finish of the same run.
+  Play(bill + "answer Cancel\nexpect window BILL/BILL\nexpect button 4 present\n");
+  EXPECT_EQ(printouts(), 0u) << "cancelled before printing";
+  EXPECT_EQ(BatchRecords().count("2"), 1u);
+  Play(kFinishWithoutPosting + "expect window none\n");
+  EXPECT_EQ(printouts(), 1u);
+  EXPECT_FALSE(posted("2")) << "left for Post Entries";
+  EXPECT_EQ(BatchRecords().count("2"), 1u);
+  // Yes in the next run posts its own batch, not the one waiting.
+  Play(bill + "answer Yes\nanswer OK\nexpect window none\n");
+  EXPECT_EQ(printouts(), 2u);
+  EXPECT_TRUE(posted("3"));
+  EXPECT_FALSE(posted("2"));
+  EXPECT_EQ(BilledLines(), (std::vector<std::string>{"11 1005 1000 @1", "13 1005 -1000 @2", "11 1006 1000 @1",
+                                                     "13 1006 -1000 @2"}));
+}
+
 // Bad input gets its message and writes nothing; the window keeps what was typed, so that the
 // user can put it right.
 TEST_F(BillWindow, RefusesBadInputWithAMessageAndWritesNothing) {
