@@ -248,9 +248,24 @@ TEST_F(BillWindow, RefusesBadInputWithAMessageAndWritesNothing) {
     if (HasFatalFailure()) return;
   }
   // A design is named by a plain name of the design folder only; the run checks it at its start.
-  change_settings([](arSettings& settings) { settings.SBILDSN.Set("../AR Bill Retainage Journal.rpt"); });
-  Play("command 3202\nexpect message 10361\nanswer OK\nexpect window none\n");
-  change_settings([](arSettings& settings) { settings.SBILDSN.Set("AR Bill Retainage Journal.rpt"); });
+  const std::pair<const char*, const char*> designs[] = {
+      {"../AR Bill Retainage Journal.rpt", "AR Bill Retainage Invoice (to form).rpt"},
+      {"designs/AR Bill Retainage Journal.rpt", "AR Bill Retainage Invoice (to form).rpt"},
+      {"AR Bill Retainage Journal.rpt", "/tmp/AR Bill Retainage Invoice (to form).rpt"},
+  };
+  for (const auto& [journal, document] : designs) {
+    SCOPED_TRACE(std::string(journal) + " " + document);
+    change_settings([&](arSettings& settings) {
+      settings.SBILDSN.Set(journal);
+      settings.SBILFRM.Set(document);
+    });
+    Play("command 3202\nexpect message 10361\nanswer OK\nexpect window none\n");
+    if (HasFatalFailure()) return;
+  }
+  change_settings([](arSettings& settings) {
+    settings.SBILDSN.Set("AR Bill Retainage Journal.rpt");
+    settings.SBILFRM.Set("AR Bill Retainage Invoice (to form).rpt");
+  });
   // A job's retainage needs its draw number.
   Play("command 3202\nexpect window BILL/BILL\ntype 1 ACME\nkey Tab\nfocus 4\ntype 4 J100\nkey Tab\nfocus 7\n"
        "focus 12\ntype 12 10\nbutton Bill\nexpect status \"Required entry.\"\nexpect active 8\nbutton Cancel\n"
