@@ -273,6 +273,40 @@ TEST_F(BillWindow, RefusesBadInputWithAMessageAndWritesNothing) {
   EXPECT_EQ(BilledLines(), std::vector<std::string>{});
 }
 
+// Without tax retainage tracked the amount is split between retainage and tax retainage in the
+// ratio available. CITY's retainage held is made 380.00 and its tax retainage -380.00: the
+// window offers 0.00 in all, and an amount is refused with its message, nothing written.
+TEST_F(BillWindow, NothingAvailableInAllWhileTaxIsAvailableRefusesTheAmount) {
+  Convert();
+  if (HasFatalFailure()) return;
+  change_settings([](arSettings& settings) { settings.STAXRET.Set(0); });
+  {
+    const short a = open(AR_OPEN_ACTIVITY_FILE);
+    const auto field = [&](const char* name) { return xio_num(a, 2, 3, name); };
+    for (short status = xio_rd_first(a, 3, 0, 1); status == XIO_OK; status = xio_rd_next(a, 3, 0, 1)) {
+      x_value_def customer{}, type{};
+      xio_get_field(a, 3, field("RCUST"), &customer);
+      xio_get_field(a, 3, field("RTYPE"), &type);
+      // CITY's line of amount type 5, which holds no retainage, becomes its tax line.
+      if (std::string(customer.alpha) != "CITY" || type.number != 5) {
+        xio_unlock_record(a, 3);
+        continue;
+      }
+      x_value_def tax{}, retainage{};
+      tax.number = AR_AMOUNT_TAX;
+      retainage.number = -38000;
+      ASSERT_EQ(xio_put_field(a, 3, field("RTYPE"), &tax), XIO_OK);
+      ASSERT_EQ(xio_put_field(a, 3, field("RRETAMT"), &retainage), XIO_OK);
+      ASSERT_EQ(xio_rep_record(a, 3), XIO_OK);
+    }
+    xio_cls_file(a);
+  }
+  Play("command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\nfocus 12\nexpect field 14 \"0.00\"\n"
+       "type 12 10\nkey Tab\nexpect message 10435\nanswer OK\nexpect active 12\nbutton Cancel\n"
+       "expect window none\n");
+  EXPECT_EQ(BilledLines(), std::vector<std::string>{});
+}
+
 // Numbers: a proposed invoice id that no billing took goes back; a typed id counts as used only
 // once a billing commits it, and the next proposal follows it.
 TEST_F(BillWindow, AnInvoiceIdIsUsedOnlyWhenABillingCommitsIt) {
