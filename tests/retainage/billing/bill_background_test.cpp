@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,26 @@ TEST_F(BillWithoutHanding, ABackgroundRunRefusesADesignNameThatIsNotPlain) {
   EXPECT_EQ(BatchRecords().count("2"), 0u);
   EXPECT_THAT(LedgerEntries("2"), SizeIs(1));
   EXPECT_EQ(Printouts().size(), printed + 1);
+}
+
+// A macro replay has no window to bill in: the run prints the journal of its own batch, which
+// is empty, and leaves no batch behind; the batch another run left waits as it was.
+TEST_F(BillWithoutHanding, AMacroReplayOpensNoWindowAndLeavesTheWaitingBatch) {
+  Play(kConvert);
+  Play(kTwoBillings + "button Finish\nexpect window PRINT/HUB\nbutton Print\nanswer No\nanswer OK\nexpect window none\n");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::set<std::string> waiting = BatchRecords();
+  const size_t printed = Printouts().size();
+  const fs::path macro = folder_.string() + "-replay.mac";
+  std::ofstream(macro) << "command 3202\n";
+  std::string log;
+  EXPECT_EQ(testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), "--macro", macro.string()}, &log), 0)
+      << log;
+  EXPECT_EQ(BatchRecords(), waiting);
+  EXPECT_THAT(LedgerEntries("2"), ::testing::IsEmpty());
+  const std::vector<std::string> printouts = Printouts();
+  ASSERT_EQ(printouts.size(), printed + 1);
+  EXPECT_THAT(printouts.back(), Not(HasSubstr("1006"))) << log;
 }
 
 }  // namespace
