@@ -149,4 +149,13 @@ class ProcessingCompanyOf : public apptest::SampleScenarioOf<App> {
 
 using ProcessingCompany = ProcessingCompanyOf<CARApp>;
 
+#ifdef AR_PROGRAM
+// The program's application, handing work to background runs of the program.
+class HandingApp : public CARApp {
+ public:
+  HandingApp() { SetBackgroundRuns(true); }
+  std::filesystem::path BackgroundProgram() const override { return AR_PROGRAM; }
+};
+#endif
+
 }  // namespace proctest

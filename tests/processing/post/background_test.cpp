@@ -26,14 +26,7 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::SizeIs;
 
-// The program's application, handing work to background runs of the program.
-class HandingApp : public CARApp {
- public:
-  HandingApp() { SetBackgroundRuns(true); }
-  fs::path BackgroundProgram() const override { return AR_PROGRAM; }
-};
-
-class PostInBackground : public proctest::ProcessingCompanyOf<HandingApp> {
+class PostInBackground : public proctest::ProcessingCompanyOf<proctest::HandingApp> {
  protected:
   std::vector<fs::path> Jobs() const {
     std::vector<fs::path> jobs;

@@ -25,13 +25,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::SizeIs;
 
-// The program's application, handing work to background runs of the program.
-class HandingApp : public CARApp {
- public:
-  HandingApp() { SetBackgroundRuns(true); }
-  fs::path BackgroundProgram() const override { return AR_PROGRAM; }
-};
-
 const std::string kConvert =
     "command 7046\nexpect message \"Have you posted all entries in Accounts Receivable and backed up all of your "
     "data files?\"\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nanswer OK\nanswer OK\n";
@@ -62,7 +55,7 @@ class BillInBackgroundOf : public proctest::ProcessingCompanyOf<App> {
   }
 };
 
-using BillInBackground = BillInBackgroundOf<HandingApp>;
+using BillInBackground = BillInBackgroundOf<proctest::HandingApp>;
 
 TEST_F(BillInBackground, TheProgramPrintsAndPostsWhatTheInteractiveRunBilled) {
   Play(kConvert);
