@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -139,9 +140,14 @@ TEST_F(AdjustScenario, TwoRunsUnapplyEditMoveApplyRefundAndFilter) {
     }
   EXPECT_EQ(transactions_of(kBatch, "1004"), 5000) << "the 50.00 added, not the invoice again";
   EXPECT_EQ(unapplied(), (std::map<std::string, double>{{"ACME 55012", -1080000}, {"CITY 9871", -404250}}));
+  std::vector<std::string> payers;
   for (const Row& p : artest::rows(Activity(), 5))
-    if (p.text("PAYMENT") == "9871") {
-      EXPECT_EQ(p.text("PCUST"), "CITY");
+    if (p.text("PAYMENT") == "9871") payers.push_back(p.text("PCUST"));
+  EXPECT_THAT(payers, ElementsAre("CITY")) << "the deposit item names CITY";
+  for (const Row& a : artest::rows(Activity(), AR_ACTIVITY_RECORD))
+    if (a.text("ACUST") == "CITY" && a.number("ASTYPE") == AR_STATUS_UNAPPLIED) {
+      const x_date_type date = a.date("ADATE");
+      EXPECT_EQ(std::make_tuple(date.year, date.month, date.day), std::make_tuple(2026, 3, 11)) << "the deposit date";
     }
 
   std::string error;
