@@ -486,7 +486,8 @@ bool arChangeCustomerWindow::Change(arActivityNode* payment, arActivityNode*& cr
       xio_unsave_record(file, position);
     }
   }
-  if (ok && zc_round(total) != zc_round(deposit_amount_)) {
+  // Also after a refusal in the loop: what was read up to it may not add up either.
+  if (zc_round(total) != zc_round(deposit_amount_)) {
     ar_message_box_id(kMsgAppliedToMany, MB_ICONSTOP, kAppliedToManyHelp, kAppliedToManyTopic);
     ok = false;
   }

@@ -658,7 +658,8 @@ class Store {
   // The transactions of an activity, or only those of one distribution sequence, that are gone
   // with their lines: what the ledger has from a posted batch is taken back in this call's batch,
   // never deleted from it; the others are deleted. A take-back is dated and journalled as the
-  // node's line of that distribution says, else it keeps its date and takes the batch's journal.
+  // node's line of that distribution says, else it keeps its date and takes the batch's journal;
+  // it is entered today, whenever the line it takes back was.
   void remove_transactions(const ActivityKey& key, const arActivityNode& node, short only = 0,
                            const std::string& retainage_account = {}) {
     for (PostedLine& posted : settle_transactions({key, only})) {
@@ -667,6 +668,7 @@ class Store {
       set_text(posted.line.RRETA, posted.retainage_account);
       posted.line.RTXRTA[0] = '\0';
       posted.line.TGLJRN = 0;
+      posted.line.TDATE = today_;
       for (const arTransactionNode* line : line_list(node.lines))
         if (line->RDSEQ == posted.line.RDSEQ) {
           if (xd_valid_date(line->TADATE)) posted.line.TADATE = line->TADATE;

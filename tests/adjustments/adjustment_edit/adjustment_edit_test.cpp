@@ -4,17 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "app/activity.h"
-#include "app/binding.h"
 #include "platform/io/io.h"
-#include "tests/adjustments/main_window/adjust_window_company.h"
-#include "suite/arcommon/fixture/fixture.h"
-#include "tests/support/faults.h"
+#include "tests/adjustments/adjustment_edit/unapplied_credit.h"
 
 namespace adjusttest {
 namespace {
 
-using testsupport::put_text;
 using ::testing::SizeIs;
 
 constexpr const char* kDate = "type 8 \"03/20/2024\"\n";
@@ -24,40 +19,7 @@ class AdjustmentEdit : public AdjustWindowCompany {
   void SetUp() override {
     AdjustWindowCompany::SetUp();
     if (HasFatalFailure()) return;
-    StoreCredit();
-  }
-  // UC1: an unapplied credit of ACME of 100.00 on the unapplied-credit account, posted.
-  void StoreCredit() {
-    arEntryFiles files{Open(AR_OPEN_MASTER_FILE), ActivityFile(), TransactionFile(), 0};
-    arActivityInfo* context = ar_new_entry_context(files, AR_ID_ADJUST, AR_SOURCE_ADJUSTMENTS, "UC1");
-    arActivityNode* node = ar_new_activity_node();
-    put_text(node->ACUST, "ACME");
-    node->ASTYPE = AR_STATUS_UNAPPLIED;
-    node->ADATE = node->AACTDAT = node->AADJDAT = D(2024, 3, 13);
-    node->ATYPE = AR_ACTIVITY_ADJUSTMENT;
-    node->ASTAT = AR_ACTIVITY_POSTED;
-    node->AADJTA = 3;
-    node->AADJTYN = 6;
-    put_text(node->AADJTYA, "Unapplied credit");
-    put_text(node->AADJ, "UC1");
-    put_text(node->AREF, "R1");
-    put_text(node->ADESC, "Credit");
-    node->AAMT = 10000;
-    node->state = AR_NODE_ADDED;
-    arTransactionNode* line = ar_new_transaction_node();
-    put_text(line->TCUST, "ACME");
-    line->TYPE = AR_TRAN_ADJUSTMENT;
-    line->TATYPE = AR_AMOUNT_ON_ACCOUNT;
-    line->TADJTYN = 6;
-    line->TADATE = line->TREFDAT = node->AACTDAT;
-    line->TAMT = 10000;
-    put_text(line->TDA, "2110-00");
-    put_text(line->TCA, "1200-00");
-    line->state = AR_LINE_ADDED;
-    ar_link_line(&node->lines, line);
-    context->current = node;
-    ASSERT_EQ(AR_UPDATE_ARA_INFORMATION(context, 0, nullptr, 0, 0), 0);
-    ar_free_entry_context(context);
+    StoreUnappliedCredit({Open(AR_OPEN_MASTER_FILE), ActivityFile(), TransactionFile(), 0}, 6);
   }
   // ACME's activity with the edit window open on UC1 (its last line).
   void EditCredit() {

@@ -9,7 +9,7 @@
 
 #include "app/binding.h"
 #include "platform/io/io.h"
-#include "tests/adjustments/main_window/adjust_window_company.h"
+#include "tests/adjustments/adjustment_edit/unapplied_credit.h"
 
 namespace adjusttest {
 namespace {
@@ -92,6 +92,66 @@ INSTANTIATE_TEST_SUITE_P(ApplyCredit, Applied,
                          ::testing::Values(ApplyCase{"InFull", "toggle 11 3\ntoggle 11 2\n", 0, 15000, 0, 20000},
                                            ApplyCase{"InPart", "toggle 11 3\n", -5000, 20000, 0, 15000}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// UC1, 100.00 of an adjustment, posted, applied as 60.00 to 1004 and the 40.00 left to 1001: it
+// is consumed, nothing is left in it and its item is paid. Applied as 60.00 to 1004 only, it
+// keeps 40.00. Each application is an adjustment under the credit's id: of type 3 for an
+// unapplied credit (6), which lowers 1004 and moves nothing in the ledger (the credit and the
+// invoice are both receivables); of type 4 for an unapplied debit (7), which raises 1004 on its
+// revenue account. What UC1 posted stays: the batch carries only the change.
+struct AdjustmentCreditCase {
+  const char* name;
+  short type;  // of the adjustment that made the credit
+  const char* selection;
+  double credit_left;  // record terms
+  double from_1001, balance_1004;
+  short application_type;
+  std::map<std::string, double> ledger;  // what the batch moves
+};
+class AdjustmentCredit : public ApplyCredit, public ::testing::WithParamInterface<AdjustmentCreditCase> {};
+
+TEST_P(AdjustmentCredit, IsAppliedByAdjustmentsOfItsIdAndKeepsTheRest) {
+  const AdjustmentCreditCase& c = GetParam();
+  StoreUnappliedCredit({Open(AR_OPEN_MASTER_FILE), ActivityFile(), TransactionFile(), 0}, c.type);
+  const double open_1001 = StatusOf("1001").number("SBALAMT");
+  const std::map<std::string, double> stored = LedgerOfTheBatch();
+  Enter(std::string(kDate) +
+        "type 1 \"ACME\"\nkey Tab\nselect 9 4\nselect 11 6\nbutton 13\nexpect open ADJUST/SELECT\n" +
+        "toggle 11 2\nselect 11 2\nbutton 13\nexpect open ADJUST/SELAMT\ntype 1 \"60.00\"\nbutton 3\n"
+        "expect closed ADJUST/SELAMT\n" +
+        c.selection + "button 3\nexpect window ADJUST/MAIN\n");
+
+  std::vector<Row> applications;
+  Row credit;
+  for (const Row& row : Activities()) {
+    if (row.text("AADJ") != "UC1") continue;
+    if (row.number("ASTYPE") == AR_STATUS_UNAPPLIED) credit = row;
+    else applications.push_back(row);
+  }
+  EXPECT_EQ(credit.number("AAMT"), c.credit_left) << c.name;
+  EXPECT_EQ(CreditItem().number("SBALAMT"), c.credit_left);
+  EXPECT_EQ(CreditItem().number("SSTAT"), c.credit_left == 0 ? AR_ITEM_PAID : AR_ITEM_UNPAID);
+  ASSERT_THAT(applications, SizeIs(c.from_1001 == 0 ? 1 : 2));
+  for (const Row& a : applications) {
+    EXPECT_EQ(a.number("ATYPE"), AR_ACTIVITY_ADJUSTMENT);
+    EXPECT_EQ(a.number("AADJTA"), 2);
+    EXPECT_EQ(a.number("AADJTYN"), c.application_type);
+  }
+  EXPECT_EQ(StatusOf("1004").number("SBALAMT"), c.balance_1004);
+  EXPECT_EQ(StatusOf("1001").number("SBALAMT"), open_1001 - c.from_1001);
+  std::map<std::string, double> moved = LedgerOfTheBatch();
+  for (const auto& [account, amount] : stored) moved[account] -= amount;
+  std::erase_if(moved, [](const auto& entry) { return entry.second == 0; });
+  EXPECT_EQ(moved, c.ledger);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ApplyCredit, AdjustmentCredit,
+    ::testing::Values(AdjustmentCreditCase{"UnappliedCreditInFull", 6, "toggle 11 1\n", 0, 4000, 9000, 3, {}},
+                      AdjustmentCreditCase{"UnappliedCreditInPart", 6, "", -4000, 0, 9000, 3, {}},
+                      AdjustmentCreditCase{
+                          "UnappliedDebitInPart", 7, "", 4000, 0, 21000, 4, {{"1200-00", 6000}, {"4000-00", -6000}}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Cancelling the selection, or accepting it with nothing chosen, writes nothing.
 TEST_F(ApplyCredit, NothingChosenWritesNothing) {

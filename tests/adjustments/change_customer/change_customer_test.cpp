@@ -22,6 +22,15 @@ using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
 constexpr const char* kDate = "type 8 \"03/20/2024\"\n";
+// The refusals of an application adjusted already, and of activities that do not add up to their
+// deposit item.
+constexpr const char* k715 =
+    "expect message \"The customer cannot be changed.\\n\\nThe deposit item selected has already been adjusted.  "
+    "This deposit item was applied to multiple invoices.  Please void all existing adjustments on this deposit item "
+    "to continue.  (AR0715)\"\nanswer OK\n";
+constexpr const char* k10417 =
+    "expect message \"This payment was applied to multiple invoices.  Click [Help] for further instructions "
+    "[AR0712].\"\nanswer OK\n";
 // The deposit date of check 77: every line of a change is dated by it.
 const x_date_type kDeposited = D(2024, 3, 12);
 
@@ -146,13 +155,16 @@ INSTANTIATE_TEST_SUITE_P(ChangeCustomer, Move,
 // What the window refuses writes nothing and keeps the window open: the payment's own customer
 // in any case of letters, a customer that does not exist, a deposit item whose amount is not what
 // its activities add up to, a period of the ledger that takes no entries (closed periods not
-// postable: no question may pass it), and a change that cannot have a transaction of its own.
+// postable: no question may pass it), a change that cannot have a transaction of its own, and an
+// application adjusted while the window was open (715), followed by 10417 when what was read up
+// to it does not add up to the deposit item.
 struct RefusalCase {
   const char* name;
   std::function<void(ChangeCustomer&)> before;
   bool before_opening;  // the change made before the window opens, else while it is open
   const char* customer;
-  const char* expected;  // the script after the customer is accepted
+  const char* expected;   // the script after the customer is accepted (after 715 when adjusted)
+  bool adjusted = false;  // the application of 1002 adjusted once the window is open
 };
 class Refused : public ChangeCustomer, public ::testing::WithParamInterface<RefusalCase> {
  public:
@@ -166,8 +178,10 @@ TEST_P(Refused, NothingIsWrittenAndTheWindowStaysOpen) {
   if (c.before_opening) c.before(*this);
   OpenOnCheck77();
   if (!c.before_opening) c.before(*this);
+  if (c.adjusted) AddAdjustmentOfPayment("1002");
   const std::vector<std::string> before = testsupport::company_rows();
-  Play(MoveTo(c.customer) + c.expected + "expect window ADJUST/CHGCUST\nbutton 1\nexpect window ADJUST/MAIN\n");
+  Play(MoveTo(c.customer) + (c.adjusted ? k715 : "") + c.expected +
+       "expect window ADJUST/CHGCUST\nbutton 1\nexpect window ADJUST/MAIN\n");
   xio_rollback_transaction();
   EXPECT_THAT(ChangedRows(before), IsEmpty()) << c.name;
   EXPECT_EQ(DepositItem().text("PCUST"), "BRIGHT");
@@ -180,17 +194,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "answer OK\nexpect message \"You have selected the same customer as the original deposit item."
                     "  Please select a different customer. (AR0703)\"\n"},
         RefusalCase{"UnknownCustomer", [](ChangeCustomer&) {}, false, "NOBODY", "answer OK\n"},
-        RefusalCase{"AmountsDoNotAddUp", [](ChangeCustomer& test) { static_cast<Refused&>(test).DepositOf150(); }, true, "NEWCO",
-                    "answer OK\nexpect message \"This payment was applied to multiple invoices.  Click [Help] for further "
-                    "instructions [AR0712].\"\n"},
-        RefusalCase{"PeriodTakesNoEntries", [](ChangeCustomer& test) { static_cast<Refused&>(test).ClosedNotPostable(); },
-                    true, "NEWCO", "answer OK\n"},
-        RefusalCase{"NoUnappliedPaymentAccount", [](ChangeCustomer& test) { static_cast<Refused&>(test).NoAccount(); },
-                    true, "NEWCO",
-                    "answer OK\nexpect message \"The customer cannot be changed.\\n\\nThe customer payment general-ledger "
-                    "account could not be retrieved. (AR0706)\"\n"},
-        RefusalCase{"NoTransaction", [](ChangeCustomer&) { ASSERT_EQ(xio_start_transaction(), XIO_OK); }, false, "NEWCO",
-                    "answer OK\nexpect message 11041\n"}),
+        RefusalCase{"AmountsDoNotAddUp", [](ChangeCustomer& test) { static_cast<Refused&>(test).DepositOf150(); }, true,
+                    "NEWCO", k10417},
+        RefusalCase{"PeriodTakesNoEntries",
+                    [](ChangeCustomer& test) { static_cast<Refused&>(test).ClosedNotPostable(); }, true, "NEWCO",
+                    "answer OK\n"},
+        RefusalCase{
+            "NoUnappliedPaymentAccount", [](ChangeCustomer& test) { static_cast<Refused&>(test).NoAccount(); }, true,
+            "NEWCO",
+            "answer OK\nexpect message \"The customer cannot be changed.\\n\\nThe customer payment general-ledger "
+            "account could not be retrieved. (AR0706)\"\n"},
+        RefusalCase{"NoTransaction", [](ChangeCustomer&) { ASSERT_EQ(xio_start_transaction(), XIO_OK); }, false,
+                    "NEWCO", "answer OK\nexpect message 11041\n"},
+        RefusalCase{"AdjustedApplication", [](ChangeCustomer&) {}, false, "NEWCO", "", true},
+        RefusalCase{"AdjustedAndAmountsDoNotAddUp",
+                    [](ChangeCustomer& test) { static_cast<Refused&>(test).DepositOf150(); }, true, "NEWCO", k10417,
+                    true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A deposit item another user holds stops the change at its rewrite: the activities written before

@@ -3,9 +3,6 @@
 // range the other way round refused, and the user's two choices kept from one run to the next.
 #include <gmock/gmock.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "adjustments/activity_filter.h"
 #include "tests/adjustments/main_window/adjust_window_company.h"
 
@@ -21,16 +18,7 @@ class Filter : public AdjustWindowCompany {
   void SetUp() override {
     AdjustWindowCompany::SetUp();
     if (HasFatalFailure()) return;
-    // The user's preferences live in a folder of the test's own.
-    config_ = folder_.string() + "_config";
-    std::filesystem::remove_all(config_);
-    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
     SwitchInterface("JC", true);
-  }
-  void TearDown() override {
-    unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(config_);
-    AdjustWindowCompany::TearDown();
   }
 
   // The id column of each line of the list.
@@ -59,8 +47,6 @@ class Filter : public AdjustWindowCompany {
            "\"\ntype 5 \"" + from + "\"\ntype 6 \"" + to + "\"\nselect 7 " + std::to_string(status) + "\nselect 8 " +
            std::to_string(unapplied) + "\nbutton 3\nexpect window ADJUST/MAIN\n";
   }
-
-  std::string config_;
 };
 
 // Each criterion of the filter on ACME's items: 1001 (open, paid in part by 501, its first line

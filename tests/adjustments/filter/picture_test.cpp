@@ -5,7 +5,6 @@
 #include <QListWidget>
 #include <QPixmap>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,14 +28,10 @@ class FilterPicture : public AdjustWindowCompany {
   void SetUp() override {
     AdjustWindowCompany::SetUp();
     if (HasFatalFailure()) return;
-    config_ = folder_.string() + "_config";
-    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
     SwitchInterface("JC", true);
   }
   void TearDown() override {
     front_.reset();
-    unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(config_);
     AdjustWindowCompany::TearDown();
   }
   std::function<void()> Act(ui::InputEvent::Kind kind, short field, short number, std::string text = {}) {
@@ -44,7 +39,6 @@ class FilterPicture : public AdjustWindowCompany {
   }
 
   std::unique_ptr<qtui::FrontEnd> front_;
-  std::string config_;
 };
 
 TEST_F(FilterPicture, TheMainWindowInFilterActivity) {

@@ -15,6 +15,7 @@
 
 #include "adjustments/adjust_main_window.h"
 #include "adjustments/adjust_session.h"
+#include "adjustments/payment_adjust_window.h"
 #include "adjustments/tasks.h"
 #include "entry/activity_records.h"
 #include "tests/invoices/session/session_company.h"
@@ -74,6 +75,41 @@ class AdjustWindowCompany : public sessiontest::SessionCompany<> {
       xio_unlock_record(file, AR_STATUS_RECORD);
     }
     FAIL() << "no item of invoice " << invoice;
+  }
+  // An adjustment of the payment of an invoice after it (activity 99, unposted, a reversal),
+  // naming the payment's deposit item: with it, that application counts as adjusted already.
+  // Hidden it counts no more.
+  void AddAdjustmentOfPayment(const std::string& invoice) {
+    const short file = ActivityFile();
+    for (short read = xio_rd_first(file, AR_ACTIVITY_RECORD, 0, 0); read == XIO_OK;
+         read = xio_rd_next(file, AR_ACTIVITY_RECORD, 0, 0)) {
+      if (std::string(ar_record_value(file, AR_ACTIVITY_RECORD, "AINV").alpha) != invoice ||
+          ar_record_value(file, AR_ACTIVITY_RECORD, "ATYPE").number != AR_ACTIVITY_PAYMENT)
+        continue;
+      for (const char* name : {"AAMT", "ARETHLD", "APPAMT"}) ar_put_record_number(file, AR_ACTIVITY_RECORD, name, 0);
+      ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", 99);
+      ar_put_record_number(file, AR_ACTIVITY_RECORD, "ATYPE", AR_ACTIVITY_ADJUSTMENT);
+      ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASTAT", AR_ACTIVITY_UNPOSTED);
+      ar_put_record_number(file, AR_ACTIVITY_RECORD, "AADJTA", 3);
+      ar_put_record_number(file, AR_ACTIVITY_RECORD, "AADJTYN", AR_ADJUST_REVERSAL);
+      ASSERT_EQ(xio_wr_record(file, AR_ACTIVITY_RECORD), XIO_OK);
+      return;
+    }
+    FAIL() << "no payment of " << invoice;
+  }
+  void HideAdjustmentOfPayment(const std::string& invoice) {
+    const short file = ActivityFile();
+    for (short read = xio_rd_first(file, AR_ACTIVITY_RECORD, 0, 0); read == XIO_OK;
+         read = xio_rd_next(file, AR_ACTIVITY_RECORD, 0, 0)) {
+      if (std::string(ar_record_value(file, AR_ACTIVITY_RECORD, "AINV").alpha) != invoice ||
+          ar_record_value(file, AR_ACTIVITY_RECORD, "ASEQ").number != 99)
+        continue;
+      ASSERT_EQ(xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 1), XIO_OK);
+      ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASTAT", AR_ACTIVITY_HIDDEN);
+      ASSERT_EQ(xio_rep_record(file, AR_ACTIVITY_RECORD), XIO_OK);
+      return;
+    }
+    FAIL() << "no adjustment of the payment of " << invoice;
   }
   // The receivables' records of the open items and the transactions, each as text.
   std::vector<std::string> ReceivableRecords() {

@@ -89,40 +89,6 @@ class PaymentAdjust : public AdjustWindowCompany {
     ar_put_record_number(file, kDepositItem, name, number);
     ASSERT_EQ(xio_rep_record(file, kDepositItem), XIO_OK);
   }
-  // An adjustment of check 502 after its payment of 1003 (activity 99, status 1): with it, that
-  // application counts as adjusted already. Hidden (status 3) it counts no more.
-  void AddAdjustmentOf1003() {
-    const short file = ActivityFile();
-    for (short read = xio_rd_first(file, AR_ACTIVITY_RECORD, 0, 0); read == XIO_OK;
-         read = xio_rd_next(file, AR_ACTIVITY_RECORD, 0, 0)) {
-      if (std::string(ar_record_value(file, AR_ACTIVITY_RECORD, "AINV").alpha) != "1003" ||
-          ar_record_value(file, AR_ACTIVITY_RECORD, "ATYPE").number != AR_ACTIVITY_PAYMENT)
-        continue;
-      for (const char* name : {"AAMT", "ARETHLD", "APPAMT"}) ar_put_record_number(file, AR_ACTIVITY_RECORD, name, 0);
-      ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", 99);
-      ar_put_record_number(file, AR_ACTIVITY_RECORD, "ATYPE", AR_ACTIVITY_ADJUSTMENT);
-      ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASTAT", AR_ACTIVITY_UNPOSTED);
-      ar_put_record_number(file, AR_ACTIVITY_RECORD, "AADJTA", 3);
-      ar_put_record_number(file, AR_ACTIVITY_RECORD, "AADJTYN", AR_ADJUST_REVERSAL);
-      ASSERT_EQ(xio_wr_record(file, AR_ACTIVITY_RECORD), XIO_OK);
-      return;
-    }
-    FAIL() << "no payment of 1003";
-  }
-  void HideAdjustmentOf1003() {
-    const short file = ActivityFile();
-    for (short read = xio_rd_first(file, AR_ACTIVITY_RECORD, 0, 0); read == XIO_OK;
-         read = xio_rd_next(file, AR_ACTIVITY_RECORD, 0, 0)) {
-      if (std::string(ar_record_value(file, AR_ACTIVITY_RECORD, "AINV").alpha) != "1003" ||
-          ar_record_value(file, AR_ACTIVITY_RECORD, "ASEQ").number != 99)
-        continue;
-      ASSERT_EQ(xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 1), XIO_OK);
-      ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASTAT", AR_ACTIVITY_HIDDEN);
-      ASSERT_EQ(xio_rep_record(file, AR_ACTIVITY_RECORD), XIO_OK);
-      return;
-    }
-    FAIL() << "no adjustment of 1003";
-  }
 };
 
 // ---- the computations ------------------------------------------------------------------------
@@ -343,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reversal,
 // its payments (10417): each time the window stays open and nothing is written; the third
 // Finish, the two mended, stores it.
 TEST_F(PaymentAdjust, AReversalOfACheckOfTwoInvoicesIsRefusedUntilItsPaymentsAgree) {
-  AddAdjustmentOf1003();
+  AddAdjustmentOfPayment("1003");
   PutCheck502("PAMT", 50000);
   const double open_1001 = StatusOf("1001").number("SBALAMT");
   AdjustCheck("ACME", "502", "expect window ADJUST/PMTADJ\nexpect field 4 \"500.00\"\nbutton 3\nexpect message 715\n"
@@ -352,7 +318,7 @@ TEST_F(PaymentAdjust, AReversalOfACheckOfTwoInvoicesIsRefusedUntilItsPaymentsAgr
   EXPECT_EQ(StatusOf("1001").number("SBALAMT"), open_1001);
   const std::string id = NextAdjustmentId();
 
-  HideAdjustmentOf1003();
+  HideAdjustmentOfPayment("1003");
   Play("button 3\nexpect message \"This payment was applied to multiple invoices.  Click [Help] for further "
        "instructions [AR0712].\"\nanswer OK\nexpect open ADJUST/PMTADJ\n");
   EXPECT_THAT(RunTransactions(), SizeIs(0));

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -99,42 +100,99 @@ TEST_F(AdjustScenario, AMacroCreditsDebitsVoidsAndWritesOffInTheWindowsAndPostsT
 }
 
 // Run 1: ACME's 55012 unapplied (1001 open 10,800.00 more, an unapplied payment of 10,800.00 on
-// 2110-00); BRIGHT's 9871 moved to CITY (1002 open 4,042.50 again, CITY's unapplied payment of
-// 4,042.50 dated 11 March 2026, the deposit item naming CITY). Run 2: the 10,800.00 applied as
-// 10,000.00 to 1001 and 800.00 to 1004; ACME's activity filtered on job J100 with unapplied
-// activity hidden lists only 1001. Each run posts its batch, balanced.
-TEST_F(AdjustScenario, TwoRunsUnapplyMoveApplyAndFilter) {
+// 2110-00); ACME's 1004 edited (its first line 1,250.00 to 1,300.00, a new description: the
+// invoice 1,050.00, the batch carrying the 50.00 and not the invoice again); BRIGHT's 9871 moved
+// to CITY (1002 open 4,042.50 again, CITY's unapplied payment of 4,042.50 dated 11 March 2026, the
+// deposit item naming CITY). Run 2: the 10,800.00 applied as 10,000.00 to 1001 and 800.00 to
+// 1004; 1,000.00 of CITY's payment refunded (split into 1,000.00 refunded and 3,042.50 left, the
+// refund account credited); ACME's activity filtered on job J100 with unapplied activity hidden.
+// The filter lists 1001 and also 1001R, the billing of 1001's retainage: its item has no job of
+// its own but its line carries J100, and an item is found through a job on its lines. Each run
+// prints its journal and posts its batch once, each ledger entry balanced.
+TEST_F(AdjustScenario, TwoRunsUnapplyEditMoveApplyRefundAndFilter) {
   const double open_1001 = Item("ACME", "1001").number("SBALAMT");
   const double open_1002 = Item("BRIGHT", "1002").number("SBALAMT");
+  const auto unapplied = [&] {
+    std::map<std::string, double> amounts;
+    for (const Row& a : artest::rows(Activity(), AR_ACTIVITY_RECORD))
+      if (a.number("ASTYPE") == AR_STATUS_UNAPPLIED)
+        amounts[a.text("ACUST") + " " + a.text("APMT")] += a.number("AAMT");
+    return amounts;
+  };
+  const auto transactions_of = [&](const char* batch, const char* invoice) {
+    double amount = 0;
+    for (const Row& t : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 1, 1))
+      if (t.text("TBATCH") == batch && t.number("TSOURCE") == AR_SOURCE_ADJUSTMENTS && t.text("TINV") == invoice)
+        amount += t.number("TAMT");
+    return amount;
+  };
+
   PlayMacro(RUN1_MACRO);
   if (HasFatalFailure()) return;
   EXPECT_EQ(Item("ACME", "1001").number("SBALAMT"), open_1001 + 1080000);
   EXPECT_EQ(Item("BRIGHT", "1002").number("SBALAMT"), open_1002 + 404250);
-  std::map<std::string, double> unapplied;
+  const Row edited = Item("ACME", "1004");
+  EXPECT_EQ(edited.number("SINVAMT"), 105000);
+  EXPECT_EQ(edited.number("SBALAMT"), 105000);
   for (const Row& a : artest::rows(Activity(), AR_ACTIVITY_RECORD))
-    if (a.number("ASTYPE") == AR_STATUS_UNAPPLIED) unapplied[a.text("ACUST") + " " + a.text("APMT")] += a.number("AAMT");
-  EXPECT_EQ(unapplied, (std::map<std::string, double>{{"ACME 55012", -1080000}, {"CITY 9871", -404250}}));
+    if (a.text("AINV") == "1004") {
+      EXPECT_EQ(a.text("ADESC"), "Change order 2, revised");
+    }
+  EXPECT_EQ(transactions_of(kBatch, "1004"), 5000) << "the 50.00 added, not the invoice again";
+  EXPECT_EQ(unapplied(), (std::map<std::string, double>{{"ACME 55012", -1080000}, {"CITY 9871", -404250}}));
+  std::vector<std::string> payers;
   for (const Row& p : artest::rows(Activity(), 5))
-    if (p.text("PAYMENT") == "9871") {
-      EXPECT_EQ(p.text("PCUST"), "CITY");
+    if (p.text("PAYMENT") == "9871") payers.push_back(p.text("PCUST"));
+  EXPECT_THAT(payers, ElementsAre("CITY")) << "the deposit item names CITY";
+  for (const Row& a : artest::rows(Activity(), AR_ACTIVITY_RECORD))
+    if (a.text("ACUST") == "CITY" && a.number("ASTYPE") == AR_STATUS_UNAPPLIED) {
+      const x_date_type date = a.date("ADATE");
+      EXPECT_EQ(std::make_tuple(date.year, date.month, date.day), std::make_tuple(2026, 3, 11)) << "the deposit date";
     }
 
   std::string error;
   ASSERT_TRUE(app_.PlayMacro(RUN2_MACRO, &error)) << error;
   EXPECT_EQ(Item("ACME", "1001").number("SBALAMT"), open_1001 + 1080000 - 1000000);
-  EXPECT_EQ(Item("ACME", "1004").number("SBALAMT"), 100000 - 80000);
-  unapplied.clear();
-  for (const Row& a : artest::rows(Activity(), AR_ACTIVITY_RECORD))
-    if (a.number("ASTYPE") == AR_STATUS_UNAPPLIED) unapplied[a.text("ACUST") + " " + a.text("APMT")] += a.number("AAMT");
-  EXPECT_EQ(unapplied, (std::map<std::string, double>{{"ACME 55012", 0}, {"CITY 9871", -404250}}))
-      << "the credit applied in full is consumed";
+  EXPECT_EQ(Item("ACME", "1004").number("SBALAMT"), 105000 - 80000);
+  EXPECT_EQ(unapplied(), (std::map<std::string, double>{{"ACME 55012", 0}, {"CITY 9871", -304250}}))
+      << "the credit applied in full is consumed; CITY keeps what was not refunded";
+  std::vector<double> city_payments, refunds;
+  for (const Row& a : artest::rows(Activity(), AR_ACTIVITY_RECORD)) {
+    if (a.text("ACUST") != "CITY" || a.number("ASTYPE") != AR_STATUS_UNAPPLIED) continue;
+    (a.number("ATYPE") == AR_ACTIVITY_PAYMENT ? city_payments : refunds).push_back(a.number("AAMT"));
+  }
+  EXPECT_THAT(city_payments, ::testing::UnorderedElementsAre(-100000, -304250)) << "the payment split";
+  EXPECT_THAT(refunds, ElementsAre(100000));
 
-  // Each run's batch posted once to the ledger, each entry balanced.
+  // The journal of each run, as text.
+  std::vector<std::string> reports;
+  for (const auto& entry : fs::directory_iterator(xp_report_folder()))
+    reports.push_back(entry.path().filename().string());
+  std::sort(reports.begin(), reports.end());
+  ASSERT_THAT(reports, ElementsAre("Adjust Receivables 2026-03-16 1.txt", "Adjust Receivables 2026-03-16 2.txt"));
+  EXPECT_THAT(testsupport::MeaningfulLines(testsupport::ReadFile(xp_report_folder() / reports[0])),
+              ElementsAreArray(testsupport::MeaningfulLines(testsupport::ReadFile(RUN1_JOURNAL))));
+  EXPECT_THAT(testsupport::MeaningfulLines(testsupport::ReadFile(xp_report_folder() / reports[1])),
+              ElementsAreArray(testsupport::MeaningfulLines(testsupport::ReadFile(RUN2_JOURNAL))));
+
+  // Each run's batch posted once to the ledger, each entry balanced; to the cent what each moved.
+  // Run 1: the unapplied payment off receivables, the 50.00 of the edit, 9871's 4,042.50 (with
+  // its retainage) back on BRIGHT's receivable and onto CITY's unapplied payment. Run 2: the
+  // 10,800.00 applied, the refund off the unapplied payments to the refund account.
   const short ledger = OpenThrough(3100, GL_OPEN_MASTER_FILE, short{0}, short{0});
-  for (const char* batch : {"1", "2"}) {
+  const std::map<std::string, std::map<std::string, double>> moved = {
+      {"1", {{"120000", 1489250}, {"211000", -1484250}, {"400000", -5000}}},
+      {"2", {{"120000", -1080000}, {"211000", 1180000}, {"200000", -100000}}}};
+  for (const auto& [batch, expected] : moved) {
     const std::vector<artest::LedgerEntry> entries = artest::ledger_entries(ledger, batch);
     EXPECT_THAT(entries, Not(IsEmpty())) << "batch " << batch;
-    for (const artest::LedgerEntry& entry : entries) EXPECT_EQ(entry.credits, entry.debits) << "batch " << batch;
+    std::map<std::string, double> accounts;
+    for (const artest::LedgerEntry& entry : entries) {
+      EXPECT_EQ(entry.credits, entry.debits) << "batch " << batch;
+      for (const auto& [account, amount] : entry.accounts) accounts[account] += amount;
+    }
+    std::erase_if(accounts, [](const auto& entry) { return entry.second == 0; });
+    EXPECT_EQ(accounts, expected) << "batch " << batch;
   }
 }
 

@@ -3,8 +3,6 @@
 // their key.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -52,15 +50,8 @@ bool Same(const tagWINDOWPLACEMENT& a, const tagWINDOWPLACEMENT& b) {
 
 class Placements : public ::testing::Test {
  protected:
-  void SetUp() override {
-    config_ = fs::temp_directory_path() / ("placement_" + std::to_string(::getpid()));
-    fs::remove_all(config_);
-    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("XDG_CONFIG_HOME");
-    fs::remove_all(config_);
-  }
+  // The configuration folder of the test's own that the test program gives it.
+  void SetUp() override { config_ = std::getenv("XDG_CONFIG_HOME"); }
   // Keeps the window's placement under a name, as a dialog does when it closes.
   static void Keep(const tagWINDOWPLACEMENT& placement, const std::string& name) {
     Window window;

@@ -101,17 +101,11 @@ class QtStarted {
 class AxHostPlacement : public QtStarted, public ::testing::Test {
  protected:
   void SetUp() override {
-    config_ = std::filesystem::temp_directory_path() / ("ax_host_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(config_);
-    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+    config_ = std::getenv("XDG_CONFIG_HOME");  // the test's own, from the test program
     control_.can_resize = true;
     control_.can_close = true;
     control_.size = QSize(320, 200);
     control_.placement_name = "Company";
-  }
-  void TearDown() override {
-    unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(config_);
   }
   std::filesystem::path Kept(const std::string& name) const { return config_ / "Quillmoor" / "WindowPlacement" / name; }
 

@@ -603,8 +603,8 @@ TEST_F(Posting, AnEditOfAPostedEntryPostsOnlyWhatItChanges) {
 }
 
 // A posted payment taken back whole (its application unapplied): the ledger gets its amounts back
-// in the adjustment batch, dated and journalled as the taken-back lines say, and the invoice is
-// open again.
+// in the adjustment batch, dated and journalled as the taken-back lines say, entered on the day
+// of the take-back, and the invoice is open again.
 TEST_F(Posting, APostedPaymentTakenBackIsReversedInTheBatch) {
   arActivityNode* item = invoice("U1", "1001", D(2024, 3, 1), {{1, 60000, 0}, {2, 40000, 0}});
   store_entry(context_, item);
@@ -625,12 +625,14 @@ TEST_F(Posting, APostedPaymentTakenBackIsReversedInTheBatch) {
     line->TGLJRN = 3;
   }
   adjust->previous = paid;
+  xd_fix_date(D(2024, 3, 22));
   ASSERT_EQ(store(adjust), 0);
   size_t taken_back = 0;
   for (const Row& t : rows(transaction_, 1, 1)) {
     if (t.text("TBATCH") != "AU1") continue;
     ++taken_back;
     EXPECT_TRUE(t.date("TADATE") == D(2024, 3, 20));
+    EXPECT_TRUE(t.date("TDATE") == D(2024, 3, 22));
     EXPECT_EQ(t.number("TGLJRN"), 3);
   }
   EXPECT_EQ(taken_back, 2u);
