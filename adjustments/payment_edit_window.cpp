@@ -8,7 +8,7 @@
 #include "adjustments/adjp_dist_grid.h"
 #include "adjustments/adjust_session.h"
 #include "adjustments/grid_focus.h"
-#include "adjustments/invoice_adjust_window.h"
+#include "adjustments/window_parts.h"
 #include "app/activity.h"
 #include "app/panel_fields.h"
 #include "app/task.h"
@@ -39,7 +39,6 @@ enum : int {
 
 constexpr short kDepositRecord = 4;
 constexpr short kAttachmentIconRow = 14, kAttachmentIconColumn = 174;
-constexpr short kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501;
 
 long long cents(double amount) { return std::llround(zc_round(amount)); }
 
@@ -49,12 +48,7 @@ bool read_activity_record(arAdjustSession& session) {
   const arActivityNode& node = *context.current;
   const short file = context.activity_file;
   xio_clr_record(file, AR_ACTIVITY_RECORD);
-  arStatusKey key{};
-  std::memcpy(key.customer, node.ACUST, sizeof key.customer);
-  key.status_type = node.ASTYPE;
-  key.status_date = node.ADATE;
-  key.status_sequence = node.ASSEQ;
-  ar_put_item_key(file, AR_ACTIVITY_RECORD, key);
+  ar_put_item_key(file, AR_ACTIVITY_RECORD, ar_item_key(node));
   ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", node.ASEQ);
   return xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0) == XIO_OK;
 }
@@ -69,7 +63,7 @@ std::string code_text(short format, const char* code) {
 
 long long ar_payment_distributed_cents(const arActivityNode& payment) {
   long long total = 0;
-  for (const arTransactionNode* line = payment.lines ? ar_first_line(payment.lines) : nullptr; line; line = line->next) {
+  for (const arTransactionNode* line : ar_lines_of(payment.lines)) {
     const long long amount = cents(line->TAMT) + cents(line->retainage);
     const bool taken_off = line->TPMTTYP == AR_PAYMENT_INVOICE &&
                            (line->TATYPE == AR_AMOUNT_CREDIT || line->TATYPE == AR_AMOUNT_PREPAYMENT);
@@ -145,30 +139,25 @@ short arPaymentEditWindow::OnMessage(short message, short field, short type, sho
     case XW_MSG_FIELD_ENTERED:
       if (field >= PMTEDT_FIELD_TYPE && field <= PMTEDT_FIELD_AMOUNT) {
         focus_.BackToFields();
-        DrawButtons();
+        ar_draw_window_buttons(panel_, true);
       }
       return 1;
-    case XW_MSG_FIELD_EVENT: {
-      const bool button =
-          type == XW_EVENT_BUTTON && (id == C3_BUTTON_FINISH || id == ADJ_BUTTON_DISTRIBUTIONS);
-      if (type == XW_EVENT_KEY || type == XW_EVENT_EXIT || button) {
-        const short left = button ? xw_active_field(panel_) : field;
-        if (!ValidateField(left, button ? 0 : static_cast<short>(a5))) return 0;
-      }
-      if (!button) return 1;
-      if (const short failing = xw_edit_panel(panel_)) {
-        xw_set_active_field(panel_, failing);
-        return 0;
-      }
-      if (id == ADJ_BUTTON_DISTRIBUTIONS) {
-        OpenDistributions(true);
-      } else if (Finish()) {
-        grid_.reset();
-        if (session_.MainWindow()) xw_post_message(session_.MainWindow(), AR_MSG_ADJUSTMENT_STORED, 0, 0, 0, 0, 0);
-        Close();
+    case XW_MSG_FIELD_EVENT:
+      switch (ar_check_field_event(panel_, field, type, id, a5,
+                                   [&](short left, short next) { return ValidateField(left, next); })) {
+        case arFieldEvent::Pass: return 1;
+        case arFieldEvent::Refused: return 0;
+        case arFieldEvent::Distributions: OpenDistributions(true); return 0;
+        case arFieldEvent::Finish:
+          if (Finish()) {
+            grid_.reset();
+            if (session_.MainWindow())
+              xw_post_message(session_.MainWindow(), AR_MSG_ADJUSTMENT_STORED, 0, 0, 0, 0, 0);
+            Close();
+          }
+          return 0;
       }
       return 0;
-    }
     default: return 1;
   }
 }
@@ -226,18 +215,9 @@ void arPaymentEditWindow::Init() {
   DrawAttachmentIcon();
 }
 
-void arPaymentEditWindow::DrawButtons() {
-  xw_clr_button(panel_, 0);
-  xw_draw_button(panel_, C3_BUTTON_FINISH, "~Finish", 0, 0, XW_BUTTON_DEFAULT);
-  xw_draw_button(panel_, C3_BUTTON_CANCEL, "Cancel", 0, 0, 0);
-  xw_draw_button(panel_, C3_BUTTON_ATTACH, "~Attach...", 0, 0, 0);
-  xw_draw_button(panel_, ADJ_BUTTON_DISTRIBUTIONS, "D~istributions", 0, 0, 0);
-}
-
 void arPaymentEditWindow::DrawAttachmentIcon() {
-  if (icon_) xw_clr_icon(panel_, icon_);
-  icon_ = xw_draw_icon(panel_, kAttachmentIconRow, kAttachmentIconColumn,
-                       ar_activity_has_attachments(session_) ? kAttachmentsIcon : kNoAttachmentsIcon, 0, 0);
+  ar_draw_attachment_icon(panel_, icon_, kAttachmentIconRow, kAttachmentIconColumn,
+                          ar_activity_has_attachments(session_));
 }
 
 void arPaymentEditWindow::EditAttachments() {
@@ -306,7 +286,7 @@ void arPaymentEditWindow::TakePanelChanges() {
     text_changed = true;
   }
   payment.state = contract_changed ? AR_NODE_CHANGED : text_changed ? AR_NODE_REFERENCE : AR_NODE_UNCHANGED;
-  for (arTransactionNode* line = payment.lines ? ar_first_line(payment.lines) : nullptr; line; line = line->next) {
+  for (arTransactionNode* line : ar_lines_of(payment)) {
     if (line->state != AR_LINE_UNCHANGED) payment.state = AR_NODE_ADJUSTED;
     std::memcpy(line->TREF, payment.AREF, sizeof line->TREF);
     std::memcpy(line->TDESC, payment.ADESC, sizeof line->TDESC);
@@ -320,7 +300,7 @@ bool arPaymentEditWindow::Finish() {
   arActivityInfo& context = *session_.Context();
   arActivityNode* const kept = context.current;
   arActivityNode& payment = *session_.RewindActivityList(true);
-  for (arTransactionNode* line = payment.lines ? ar_first_line(payment.lines) : nullptr; line; line = line->next) {
+  for (arTransactionNode* line : ar_lines_of(payment)) {
     line->TGLJRN = session_.AdjustmentJournal();
     line->line_mark = AR_LINE_MARK_EDITED;
   }
