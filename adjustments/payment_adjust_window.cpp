@@ -10,6 +10,7 @@
 #include "adjustments/adjust_session.h"
 #include "adjustments/adjustment_notes.h"
 #include "adjustments/invoice_adjust_window.h"
+#include "adjustments/window_parts.h"
 #include "app/activity.h"
 #include "app/binding.h"
 #include "app/gl_account_helper.h"
@@ -50,7 +51,6 @@ constexpr short kActivityByDepositItem = 5;
 constexpr short kRefundAccount = 21, kChargeAccount = 22;
 // Right of the amount fields.
 constexpr short kAttachmentIconRow = 4, kAttachmentIconColumn = 51;
-constexpr short kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501;
 // The deposit state in which the whole check may still be reversed.
 constexpr short kDepositOpen = 1;
 
@@ -66,22 +66,6 @@ short adjusts_kind(short payment_type) {
   }
 }
 
-arStatusKey item_key(const arActivityNode& activity) {
-  arStatusKey key{};
-  std::memcpy(key.customer, activity.ACUST, sizeof key.customer);
-  key.status_type = activity.ASTYPE;
-  key.status_date = activity.ADATE;
-  key.status_sequence = activity.ASSEQ;
-  return key;
-}
-
-std::vector<arTransactionNode*> lines_of(const arActivityNode& node) {
-  std::vector<arTransactionNode*> lines;
-  for (arTransactionNode* line = node.lines ? ar_first_line(node.lines) : nullptr; line; line = line->next)
-    lines.push_back(line);
-  return lines;
-}
-
 // A copy of the node with copies of its lines; attachments and removed lines stay behind.
 arActivityNode* copy_node(const arActivityNode& node) {
   arActivityNode* copy = ar_new_activity_node();
@@ -89,7 +73,7 @@ arActivityNode* copy_node(const arActivityNode& node) {
   copy->previous = copy->next = nullptr;
   copy->lines = copy->second_lines = nullptr;
   copy->attachments = nullptr;
-  for (const arTransactionNode* line : lines_of(node)) {
+  for (const arTransactionNode* line : ar_lines_of(node)) {
     arTransactionNode* made = ar_new_transaction_node();
     *made = *line;
     made->previous = made->next = nullptr;
@@ -118,13 +102,6 @@ std::string customer_prefix(short master, const char* customer) {
   return xio_rd_record(master, 1, 0, 0) == XIO_OK ? text_of(master, 1, "CGLPREF") : "";
 }
 
-void swap_accounts(char (&a)[AR_ACCOUNT_LEN], char (&b)[AR_ACCOUNT_LEN]) {
-  char kept[AR_ACCOUNT_LEN];
-  std::memcpy(kept, a, sizeof kept);
-  std::memcpy(a, b, sizeof kept);
-  std::memcpy(b, kept, sizeof kept);
-}
-
 }  // namespace
 
 // --- the computations ----------------------------------------------------------------------
@@ -141,7 +118,7 @@ bool ar_same_cents(double a, double b) { return std::llround(a) == std::llround(
 
 double ar_spread_refund(arActivityNode& refund, double amount) {
   long long rest = std::llround(amount);
-  for (arTransactionNode* line : lines_of(refund)) {
+  for (arTransactionNode* line : ar_lines_of(refund)) {
     const long long open = std::llround(line->outstanding);
     const long long taken = open < rest ? open : rest;
     line->TAMT = static_cast<double>(taken);
@@ -165,7 +142,7 @@ void ar_split_payment(arActivityInfo& context, double amount) {
   ar_set_payment_amount(*rest, whole - amount);
   // The refunded part keeps the lines' first amounts, the new payment what is left of each.
   long long left = std::llround(amount);
-  const std::vector<arTransactionNode*> kept = lines_of(*changed), made = lines_of(*rest);
+  const std::vector<arTransactionNode*> kept = ar_lines_of(*changed), made = ar_lines_of(*rest);
   for (size_t i = 0; i < kept.size(); ++i) {
     const long long open = std::llround(kept[i]->outstanding);
     const long long taken = open < left ? open : left;
@@ -183,7 +160,7 @@ void ar_split_payment(arActivityInfo& context, double amount) {
 
 void ar_take_back_lines(arActivityNode& reversal) {
   double amount = 0, retainage = 0;
-  for (arTransactionNode* line : lines_of(reversal)) {
+  for (arTransactionNode* line : ar_lines_of(reversal)) {
     line->TAMT = line->outstanding;
     line->retainage = line->outstanding_retainage;
     amount += line->TAMT;
@@ -314,7 +291,7 @@ void arPaymentAdjustWindow::Init() {
 
 bool arPaymentAdjustWindow::ReadPaymentRecord() {
   const short file = session_.Context()->activity_file;
-  ar_put_item_key(file, AR_ACTIVITY_RECORD, item_key(payment_));
+  ar_put_item_key(file, AR_ACTIVITY_RECORD, ar_item_key(payment_));
   ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", payment_.ASEQ);
   return xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0) == XIO_OK;
 }
@@ -354,10 +331,8 @@ void arPaymentAdjustWindow::DrawButtons() {
   xw_draw_button(panel_, kCancelButton, "Cancel", 0, 0, 0);
   xw_draw_button(panel_, kAttachButton, "~Attach...", 0, 0, 0);
   const arActivityNode* payment = session_.Context()->current;
-  const bool notes = payment && payment->attachments && !payment->attachments->IsNull();
-  if (icon_) xw_clr_icon(panel_, icon_);
-  icon_ = xw_draw_icon(panel_, kAttachmentIconRow, kAttachmentIconColumn, notes ? kAttachmentsIcon : kNoAttachmentsIcon,
-                       0, 0);
+  ar_draw_attachment_icon(panel_, icon_, kAttachmentIconRow, kAttachmentIconColumn,
+                          payment && payment->attachments && !payment->attachments->IsNull());
 }
 
 bool arPaymentAdjustWindow::ValidateField(short field) {
@@ -418,7 +393,7 @@ void arPaymentAdjustWindow::FillActivity(arActivityNode& node, short adjustment_
 void arPaymentAdjustWindow::FillLines(arActivityNode& node) {
   const bool ledger = session_.LedgerUpdate() && session_.AccountHelper();
   const short method = session_.Defaults().accounting_method;
-  for (arTransactionNode* line : lines_of(node)) {
+  for (arTransactionNode* line : ar_lines_of(node)) {
     xd_get_date(&line->TDATE);
     line->TREFDAT = node.AADJDAT;
     line->TRUN = line->TSEQ = 0;
@@ -482,7 +457,7 @@ bool arPaymentAdjustWindow::FillRefund() {
     // The refund takes the money off the payment's credit account into the refund account.
     const arGLAccountHelper& helper = *session_.AccountHelper();
     arAccountText account{};
-    for (arTransactionNode* line : lines_of(refund)) {
+    for (arTransactionNode* line : ar_lines_of(refund)) {
       if (line->TCA[0]) {
         std::memcpy(line->TDA, line->TCA, sizeof line->TDA);
         helper.GetDefaultAccount(kRefundAccount, line->TDA, false, account, nullptr);
@@ -503,9 +478,9 @@ void arPaymentAdjustWindow::FillReversal() {
   FillActivity(reversal, AR_ADJUST_REVERSAL, adjusts_kind(reversal.APMTTYP));
   FillLines(reversal);
   if (session_.LedgerUpdate() && session_.AccountHelper())
-    for (arTransactionNode* line : lines_of(reversal)) {
-      swap_accounts(line->TDA, line->TCA);
-      swap_accounts(line->TDA2, line->TCA2);
+    for (arTransactionNode* line : ar_lines_of(reversal)) {
+      ar_swap_accounts(line->TDA, line->TCA);
+      ar_swap_accounts(line->TDA2, line->TCA2);
     }
   ar_take_back_lines(reversal);
 }
