@@ -40,11 +40,7 @@ arAdjustmentEditWindow::arAdjustmentEditWindow(arAdjustSession& session) : sessi
 
 arAdjustmentEditWindow::~arAdjustmentEditWindow() = default;
 
-bool arAdjustmentEditWindow::Open() {
-  if (session_.DisplayPanel("ADJEDT", ar_adjedt_proc, this) == 0) return false;
-  xw_refresh();
-  return true;
-}
+bool arAdjustmentEditWindow::Open() { return ar_show_window(session_, "ADJEDT", ar_adjedt_proc, this); }
 
 short ar_adjedt_proc(short window, short message, short field, short type, short id, long a5, long a6) {
   return ar_adjust_window_proc<arAdjustmentEditWindow>(window, message, field, type, id, a5, a6);
@@ -53,19 +49,16 @@ short ar_adjedt_proc(short window, short message, short field, short type, short
 short arAdjustmentEditWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
   if (const std::optional<short> answer = focus_.OnMessage(panel_, grid_.get(), message, field, type, id, a5, a6))
     return *answer;
+  if (ar_window_ask(message, id) == arWindowAsk::Cancel) {
+    Close();
+    return 0;
+  }
   switch (message) {
     case XW_MSG_BUILT: Init(); return 1;
     case XW_MSG_DESTROYED:
       grid_.reset();
       session_.FreeActivityLists();
       delete this;
-      return 1;
-    case XW_MSG_CLOSE_REQUEST: Close(); return 0;
-    case XW_MSG_BUTTON:
-      if (id == C3_BUTTON_CANCEL) {
-        Close();
-        return 0;
-      }
       return 1;
     case XW_MSG_FIELD_ENTERED:
       focus_.BackToFields();
@@ -80,8 +73,7 @@ short arAdjustmentEditWindow::OnMessage(short message, short field, short type, 
         case arFieldEvent::Finish:
           if (Finish()) {
             grid_.reset();
-            if (session_.MainWindow())
-              xw_post_message(session_.MainWindow(), AR_MSG_ADJUSTMENT_STORED, 0, 0, 0, 0, 0);
+            ar_post_adjustment_stored(session_.MainWindow());
             Close();
           }
           return 0;
@@ -130,14 +122,12 @@ void arAdjustmentEditWindow::Init() {
 }
 
 void arAdjustmentEditWindow::OpenDistributions(bool entered) {
-  xw_clr_button(panel_, 0);
   if (entered) {
-    grid_->SetExitStatus(C3_EXIT_STAY);
     SetBalanceContext();
-    focus_.GiveToGrid();
-    grid_->SetActiveField();
+    focus_.EnterGrid(panel_, *grid_);
     return;
   }
+  xw_clr_button(panel_, 0);
   arActivityNode& adjustment = *session_.Context()->current;
   // The lines as their distributions hold them, at their own accounting dates; the loader gives
   // them in entry terms already.

@@ -222,11 +222,7 @@ void arInvoiceAdjustWindow::SetStep(Step step) {
   step_ = step;
 }
 
-bool arInvoiceAdjustWindow::Open() {
-  if (session_.DisplayPanel("INVADJ", ar_invadj_proc, this) == 0) return false;
-  xw_refresh();
-  return true;
-}
+bool arInvoiceAdjustWindow::Open() { return ar_show_window(session_, "INVADJ", ar_invadj_proc, this); }
 
 short ar_invadj_proc(short window, short message, short field, short type, short id, long a5, long a6) {
   return ar_adjust_window_proc<arInvoiceAdjustWindow>(window, message, field, type, id, a5, a6);
@@ -235,23 +231,17 @@ short ar_invadj_proc(short window, short message, short field, short type, short
 short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
   if (const std::optional<short> answer = focus_.OnMessage(panel_, grid_.get(), message, field, type, id, a5, a6))
     return *answer;
+  switch (ar_window_ask(message, id)) {
+    case arWindowAsk::Cancel: Cancel(); return 0;
+    case arWindowAsk::EditNotes: EditAttachments(); return 0;
+    case arWindowAsk::ListNotes: ShowAttachmentList(); return 0;
+    case arWindowAsk::Other: break;
+  }
   switch (message) {
     case XW_MSG_BUILT: Init(); return 1;
     case XW_MSG_DESTROYED:
       Release();
       delete this;
-      return 1;
-    case XW_MSG_ATTACHMENTS: EditAttachments(); return 0;
-    case XW_MSG_CLOSE_REQUEST: Cancel(); return 0;
-    case XW_MSG_BUTTON:
-      if (id == C3_BUTTON_CANCEL) {
-        Cancel();
-        return 0;
-      }
-      if (id == C3_BUTTON_ATTACH) {
-        ShowAttachmentList();
-        return 0;
-      }
       return 1;
     case XW_MSG_FIELD_ENTERED:
       if (field >= ADJ_FIELD_TYPE && field <= ADJ_FIELD_PREPAYMENT_BALANCE) {
@@ -479,17 +469,15 @@ bool arInvoiceAdjustWindow::ValidateAmountField(short field, short next_field) {
 // --- distributions -------------------------------------------------------------------------
 
 void arInvoiceAdjustWindow::OpenDistributions() {
-  xw_clr_button(panel_, 0);
   arActivityInfo& context = *session_.Context();
   arActivityNode& invoice = *context.current;
   if (distributions_entered_) {
-    grid_->SetExitStatus(C3_EXIT_STAY);
     SetBalanceContext();
     session_.Defaults().balance.Recalculate();
-    focus_.GiveToGrid();
-    grid_->SetActiveField();
+    focus_.EnterGrid(panel_, *grid_);
     return;
   }
+  xw_clr_button(panel_, 0);
   const short type = AdjustmentType();
   session_.LoadDistributions(true);
   ADDBALANCEANDZERODISTRIBUTIONS(&context, 0, 1);
@@ -716,7 +704,7 @@ void arInvoiceAdjustWindow::Finish() {
   }
   ar_write_adjustment_notes(session_, node);
   grid_.reset();
-  if (session_.MainWindow()) xw_post_message(session_.MainWindow(), AR_MSG_ADJUSTMENT_STORED, 0, 0, 0, 0, 0);
+  ar_post_adjustment_stored(session_.MainWindow());
   SetStep(Step::Closed);
   xw_cls_window(panel_);
 }

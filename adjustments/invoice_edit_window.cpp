@@ -190,11 +190,7 @@ arInvoiceEditWindow::arInvoiceEditWindow(arAdjustSession& session)
 
 arInvoiceEditWindow::~arInvoiceEditWindow() = default;
 
-bool arInvoiceEditWindow::Open() {
-  if (session_.DisplayPanel("INVEDT", ar_invedt_proc, this) == 0) return false;
-  xw_refresh();
-  return true;
-}
+bool arInvoiceEditWindow::Open() { return ar_show_window(session_, "INVEDT", ar_invedt_proc, this); }
 
 short ar_invedt_proc(short window, short message, short field, short type, short id, long a5, long a6) {
   return ar_adjust_window_proc<arInvoiceEditWindow>(window, message, field, type, id, a5, a6);
@@ -205,26 +201,20 @@ short arInvoiceEditWindow::OnMessage(short message, short field, short type, sho
     return *answer;
   // The grid took the focus: a grid that takes new lines starts on its first row.
   if (message == XW_MSG_DEACTIVATED && focus_.GridHasFocus() && grid_) grid_->BeginEdit();
+  switch (ar_window_ask(message, id)) {
+    case arWindowAsk::Cancel: Cancel(); return 0;
+    case arWindowAsk::EditNotes:
+      if (ar_edit_activity_attachments(session_, panel_, "<306F>")) DrawAttachmentIcon();
+      return 0;
+    case arWindowAsk::ListNotes: ar_show_activity_attachment_list(session_); return 0;
+    case arWindowAsk::Other: break;
+  }
   switch (message) {
     case XW_MSG_BUILT: Init(); return 1;
     case XW_MSG_DESTROYED:
       grid_.reset();
       session_.FreeActivityLists();
       delete this;
-      return 1;
-    case XW_MSG_ATTACHMENTS:
-      if (ar_edit_activity_attachments(session_, panel_, "<306F>")) DrawAttachmentIcon();
-      return 0;
-    case XW_MSG_CLOSE_REQUEST: Cancel(); return 0;
-    case XW_MSG_BUTTON:
-      if (id == C3_BUTTON_CANCEL) {
-        Cancel();
-        return 0;
-      }
-      if (id == C3_BUTTON_ATTACH) {
-        ar_show_activity_attachment_list(session_);
-        return 0;
-      }
       return 1;
     case XW_MSG_FIELD_ENTERED:
       if (field >= INVEDT_FIELD_INVOICE && field <= INVEDT_FIELD_FINANCE_CHARGE) {
@@ -249,8 +239,7 @@ short arInvoiceEditWindow::OnMessage(short message, short field, short type, sho
         case arFieldEvent::Finish:
           if (Finish()) {
             grid_.reset();
-            if (!locked_ && session_.MainWindow())
-              xw_post_message(session_.MainWindow(), AR_MSG_ADJUSTMENT_STORED, 0, 0, 0, 0, 0);
+            if (!locked_) ar_post_adjustment_stored(session_.MainWindow());
             Close();
           }
           return 0;
@@ -379,14 +368,12 @@ bool arInvoiceEditWindow::ListContract() {
 }
 
 void arInvoiceEditWindow::OpenDistributions(bool entered) {
-  xw_clr_button(panel_, 0);
   if (entered) {
-    grid_->SetExitStatus(C3_EXIT_STAY);
     SetBalanceContext();
-    focus_.GiveToGrid();
-    grid_->SetActiveField();
+    focus_.EnterGrid(panel_, *grid_);
     return;
   }
+  xw_clr_button(panel_, 0);
   arActivityNode& invoice = *session_.Context()->current;
   session_.LoadDistributions(false);
   if (session_.TaxesNotUsed() && session_.HasTaxLines()) {

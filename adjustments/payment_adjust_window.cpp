@@ -199,11 +199,7 @@ bool arPaymentAdjustWindow::OpenFor(arAdjustSession& session, arAdjustMainWindow
   return false;
 }
 
-bool arPaymentAdjustWindow::Open() {
-  if (session_.DisplayPanel("PMTADJ", ar_pmtadj_proc, this) == 0) return false;
-  xw_refresh();
-  return true;
-}
+bool arPaymentAdjustWindow::Open() { return ar_show_window(session_, "PMTADJ", ar_pmtadj_proc, this); }
 
 short ar_pmtadj_proc(short window, short message, short field, short type, short id, long a5, long a6) {
   return ar_adjust_window_proc<arPaymentAdjustWindow>(window, message, field, type, id, a5, a6);
@@ -216,23 +212,17 @@ void arPaymentAdjustWindow::SetStep(Step step) {
 }
 
 short arPaymentAdjustWindow::OnMessage(short message, short field, short type, short id) {
+  switch (ar_window_ask(message, id)) {
+    case arWindowAsk::Cancel: Cancel(); return 0;
+    case arWindowAsk::EditNotes: EditAttachments(); return 0;
+    case arWindowAsk::ListNotes: ShowAttachmentList(); return 0;
+    case arWindowAsk::Other: break;
+  }
   switch (message) {
     case XW_MSG_BUILT: Init(); return 1;
     case XW_MSG_DESTROYED:
       Release();
       delete this;
-      return 1;
-    case XW_MSG_ATTACHMENTS: EditAttachments(); return 0;
-    case XW_MSG_CLOSE_REQUEST: Cancel(); return 0;
-    case XW_MSG_BUTTON:
-      if (id == kCancelButton) {
-        Cancel();
-        return 0;
-      }
-      if (id == kAttachButton) {
-        ShowAttachmentList();
-        return 0;
-      }
       return 1;
     case XW_MSG_FIELD_ENTERED: DrawButtons(); return 1;
     case XW_MSG_VALUE_CHANGING:
@@ -255,7 +245,7 @@ short arPaymentAdjustWindow::OnMessage(short message, short field, short type, s
       const short main_window = session_.MainWindow();
       SetStep(Step::Closed);
       xw_cls_window(panel_);
-      if (main_window) xw_post_message(main_window, AR_MSG_ADJUSTMENT_STORED, 0, 0, 0, 0, 0);
+      ar_post_adjustment_stored(main_window);
       return 0;
     }
     default: return 1;

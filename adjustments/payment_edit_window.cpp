@@ -104,11 +104,7 @@ arPaymentEditWindow::arPaymentEditWindow(arAdjustSession& session) : session_(se
 
 arPaymentEditWindow::~arPaymentEditWindow() = default;
 
-bool arPaymentEditWindow::Open() {
-  if (session_.DisplayPanel("PMTEDT", ar_pmtedt_proc, this) == 0) return false;
-  xw_refresh();
-  return true;
-}
+bool arPaymentEditWindow::Open() { return ar_show_window(session_, "PMTEDT", ar_pmtedt_proc, this); }
 
 short ar_pmtedt_proc(short window, short message, short field, short type, short id, long a5, long a6) {
   return ar_adjust_window_proc<arPaymentEditWindow>(window, message, field, type, id, a5, a6);
@@ -117,24 +113,18 @@ short ar_pmtedt_proc(short window, short message, short field, short type, short
 short arPaymentEditWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
   if (const std::optional<short> answer = focus_.OnMessage(panel_, grid_.get(), message, field, type, id, a5, a6))
     return *answer;
+  switch (ar_window_ask(message, id)) {
+    case arWindowAsk::Cancel: Cancel(); return 0;
+    case arWindowAsk::EditNotes: EditAttachments(); return 0;
+    case arWindowAsk::ListNotes: ShowAttachmentList(); return 0;
+    case arWindowAsk::Other: break;
+  }
   switch (message) {
     case XW_MSG_BUILT: Init(); return 1;
     case XW_MSG_DESTROYED:
       grid_.reset();
       session_.FreeActivityLists();
       delete this;
-      return 1;
-    case XW_MSG_ATTACHMENTS: EditAttachments(); return 0;
-    case XW_MSG_CLOSE_REQUEST: Cancel(); return 0;
-    case XW_MSG_BUTTON:
-      if (id == C3_BUTTON_CANCEL) {
-        Cancel();
-        return 0;
-      }
-      if (id == C3_BUTTON_ATTACH) {
-        ShowAttachmentList();
-        return 0;
-      }
       return 1;
     case XW_MSG_FIELD_ENTERED:
       if (field >= PMTEDT_FIELD_TYPE && field <= PMTEDT_FIELD_AMOUNT) {
@@ -151,8 +141,7 @@ short arPaymentEditWindow::OnMessage(short message, short field, short type, sho
         case arFieldEvent::Finish:
           if (Finish()) {
             grid_.reset();
-            if (session_.MainWindow())
-              xw_post_message(session_.MainWindow(), AR_MSG_ADJUSTMENT_STORED, 0, 0, 0, 0, 0);
+            ar_post_adjustment_stored(session_.MainWindow());
             Close();
           }
           return 0;
@@ -227,13 +216,11 @@ void arPaymentEditWindow::EditAttachments() {
 void arPaymentEditWindow::ShowAttachmentList() { ar_show_activity_attachment_list(session_); }
 
 void arPaymentEditWindow::OpenDistributions(bool entered) {
-  xw_clr_button(panel_, 0);
   if (entered) {
-    grid_->SetExitStatus(C3_EXIT_STAY);
-    focus_.GiveToGrid();
-    grid_->SetActiveField();
+    focus_.EnterGrid(panel_, *grid_);
     return;
   }
+  xw_clr_button(panel_, 0);
   // The loaded lines carry the payment's own amounts in entry terms; they become what the grid
   // edits. (The common library's balance lines would zero them: a payment edit changes its own.)
   session_.LoadDistributions(false);

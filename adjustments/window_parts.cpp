@@ -127,3 +127,25 @@ arFieldEvent ar_check_field_event(short panel, short field, short type, short id
   }
   return id == ADJ_BUTTON_DISTRIBUTIONS ? arFieldEvent::Distributions : arFieldEvent::Finish;
 }
+
+bool ar_show_window(arAdjustSession& session, const char* panel, xw_window_proc proc, void* window) {
+  if (session.DisplayPanel(panel, proc, window) == 0) return false;
+  xw_refresh();
+  return true;
+}
+
+arWindowAsk ar_window_ask(short message, short id) {
+  switch (message) {
+    case XW_MSG_CLOSE_REQUEST: return arWindowAsk::Cancel;
+    case XW_MSG_ATTACHMENTS: return arWindowAsk::EditNotes;
+    case XW_MSG_BUTTON:
+      if (id == C3_BUTTON_CANCEL) return arWindowAsk::Cancel;
+      if (id == C3_BUTTON_ATTACH) return arWindowAsk::ListNotes;
+      return arWindowAsk::Other;
+    default: return arWindowAsk::Other;
+  }
+}
+
+void ar_post_adjustment_stored(short main_window) {
+  if (main_window) xw_post_message(main_window, AR_MSG_ADJUSTMENT_STORED, 0, 0, 0, 0, 0);
+}

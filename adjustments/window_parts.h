@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "entry/activity_records.h"
+#include "platform/ui/window.h"
 #include "suite/interfaces/wire.h"
 
 class ADJIdistGrid;
@@ -78,3 +79,16 @@ enum class arFieldEvent {
 };
 arFieldEvent ar_check_field_event(short panel, short field, short type, short id, long a5,
                                   const std::function<bool(short field, short next_field)>& check);
+
+// Displays a window's panel, the window its data; false when it could not be displayed.
+bool ar_show_window(arAdjustSession& session, const char* panel, xw_window_proc proc, void* window);
+
+// What a message asks alike of every window over one activity: to cancel (its Cancel button, or
+// closing the window), to edit the activity's notes (the attachments key), or to list the
+// attachments (its Attach button); Other for any other message.
+enum class arWindowAsk { Other, Cancel, EditNotes, ListNotes };
+arWindowAsk ar_window_ask(short message, short id);
+
+// Tells the main window (0 when there is none) that an adjustment was stored: it reads its list
+// again.
+void ar_post_adjustment_stored(short main_window);
