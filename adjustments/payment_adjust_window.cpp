@@ -18,6 +18,7 @@
 #include "app/panel_fields.h"
 #include "app/task.h"
 #include "entry/activity_records.h"
+#include "entry/grid.h"
 #include "platform/base/date.h"
 #include "platform/base/memory.h"
 #include "platform/io/io.h"
@@ -171,6 +172,10 @@ void ar_take_back_lines(arActivityNode& reversal) {
 }
 
 // --- the window ------------------------------------------------------------------------------
+
+// Cancel and Attach are answered as in every window of the session (ar_window_ask).
+static_assert(short{arPaymentAdjustWindow::kCancelButton} == short{C3_BUTTON_CANCEL} &&
+              short{arPaymentAdjustWindow::kAttachButton} == short{C3_BUTTON_ATTACH});
 
 arPaymentAdjustWindow::arPaymentAdjustWindow(arAdjustSession& session, arAdjustMainWindow* main_window, bool type_fixed)
     : session_(session), main_window_(main_window), type_fixed_(type_fixed) {
