@@ -5,15 +5,13 @@
 
 #include "adjustments/adji_dist_grid.h"
 #include "adjustments/adjust_session.h"
+#include "adjustments/window_parts.h"
 #include "app/activity.h"
 #include "app/binding.h"
-#include "app/contracts.h"
 #include "app/gl_account_helper.h"
 #include "app/panel_fields.h"
-#include "app/task.h"
 #include "entry/activity_records.h"
 #include "entry/grid_layout.h"
-#include "entry/views.h"
 #include "platform/base/date.h"
 #include "platform/base/debug.h"
 #include "platform/io/io.h"
@@ -27,12 +25,6 @@ namespace {
 enum : int { kMsgNoChanges = 10390, kMsgPrepaymentExceeds = 10396 };
 constexpr short kContractTerm = 303, kContractItemTerm = 304, kJobTerm = 16;
 
-std::vector<arTransactionNode*> lines_of(const arActivityNode& node) {
-  std::vector<arTransactionNode*> lines;
-  for (arTransactionNode* line = ar_first_line(node.lines); line; line = line->next) lines.push_back(line);
-  return lines;
-}
-
 std::string formatted(short term, const char* code) {
   std::string text = code;
   xk_format_field(term, 0, &text);
@@ -45,95 +37,53 @@ arAdjustmentEditWindow::arAdjustmentEditWindow(arAdjustSession& session) : sessi
 
 arAdjustmentEditWindow::~arAdjustmentEditWindow() = default;
 
-bool arAdjustmentEditWindow::Open() {
-  if (session_.DisplayPanel("ADJEDT", ar_adjedt_proc, this) == 0) return false;
-  xw_refresh();
-  return true;
-}
+bool arAdjustmentEditWindow::Open() { return ar_show_window(session_, "ADJEDT", ar_adjedt_proc, this); }
 
 short ar_adjedt_proc(short window, short message, short field, short type, short id, long a5, long a6) {
-  auto* edit = static_cast<arAdjustmentEditWindow*>(xw_get_data(window));
-  if (!edit) return 1;
-  if (message == XW_MSG_CREATED) edit->SetPanel(window);
-  if (message == XW_MSG_DESTROYED) {
-    edit->OnMessage(message, field, type, id, a5, a6);
-    delete edit;
-    return 1;
-  }
-  return edit->OnMessage(message, field, type, id, a5, a6);
+  return ar_adjust_window_proc<arAdjustmentEditWindow>(window, message, field, type, id, a5, a6);
 }
 
 short arAdjustmentEditWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
+  if (const std::optional<short> answer = focus_.OnMessage(panel_, grid_.get(), message, field, type, id, a5, a6))
+    return *answer;
+  if (ar_window_ask(message, id) == arWindowAsk::Cancel) {
+    Close();
+    return 0;
+  }
   switch (message) {
     case XW_MSG_BUILT: Init(); return 1;
     case XW_MSG_DESTROYED:
       grid_.reset();
       session_.FreeActivityLists();
-      panel_ = 0;
-      return 1;
-    case XW_MSG_CLOSE_REQUEST: Close(); return 0;
-    case XW_MSG_BUTTON:
-      if (grid_has_focus_) return 1;  // the grid's own button: its event follows
-      if (id == C3_BUTTON_CANCEL) {
-        Close();
-        return 0;
-      }
-      return 1;
-    case XW_MSG_ACTIVATED: OnGridEnded(); return 1;
-    case XW_MSG_DEACTIVATED:
-      if (grid_ && id == 2 &&
-          (field == grid_->ControlBlock()->grid_window || field == grid_->ControlBlock()->header_window)) {
-        xw_clr_button(panel_, 0);
-        grid_has_focus_ = true;
-      }
+      delete this;
       return 1;
     case XW_MSG_FIELD_ENTERED:
-      grid_has_focus_ = false;
-      DrawButtons();
+      focus_.BackToFields();
+      ar_draw_window_buttons(panel_, false);
       return 1;
-    case XW_MSG_FIELD_EVENT: {
-      if (grid_has_focus_ && grid_) {
-        grid_->OnWindowMessage(panel_, message, field, type, id, a5, a6);
-        OnGridEnded();
-        return 1;
-      }
-      const bool button = type == XW_EVENT_BUTTON && (id == C3_BUTTON_FINISH || id == kDistributionsButton);
-      if (type == XW_EVENT_KEY || type == XW_EVENT_EXIT || button) {
-        const short left = button ? xw_active_field(panel_) : field;
-        if (!ValidateField(left, button ? 0 : static_cast<short>(a5))) return 0;
-      }
-      if (!button) return 1;
-      if (const short failing = xw_edit_panel(panel_)) {
-        xw_set_active_field(panel_, failing);
-        return 0;
-      }
-      if (id == kDistributionsButton) {
-        OpenDistributions(true);
-      } else if (Finish()) {
-        grid_.reset();
-        if (session_.MainWindow()) xw_post_message(session_.MainWindow(), XW_MSG_PROGRAM, 0, 0, 0, 0, 0);
-        Close();
+    case XW_MSG_FIELD_EVENT:
+      switch (ar_check_field_event(panel_, field, type, id, a5,
+                                   [&](short left, short next) { return ValidateField(left, next); })) {
+        case arFieldEvent::Pass: return 1;
+        case arFieldEvent::Refused: return 0;
+        case arFieldEvent::Distributions: OpenDistributions(true); return 0;
+        case arFieldEvent::Finish:
+          if (Finish()) {
+            grid_.reset();
+            ar_post_adjustment_stored(session_.MainWindow());
+            Close();
+          }
+          return 0;
       }
       return 0;
-    }
     default: return 1;
   }
-}
-
-void arAdjustmentEditWindow::OnGridEnded() {
-  if (!grid_) return;
-  const short status = grid_->ExitStatus();
-  if (status != C3_EXIT_CANCEL && status != C3_EXIT_NOTHING_ENTERED) return;
-  grid_->SetExitStatus(C3_EXIT_STAY);
-  grid_has_focus_ = false;
-  if (status == C3_EXIT_CANCEL) xw_post_message(panel_, XW_MSG_BUTTON, 0, XW_EVENT_BUTTON, C3_BUTTON_CANCEL, 0, 0);
-  else xw_post_message(panel_, XW_MSG_FIELD_EVENT, 0, XW_EVENT_BUTTON, C3_BUTTON_FINISH, 0, 0);
 }
 
 void arAdjustmentEditWindow::Close() {
   X_DEBUG_CHECK(state_ == State::Editing, "the window closes once");
   state_ = State::Closed;
-  if (panel_) xw_cls_window(panel_);
+  xw_cls_window(panel_);
 }
 
 void arAdjustmentEditWindow::Init() {
@@ -160,13 +110,7 @@ void arAdjustmentEditWindow::Init() {
   ar_put_field_number(panel_, kPrepayment, adjustment.APPAMT);
   opening_prepayment_ = adjustment.APPAMT;
 
-  grid_ = std::make_unique<ADJIdistGrid>(ADJI_EDIT_ADJUSTMENT, static_cast<short>(session_.Task().ID()),
-                                         session_.Screen(), panel_, "ADJUST", "INVFGRD", "INVSGRD", 1, &context,
-                                         session_.LedgerUpdate(), session_.JobCostUpdate(), session_.Contracts(),
-                                         nullptr, session_.PrintFile(201), session_.PrintFile(202), session_.TaxFile(),
-                                         false);
-  grid_->SetContext(&session_.Defaults(), session_.AccountHelper());
-  if (session_.InvoiceView()) grid_->SetupColumns(*session_.InvoiceView());
+  grid_ = ar_make_invoice_grid(session_, panel_, ADJI_EDIT_ADJUSTMENT);
   OpenDistributions(false);
   ar_place_grid_windows(panel_, {grid_.get()});
   xw_set_active_window(panel_);
@@ -174,68 +118,37 @@ void arAdjustmentEditWindow::Init() {
   xw_set_active_field(panel_, kReference);
 }
 
-void arAdjustmentEditWindow::DrawButtons() {
-  xw_clr_button(panel_, 0);
-  xw_draw_button(panel_, C3_BUTTON_FINISH, "~Finish", 0, 0, XW_BUTTON_DEFAULT);
-  xw_draw_button(panel_, C3_BUTTON_CANCEL, "Cancel", 0, 0, 0);
-  xw_draw_button(panel_, kDistributionsButton, "D~istributions", 0, 0, 0);
-}
-
 void arAdjustmentEditWindow::OpenDistributions(bool entered) {
-  xw_clr_button(panel_, 0);
   if (entered) {
-    grid_->SetExitStatus(C3_EXIT_STAY);
     SetBalanceContext();
-    grid_has_focus_ = true;
-    grid_->SetActiveField();
+    focus_.EnterGrid(panel_, *grid_);
     return;
   }
+  xw_clr_button(panel_, 0);
   arActivityNode& adjustment = *session_.Context()->current;
   // The lines as their distributions hold them, at their own accounting dates; the loader gives
   // them in entry terms already.
   session_.LoadDistributions(false);
   session_.MoveOutstandingToAmounts(true);
   SetBalanceContext();
-  if (ContractInterface* contracts = session_.Contracts()) {
-    contracts->SetCustomer(adjustment.ACUST);
-    contracts->SetContract(adjustment.ACNTRT);
-    contracts->SetItem(adjustment.ACNTRTI);
-  }
+  ar_set_contract_context(session_, adjustment);
   grid_->ResetLines();
 }
 
 void arAdjustmentEditWindow::SetBalanceContext() {
   arActivityNode& adjustment = *session_.Context()->current;
-  arInvoiceDefaults& defaults = session_.Defaults();
-  ar_put_fixed(defaults.customer, adjustment.ACUST);
-  ar_put_fixed(defaults.contract, adjustment.ACNTRT);
-  ar_put_fixed(defaults.contract_item, adjustment.ACNTRTI);
-  ar_put_fixed(defaults.job, adjustment.AJOB);
-  ar_put_fixed(defaults.extra, adjustment.AEXTRA);
-  ar_put_fixed(defaults.cost_code, adjustment.APHASE);
-  defaults.invoice_date = session_.SessionDate();
-  const short master = session_.Context()->master_file;
-  xio_clr_record(master, 1);
-  ar_put_record_text(master, 1, "CUST", adjustment.ACUST);
-  defaults.CGLPREF[0] = '\0';
-  if (xio_rd_record(master, 1, 0, 0) == XIO_OK) ar_put_fixed(defaults.CGLPREF, ar_record_value(master, 1, "CGLPREF").alpha);
-  adjustment.AAMT = defaults.amount = ar_field_value(panel_, kAmount).number;
-  adjustment.ARETHLD = defaults.retainage_held = ar_field_value(panel_, kRetainageHeld).number;
-  adjustment.ARETBLD = defaults.retainage_billed = ar_field_value(panel_, kRetainageBilled).number;
-  adjustment.APPAMT = defaults.prepayment_applied = ar_field_value(panel_, kPrepayment).number;
-  defaults.balance.Recalculate();
+  ar_set_balance_defaults(session_, adjustment);
+  ar_set_balance_amounts(session_, adjustment, ar_panel_amounts(panel_, kAmount));
+  session_.Defaults().balance.Recalculate();
 }
 
 bool arAdjustmentEditWindow::ValidateField(short field, short next_field) {
   arActivityNode& adjustment = *session_.Context()->current;
   if (field == kPrepayment) {
     const double entered = ar_field_value(panel_, kPrepayment).number;
-    if (entered != opening_prepayment_) {
-      adjustment.APPAMT = entered - opening_prepayment_;
-      const bool confirmed = session_.ConfirmPrepaymentExcess(kMsgPrepaymentExceeds);
-      adjustment.APPAMT = entered;
-      if (!confirmed) return false;
-    }
+    if (entered != opening_prepayment_ &&
+        !ar_confirm_prepayment_change(session_, adjustment, entered, opening_prepayment_, kMsgPrepaymentExceeds))
+      return false;
   }
   if ((field == kPrepayment || field == kAmount) && next_field > field) OpenDistributions(true);
   return true;
@@ -257,7 +170,7 @@ void arAdjustmentEditWindow::TakePanelChanges() {
   adjustment.AFCAMT = 0;
   x_date_type today{};
   xd_get_date(&today);
-  const std::vector<arTransactionNode*> lines = lines_of(adjustment);
+  const std::vector<arTransactionNode*> lines = ar_lines_of(adjustment);
   for (arTransactionNode* line : lines) {
     if (line->state != AR_LINE_UNCHANGED) amounts = true;
     line->TYPE = AR_TRAN_ADJUSTMENT;
@@ -293,7 +206,7 @@ void arAdjustmentEditWindow::TakePanelChanges() {
 bool arAdjustmentEditWindow::ChangedAccountsValid() {
   arGLAccountHelper* helper = session_.AccountHelper();
   if (!helper || !session_.LedgerUpdate()) return true;
-  for (const arTransactionNode* line : lines_of(*session_.Context()->current)) {
+  for (const arTransactionNode* line : ar_lines_of(*session_.Context()->current)) {
     if (line->state == AR_LINE_UNCHANGED) continue;
     std::vector<std::string> accounts;
     for (const char* account : {line->TDA, line->TCA, line->RRETA, line->RTXRTA, line->TDA2, line->TCA2})
@@ -317,13 +230,10 @@ bool arAdjustmentEditWindow::Finish() {
   arDistributionBalance check(&context);
   switch (check.Check()) {
     case AR_BALANCE_ACCEPTED: {
-      if (adjustment.APPAMT != opening_prepayment_) {
-        const double prepayment = adjustment.APPAMT;
-        adjustment.APPAMT = prepayment - opening_prepayment_;
-        const bool confirmed = session_.ConfirmPrepaymentExcess(kMsgPrepaymentExceeds);
-        adjustment.APPAMT = prepayment;
-        if (!confirmed) break;
-      }
+      if (adjustment.APPAMT != opening_prepayment_ &&
+          !ar_confirm_prepayment_change(session_, adjustment, adjustment.APPAMT, opening_prepayment_,
+                                        kMsgPrepaymentExceeds))
+        break;
       if (!ChangedAccountsValid()) break;
       xw_start_wait("");
       stored = session_.UpdateActivity(false) == XIO_OK;
@@ -331,11 +241,7 @@ bool arAdjustmentEditWindow::Finish() {
       break;
     }
     case AR_BALANCE_ACCEPTED_OTHER:
-      ar_put_field_number(panel_, kAmount, adjustment.AAMT);
-      ar_put_field_number(panel_, kRetainageHeld, adjustment.ARETHLD);
-      ar_put_field_number(panel_, kRetainageBilled, adjustment.ARETBLD);
-      ar_put_field_number(panel_, kPrepayment, adjustment.APPAMT);
-      xw_wr_fields(panel_, kAmount, kPrepayment);
+      ar_show_activity_amounts(panel_, kAmount, adjustment);
       break;
     default: break;
   }

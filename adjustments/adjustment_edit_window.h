@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include "adjustments/grid_focus.h"
+
 class ADJIdistGrid;
 class arAdjustSession;
 
@@ -20,7 +22,6 @@ class arAdjustmentEditWindow {
     kKind = 2, kType = 3, kId = 4, kDate = 5, kContract = 6, kContractItem = 7, kJob = 8, kExtra = 9,
     kReference = 10, kDescription = 11, kAmount = 12, kRetainageHeld = 13, kRetainageBilled = 14, kPrepayment = 15,
   };
-  enum : short { kDistributionsButton = 21 };
   enum class State { Editing, Closed };
 
   explicit arAdjustmentEditWindow(arAdjustSession& session);
@@ -44,20 +45,18 @@ class arAdjustmentEditWindow {
 
  private:
   void Init();
-  void DrawButtons();
   void OpenDistributions(bool entered);
   void SetBalanceContext();
   bool ValidateField(short field, short next_field);
   // Every changed line's accounts at its accounting date; false at the first refused.
   bool ChangedAccountsValid();
-  void OnGridEnded();
   void Close();
 
   arAdjustSession& session_;
   std::unique_ptr<ADJIdistGrid> grid_;
   short panel_ = 0;
   double opening_prepayment_ = 0;
-  bool grid_has_focus_ = false;
+  arGridFocus focus_;
   State state_ = State::Editing;
 };
 

@@ -110,23 +110,12 @@ bool arChangeCustomerWindow::Open() {
   return true;
 }
 
-short ar_chgcust_proc(short window, short message, short field, short type, short id, long /*a5*/, long /*a6*/) {
-  auto* self = static_cast<arChangeCustomerWindow*>(xw_get_data(window));
-  if (!self) return 1;
-  if (message == XW_MSG_CREATED) return self->OnMessage(message, window, type, id);
-  if (message == XW_MSG_DESTROYED) {
-    self->OnMessage(message, field, type, id);
-    delete self;
-    return 1;
-  }
-  return self->OnMessage(message, field, type, id);
+short ar_chgcust_proc(short window, short message, short field, short type, short id, long a5, long a6) {
+  return ar_adjust_window_proc<arChangeCustomerWindow>(window, message, field, type, id, a5, a6);
 }
 
 short arChangeCustomerWindow::OnMessage(short message, short field, short type, short id) {
   switch (message) {
-    case XW_MSG_CREATED:
-      panel_ = field;
-      return 1;
     case XW_MSG_BUILT:
       Init();
       return 1;
@@ -168,7 +157,7 @@ short arChangeCustomerWindow::OnMessage(short message, short field, short type, 
       return 0;
     case XW_MSG_DESTROYED:
       Release();
-      panel_ = 0;
+      delete this;
       return 1;
     default:
       return 1;

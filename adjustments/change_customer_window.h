@@ -58,6 +58,7 @@ class arChangeCustomerWindow {
   // False when the panel could not be displayed: the caller still owns the object.
   bool Open();
   short Panel() const { return panel_; }
+  void SetPanel(short window) { panel_ = window; }
   short OnMessage(short message, short field, short type, short id);
 
   void Init();

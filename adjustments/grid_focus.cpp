@@ -28,6 +28,13 @@ std::optional<short> arGridFocus::OnMessage(short panel, c3Grid* grid, short mes
   }
 }
 
+void arGridFocus::EnterGrid(short panel, c3Grid& grid) {
+  xw_clr_button(panel, 0);
+  grid.SetExitStatus(C3_EXIT_STAY);
+  grid_ = true;
+  grid.SetActiveField();
+}
+
 void arGridFocus::OnGridEnded(short panel, c3Grid& grid) {
   const short status = grid.ExitStatus();
   if (status != C3_EXIT_CANCEL && status != C3_EXIT_NOTHING_ENTERED) return;

@@ -14,6 +14,8 @@ class arGridFocus {
  public:
   bool GridHasFocus() const { return grid_; }
   void GiveToGrid() { grid_ = true; }
+  // The window's buttons cleared and the grid entered at its active field.
+  void EnterGrid(short panel, c3Grid& grid);
   void BackToFields() { grid_ = false; }
 
   // Takes the messages that are the grid's, or that tell where the focus went: their answer;

@@ -12,12 +12,9 @@
 #include "adjustments/grid_focus.h"
 #include "app/activity.h"
 #include "app/binding.h"
-#include "app/contracts.h"
 #include "app/gl_account_helper.h"
-#include "app/task.h"
 #include "entry/activity_records.h"
 #include "entry/grid_layout.h"
-#include "entry/views.h"
 #include "platform/base/date.h"
 #include "platform/base/memory.h"
 #include "platform/io/io.h"
@@ -53,16 +50,8 @@ enum : short {
 };
 
 constexpr short kAttachmentIconRow = 10, kAttachmentIconColumn = 80;
-constexpr short kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501;
 
 bool retainage_line(short t) { return ar_retainage_billing_line(t); }
-
-std::vector<arTransactionNode*> lines_of(arActivityNode& node) {
-  std::vector<arTransactionNode*> lines;
-  for (arTransactionNode* line = node.lines ? ar_first_line(node.lines) : nullptr; line; line = line->next)
-    lines.push_back(line);
-  return lines;
-}
 
 // Takes up to what the pool holds, and lowers the pool by what was taken.
 double take(double wanted, double& pool) {
@@ -71,26 +60,9 @@ double take(double wanted, double& pool) {
   return taken;
 }
 
-void swap_accounts(char (&a)[AR_ACCOUNT_LEN], char (&b)[AR_ACCOUNT_LEN]) {
-  char kept[AR_ACCOUNT_LEN];
-  std::memcpy(kept, a, sizeof kept);
-  std::memcpy(a, b, sizeof kept);
-  std::memcpy(b, kept, sizeof kept);
-}
-
 void free_line(arTransactionNode* line) {
   delete line->attachments;
   x_free(line);
-}
-
-// The key of the open item an activity belongs to.
-arStatusKey item_key(const arActivityNode& activity) {
-  arStatusKey key{};
-  std::memcpy(key.customer, activity.ACUST, sizeof key.customer);
-  key.status_type = activity.ASTYPE;
-  key.status_date = activity.ADATE;
-  key.status_sequence = activity.ASSEQ;
-  return key;
 }
 
 x_value_def money(double amount) {
@@ -138,7 +110,7 @@ void ar_spread_adjustment(arActivityNode& invoice, arAdjustAmounts pools, short 
   const auto value = [](const arTransactionNode& line, double open) {
     return line.TATYPE == AR_AMOUNT_CREDIT ? -open : open;
   };
-  const std::vector<arTransactionNode*> lines = lines_of(invoice);
+  const std::vector<arTransactionNode*> lines = ar_lines_of(invoice);
   // What lowers the balance is taken whole, and leaves more for the other lines.
   for (arTransactionNode* line : lines) {
     if (retainage_line(line->TATYPE)) {
@@ -175,11 +147,11 @@ void ar_spread_adjustment(arActivityNode& invoice, arAdjustAmounts pools, short 
 }
 
 void ar_reverse_adjustment_accounts(arActivityNode& invoice, short method) {
-  for (arTransactionNode* line : lines_of(invoice)) {
+  for (arTransactionNode* line : ar_lines_of(invoice)) {
     if (method == 2) line->TDA[0] = line->TCA[0] = '\0';
-    else swap_accounts(line->TDA, line->TCA);
+    else ar_swap_accounts(line->TDA, line->TCA);
     if (method == 1) line->TDA2[0] = line->TCA2[0] = '\0';
-    else swap_accounts(line->TDA2, line->TCA2);
+    else ar_swap_accounts(line->TDA2, line->TCA2);
   }
 }
 
@@ -198,7 +170,7 @@ void ar_set_adjustment_default_accounts(arActivityNode& invoice, short type, sho
     if (normalize) helper.NormalizeAccount(out);
     ar_put_fixed(account, out);
   };
-  for (arTransactionNode* line : lines_of(invoice)) {
+  for (arTransactionNode* line : ar_lines_of(invoice)) {
     const short t = line->TATYPE;
     const bool revenue = (t >= 1 && t <= 8) || t == AR_AMOUNT_CREDIT;
     switch (type) {
@@ -247,11 +219,7 @@ void arInvoiceAdjustWindow::SetStep(Step step) {
   step_ = step;
 }
 
-bool arInvoiceAdjustWindow::Open() {
-  if (session_.DisplayPanel("INVADJ", ar_invadj_proc, this) == 0) return false;
-  xw_refresh();
-  return true;
-}
+bool arInvoiceAdjustWindow::Open() { return ar_show_window(session_, "INVADJ", ar_invadj_proc, this); }
 
 short ar_invadj_proc(short window, short message, short field, short type, short id, long a5, long a6) {
   return ar_adjust_window_proc<arInvoiceAdjustWindow>(window, message, field, type, id, a5, a6);
@@ -260,23 +228,17 @@ short ar_invadj_proc(short window, short message, short field, short type, short
 short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
   if (const std::optional<short> answer = focus_.OnMessage(panel_, grid_.get(), message, field, type, id, a5, a6))
     return *answer;
+  switch (ar_window_ask(message, id)) {
+    case arWindowAsk::Cancel: Cancel(); return 0;
+    case arWindowAsk::EditNotes: EditAttachments(); return 0;
+    case arWindowAsk::ListNotes: ShowAttachmentList(); return 0;
+    case arWindowAsk::Other: break;
+  }
   switch (message) {
     case XW_MSG_BUILT: Init(); return 1;
     case XW_MSG_DESTROYED:
       Release();
       delete this;
-      return 1;
-    case XW_MSG_ATTACHMENTS: EditAttachments(); return 0;
-    case XW_MSG_CLOSE_REQUEST: Cancel(); return 0;
-    case XW_MSG_BUTTON:
-      if (id == C3_BUTTON_CANCEL) {
-        Cancel();
-        return 0;
-      }
-      if (id == C3_BUTTON_ATTACH) {
-        ShowAttachmentList();
-        return 0;
-      }
       return 1;
     case XW_MSG_FIELD_ENTERED:
       if (field >= ADJ_FIELD_TYPE && field <= ADJ_FIELD_PREPAYMENT_BALANCE) {
@@ -287,21 +249,15 @@ short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, s
     case XW_MSG_VALUE_CHANGING:
       if (field == ADJ_FIELD_TYPE) TypeChanged();
       return 1;
-    case XW_MSG_FIELD_EVENT: {
-      const bool button = type == XW_EVENT_BUTTON && (id == C3_BUTTON_FINISH || id == ADJ_BUTTON_DISTRIBUTIONS);
-      if (type == XW_EVENT_KEY || type == XW_EVENT_EXIT || button) {
-        const short left = button ? xw_active_field(panel_) : field;
-        if (!ValidateAmountField(left, button ? 0 : static_cast<short>(a5))) return 0;
+    case XW_MSG_FIELD_EVENT:
+      switch (ar_check_field_event(panel_, field, type, id, a5,
+                                   [&](short left, short next) { return ValidateAmountField(left, next); })) {
+        case arFieldEvent::Pass: return 1;
+        case arFieldEvent::Refused: return 0;
+        case arFieldEvent::Distributions: OpenDistributions(); return 0;
+        case arFieldEvent::Finish: Finish(); return 0;
       }
-      if (!button) return 1;
-      if (const short failing = xw_edit_panel(panel_)) {
-        xw_set_active_field(panel_, failing);
-        return 0;
-      }
-      if (id == ADJ_BUTTON_DISTRIBUTIONS) OpenDistributions();
-      else Finish();
       return 0;
-    }
     default: return 1;
   }
 }
@@ -314,16 +270,7 @@ short arInvoiceAdjustWindow::AdjustmentType() const {
   return static_cast<short>(v.number);
 }
 
-arAdjustAmounts arInvoiceAdjustWindow::EnteredAmounts() const {
-  arAdjustAmounts a;
-  double* members[] = {&a.amount, &a.retainage_held, &a.retainage_billed, &a.prepayment};
-  for (short field = ADJ_FIELD_AMOUNT; field <= ADJ_FIELD_PREPAYMENT; ++field) {
-    x_value_def v{};
-    xw_get_field(panel_, field, &v);
-    *members[field - ADJ_FIELD_AMOUNT] = v.number;
-  }
-  return a;
-}
+arAdjustAmounts arInvoiceAdjustWindow::EnteredAmounts() const { return ar_panel_amounts(panel_, ADJ_FIELD_AMOUNT); }
 
 void arInvoiceAdjustWindow::PutAmount(short field, double amount) {
   const x_value_def v = money(amount);
@@ -353,7 +300,7 @@ void arInvoiceAdjustWindow::Init() {
   arActivityInfo& context = *session_.Context();
   arActivityNode& invoice = *context.current;
   const short file = context.activity_file;
-  const arStatusKey key = item_key(invoice);
+  const arStatusKey key = ar_item_key(invoice);
   ar_put_item_key(file, AR_STATUS_RECORD, key);
   xio_rd_record(file, AR_STATUS_RECORD, 0, 0);
   const auto status = [&](const char* name) { return ar_record_value(file, AR_STATUS_RECORD, name).number; };
@@ -373,7 +320,7 @@ void arInvoiceAdjustWindow::Init() {
   if (balances_.retainage_billed != 0) {
     ADDBALANCEANDZERODISTRIBUTIONS(&context, 0, 1);
     balances_.retainage_billed = 0;
-    for (arTransactionNode* line : lines_of(invoice))
+    for (arTransactionNode* line : ar_lines_of(invoice))
       if (retainage_line(line->TATYPE)) {
         balances_.retainage_billed += line->outstanding_retainage;
         balances_.amount -= line->outstanding;
@@ -390,13 +337,7 @@ void arInvoiceAdjustWindow::Init() {
   }
   SetAmountFields(false);
 
-  const short screen = session_.Screen();
-  grid_ = std::make_unique<ADJIdistGrid>(ADJI_ADJUST_INVOICE, static_cast<short>(session_.Task().ID()), screen, panel_,
-                                         "ADJUST", "INVFGRD", "INVSGRD", 1, &context, session_.LedgerUpdate(),
-                                         session_.JobCostUpdate(), session_.Contracts(), nullptr,
-                                         session_.PrintFile(201), session_.PrintFile(202), session_.TaxFile(), false);
-  grid_->SetContext(&session_.Defaults(), session_.AccountHelper());
-  if (session_.InvoiceView()) grid_->SetupColumns(*session_.InvoiceView());
+  grid_ = ar_make_invoice_grid(session_, panel_, ADJI_ADJUST_INVOICE);
   ar_place_grid_below_panel(panel_, *grid_);
   xw_set_active_window(panel_);
   xw_wr_panel(panel_);
@@ -407,7 +348,7 @@ double arInvoiceAdjustWindow::AdjustedRetainageHeld() const {
   const arActivityInfo& context = *session_.Context();
   const arActivityNode& invoice = *context.current;
   const short file = context.activity_file;
-  const arStatusKey key = item_key(invoice);
+  const arStatusKey key = ar_item_key(invoice);
   const short saved = xio_save_record(file, AR_ACTIVITY_RECORD);
   double sum = 0;
   ar_put_item_key(file, AR_ACTIVITY_RECORD, key);
@@ -473,18 +414,12 @@ void arInvoiceAdjustWindow::SetAmountFields(bool write) {
 }
 
 void arInvoiceAdjustWindow::DrawButtons() {
-  xw_clr_button(panel_, 0);
-  xw_draw_button(panel_, C3_BUTTON_FINISH, "~Finish", 0, 0, XW_BUTTON_DEFAULT);
-  xw_draw_button(panel_, C3_BUTTON_CANCEL, "Cancel", 0, 0, 0);
-  xw_draw_button(panel_, C3_BUTTON_ATTACH, "~Attach...", 0, 0, 0);
-  xw_draw_button(panel_, ADJ_BUTTON_DISTRIBUTIONS, "D~istributions", 0, 0, 0);
+  ar_draw_window_buttons(panel_, true);
   if (balances_.amount == 0 && balances_.retainage_billed == 0 && ar_full_balance_adjustment(AdjustmentType()))
     xw_disable_button(panel_, ADJ_BUTTON_DISTRIBUTIONS);
   const arActivityNode* invoice = session_.Context()->current;
-  const bool notes = invoice && invoice->attachments && !invoice->attachments->IsNull();
-  if (icon_) xw_clr_icon(panel_, icon_);
-  icon_ = xw_draw_icon(panel_, kAttachmentIconRow, kAttachmentIconColumn, notes ? kAttachmentsIcon : kNoAttachmentsIcon,
-                       0, 0);
+  ar_draw_attachment_icon(panel_, icon_, kAttachmentIconRow, kAttachmentIconColumn,
+                          invoice && invoice->attachments && !invoice->attachments->IsNull());
 }
 
 void arInvoiceAdjustWindow::TypeChanged() {
@@ -531,22 +466,20 @@ bool arInvoiceAdjustWindow::ValidateAmountField(short field, short next_field) {
 // --- distributions -------------------------------------------------------------------------
 
 void arInvoiceAdjustWindow::OpenDistributions() {
-  xw_clr_button(panel_, 0);
   arActivityInfo& context = *session_.Context();
   arActivityNode& invoice = *context.current;
   if (distributions_entered_) {
-    grid_->SetExitStatus(C3_EXIT_STAY);
     SetBalanceContext();
     session_.Defaults().balance.Recalculate();
-    focus_.GiveToGrid();
-    grid_->SetActiveField();
+    focus_.EnterGrid(panel_, *grid_);
     return;
   }
+  xw_clr_button(panel_, 0);
   const short type = AdjustmentType();
   session_.LoadDistributions(true);
   ADDBALANCEANDZERODISTRIBUTIONS(&context, 0, 1);
   invoice.lines = invoice.lines ? ar_first_line(invoice.lines) : nullptr;
-  for (arTransactionNode* line : lines_of(invoice)) {
+  for (arTransactionNode* line : ar_lines_of(invoice)) {
     if (ar_full_balance_adjustment(type)) line->outstanding -= line->retainage_billed;
     if (type == ADJ_TYPE_DEBIT || type == ADJ_TYPE_DEBIT_TO_ACCOUNT) line->TTAXABL = 0;
   }
@@ -560,7 +493,7 @@ void arInvoiceAdjustWindow::OpenDistributions() {
   SetBalanceContext();
   BuildLines();
   if (ar_full_balance_adjustment(type))
-    for (arTransactionNode* line : lines_of(invoice)) {
+    for (arTransactionNode* line : ar_lines_of(invoice)) {
       if (!retainage_line(line->TATYPE)) continue;
       line->outstanding = 0;
       if (type == ADJ_TYPE_WRITE_OFF) line->RRETA[0] = line->RTXRTA[0] = '\0';
@@ -568,11 +501,7 @@ void arInvoiceAdjustWindow::OpenDistributions() {
     }
   session_.Defaults().balance.Recalculate();
   distributions_entered_ = true;
-  if (ContractInterface* contracts = session_.Contracts()) {
-    contracts->SetCustomer(invoice.ACUST);
-    contracts->SetContract(invoice.ACNTRT);
-    contracts->SetItem(invoice.ACNTRTI);
-  }
+  ar_set_contract_context(session_, invoice);
   focus_.GiveToGrid();
   grid_->ResetLines();
 }
@@ -615,7 +544,7 @@ void arInvoiceAdjustWindow::BuildLines() {
 
 void arInvoiceAdjustWindow::KeepLastLine() {
   arActivityNode& invoice = *session_.Context()->current;
-  std::vector<arTransactionNode*> lines = lines_of(invoice);
+  std::vector<arTransactionNode*> lines = ar_lines_of(invoice);
   if (lines.empty()) return;
   arTransactionNode* last = lines.back();
   lines.pop_back();
@@ -625,37 +554,14 @@ void arInvoiceAdjustWindow::KeepLastLine() {
 }
 
 void arInvoiceAdjustWindow::SetLineDates() {
-  for (arTransactionNode* line : lines_of(*session_.Context()->current)) line->TADATE = session_.SessionDate();
+  for (arTransactionNode* line : ar_lines_of(*session_.Context()->current)) line->TADATE = session_.SessionDate();
 }
 
 void arInvoiceAdjustWindow::SetBalanceContext() {
   arActivityNode& invoice = *session_.Context()->current;
-  arInvoiceDefaults& defaults = session_.Defaults();
-  ar_put_fixed(defaults.customer, invoice.ACUST);
-  ar_put_fixed(defaults.contract, invoice.ACNTRT);
-  ar_put_fixed(defaults.contract_item, invoice.ACNTRTI);
-  ar_put_fixed(defaults.job, invoice.AJOB);
-  ar_put_fixed(defaults.extra, invoice.AEXTRA);
-  ar_put_fixed(defaults.cost_code, invoice.APHASE);
-  defaults.invoice_date = session_.SessionDate();
-  // The customer's prefix, from the customer record.
-  const short master = session_.Context()->master_file;
-  xio_clr_record(master, 1);
-  x_value_def customer{};
-  x_set_alpha(customer, invoice.ACUST);
-  xio_put_field(master, 1, xio_num(master, 2, 1, "CUST"), &customer);
-  defaults.CGLPREF[0] = '\0';
-  if (xio_rd_record(master, 1, 0, 0) == XIO_OK) {
-    x_value_def prefix{};
-    xio_get_field(master, 1, xio_num(master, 2, 1, "CGLPREF"), &prefix);
-    ar_put_fixed(defaults.CGLPREF, prefix.alpha);
-  }
-  const arAdjustAmounts entered = EnteredAmounts();
-  invoice.AAMT = defaults.amount = entered.amount;
-  invoice.ARETHLD = defaults.retainage_held = entered.retainage_held;
-  invoice.ARETBLD = defaults.retainage_billed = entered.retainage_billed;
-  invoice.APPAMT = defaults.prepayment_applied = entered.prepayment;
-  defaults.balance.LoadTotals();
+  ar_set_balance_defaults(session_, invoice);
+  ar_set_balance_amounts(session_, invoice, EnteredAmounts());
+  session_.Defaults().balance.LoadTotals();
 }
 
 // --- finishing -----------------------------------------------------------------------------
@@ -701,7 +607,7 @@ void arInvoiceAdjustWindow::FillActivity() {
   session_.RewindActivityList(true);
   x_date_type today{};
   xd_get_date(&today);
-  std::vector<arTransactionNode*> lines = lines_of(node);
+  std::vector<arTransactionNode*> lines = ar_lines_of(node);
   const arTransactionNode first = lines.empty() ? arTransactionNode{} : *lines.front();
   for (arTransactionNode* line : lines) {
     line->TDATE = today;
@@ -785,11 +691,7 @@ void arInvoiceAdjustWindow::Finish() {
       break;
     }
     case AR_BALANCE_ACCEPTED_OTHER:
-      PutAmount(ADJ_FIELD_AMOUNT, node.AAMT);
-      PutAmount(ADJ_FIELD_RETAINAGE_HELD, node.ARETHLD);
-      PutAmount(ADJ_FIELD_RETAINAGE_BILLED, node.ARETBLD);
-      PutAmount(ADJ_FIELD_PREPAYMENT, node.APPAMT);
-      xw_wr_fields(panel_, ADJ_FIELD_AMOUNT, ADJ_FIELD_PREPAYMENT);
+      ar_show_activity_amounts(panel_, ADJ_FIELD_AMOUNT, node);
       break;
     default: break;
   }
@@ -799,7 +701,7 @@ void arInvoiceAdjustWindow::Finish() {
   }
   ar_write_adjustment_notes(session_, node);
   grid_.reset();
-  if (session_.MainWindow()) xw_post_message(session_.MainWindow(), AR_MSG_ADJUSTMENT_STORED, 0, 0, 0, 0, 0);
+  ar_post_adjustment_stored(session_.MainWindow());
   SetStep(Step::Closed);
   xw_cls_window(panel_);
 }

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "adjustments/grid_focus.h"
+#include "adjustments/window_parts.h"
 #include "app/doc_number.h"
 #include "suite/interfaces/wire.h"
 
@@ -38,21 +39,6 @@ enum : short {
   ADJ_FIELD_PREPAYMENT = 12,
   ADJ_FIELD_AMOUNT_BALANCE = 13,  // 13 to 16: the four balances, output only
   ADJ_FIELD_PREPAYMENT_BALANCE = 16,
-};
-
-// Buttons of "INVADJ" besides the grid's.
-inline constexpr short ADJ_BUTTON_DISTRIBUTIONS = 21;
-
-// The main window's message: an adjustment was stored, the list is to be read again.
-inline constexpr short AR_MSG_ADJUSTMENT_STORED = 1001;
-
-// Amount, retainage held, retainage billed and prepayment: what an adjustment takes, or what is
-// open on the invoice.
-struct arAdjustAmounts {
-  double amount = 0;
-  double retainage_held = 0;
-  double retainage_billed = 0;
-  double prepayment = 0;
 };
 
 // The check of an amount field of a full-balance adjustment (types 1, 3, 5, 10) as it is left:

@@ -14,16 +14,15 @@
 #include "adjustments/grid_focus.h"
 #include "adjustments/invoice_adjust_window.h"
 #include "adjustments/payment_edit_window.h"
+#include "adjustments/window_parts.h"
 #include "app/activity.h"
 #include "app/binding.h"
 #include "app/contracts.h"
 #include "app/gl_account_helper.h"
 #include "app/helpers.h"
 #include "app/panel_fields.h"
-#include "app/task.h"
 #include "entry/activity_records.h"
 #include "entry/grid_layout.h"
-#include "entry/views.h"
 #include "platform/base/date.h"
 #include "platform/base/memory.h"
 #include "platform/base/money.h"
@@ -61,7 +60,6 @@ enum : int {
 constexpr int kMsgNotStored = 10080;
 constexpr short kListButton = 5;
 constexpr short kAttachmentIconRow = 14, kAttachmentIconColumn = 172;
-constexpr short kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501;
 // "ACCTDT": the choice, the date on file and the date of the change; OK and Cancel.
 constexpr short kChoiceField = 1, kFirstDateField = 2, kSecondDateField = 3;
 constexpr short kOkButton = 3;
@@ -71,12 +69,6 @@ long long cents(double amount) { return std::llround(zc_round(amount)); }
 
 bool retainage_billing(short amount_type) {
   return amount_type == AR_AMOUNT_RETAINAGE_BILLED || amount_type == AR_AMOUNT_TAX_RETAINAGE_BILLED;
-}
-
-std::vector<arTransactionNode*> lines_of(arTransactionNode* any) {
-  std::vector<arTransactionNode*> lines;
-  for (arTransactionNode* line = any ? ar_first_line(any) : nullptr; line; line = line->next) lines.push_back(line);
-  return lines;
 }
 
 std::string code_text(short format, const char* code) {
@@ -112,7 +104,7 @@ short ask_accounting_date(short command_id, const x_date_type& first, const x_da
 
 bool ar_confirm_accounting_dates(arActivityInfo* context, arGLAccountHelper* helper, const x_date_type& session_date) {
   arActivityNode& node = *context->current;
-  const std::vector<arTransactionNode*> lines = lines_of(node.lines);
+  const std::vector<arTransactionNode*> lines = ar_lines_of(node.lines);
   std::vector<std::pair<x_date_type, x_date_type>> kept;
   for (const arTransactionNode* line : lines) kept.emplace_back(line->TADATE, line->original_accounting_date);
   const auto other_period = [&](const x_date_type& a, const x_date_type& b) {
@@ -150,7 +142,7 @@ bool ar_confirm_accounting_dates(arActivityInfo* context, arGLAccountHelper* hel
         line->original_accounting_date = line->TADATE;
     }
   }
-  for (arTransactionNode* line : lines_of(node.second_lines)) {
+  for (arTransactionNode* line : ar_lines_of(node.second_lines)) {
     if (retainage_billing(line->TATYPE) || cancelled) continue;
     const x_date_type date = line->TADATE;
     line->TADATE = session_date;
@@ -196,11 +188,7 @@ arInvoiceEditWindow::arInvoiceEditWindow(arAdjustSession& session)
 
 arInvoiceEditWindow::~arInvoiceEditWindow() = default;
 
-bool arInvoiceEditWindow::Open() {
-  if (session_.DisplayPanel("INVEDT", ar_invedt_proc, this) == 0) return false;
-  xw_refresh();
-  return true;
-}
+bool arInvoiceEditWindow::Open() { return ar_show_window(session_, "INVEDT", ar_invedt_proc, this); }
 
 short ar_invedt_proc(short window, short message, short field, short type, short id, long a5, long a6) {
   return ar_adjust_window_proc<arInvoiceEditWindow>(window, message, field, type, id, a5, a6);
@@ -211,26 +199,20 @@ short arInvoiceEditWindow::OnMessage(short message, short field, short type, sho
     return *answer;
   // The grid took the focus: a grid that takes new lines starts on its first row.
   if (message == XW_MSG_DEACTIVATED && focus_.GridHasFocus() && grid_) grid_->BeginEdit();
+  switch (ar_window_ask(message, id)) {
+    case arWindowAsk::Cancel: Cancel(); return 0;
+    case arWindowAsk::EditNotes:
+      if (ar_edit_activity_attachments(session_, panel_, "<306F>")) DrawAttachmentIcon();
+      return 0;
+    case arWindowAsk::ListNotes: ar_show_activity_attachment_list(session_); return 0;
+    case arWindowAsk::Other: break;
+  }
   switch (message) {
     case XW_MSG_BUILT: Init(); return 1;
     case XW_MSG_DESTROYED:
       grid_.reset();
       session_.FreeActivityLists();
       delete this;
-      return 1;
-    case XW_MSG_ATTACHMENTS:
-      if (ar_edit_activity_attachments(session_, panel_, "<306F>")) DrawAttachmentIcon();
-      return 0;
-    case XW_MSG_CLOSE_REQUEST: Cancel(); return 0;
-    case XW_MSG_BUTTON:
-      if (id == C3_BUTTON_CANCEL) {
-        Cancel();
-        return 0;
-      }
-      if (id == C3_BUTTON_ATTACH) {
-        ar_show_activity_attachment_list(session_);
-        return 0;
-      }
       return 1;
     case XW_MSG_FIELD_ENTERED:
       if (field >= INVEDT_FIELD_INVOICE && field <= INVEDT_FIELD_FINANCE_CHARGE) {
@@ -239,29 +221,26 @@ short arInvoiceEditWindow::OnMessage(short message, short field, short type, sho
       }
       return 1;
     case XW_MSG_FIELD_EVENT: {
-      const bool button = type == XW_EVENT_BUTTON && (id == C3_BUTTON_FINISH || id == ADJ_BUTTON_DISTRIBUTIONS ||
-                                                      id == kListButton);
-      if (!button && type != XW_EVENT_KEY && type != XW_EVENT_EXIT) return 1;
-      const short left = button ? xw_active_field(panel_) : field;
-      if (button && id == kListButton) {
-        if (left == INVEDT_FIELD_CONTRACT) ListContract();
+      if (type == XW_EVENT_BUTTON && id == kListButton) {
+        if (xw_active_field(panel_) == INVEDT_FIELD_CONTRACT) ListContract();
         return 0;
       }
-      const short next = button ? 0 : static_cast<short>(a5);
-      if (!ValidateField(left, next)) return 0;
-      if ((button || (type == XW_EVENT_EXIT && next != 0)) && !CheckRetainage()) return 0;
-      if (!button) return 1;
-      if (const short failing = xw_edit_panel(panel_)) {
-        xw_set_active_field(panel_, failing);
-        return 0;
-      }
-      if (id == ADJ_BUTTON_DISTRIBUTIONS) {
-        OpenDistributions(true);
-      } else if (Finish()) {
-        grid_.reset();
-        if (!locked_ && session_.MainWindow())
-          xw_post_message(session_.MainWindow(), AR_MSG_ADJUSTMENT_STORED, 0, 0, 0, 0, 0);
-        Close();
+      // A button, or leaving a field forward, checks the retainage against the amount too.
+      const auto check = [&](short left, short next) {
+        return ValidateField(left, next) &&
+               (!(type == XW_EVENT_BUTTON || (type == XW_EVENT_EXIT && next != 0)) || CheckRetainage());
+      };
+      switch (ar_check_field_event(panel_, field, type, id, a5, check)) {
+        case arFieldEvent::Pass: return 1;
+        case arFieldEvent::Refused: return 0;
+        case arFieldEvent::Distributions: OpenDistributions(true); return 0;
+        case arFieldEvent::Finish:
+          if (Finish()) {
+            grid_.reset();
+            if (!locked_) ar_post_adjustment_stored(session_.MainWindow());
+            Close();
+          }
+          return 0;
       }
       return 0;
     }
@@ -329,13 +308,7 @@ void arInvoiceEditWindow::Init() {
 
   short mode = ADJI_LOCKED_INVOICE;
   if (!locked_) mode = session_.LaterActivityState() == AR_LATER_ACTIVITY ? ADJI_RESTRICTED_INVOICE : ADJI_FULL_INVOICE;
-  grid_ = std::make_unique<ADJIdistGrid>(mode, static_cast<short>(session_.Task().ID()), session_.Screen(), panel_,
-                                         "ADJUST", "INVFGRD", "INVSGRD", 1, &context, session_.LedgerUpdate(),
-                                         session_.JobCostUpdate(), session_.Contracts(), session_.JobCost(),
-                                         session_.PrintFile(201), session_.PrintFile(202), session_.TaxFile(),
-                                         billing_invoice_);
-  grid_->SetContext(&session_.Defaults(), session_.AccountHelper());
-  if (session_.InvoiceView()) grid_->SetupColumns(*session_.InvoiceView());
+  grid_ = ar_make_invoice_grid(session_, panel_, mode, session_.JobCost(), billing_invoice_);
   ar_place_grid_below_panel(panel_, *grid_);
   OpenDistributions(false);
   if (step_ == Step::Closed) return;
@@ -377,9 +350,8 @@ void arInvoiceEditWindow::DrawButtons(short field) {
 }
 
 void arInvoiceEditWindow::DrawAttachmentIcon() {
-  if (icon_) xw_clr_icon(panel_, icon_);
-  icon_ = xw_draw_icon(panel_, kAttachmentIconRow, kAttachmentIconColumn,
-                       ar_activity_has_attachments(session_) ? kAttachmentsIcon : kNoAttachmentsIcon, 0, 0);
+  ar_draw_attachment_icon(panel_, icon_, kAttachmentIconRow, kAttachmentIconColumn,
+                          ar_activity_has_attachments(session_));
 }
 
 bool arInvoiceEditWindow::ListContract() {
@@ -394,14 +366,12 @@ bool arInvoiceEditWindow::ListContract() {
 }
 
 void arInvoiceEditWindow::OpenDistributions(bool entered) {
-  xw_clr_button(panel_, 0);
   if (entered) {
-    grid_->SetExitStatus(C3_EXIT_STAY);
     SetBalanceContext();
-    focus_.GiveToGrid();
-    grid_->SetActiveField();
+    focus_.EnterGrid(panel_, *grid_);
     return;
   }
+  xw_clr_button(panel_, 0);
   arActivityNode& invoice = *session_.Context()->current;
   session_.LoadDistributions(false);
   if (session_.TaxesNotUsed() && session_.HasTaxLines()) {
@@ -410,7 +380,7 @@ void arInvoiceEditWindow::OpenDistributions(bool entered) {
     return;
   }
   // The loaded lines are in entry terms already: their own amounts become what the grid edits.
-  for (arTransactionNode* line : lines_of(invoice.lines)) {
+  for (arTransactionNode* line : ar_lines_of(invoice.lines)) {
     line->TAMT = line->outstanding;
     line->outstanding = 0;
     line->retainage = line->outstanding_retainage;
@@ -419,39 +389,20 @@ void arInvoiceEditWindow::OpenDistributions(bool entered) {
     line->line_mark = AR_LINE_MARK_EDITED;
   }
   SetBalanceContext();
-  if (ContractInterface* contracts = session_.Contracts()) {
-    contracts->SetCustomer(invoice.ACUST);
-    contracts->SetContract(invoice.ACNTRT);
-    contracts->SetItem(invoice.ACNTRTI);
-  }
+  ar_set_contract_context(session_, invoice);
   grid_->ResetLines();
 }
 
 void arInvoiceEditWindow::SetBalanceContext() {
   arActivityNode& invoice = *session_.Context()->current;
   arInvoiceDefaults& defaults = session_.Defaults();
-  ar_put_fixed(defaults.customer, invoice.ACUST);
-  ar_put_fixed(defaults.contract, invoice.ACNTRT);
-  ar_put_fixed(defaults.contract_item, invoice.ACNTRTI);
-  ar_put_fixed(defaults.job, invoice.AJOB);
-  ar_put_fixed(defaults.extra, invoice.AEXTRA);
-  ar_put_fixed(defaults.cost_code, invoice.APHASE);
-  defaults.invoice_date = session_.SessionDate();
-  const short master = session_.Context()->master_file;
-  xio_clr_record(master, 1);
-  ar_put_record_text(master, 1, "CUST", invoice.ACUST);
-  defaults.CGLPREF[0] = '\0';
-  if (xio_rd_record(master, 1, 0, 0) == XIO_OK)
-    ar_put_fixed(defaults.CGLPREF, ar_record_value(master, 1, "CGLPREF").alpha);
+  ar_set_balance_defaults(session_, invoice);
   if (ContractInterface* contracts = session_.Contracts(); contracts && contracts->IsOpen() && invoice.ACNTRT[0]) {
     std::string prefix = defaults.contract_gl_prefix;
     contracts->ContractPrefix(invoice.ACNTRT, &prefix);
     ar_put_fixed(defaults.contract_gl_prefix, prefix);
   }
-  invoice.AAMT = defaults.amount = ar_field_value(panel_, INVEDT_FIELD_AMOUNT).number;
-  invoice.ARETHLD = defaults.retainage_held = ar_field_value(panel_, INVEDT_FIELD_RETAINAGE_HELD).number;
-  invoice.ARETBLD = defaults.retainage_billed = ar_field_value(panel_, INVEDT_FIELD_RETAINAGE_BILLED).number;
-  invoice.APPAMT = defaults.prepayment_applied = ar_field_value(panel_, INVEDT_FIELD_PREPAYMENT).number;
+  ar_set_balance_amounts(session_, invoice, ar_panel_amounts(panel_, INVEDT_FIELD_AMOUNT));
   defaults.balance.Recalculate();
 }
 
@@ -486,7 +437,7 @@ bool arInvoiceEditWindow::ValidateField(short field, short next_field) {
       ar_put_fixed(defaults.contract_gl_prefix, prefix);
       if (!invoice.lines) return true;
       // Every line goes: a stored one to the deleted lines, one added here is freed.
-      for (arTransactionNode* line : lines_of(invoice.lines)) {
+      for (arTransactionNode* line : ar_lines_of(invoice.lines)) {
         if (line->state == AR_LINE_ADDED) {
           x_free(line);
           continue;
@@ -525,14 +476,10 @@ bool arInvoiceEditWindow::ValidateField(short field, short next_field) {
     }
     case INVEDT_FIELD_PREPAYMENT: {
       const double entered = ar_field_value(panel_, field).number;
-      if (cents(entered) != cents(opening_prepayment_)) {
-        invoice.APPAMT = entered - opening_prepayment_;
-        const bool confirmed = session_.ConfirmPrepaymentExcess(kMsgPrepaymentExceeds);
-        invoice.APPAMT = entered;
-        if (!confirmed) {
-          xw_set_active_field(panel_, field);
-          return false;
-        }
+      if (cents(entered) != cents(opening_prepayment_) &&
+          !ar_confirm_prepayment_change(session_, invoice, entered, opening_prepayment_, kMsgPrepaymentExceeds)) {
+        xw_set_active_field(panel_, field);
+        return false;
       }
       if (forward) OpenDistributions(true);
       return true;
@@ -601,7 +548,7 @@ short arInvoiceEditWindow::TakePanelChanges() {
   invoice.AFCAMT = 0;
   x_date_type today{};
   xd_get_date(&today);
-  const std::vector<arTransactionNode*> lines = lines_of(invoice.lines);
+  const std::vector<arTransactionNode*> lines = ar_lines_of(invoice.lines);
   const arTransactionNode* first = lines.empty() ? nullptr : lines.front();
   for (arTransactionNode* line : lines) {
     if (line->state != AR_LINE_UNCHANGED && invoice.state != AR_NODE_CHANGED) invoice.state = AR_NODE_ADJUSTED;
@@ -629,13 +576,13 @@ short arInvoiceEditWindow::TakePanelChanges() {
     }
     if (line->TATYPE == AR_AMOUNT_FINANCE_CHARGE) invoice.AFCAMT += line->TAMT;
   }
-  for (arTransactionNode* line : lines_of(invoice.second_lines)) line->TGLJRN = session_.AdjustmentJournal();
+  for (arTransactionNode* line : ar_lines_of(invoice.second_lines)) line->TGLJRN = session_.AdjustmentJournal();
   return status_chosen;
 }
 
 bool arInvoiceEditWindow::HasDuplicateManualTaxIds() const {
   if (billing_invoice_) return false;
-  const std::vector<arTransactionNode*> lines = lines_of(session_.Context()->current->lines);
+  const std::vector<arTransactionNode*> lines = ar_lines_of(session_.Context()->current->lines);
   for (const arTransactionNode* line : lines) {
     if (line->TATYPE != AR_AMOUNT_TAX || cents(line->TTAXABL) != 0) continue;
     for (const arTransactionNode* other : lines)
@@ -647,12 +594,7 @@ bool arInvoiceEditWindow::HasDuplicateManualTaxIds() const {
 bool arInvoiceEditWindow::WriteStatus(short status) {
   const short file = session_.Context()->activity_file;
   const arActivityNode& invoice = *session_.Context()->current;
-  arStatusKey key{};
-  std::memcpy(key.customer, invoice.ACUST, sizeof key.customer);
-  key.status_type = invoice.ASTYPE;
-  key.status_date = invoice.ADATE;
-  key.status_sequence = invoice.ASSEQ;
-  ar_put_item_key(file, AR_STATUS_RECORD, key);
+  ar_put_item_key(file, AR_STATUS_RECORD, ar_item_key(invoice));
   bool written = xio_rd_record(file, AR_STATUS_RECORD, 0, 0) == XIO_OK && xio_lock_record(file, AR_STATUS_RECORD) == XIO_OK;
   if (written) {
     ar_put_record_number(file, AR_STATUS_RECORD, "SSTAT", status);
@@ -703,21 +645,13 @@ bool arInvoiceEditWindow::Finish() {
     switch (balance.Check()) {
       case AR_BALANCE_ACCEPTED: break;
       case AR_BALANCE_ACCEPTED_OTHER:
-        ar_put_field_number(panel_, INVEDT_FIELD_AMOUNT, invoice.AAMT);
-        ar_put_field_number(panel_, INVEDT_FIELD_RETAINAGE_HELD, invoice.ARETHLD);
-        ar_put_field_number(panel_, INVEDT_FIELD_RETAINAGE_BILLED, invoice.ARETBLD);
-        ar_put_field_number(panel_, INVEDT_FIELD_PREPAYMENT, invoice.APPAMT);
-        xw_wr_fields(panel_, INVEDT_FIELD_AMOUNT, INVEDT_FIELD_PREPAYMENT);
+        ar_show_activity_amounts(panel_, INVEDT_FIELD_AMOUNT, invoice);
         return stay();
       default: return stay();
     }
-    if (cents(invoice.APPAMT) != cents(opening_prepayment_)) {
-      const double entered = invoice.APPAMT;
-      invoice.APPAMT = entered - opening_prepayment_;
-      const bool confirmed = session_.ConfirmPrepaymentExcess(kMsgPrepaymentExceeds);
-      invoice.APPAMT = entered;
-      if (!confirmed) return stay();
-    }
+    if (cents(invoice.APPAMT) != cents(opening_prepayment_) &&
+        !ar_confirm_prepayment_change(session_, invoice, invoice.APPAMT, opening_prepayment_, kMsgPrepaymentExceeds))
+      return stay();
     if (!ar_confirm_accounting_dates(&context, session_.AccountHelper(), session_.SessionDate())) return stay();
   }
   // The status and the rewrite of the invoice are one change: both are written or neither.

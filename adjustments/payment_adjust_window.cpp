@@ -10,6 +10,7 @@
 #include "adjustments/adjust_session.h"
 #include "adjustments/adjustment_notes.h"
 #include "adjustments/invoice_adjust_window.h"
+#include "adjustments/window_parts.h"
 #include "app/activity.h"
 #include "app/binding.h"
 #include "app/gl_account_helper.h"
@@ -17,6 +18,7 @@
 #include "app/panel_fields.h"
 #include "app/task.h"
 #include "entry/activity_records.h"
+#include "entry/grid.h"
 #include "platform/base/date.h"
 #include "platform/base/memory.h"
 #include "platform/io/io.h"
@@ -50,7 +52,6 @@ constexpr short kActivityByDepositItem = 5;
 constexpr short kRefundAccount = 21, kChargeAccount = 22;
 // Right of the amount fields.
 constexpr short kAttachmentIconRow = 4, kAttachmentIconColumn = 51;
-constexpr short kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501;
 // The deposit state in which the whole check may still be reversed.
 constexpr short kDepositOpen = 1;
 
@@ -66,22 +67,6 @@ short adjusts_kind(short payment_type) {
   }
 }
 
-arStatusKey item_key(const arActivityNode& activity) {
-  arStatusKey key{};
-  std::memcpy(key.customer, activity.ACUST, sizeof key.customer);
-  key.status_type = activity.ASTYPE;
-  key.status_date = activity.ADATE;
-  key.status_sequence = activity.ASSEQ;
-  return key;
-}
-
-std::vector<arTransactionNode*> lines_of(const arActivityNode& node) {
-  std::vector<arTransactionNode*> lines;
-  for (arTransactionNode* line = node.lines ? ar_first_line(node.lines) : nullptr; line; line = line->next)
-    lines.push_back(line);
-  return lines;
-}
-
 // A copy of the node with copies of its lines; attachments and removed lines stay behind.
 arActivityNode* copy_node(const arActivityNode& node) {
   arActivityNode* copy = ar_new_activity_node();
@@ -89,7 +74,7 @@ arActivityNode* copy_node(const arActivityNode& node) {
   copy->previous = copy->next = nullptr;
   copy->lines = copy->second_lines = nullptr;
   copy->attachments = nullptr;
-  for (const arTransactionNode* line : lines_of(node)) {
+  for (const arTransactionNode* line : ar_lines_of(node)) {
     arTransactionNode* made = ar_new_transaction_node();
     *made = *line;
     made->previous = made->next = nullptr;
@@ -118,13 +103,6 @@ std::string customer_prefix(short master, const char* customer) {
   return xio_rd_record(master, 1, 0, 0) == XIO_OK ? text_of(master, 1, "CGLPREF") : "";
 }
 
-void swap_accounts(char (&a)[AR_ACCOUNT_LEN], char (&b)[AR_ACCOUNT_LEN]) {
-  char kept[AR_ACCOUNT_LEN];
-  std::memcpy(kept, a, sizeof kept);
-  std::memcpy(a, b, sizeof kept);
-  std::memcpy(b, kept, sizeof kept);
-}
-
 }  // namespace
 
 // --- the computations ----------------------------------------------------------------------
@@ -141,7 +119,7 @@ bool ar_same_cents(double a, double b) { return std::llround(a) == std::llround(
 
 double ar_spread_refund(arActivityNode& refund, double amount) {
   long long rest = std::llround(amount);
-  for (arTransactionNode* line : lines_of(refund)) {
+  for (arTransactionNode* line : ar_lines_of(refund)) {
     const long long open = std::llround(line->outstanding);
     const long long taken = open < rest ? open : rest;
     line->TAMT = static_cast<double>(taken);
@@ -165,7 +143,7 @@ void ar_split_payment(arActivityInfo& context, double amount) {
   ar_set_payment_amount(*rest, whole - amount);
   // The refunded part keeps the lines' first amounts, the new payment what is left of each.
   long long left = std::llround(amount);
-  const std::vector<arTransactionNode*> kept = lines_of(*changed), made = lines_of(*rest);
+  const std::vector<arTransactionNode*> kept = ar_lines_of(*changed), made = ar_lines_of(*rest);
   for (size_t i = 0; i < kept.size(); ++i) {
     const long long open = std::llround(kept[i]->outstanding);
     const long long taken = open < left ? open : left;
@@ -183,7 +161,7 @@ void ar_split_payment(arActivityInfo& context, double amount) {
 
 void ar_take_back_lines(arActivityNode& reversal) {
   double amount = 0, retainage = 0;
-  for (arTransactionNode* line : lines_of(reversal)) {
+  for (arTransactionNode* line : ar_lines_of(reversal)) {
     line->TAMT = line->outstanding;
     line->retainage = line->outstanding_retainage;
     amount += line->TAMT;
@@ -194,6 +172,10 @@ void ar_take_back_lines(arActivityNode& reversal) {
 }
 
 // --- the window ------------------------------------------------------------------------------
+
+// Cancel and Attach are answered as in every window of the session (ar_window_ask).
+static_assert(short{arPaymentAdjustWindow::kCancelButton} == short{C3_BUTTON_CANCEL} &&
+              short{arPaymentAdjustWindow::kAttachButton} == short{C3_BUTTON_ATTACH});
 
 arPaymentAdjustWindow::arPaymentAdjustWindow(arAdjustSession& session, arAdjustMainWindow* main_window, bool type_fixed)
     : session_(session), main_window_(main_window), type_fixed_(type_fixed) {
@@ -222,11 +204,7 @@ bool arPaymentAdjustWindow::OpenFor(arAdjustSession& session, arAdjustMainWindow
   return false;
 }
 
-bool arPaymentAdjustWindow::Open() {
-  if (session_.DisplayPanel("PMTADJ", ar_pmtadj_proc, this) == 0) return false;
-  xw_refresh();
-  return true;
-}
+bool arPaymentAdjustWindow::Open() { return ar_show_window(session_, "PMTADJ", ar_pmtadj_proc, this); }
 
 short ar_pmtadj_proc(short window, short message, short field, short type, short id, long a5, long a6) {
   return ar_adjust_window_proc<arPaymentAdjustWindow>(window, message, field, type, id, a5, a6);
@@ -239,23 +217,17 @@ void arPaymentAdjustWindow::SetStep(Step step) {
 }
 
 short arPaymentAdjustWindow::OnMessage(short message, short field, short type, short id) {
+  switch (ar_window_ask(message, id)) {
+    case arWindowAsk::Cancel: Cancel(); return 0;
+    case arWindowAsk::EditNotes: EditAttachments(); return 0;
+    case arWindowAsk::ListNotes: ShowAttachmentList(); return 0;
+    case arWindowAsk::Other: break;
+  }
   switch (message) {
     case XW_MSG_BUILT: Init(); return 1;
     case XW_MSG_DESTROYED:
       Release();
       delete this;
-      return 1;
-    case XW_MSG_ATTACHMENTS: EditAttachments(); return 0;
-    case XW_MSG_CLOSE_REQUEST: Cancel(); return 0;
-    case XW_MSG_BUTTON:
-      if (id == kCancelButton) {
-        Cancel();
-        return 0;
-      }
-      if (id == kAttachButton) {
-        ShowAttachmentList();
-        return 0;
-      }
       return 1;
     case XW_MSG_FIELD_ENTERED: DrawButtons(); return 1;
     case XW_MSG_VALUE_CHANGING:
@@ -278,7 +250,7 @@ short arPaymentAdjustWindow::OnMessage(short message, short field, short type, s
       const short main_window = session_.MainWindow();
       SetStep(Step::Closed);
       xw_cls_window(panel_);
-      if (main_window) xw_post_message(main_window, AR_MSG_ADJUSTMENT_STORED, 0, 0, 0, 0, 0);
+      ar_post_adjustment_stored(main_window);
       return 0;
     }
     default: return 1;
@@ -314,7 +286,7 @@ void arPaymentAdjustWindow::Init() {
 
 bool arPaymentAdjustWindow::ReadPaymentRecord() {
   const short file = session_.Context()->activity_file;
-  ar_put_item_key(file, AR_ACTIVITY_RECORD, item_key(payment_));
+  ar_put_item_key(file, AR_ACTIVITY_RECORD, ar_item_key(payment_));
   ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", payment_.ASEQ);
   return xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0) == XIO_OK;
 }
@@ -354,10 +326,8 @@ void arPaymentAdjustWindow::DrawButtons() {
   xw_draw_button(panel_, kCancelButton, "Cancel", 0, 0, 0);
   xw_draw_button(panel_, kAttachButton, "~Attach...", 0, 0, 0);
   const arActivityNode* payment = session_.Context()->current;
-  const bool notes = payment && payment->attachments && !payment->attachments->IsNull();
-  if (icon_) xw_clr_icon(panel_, icon_);
-  icon_ = xw_draw_icon(panel_, kAttachmentIconRow, kAttachmentIconColumn, notes ? kAttachmentsIcon : kNoAttachmentsIcon,
-                       0, 0);
+  ar_draw_attachment_icon(panel_, icon_, kAttachmentIconRow, kAttachmentIconColumn,
+                          payment && payment->attachments && !payment->attachments->IsNull());
 }
 
 bool arPaymentAdjustWindow::ValidateField(short field) {
@@ -418,7 +388,7 @@ void arPaymentAdjustWindow::FillActivity(arActivityNode& node, short adjustment_
 void arPaymentAdjustWindow::FillLines(arActivityNode& node) {
   const bool ledger = session_.LedgerUpdate() && session_.AccountHelper();
   const short method = session_.Defaults().accounting_method;
-  for (arTransactionNode* line : lines_of(node)) {
+  for (arTransactionNode* line : ar_lines_of(node)) {
     xd_get_date(&line->TDATE);
     line->TREFDAT = node.AADJDAT;
     line->TRUN = line->TSEQ = 0;
@@ -482,7 +452,7 @@ bool arPaymentAdjustWindow::FillRefund() {
     // The refund takes the money off the payment's credit account into the refund account.
     const arGLAccountHelper& helper = *session_.AccountHelper();
     arAccountText account{};
-    for (arTransactionNode* line : lines_of(refund)) {
+    for (arTransactionNode* line : ar_lines_of(refund)) {
       if (line->TCA[0]) {
         std::memcpy(line->TDA, line->TCA, sizeof line->TDA);
         helper.GetDefaultAccount(kRefundAccount, line->TDA, false, account, nullptr);
@@ -503,9 +473,9 @@ void arPaymentAdjustWindow::FillReversal() {
   FillActivity(reversal, AR_ADJUST_REVERSAL, adjusts_kind(reversal.APMTTYP));
   FillLines(reversal);
   if (session_.LedgerUpdate() && session_.AccountHelper())
-    for (arTransactionNode* line : lines_of(reversal)) {
-      swap_accounts(line->TDA, line->TCA);
-      swap_accounts(line->TDA2, line->TCA2);
+    for (arTransactionNode* line : ar_lines_of(reversal)) {
+      ar_swap_accounts(line->TDA, line->TCA);
+      ar_swap_accounts(line->TDA2, line->TCA2);
     }
   ar_take_back_lines(reversal);
 }

@@ -8,7 +8,7 @@
 #include "adjustments/adjp_dist_grid.h"
 #include "adjustments/adjust_session.h"
 #include "adjustments/grid_focus.h"
-#include "adjustments/invoice_adjust_window.h"
+#include "adjustments/window_parts.h"
 #include "app/activity.h"
 #include "app/panel_fields.h"
 #include "app/task.h"
@@ -39,7 +39,6 @@ enum : int {
 
 constexpr short kDepositRecord = 4;
 constexpr short kAttachmentIconRow = 14, kAttachmentIconColumn = 174;
-constexpr short kNoAttachmentsIcon = 15500, kAttachmentsIcon = 15501;
 
 long long cents(double amount) { return std::llround(zc_round(amount)); }
 
@@ -49,12 +48,7 @@ bool read_activity_record(arAdjustSession& session) {
   const arActivityNode& node = *context.current;
   const short file = context.activity_file;
   xio_clr_record(file, AR_ACTIVITY_RECORD);
-  arStatusKey key{};
-  std::memcpy(key.customer, node.ACUST, sizeof key.customer);
-  key.status_type = node.ASTYPE;
-  key.status_date = node.ADATE;
-  key.status_sequence = node.ASSEQ;
-  ar_put_item_key(file, AR_ACTIVITY_RECORD, key);
+  ar_put_item_key(file, AR_ACTIVITY_RECORD, ar_item_key(node));
   ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", node.ASEQ);
   return xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0) == XIO_OK;
 }
@@ -69,7 +63,7 @@ std::string code_text(short format, const char* code) {
 
 long long ar_payment_distributed_cents(const arActivityNode& payment) {
   long long total = 0;
-  for (const arTransactionNode* line = payment.lines ? ar_first_line(payment.lines) : nullptr; line; line = line->next) {
+  for (const arTransactionNode* line : ar_lines_of(payment.lines)) {
     const long long amount = cents(line->TAMT) + cents(line->retainage);
     const bool taken_off = line->TPMTTYP == AR_PAYMENT_INVOICE &&
                            (line->TATYPE == AR_AMOUNT_CREDIT || line->TATYPE == AR_AMOUNT_PREPAYMENT);
@@ -110,11 +104,7 @@ arPaymentEditWindow::arPaymentEditWindow(arAdjustSession& session) : session_(se
 
 arPaymentEditWindow::~arPaymentEditWindow() = default;
 
-bool arPaymentEditWindow::Open() {
-  if (session_.DisplayPanel("PMTEDT", ar_pmtedt_proc, this) == 0) return false;
-  xw_refresh();
-  return true;
-}
+bool arPaymentEditWindow::Open() { return ar_show_window(session_, "PMTEDT", ar_pmtedt_proc, this); }
 
 short ar_pmtedt_proc(short window, short message, short field, short type, short id, long a5, long a6) {
   return ar_adjust_window_proc<arPaymentEditWindow>(window, message, field, type, id, a5, a6);
@@ -123,6 +113,12 @@ short ar_pmtedt_proc(short window, short message, short field, short type, short
 short arPaymentEditWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
   if (const std::optional<short> answer = focus_.OnMessage(panel_, grid_.get(), message, field, type, id, a5, a6))
     return *answer;
+  switch (ar_window_ask(message, id)) {
+    case arWindowAsk::Cancel: Cancel(); return 0;
+    case arWindowAsk::EditNotes: EditAttachments(); return 0;
+    case arWindowAsk::ListNotes: ShowAttachmentList(); return 0;
+    case arWindowAsk::Other: break;
+  }
   switch (message) {
     case XW_MSG_BUILT: Init(); return 1;
     case XW_MSG_DESTROYED:
@@ -130,45 +126,27 @@ short arPaymentEditWindow::OnMessage(short message, short field, short type, sho
       session_.FreeActivityLists();
       delete this;
       return 1;
-    case XW_MSG_ATTACHMENTS: EditAttachments(); return 0;
-    case XW_MSG_CLOSE_REQUEST: Cancel(); return 0;
-    case XW_MSG_BUTTON:
-      if (id == C3_BUTTON_CANCEL) {
-        Cancel();
-        return 0;
-      }
-      if (id == C3_BUTTON_ATTACH) {
-        ShowAttachmentList();
-        return 0;
-      }
-      return 1;
     case XW_MSG_FIELD_ENTERED:
       if (field >= PMTEDT_FIELD_TYPE && field <= PMTEDT_FIELD_AMOUNT) {
         focus_.BackToFields();
-        DrawButtons();
+        ar_draw_window_buttons(panel_, true);
       }
       return 1;
-    case XW_MSG_FIELD_EVENT: {
-      const bool button =
-          type == XW_EVENT_BUTTON && (id == C3_BUTTON_FINISH || id == ADJ_BUTTON_DISTRIBUTIONS);
-      if (type == XW_EVENT_KEY || type == XW_EVENT_EXIT || button) {
-        const short left = button ? xw_active_field(panel_) : field;
-        if (!ValidateField(left, button ? 0 : static_cast<short>(a5))) return 0;
-      }
-      if (!button) return 1;
-      if (const short failing = xw_edit_panel(panel_)) {
-        xw_set_active_field(panel_, failing);
-        return 0;
-      }
-      if (id == ADJ_BUTTON_DISTRIBUTIONS) {
-        OpenDistributions(true);
-      } else if (Finish()) {
-        grid_.reset();
-        if (session_.MainWindow()) xw_post_message(session_.MainWindow(), AR_MSG_ADJUSTMENT_STORED, 0, 0, 0, 0, 0);
-        Close();
+    case XW_MSG_FIELD_EVENT:
+      switch (ar_check_field_event(panel_, field, type, id, a5,
+                                   [&](short left, short next) { return ValidateField(left, next); })) {
+        case arFieldEvent::Pass: return 1;
+        case arFieldEvent::Refused: return 0;
+        case arFieldEvent::Distributions: OpenDistributions(true); return 0;
+        case arFieldEvent::Finish:
+          if (Finish()) {
+            grid_.reset();
+            ar_post_adjustment_stored(session_.MainWindow());
+            Close();
+          }
+          return 0;
       }
       return 0;
-    }
     default: return 1;
   }
 }
@@ -226,18 +204,9 @@ void arPaymentEditWindow::Init() {
   DrawAttachmentIcon();
 }
 
-void arPaymentEditWindow::DrawButtons() {
-  xw_clr_button(panel_, 0);
-  xw_draw_button(panel_, C3_BUTTON_FINISH, "~Finish", 0, 0, XW_BUTTON_DEFAULT);
-  xw_draw_button(panel_, C3_BUTTON_CANCEL, "Cancel", 0, 0, 0);
-  xw_draw_button(panel_, C3_BUTTON_ATTACH, "~Attach...", 0, 0, 0);
-  xw_draw_button(panel_, ADJ_BUTTON_DISTRIBUTIONS, "D~istributions", 0, 0, 0);
-}
-
 void arPaymentEditWindow::DrawAttachmentIcon() {
-  if (icon_) xw_clr_icon(panel_, icon_);
-  icon_ = xw_draw_icon(panel_, kAttachmentIconRow, kAttachmentIconColumn,
-                       ar_activity_has_attachments(session_) ? kAttachmentsIcon : kNoAttachmentsIcon, 0, 0);
+  ar_draw_attachment_icon(panel_, icon_, kAttachmentIconRow, kAttachmentIconColumn,
+                          ar_activity_has_attachments(session_));
 }
 
 void arPaymentEditWindow::EditAttachments() {
@@ -247,13 +216,11 @@ void arPaymentEditWindow::EditAttachments() {
 void arPaymentEditWindow::ShowAttachmentList() { ar_show_activity_attachment_list(session_); }
 
 void arPaymentEditWindow::OpenDistributions(bool entered) {
-  xw_clr_button(panel_, 0);
   if (entered) {
-    grid_->SetExitStatus(C3_EXIT_STAY);
-    focus_.GiveToGrid();
-    grid_->SetActiveField();
+    focus_.EnterGrid(panel_, *grid_);
     return;
   }
+  xw_clr_button(panel_, 0);
   // The loaded lines carry the payment's own amounts in entry terms; they become what the grid
   // edits. (The common library's balance lines would zero them: a payment edit changes its own.)
   session_.LoadDistributions(false);
@@ -306,7 +273,7 @@ void arPaymentEditWindow::TakePanelChanges() {
     text_changed = true;
   }
   payment.state = contract_changed ? AR_NODE_CHANGED : text_changed ? AR_NODE_REFERENCE : AR_NODE_UNCHANGED;
-  for (arTransactionNode* line = payment.lines ? ar_first_line(payment.lines) : nullptr; line; line = line->next) {
+  for (arTransactionNode* line : ar_lines_of(payment)) {
     if (line->state != AR_LINE_UNCHANGED) payment.state = AR_NODE_ADJUSTED;
     std::memcpy(line->TREF, payment.AREF, sizeof line->TREF);
     std::memcpy(line->TDESC, payment.ADESC, sizeof line->TDESC);
@@ -320,7 +287,7 @@ bool arPaymentEditWindow::Finish() {
   arActivityInfo& context = *session_.Context();
   arActivityNode* const kept = context.current;
   arActivityNode& payment = *session_.RewindActivityList(true);
-  for (arTransactionNode* line = payment.lines ? ar_first_line(payment.lines) : nullptr; line; line = line->next) {
+  for (arTransactionNode* line : ar_lines_of(payment)) {
     line->TGLJRN = session_.AdjustmentJournal();
     line->line_mark = AR_LINE_MARK_EDITED;
   }

@@ -64,7 +64,6 @@ class arPaymentEditWindow {
 
  private:
   void Init();
-  void DrawButtons();
   void DrawAttachmentIcon();
   void EditAttachments();
   void ShowAttachmentList();

@@ -96,23 +96,12 @@ bool arVoidWindow::Open() {
   return panel_ != 0;
 }
 
-short ar_void_proc(short window, short message, short field, short type, short id, long /*a5*/, long /*a6*/) {
-  auto* self = static_cast<arVoidWindow*>(xw_get_data(window));
-  if (!self) return 1;
-  if (message == XW_MSG_CREATED) return self->OnMessage(message, window, type, id);
-  if (message == XW_MSG_DESTROYED) {
-    self->OnMessage(message, field, type, id);
-    delete self;
-    return 1;
-  }
-  return self->OnMessage(message, field, type, id);
+short ar_void_proc(short window, short message, short field, short type, short id, long a5, long a6) {
+  return ar_adjust_window_proc<arVoidWindow>(window, message, field, type, id, a5, a6);
 }
 
-short arVoidWindow::OnMessage(short message, short field, short type, short id) {
+short arVoidWindow::OnMessage(short message, short /*field*/, short type, short id) {
   switch (message) {
-    case XW_MSG_CREATED:
-      panel_ = field;
-      return 1;
     case XW_MSG_BUILT:
       Build();
       return 1;
@@ -136,7 +125,7 @@ short arVoidWindow::OnMessage(short message, short field, short type, short id) 
       return 0;
     case XW_MSG_DESTROYED:
       session_.FreeActivityLists();
-      panel_ = 0;
+      delete this;
       return 1;
     default:
       return 1;

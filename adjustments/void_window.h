@@ -25,6 +25,7 @@ class arVoidWindow {
   // False when the panel could not be displayed: the caller still owns the object.
   bool Open();
   short Panel() const { return panel_; }
+  void SetPanel(short window) { panel_ = window; }
   short OnMessage(short message, short field, short type, short id);
 
   // Whether the void reverses the entry (settings or later hidden activity) instead of voiding
