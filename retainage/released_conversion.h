@@ -19,6 +19,7 @@
 // Running -> Ended.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/print/hub.h"
 #include "suite/interfaces/wire.h"
 
+class ccTerminatableProgressDialog;
 class qvTask;
 
 class arReleasedConversion {
@@ -76,6 +78,9 @@ class arReleasedConversion {
   bool Clear(const Files& files, bool current);
   bool Process(const Files& files, const Files& other);
   bool SetConverted();
+  // One more record of a scan read: the bar follows the file's position. False when the user
+  // cancelled.
+  bool Scanned(short file, short record_type, long records);
   // An INFO or ERROR entry of texts and a record's key, in the log and on the journal.
   void Entry(short printer, const char* prefix, std::vector<int> ids, const std::string& key);
   void Line(short printer, const std::string& text, short advance);
@@ -90,6 +95,8 @@ class arReleasedConversion {
   bool failed_ = false;
   std::string failure_;
   Counts counts_;
+  // Shown while the run converts; its Cancel asks 10769 first.
+  std::unique_ptr<ccTerminatableProgressDialog> progress_;
 };
 
 short ar_released_conversion_run(void* conversion, xh_print_def* print);
