@@ -289,8 +289,7 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
       }
       line.customer_name = customer_name;
       raw.push_back(std::move(line));
-      // Where the file stands costs two counts: every 64 lines is often enough for the bar.
-      if (raw.size() % 64 == 0) progress.Progress(xio_get_relative_position(activity, AR_DISTRIBUTION_RECORD));
+      progress.RecordRead(activity, AR_DISTRIBUTION_RECORD);
     }
     progress.Progress(xio_get_relative_position(activity, AR_DISTRIBUTION_RECORD));
   }

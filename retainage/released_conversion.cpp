@@ -349,10 +349,10 @@ bool arReleasedConversion::Clear(const Files& files, bool current) {
   std::vector<std::tuple<std::string, std::string, short, double>> upgrades;  // batch key, entry line
   std::vector<std::tuple<double, double>> runs;                               // TRUN, TSEQ
   progress_->SetRange(0, 100);
-  long read_so_far = 0;
   for (short read = xio_rd_first(t, kTransaction, kBatchKey, 0); read == XIO_OK;
        read = xio_rd_next(t, kTransaction, kBatchKey, 0)) {
-    if (!Scanned(t, kTransaction, ++read_so_far)) return false;
+    progress_->RecordRead(t, kTransaction);
+    if (progress_->CheckTerminate()) return false;
     if (!released(value_short(t, kTransaction, "TATYPE")) || value_text(t, kTransaction, "TREF") != kUpgrade) continue;
     upgrades.emplace_back(value_text(t, kTransaction, "TAPPL"), value_text(t, kTransaction, "TBATCH"),
                           value_short(t, kTransaction, "TSOURCE"), ar_record_value(t, kTransaction, "TENTLIN").number);
@@ -405,7 +405,8 @@ bool arReleasedConversion::Process(const Files& files, const Files& other) {
   for (short read = xio_rd_first(a, AR_DISTRIBUTION_RECORD, kPrimaryKey, 0); read == XIO_OK;
        read = xio_rd_next(a, AR_DISTRIBUTION_RECORD, kPrimaryKey, 0)) {
     ++records;
-    if (!Scanned(a, AR_DISTRIBUTION_RECORD, records)) return false;
+    progress_->RecordRead(a, AR_DISTRIBUTION_RECORD);
+    if (progress_->CheckTerminate()) return false;
     if (!released(value_short(a, AR_DISTRIBUTION_RECORD, "RTYPE"))) continue;
     keys.push_back({value_text(a, AR_DISTRIBUTION_RECORD, "RCUST"), value_short(a, AR_DISTRIBUTION_RECORD, "RSTYPE"),
                     value_date(a, AR_DISTRIBUTION_RECORD, "RDATE"), value_short(a, AR_DISTRIBUTION_RECORD, "RSSEQ"),
@@ -649,12 +650,6 @@ bool arReleasedConversion::SetConverted() {
     return false;
   }
   return true;
-}
-
-bool arReleasedConversion::Scanned(short file, short record_type, long records) {
-  // Where the file stands costs two counts: every 64 records is often enough for the bar.
-  if (records % 64 == 0) progress_->Progress(xio_get_relative_position(file, record_type));
-  return !progress_->CheckTerminate();
 }
 
 void arReleasedConversion::Line(short printer, const std::string& line, short advance) {

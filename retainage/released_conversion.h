@@ -78,9 +78,6 @@ class arReleasedConversion {
   bool Clear(const Files& files, bool current);
   bool Process(const Files& files, const Files& other);
   bool SetConverted();
-  // One more record of a scan read: the bar follows the file's position. False when the user
-  // cancelled.
-  bool Scanned(short file, short record_type, long records);
   // An INFO or ERROR entry of texts and a record's key, in the log and on the journal.
   void Entry(short printer, const char* prefix, std::vector<int> ids, const std::string& key);
   void Line(short printer, const std::string& text, short advance);

@@ -4,6 +4,7 @@
 
 #include "platform/app/application.h"
 #include "platform/app/task.h"
+#include "platform/io/io.h"
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
@@ -78,6 +79,7 @@ void ccProgressDialog::SetWindowTitle(std::string_view title) {
 void ccProgressDialog::SetText(std::string_view text) {
   text_ = text;
   position_ = low_;
+  records_ = next_look_ = 0;
   if (shown_) shown_->Restart(text_, high_ - low_);
 }
 
@@ -85,11 +87,13 @@ void ccProgressDialog::SetRange(long low, long high) {
   low_ = low;
   high_ = std::max(low, high);
   position_ = low_;
+  records_ = next_look_ = 0;
   if (shown_) shown_->Restart(text_, high_ - low_);
 }
 
 void ccProgressDialog::Create() {
   position_ = low_;
+  records_ = next_look_ = 0;
   shown_.emplace(task_, text_, high_ - low_);
   if (!title_.empty()) shown_->SetTitle(title_);
   if (!terminate_prompt_.empty()) shown_->SetTerminatePromptText(terminate_prompt_);
@@ -104,6 +108,16 @@ void ccProgressDialog::Progress(long position) {
 void ccTerminatableProgressDialog::SetTerminatePromptText(std::string_view text) {
   terminate_prompt_ = text;
   if (shown_) shown_->SetTerminatePromptText(terminate_prompt_);
+}
+
+void ccProgressDialog::RecordRead(short file, short record_type) {
+  constexpr long kFewest = 64;  // records between two looks
+  if (++records_ < std::max(next_look_, kFewest)) return;
+  const long position = xio_get_relative_position(file, record_type);
+  Progress(position);
+  // Until a percent has passed, the records between looks double.
+  const long percents = position - low_;
+  next_look_ = records_ + std::max(kFewest, percents > 0 ? records_ / percents : records_);
 }
 
 bool ccTerminatableProgressDialog::CheckTerminate() {

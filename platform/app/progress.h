@@ -64,6 +64,10 @@ class ccProgressDialog {
   // Shows the dialog at the start of its range.
   void Create();
   void Progress(long position);
+  // One record more of a scan whose range is relative positions in a file (0 to 100). Where the
+  // file stands costs two counts of its records: it is asked about once per percent the scan
+  // is expected to take, judged from the records that took it this far.
+  void RecordRead(short file, short record_type);
   void Close() { shown_.reset(); }
 
  protected:
@@ -73,6 +77,7 @@ class ccProgressDialog {
   qvTask* task_ = nullptr;
   std::string title_, text_, terminate_prompt_;
   long low_ = 0, high_ = 100, position_ = 0;
+  long records_ = 0, next_look_ = 0;  // of RecordRead: read since the range began, and when to look
   bool forward_only_ = false;
   std::optional<wklPercentageComplete> shown_;
 
