@@ -24,6 +24,7 @@
 #include "app/activity.h"
 #include "bench/bench_company.h"
 #include "bench/plain_sqlite.h"
+#include "bench/progress_seen.h"
 #include "platform/app/task.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
@@ -35,6 +36,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using benchcompany::open;
+using benchprogress::ProgressSeen;
 
 constexpr int kInvoices = 10000;
 constexpr int kLines = 5;
@@ -45,22 +47,6 @@ constexpr unsigned short kBillRetainage = 3202, kConversion = 7046;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The progress the user is shown: the highest percentage and how many times it moved.
-class ProgressSeen : public ui::Observer {
- public:
-  ProgressSeen() { ui::AddObserver(this); }
-  ~ProgressSeen() override { ui::RemoveObserver(this); }
-  ProgressSeen(const ProgressSeen&) = delete;
-  ProgressSeen& operator=(const ProgressSeen&) = delete;
-  void ProgressChanged(const ui::Progress* progress) override {
-    if (!progress) return;
-    if (progress->percent != percent) ++ticks;
-    percent = progress->percent;
-    highest = std::max(highest, static_cast<int>(progress->percent));
-  }
-  int percent = -1, highest = -1, ticks = 0;
-};
-
 void Report(benchmark::State& state, double seconds, double plain, double count, const char* what,
             const ProgressSeen& progress) {
   state.SetIterationTime(seconds);
@@ -68,11 +54,11 @@ void Report(benchmark::State& state, double seconds, double plain, double count,
   state.counters["plain_s"] = plain;
   state.counters[std::string(what) + "_per_s"] = count / seconds;
   state.counters["ratio"] = plain / seconds;
-  state.counters["progress_percent"] = progress.highest;
+  state.counters["progress_percent"] = progress.percent;
   state.counters["progress_ticks"] = progress.ticks;
   std::fprintf(stderr, "%s: %.3f s, plain SQLite %.3f s, ratio %.4f, progress to %d%% in %d ticks\n", what, seconds,
-               plain, plain / seconds, progress.highest, progress.ticks);
-  if (progress.highest != 100 || progress.ticks < 10) state.SkipWithError("the progress did not move to its end");
+               plain, plain / seconds, progress.percent, progress.ticks);
+  if (progress.percent != 100 || progress.ticks < 10) state.SkipWithError("the progress did not move to its end");
 }
 
 // The conversion's task, without the program's catalogue.

@@ -169,7 +169,7 @@ void ItemList::Consolidate(const std::vector<Items>& raw) {
     item.item.tax_billed = totals.tax_billed;
     item.item.tax_to_bill = totals.tax_to_bill;
     const bool open = totals.held != totals.billed || totals.tax_held != totals.tax_billed;
-    if (open && (item.item.job[0] == 0 || job_cost)) items.push_back(item);
+    if (open && (item.item.job[0] == 0 || job_cost)) items.push_back(std::move(item));
     first = end;
   }
 }
