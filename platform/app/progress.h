@@ -73,15 +73,13 @@ class ccProgressDialog {
  protected:
   // A dialog whose Cancel stops the task's run.
   explicit ccProgressDialog(qvTask* task) : task_(task) {}
- private:
+
   qvTask* task_ = nullptr;
   std::string title_, text_, terminate_prompt_;
   long low_ = 0, high_ = 100, position_ = 0;
   long records_ = 0, next_look_ = 0;  // of RecordRead: read since the range began, and when to look
   bool forward_only_ = false;
   std::optional<wklPercentageComplete> shown_;
-
-  friend class ccTerminatableProgressDialog;
 };
 
 // A progress dialog with Cancel: the user's Cancel asks the terminate prompt (yes/no, No the
