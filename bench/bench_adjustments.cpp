@@ -31,6 +31,7 @@
 #include "bench/bench_company.h"
 #include "bench/invoice_nodes.h"
 #include "bench/plain_sqlite.h"
+#include "bench/progress_seen.h"
 #include "entry/posting.h"
 #include "platform/base/memory.h"
 #include "platform/print/printer.h"
@@ -43,6 +44,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using benchcompany::open;
 using benchnodes::put_text;
+using benchprogress::ProgressSeen;
 
 constexpr int kInvoices = 1000;
 constexpr int kAdjustmentsPerInvoice = 10;
@@ -53,19 +55,6 @@ constexpr int kDistributions = 50000;
 constexpr int kItemsOnTheJob = (kListedItems + 2) / 3;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// The progress the user is shown: the highest percentage, and whether it was shown at all.
-class ProgressSeen : public ui::Observer {
- public:
-  ProgressSeen() { ui::AddObserver(this); }
-  ~ProgressSeen() override { ui::RemoveObserver(this); }
-  ProgressSeen(const ProgressSeen&) = delete;
-  ProgressSeen& operator=(const ProgressSeen&) = delete;
-  void ProgressChanged(const ui::Progress* progress) override {
-    if (progress) percent = std::max(percent, static_cast<int>(progress->percent));
-  }
-  int percent = -1;
-};
 
 void Report(benchmark::State& state, double seconds, double plain, double count, const char* what, int progress) {
   state.SetIterationTime(seconds);

@@ -1,5 +1,6 @@
 #include "retainage/item_list.h"
 
+#include <climits>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -99,6 +100,26 @@ class JobCostMaster {
   short file_ = 0;
 };
 
+// The progress of a build: from the relative position in the file of the customer's first line
+// to that of the record after its last. The cursor is left before the first line.
+void open_progress(ccProgressDialog& progress, DistributionCursor& cursor, short file) {
+  cursor.RSTYPE.Set(SHRT_MAX);
+  cursor.RDATE.Set({9999, 12, 31});
+  cursor.RSSEQ.Set(SHRT_MAX);
+  cursor.RDSEQ.Set(SHRT_MAX);
+  cursor.RASEQ.Set(SHRT_MAX);
+  cursor.FetchGT();  // ends at the first record after the customer's
+  const short last = xio_get_relative_position(file, AR_DISTRIBUTION_RECORD);
+  for (qvNumeric* key : {&cursor.RSTYPE, &cursor.RSSEQ, &cursor.RDSEQ, &cursor.RASEQ}) key->Set(0);
+  cursor.RDATE.Set({0, 0, 0});
+  short first = 0;
+  if (cursor.FetchGE() == XIO_OK) first = xio_get_relative_position(file, AR_DISTRIBUTION_RECORD);
+  progress.SetWindowTitle("Bill By Invoice");
+  progress.SetText("Building Invoice List...");
+  progress.SetRange(first, last);
+  progress.Create();
+}
+
 // A description of job cost, empty for its "not found" answer.
 std::string found_or_empty(const x_value_def& value, const char* missing) {
   const std::string text = value.alpha;
@@ -148,7 +169,7 @@ void ItemList::Consolidate(const std::vector<Items>& raw) {
     item.item.tax_billed = totals.tax_billed;
     item.item.tax_to_bill = totals.tax_to_bill;
     const bool open = totals.held != totals.billed || totals.tax_held != totals.tax_billed;
-    if (open && (item.item.job[0] == 0 || job_cost)) items.push_back(item);
+    if (open && (item.item.job[0] == 0 || job_cost)) items.push_back(std::move(item));
     first = end;
   }
 }
@@ -173,7 +194,8 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
   bool tax_found = false;
   std::optional<std::string> overbilled;  // the invoice of the overbilled line met
   {
-    wklPercentageComplete progress(nullptr, "Building Invoice List...", 100);
+    ccProgressDialog progress;
+    open_progress(progress, cursor, activity);
     arStatusKey last{};
     std::string invoice, draw;
     double invoice_amount = 0;
@@ -267,8 +289,9 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
       }
       line.customer_name = customer_name;
       raw.push_back(std::move(line));
-      progress.MoveTo(xio_get_relative_position(activity, AR_DISTRIBUTION_RECORD));
+      progress.RecordRead(activity, AR_DISTRIBUTION_RECORD);
     }
+    progress.Progress(xio_get_relative_position(activity, AR_DISTRIBUTION_RECORD));
   }
   Consolidate(raw);
 

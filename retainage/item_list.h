@@ -19,6 +19,8 @@ class Items {
   virtual ~Items() = default;
   Items(const Items&) = default;
   Items& operator=(const Items&) = default;
+  Items(Items&&) = default;
+  Items& operator=(Items&&) = default;
 
   arRetainageItem item;
   double distribution_retainage = 0;  // RRETAMT of the item's first line

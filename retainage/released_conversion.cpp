@@ -294,6 +294,11 @@ bool arReleasedConversion::Convert(short printer) {
     Fail("no transaction");
     return false;
   }
+  progress_ = std::make_unique<ccTerminatableProgressDialog>(task_);
+  progress_->SuppressBackwardProgress();
+  progress_->SetTerminatePromptText(text(kMsgCancelPrompt));
+  progress_->SetWindowTitle("Creating <64I> Released Transactions");
+  progress_->Create();
   auto going_on = [&] { return !failed_ && task_.Status() != QV_STATUS_CANCELLED; };
   if (current_.activity > 0) Pass(current_, history_, true, printer);
   if (going_on() && history_.activity > 0) Pass(history_, current_, false, printer);
@@ -317,6 +322,8 @@ bool arReleasedConversion::Convert(short printer) {
     return false;
   }
   converted_ = true;
+  progress_->SetRange(0, 100);
+  progress_->Progress(100);
   wklRCString().Display(XW_MSG_INFORMATION, kMsgCreated);
   return true;
 }
@@ -325,7 +332,12 @@ bool arReleasedConversion::Pass(const Files& files, const Files& other, bool cur
   const char* heading = current ? "Processing ACTIVITY.ARA..." : "Processing HISTORY.ARA...";
   Line(printer, heading, current ? 2 : 4);
   x_log(std::to_string(task_.ID()), heading);
-  if (!Clear(files, current) || !Process(files, other)) return false;
+  progress_->SetText(current ? "Preparing current .art file..." : "Preparing history .art file...");
+  progress_->Progress(0);
+  if (!Clear(files, current)) return false;
+  progress_->SetText(heading);
+  progress_->Progress(0);
+  if (!Process(files, other)) return false;
   if (task_.Status() != QV_STATUS_CANCELLED) Entry(printer, "INFO: ", {kMsgCreated}, "");
   return true;
 }
@@ -336,13 +348,18 @@ bool arReleasedConversion::Clear(const Files& files, bool current) {
   const short t = files.transaction;
   std::vector<std::tuple<std::string, std::string, short, double>> upgrades;  // batch key, entry line
   std::vector<std::tuple<double, double>> runs;                               // TRUN, TSEQ
+  progress_->SetRange(0, 100);
   for (short read = xio_rd_first(t, kTransaction, kBatchKey, 0); read == XIO_OK;
        read = xio_rd_next(t, kTransaction, kBatchKey, 0)) {
+    progress_->RecordRead(t, kTransaction);
+    if (progress_->CheckTerminate()) return false;
     if (!released(value_short(t, kTransaction, "TATYPE")) || value_text(t, kTransaction, "TREF") != kUpgrade) continue;
     upgrades.emplace_back(value_text(t, kTransaction, "TAPPL"), value_text(t, kTransaction, "TBATCH"),
                           value_short(t, kTransaction, "TSOURCE"), ar_record_value(t, kTransaction, "TENTLIN").number);
     runs.emplace_back(ar_record_value(t, kTransaction, "TRUN").number, ar_record_value(t, kTransaction, "TSEQ").number);
   }
+  progress_->Progress(100);
+  if (progress_->CheckTerminate()) return false;
   std::map<std::tuple<std::string, std::string, short>, bool> batches;
   for (size_t i = 0; i < upgrades.size(); ++i) {
     const auto& [application, batch, source, line] = upgrades[i];
@@ -384,17 +401,20 @@ bool arReleasedConversion::Process(const Files& files, const Files& other) {
   const unsigned short id = task_.ID();
   std::vector<DistributionKey> keys;
   long records = 0;
+  progress_->SetRange(0, 100);
   for (short read = xio_rd_first(a, AR_DISTRIBUTION_RECORD, kPrimaryKey, 0); read == XIO_OK;
        read = xio_rd_next(a, AR_DISTRIBUTION_RECORD, kPrimaryKey, 0)) {
     ++records;
+    progress_->RecordRead(a, AR_DISTRIBUTION_RECORD);
+    if (progress_->CheckTerminate()) return false;
     if (!released(value_short(a, AR_DISTRIBUTION_RECORD, "RTYPE"))) continue;
     keys.push_back({value_text(a, AR_DISTRIBUTION_RECORD, "RCUST"), value_short(a, AR_DISTRIBUTION_RECORD, "RSTYPE"),
                     value_date(a, AR_DISTRIBUTION_RECORD, "RDATE"), value_short(a, AR_DISTRIBUTION_RECORD, "RSSEQ"),
                     value_short(a, AR_DISTRIBUTION_RECORD, "RASEQ"), value_short(a, AR_DISTRIBUTION_RECORD, "RDSEQ")});
   }
-  wklPercentageComplete progress(&task_, wklRepTermCode("Creating <64I> Released Transactions"),
-                                 static_cast<long>(keys.size()));
-  progress.SetTerminatePromptText(text(kMsgCancelPrompt));
+  // The releases found are then converted one by one.
+  progress_->SetRange(0, static_cast<long>(keys.size()));
+  long converted = 0;
 
   PassBatch batch(id, master_, files.transaction);
   if (!batch.selected) {
@@ -445,7 +465,8 @@ bool arReleasedConversion::Process(const Files& files, const Files& other) {
   std::optional<DistributionKey> status_of_lines;
   bool ok = true;
   for (const DistributionKey& key : keys) {
-    if (!progress.Advance()) break;
+    progress_->Progress(++converted);
+    if (progress_->CheckTerminate()) break;
     if (status_of_lines && !status_of_lines->same_status(key) && !(ok = write())) break;
     status_of_lines = key;
     const std::string key_text = fmt::format("{} {} {} {} {} {}", key.customer, key.type, xd_to_iso(key.date),

@@ -19,6 +19,7 @@
 // Running -> Ended.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/print/hub.h"
 #include "suite/interfaces/wire.h"
 
+class ccTerminatableProgressDialog;
 class qvTask;
 
 class arReleasedConversion {
@@ -90,6 +92,8 @@ class arReleasedConversion {
   bool failed_ = false;
   std::string failure_;
   Counts counts_;
+  // Shown while the run converts; its Cancel asks 10769 first.
+  std::unique_ptr<ccTerminatableProgressDialog> progress_;
 };
 
 short ar_released_conversion_run(void* conversion, xh_print_def* print);

@@ -11,6 +11,7 @@
 #include "platform/app/application.h"
 #include "platform/app/progress.h"
 #include "platform/app/task.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
@@ -78,6 +79,50 @@ TEST_F(Progress, WithoutATaskTheRunGoesOnAndLeavesTheEscape) {
   ASSERT_NE(script.Peek(), nullptr) << "the Escape is still to be taken";
   EXPECT_EQ(script.Peek()->kind, ui::InputEvent::Kind::Key);
   EXPECT_EQ(script.Peek()->number, XW_KEY_ESCAPE);
+}
+
+// The named dialogs follow a position in a range: the bar shows where in the range the run
+// stands, under a title of its own.
+TEST_F(Progress, ADialogOverARangeShowsThePositionsShareAndItsTitle) {
+  ccProgressDialog dialog;
+  dialog.SetWindowTitle("Listing");
+  dialog.SetText("Reading...");
+  dialog.SetRange(20, 70);
+  dialog.Create();
+  ASSERT_NE(ui::CurrentProgress(), nullptr);
+  EXPECT_EQ(ui::CurrentProgress()->title, "Listing");
+  EXPECT_EQ(ui::CurrentProgress()->step, "Reading...");
+  EXPECT_EQ(ui::CurrentProgress()->percent, 0);
+  dialog.Progress(45);
+  EXPECT_EQ(ui::CurrentProgress()->percent, 50);
+  dialog.Progress(90);
+  EXPECT_EQ(ui::CurrentProgress()->percent, 100) << "a position past the end is the end";
+  dialog.Close();
+  EXPECT_EQ(ui::CurrentProgress(), nullptr);
+}
+
+// Cancel on a run that must not stop by a slip of the hand asks first: No goes on, Yes stops it.
+// A scan starting over does not move the bar back when backward progress is suppressed.
+TEST_F(Progress, CancelStopsATerminatableRunOnlyWhenTheUserConfirms) {
+  ui::Script script("progress", "key escape\nanswer no\nkey escape\nanswer yes\n");
+  ui::SetInput(&script);
+  ccTerminatableProgressDialog dialog(*task_);
+  dialog.SuppressBackwardProgress();
+  dialog.SetTerminatePromptText("Are you sure you want to cancel?");
+  dialog.SetText("Scanning...");
+  dialog.Create();
+  dialog.Progress(60);
+  dialog.Progress(30);
+  EXPECT_EQ(ui::CurrentProgress()->percent, 60);
+  int polls = 0;
+  while (!dialog.CheckTerminate() && polls < 1000) ++polls;
+  ASSERT_NE(ui::LastMessage(), nullptr);
+  EXPECT_EQ(ui::LastMessage()->text, "Are you sure you want to cancel?");
+  EXPECT_EQ(ui::LastMessage()->answer, IDYES);
+  EXPECT_GE(polls, 64) << "the first Cancel, answered No, let the run go on";
+  EXPECT_LT(polls, 1000);
+  EXPECT_EQ(task_->Status(), QV_STATUS_CANCELLED);
+  EXPECT_EQ(script.Peek(), nullptr);
 }
 
 TEST_F(Progress, ABackgroundRunWritesItToTheJobsStatusFile) {

@@ -18,6 +18,7 @@
 #include "platform/base/date.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
 #include "retainage/released_conversion.h"
 #include "tests/processing/processing_company.h"
@@ -197,6 +198,47 @@ TEST_F(Conversion, KilledMidRunLeavesTheFilesAsBeforeAndARerunFinishes) {
   EXPECT_EQ(Converted(), 0);
   ASSERT_TRUE(RunDirect());
   EXPECT_EQ(ReleasedTransactions().size(), 1u);
+  EXPECT_EQ(Converted(), 1);
+}
+
+// The messages shown while it runs.
+class MessagesSeen : public ui::Observer {
+ public:
+  MessagesSeen() { ui::AddObserver(this); }
+  ~MessagesSeen() override { ui::RemoveObserver(this); }
+  MessagesSeen(const MessagesSeen&) = delete;
+  MessagesSeen& operator=(const MessagesSeen&) = delete;
+  void MessageAnswered(const ui::Message& message) override {
+    texts.push_back(message.text + " -> " + std::to_string(message.answer));
+  }
+  std::vector<std::string> texts;
+};
+
+// Cancel in the progress dialog asks 10769 first: a confirmed Cancel stops the run, and as the
+// run is one data-file transaction nothing of it is written; No lets it go on to the end.
+TEST_F(Conversion, CancelAsksFirstAndOnlyAConfirmedCancelStopsTheRunWritingNothing) {
+  const std::string start =
+      "command 7046\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nkey Escape\n";
+  const std::string prompt = "This process must be completed before you can use Tasks > Adjust Receivables.  If you "
+                             "cancel the process, you must start it again.\n\nAre you sure you want to cancel?";
+  {
+    MessagesSeen seen;
+    Play(start + "answer Yes\n" + "answer OK\nexpect window none\n");
+    if (HasFatalFailure()) return;
+    EXPECT_THAT(seen.texts, ::testing::Contains(prompt + " -> " + std::to_string(IDYES)));
+  }
+  EXPECT_EQ(ReleasedTransactions().size(), 0u);
+  EXPECT_EQ(ReleasedDate(), "");
+  EXPECT_EQ(Converted(), 0);
+  EXPECT_THAT(Report(), ::testing::HasSubstr("ERROR: Processing was cancelled by operator."));
+  {
+    MessagesSeen seen;
+    Play(start + "answer No\nanswer OK\nanswer OK\nexpect window none\n");
+    if (HasFatalFailure()) return;
+    EXPECT_THAT(seen.texts, ::testing::Contains(prompt + " -> " + std::to_string(IDNO)));
+  }
+  EXPECT_EQ(ReleasedTransactions().size(), 1u);
+  EXPECT_EQ(ReleasedDate(), "2026-03-06");
   EXPECT_EQ(Converted(), 1);
 }
 

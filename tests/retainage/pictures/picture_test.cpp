@@ -1,0 +1,163 @@
+// Retainage billing as the Qt front end draws it, offscreen, over the main window on the sample
+// company: the BILL window with the amounts it proposes for CITY, and the progress dialog of the
+// released-retainage conversion with its Cancel. The pictures stay in the build tree
+// (screenshots/bill_window.png, screenshots/conversion_progress.png).
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "entry/activity_records.h"
+#include "platform/qt/front_end.h"
+#include "platform/qt/main_window.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/message_box.h"
+#include "tests/processing/processing_company.h"
+#include "tests/support/drive_front_end.h"
+#include "tests/support/offscreen_qt.h"
+
+namespace {
+
+using Kind = ui::InputEvent::Kind;
+
+class RetainagePictures : public proctest::ProcessingCompany {
+ public:
+  static void SetUpTestSuite() { testsupport::StartOffscreenQt(); }
+
+ protected:
+  void TearDown() override {
+    front_.reset();
+    proctest::ProcessingCompany::TearDown();
+  }
+  void StartFrontEnd() {
+    front_ = std::make_unique<qtui::FrontEnd>();
+    front_->Main().resize(1200, 760);
+    front_->Main().show();
+  }
+  void Act(Kind kind, short field, short number, const std::string& text = "") {
+    ui::InputEvent event;
+    event.kind = kind;
+    event.window = kind == Kind::Command ? short{0} : ui::InputWindow();
+    event.field = field;
+    event.number = number;
+    event.text = text;
+    front_->Act(event);
+  }
+  // The main window with the windows over it where they stand, as a PNG in the build tree.
+  bool Picture(const std::string& name, const std::vector<QWidget*>& over) {
+    QCoreApplication::processEvents();
+    qtui::MainWindow& main = front_->Main();
+    QPixmap picture = main.grab();
+    QPainter painter(&picture);
+    for (QWidget* frame : over)
+      if (frame) painter.drawPixmap(main.mapFromGlobal(frame->mapToGlobal(QPoint(0, 0))), frame->grab());
+    painter.end();
+    std::filesystem::create_directories(AR_SCREENSHOT_DIR);
+    return picture.save(QString::fromStdString(std::string(AR_SCREENSHOT_DIR) + "/" + name + ".png"), "PNG");
+  }
+  void Convert() {
+    Play("command 7046\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nanswer OK\nanswer OK\n");
+  }
+
+  std::unique_ptr<qtui::FrontEnd> front_;
+};
+
+TEST_F(RetainagePictures, TheBillWindowWithTheAmountsItProposes) {
+  Convert();
+  if (HasFatalFailure()) return;
+  StartFrontEnd();
+  bool drawn = false;
+  std::string proposed, available;
+  const std::vector<std::function<void()>> steps = {
+      [&] { Act(Kind::Command, 0, 3202); },
+      [&] { Act(Kind::Type, 1, 0, "CITY"); },
+      [&] { Act(Kind::Key, 0, XW_KEY_TAB); },
+      [&] { Act(Kind::Focus, 7, 0); },
+      [&] { Act(Kind::Focus, 12, 0); },
+      [&] {
+        if (const ui::Window* bill = ui::FindWindow(ui::ActiveWindow())) {
+          proposed = bill->fields.at(12).shown;
+          available = bill->fields.at(14).shown;
+        }
+        drawn = Picture("bill_window", {front_->Frame(ui::ActiveWindow())});
+        Act(Kind::Button, 0, 1);
+      },
+  };
+  EXPECT_EQ(testsupport::DriveFrontEnd(*front_, [&] { app_.StartTask(3202); }, steps), steps.size());
+  EXPECT_EQ(proposed, "380.00");
+  EXPECT_EQ(available, "380.00");
+  EXPECT_TRUE(drawn);
+  EXPECT_FALSE(app_.FindTask(3202)->IsActive()) << "cancelled";
+}
+
+// Takes the picture once the bar of the step named stands halfway or further.
+class ProgressPicture : public ui::Observer {
+ public:
+  explicit ProgressPicture(std::function<void()> take) : take_(std::move(take)) { ui::AddObserver(this); }
+  ~ProgressPicture() override { ui::RemoveObserver(this); }
+  ProgressPicture(const ProgressPicture&) = delete;
+  ProgressPicture& operator=(const ProgressPicture&) = delete;
+  void ProgressChanged(const ui::Progress* progress) override {
+    if (taken || !progress || progress->step != "Processing ACTIVITY.ARA..." || progress->percent < 50) return;
+    title = progress->title;
+    taken = true;
+    take_();
+  }
+  bool taken = false;
+  std::string title;
+
+ private:
+  std::function<void()> take_;
+};
+
+TEST_F(RetainagePictures, TheConversionsProgressWithItsCancel) {
+  Play("");
+  if (HasFatalFailure()) return;
+  // More releases of the sample's older billing, so that the bar has a way to go.
+  const short activity = open(AR_OPEN_ACTIVITY_FILE);
+  for (short r = xio_rd_first(activity, AR_DISTRIBUTION_RECORD, 0, 0); r == XIO_OK;
+       r = xio_rd_next(activity, AR_DISTRIBUTION_RECORD, 0, 0)) {
+    if (ar_record_value(activity, AR_DISTRIBUTION_RECORD, "RTYPE").number != AR_AMOUNT_RETAINAGE_RELEASED) continue;
+    for (short sequence = 100; sequence < 140; ++sequence) {
+      ar_put_record_number(activity, AR_DISTRIBUTION_RECORD, "RDSEQ", sequence);
+      ASSERT_EQ(xio_wr_record(activity, AR_DISTRIBUTION_RECORD), XIO_OK);
+    }
+    break;
+  }
+  xio_cls_file(activity);
+
+  StartFrontEnd();
+  bool drawn = false, with_cancel = false;
+  ProgressPicture picture([&] {
+    QProgressDialog* dialog = front_->ProgressDialog();
+    with_cancel = dialog && dialog->findChild<QPushButton*>() != nullptr;
+    drawn = Picture("conversion_progress", {dialog});
+  });
+  const auto press = [&](const char* caption) {
+    if (const ui::Window* window = ui::FindWindow(ui::InputWindow()))
+      for (const ui::Button& button : window->buttons)
+        if (ui::PlainCaption(button.caption) == caption) return Act(Kind::Button, 0, button.number);
+    ADD_FAILURE() << "no button " << caption;
+  };
+  const std::vector<std::function<void()>> steps = {
+      [&] { Act(Kind::Command, 0, 7046); },
+      [&] { Act(Kind::Answer, 0, IDYES); },
+      [&] { press("Print"); },
+      [&] { Act(Kind::Answer, 0, IDOK); },
+      [&] { Act(Kind::Answer, 0, IDOK); },
+  };
+  EXPECT_EQ(testsupport::DriveFrontEnd(*front_, [&] { app_.StartTask(7046); }, steps), steps.size());
+  EXPECT_TRUE(picture.taken) << "the bar went halfway";
+  EXPECT_EQ(picture.title, "Creating Retainage Released Transactions");
+  EXPECT_TRUE(with_cancel);
+  EXPECT_TRUE(drawn);
+}
+
+}  // namespace
