@@ -202,8 +202,8 @@ int BBIDateFilterWindow::ApplyFilter(bool by_accounting_date) {
     Tell(kNothingLeft);
     return 0;
   }
-  owner_.Items().items = std::move(kept);
-  owner_.Backup().items = owner_.Items().items;
+  owner_.List().items = std::move(kept);
+  owner_.BackupList().items = owner_.List().items;
   owner_.RefillInvoices();
   return 1;
 }

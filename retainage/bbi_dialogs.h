@@ -61,8 +61,8 @@ class BBIDialogOwner {
   // A new list built with the window's selection values; a build that finds nothing has told the
   // user and answers an empty list.
   virtual std::unique_ptr<ItemList> RebuildItemList() = 0;
-  virtual ItemList& Items() = 0;
-  virtual ItemList& Backup() = 0;
+  virtual ItemList& List() = 0;
+  virtual ItemList& BackupList() = 0;
   // The invoice rows again from the item list: the page's totals from 0, the rows filled, the
   // grid given their number, the totals shown.
   virtual void RefillInvoices() = 0;

@@ -473,7 +473,8 @@ short qvDialog::Procedure(short message, short field, short type, short id) {
         return 0;
       }
       if (control && control->kind == qvControlKind::Edit &&
-          (type == XW_EVENT_EXIT || id == XW_KEY_TAB || id == XW_KEY_BACKTAB || id == XW_KEY_ENTER))
+          (type == XW_EVENT_EXIT ||
+           (type == XW_EVENT_KEY && (id == XW_KEY_TAB || id == XW_KEY_BACKTAB || id == XW_KEY_ENTER))))
         OnKillFocus(field);
       return 1;
     default:
