@@ -90,6 +90,10 @@ std::map<short, qvDialog*>& OpenDialogs() {
   return open;
 }
 
+// The dialog whose window is being opened: a front end learns of the window before its handle
+// is known to the dialog.
+qvDialog* opening = nullptr;
+
 unsigned last_help = 0;
 
 short DialogProcedure(short window, short message, short field, short type, short id, long, long) {
@@ -133,8 +137,10 @@ const qvDialogResource* qv_dialog_resource(short number) {
 }
 
 const qvDialogResource* qv_dialog_of_window(short window) {
+  if (!ui::FindWindow(window)) return nullptr;
   auto it = OpenDialogs().find(window);
-  return it == OpenDialogs().end() || !ui::FindWindow(window) ? nullptr : it->second->Resource();
+  if (it != OpenDialogs().end()) return it->second->Resource();
+  return opening ? opening->Resource() : nullptr;
 }
 
 unsigned qv_control_help_id(short window, short control) {
@@ -350,8 +356,10 @@ void qvDialog::SetState(State state) {
 
 void qvDialog::Build(const qvDialogResource& resource) {
   resource_ = resource;
+  opening = this;
   window_ = xw_open_window(0, resource.caption.c_str(), Cells(resource.width, 4), static_cast<short>(Cells(resource.height, 8) + 1),
                            DialogProcedure, this);
+  opening = nullptr;
   OpenDialogs()[window_] = this;
   for (const qvDialogControl& c : resource.controls) {
     if (c.kind == qvControlKind::Button) {
