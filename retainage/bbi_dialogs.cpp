@@ -17,6 +17,7 @@ enum : short {
   kRetainage = 1043,
   kTaxRetainage = 1042,
   kInvoiceDate = 1023,
+  kAccountingDate = 1024,
   kBeginning = 1025,
   kEnding = 1026,
 };
@@ -45,6 +46,14 @@ constexpr const char* kAmountMessages[] = {
 
 constexpr const char* kNoDate = "You must enter either a starting or ending date.";
 constexpr const char* kNothingLeft = "No Distributions left to Bill, Please selection different date range.";
+
+// OK and Cancel with their help ids.
+void AttachOkCancel(qvDialog& dialog, qvButton& ok, qvButton& cancel, short major) {
+  ok.Attach(dialog, kOk);
+  cancel.Attach(dialog, kCancel);
+  dialog.SetControlHelpId(kOk, HelpId(major, kOkHelp));
+  dialog.SetControlHelpId(kCancel, HelpId(major, kCancelHelp));
+}
 
 // The window's texts show in plain boxes: OK only, no icon, no help.
 void Tell(const char* text) { AfxMessageBox(text, MB_OK, 0); }
@@ -85,12 +94,9 @@ int BBIAmountWindow::OnInitDialog() {
     edit->SetFormatter(std::make_unique<qvNumEditFormatter>(kAmountDigits, kAmountDecimals, kAmountStyle));
   retainage_edit_.Attach(*this, kRetainage);
   tax_edit_.Attach(*this, kTaxRetainage);
-  ok_.Attach(*this, kOk);
-  cancel_.Attach(*this, kCancel);
+  AttachOkCancel(*this, ok_, cancel_, kAmountHelp);
   SetControlHelpId(kRetainage, HelpId(kAmountHelp, 1));
   SetControlHelpId(kTaxRetainage, HelpId(kAmountHelp, 2));
-  SetControlHelpId(kOk, HelpId(kAmountHelp, kOkHelp));
-  SetControlHelpId(kCancel, HelpId(kAmountHelp, kCancelHelp));
   const BBIRowAmounts row =
       (owner_.CurrentPage() == 1 ? owner_.DistributionTarget() : owner_.InvoiceTarget()).CurrentRow();
   retainage_.Set(row.retainage_to_bill);
@@ -153,15 +159,12 @@ int BBIDateFilterWindow::OnInitDialog() {
   for (qvEdit* edit : {&beginning_edit_, &ending_edit_}) edit->SetFormatter(std::make_unique<qvDateEditFormatter>(0));
   beginning_edit_.Attach(*this, kBeginning);
   ending_edit_.Attach(*this, kEnding);
-  ok_.Attach(*this, kOk);
-  cancel_.Attach(*this, kCancel);
   first_radio_.Attach(*this, kInvoiceDate);
+  AttachOkCancel(*this, ok_, cancel_, kDateFilterHelp);
   SetControlHelpId(kEnding, HelpId(kDateFilterHelp, 1));
   SetControlHelpId(kBeginning, HelpId(kDateFilterHelp, 2));
   SetControlHelpId(kInvoiceDate, HelpId(kDateFilterHelp, 3));
-  SetControlHelpId(kInvoiceDate + 1, HelpId(kDateFilterHelp, 3));
-  SetControlHelpId(kOk, HelpId(kDateFilterHelp, kOkHelp));
-  SetControlHelpId(kCancel, HelpId(kDateFilterHelp, kCancelHelp));
+  SetControlHelpId(kAccountingDate, HelpId(kDateFilterHelp, 3));
   const BBIDateFilterState& state = owner_.DateFilter();
   beginning_ = state.beginning;
   ending_ = state.ending;

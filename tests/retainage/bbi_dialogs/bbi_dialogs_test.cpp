@@ -12,6 +12,7 @@
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "retainage/bbi_dialogs.h"
+#include "tests/support/test_dialog.h"
 
 namespace {
 
@@ -89,16 +90,7 @@ class BBIDialogTest : public ::testing::Test {
   // Shows the dialog on command 1 of the script; answers DoModal's result.
   int Play(qvDialog& dialog, std::string_view text) {
     int result = 0;
-    ui::SetCommandHandler([&](short) {
-      result = dialog.DoModal();
-      return true;
-    });
-    ui::Script script("test", text);
-    ui::SetInput(&script);
-    struct Detach {
-      ~Detach() { ui::SetInput(nullptr); }
-    } detach;
-    ui::Run();
+    testsupport::PlayOnCommand([&] { result = dialog.DoModal(); }, text);
     return result;
   }
   Owner owner;

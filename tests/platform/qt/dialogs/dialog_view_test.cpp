@@ -25,37 +25,11 @@
 #include "platform/ui/script.h"
 #include "platform/ui/transcript.h"
 #include "tests/support/offscreen_qt.h"
+#include "tests/support/test_dialog.h"
 
 namespace {
 
-// A dialog on the date-range resource: a radio group and two dates with date formatters.
-class RangeDialog : public qvDialog {
- public:
-  RangeDialog() : qvDialog(152, 0) {}
-  int kind = 0;
-  qvDate from, to;
-
- protected:
-  int OnInitDialog() override {
-    for (qvEdit* e : {&from_edit_, &to_edit_}) e->SetFormatter(std::make_unique<qvDateEditFormatter>(0));
-    from_edit_.Attach(*this, 1025);
-    to_edit_.Attach(*this, 1026);
-    return qvDialog::OnInitDialog();
-  }
-  void DoDataExchange(qvDataExchange& dx) override {
-    DDX_Radio(dx, 1023, kind);
-    DDX_DataText(dx, 1025, from);
-    DDV_EditFormatter(dx, 1025, from_edit_);
-    DDX_DataText(dx, 1026, to);
-    DDV_EditFormatter(dx, 1026, to_edit_);
-  }
-  void OnKillFocus(short) override {
-    if (UpdateData(true)) UpdateData(false);
-  }
-
- private:
-  qvEdit from_edit_, to_edit_;
-};
+using testsupport::RangeDialog;
 
 // The amount resource; without tax retainage its second line is hidden.
 class AmountDialog : public qvDialog {
@@ -186,7 +160,7 @@ TEST_F(QtDialogTest, ControlsAreDrawnAtTheirDialogUnitPlaces) {
 // The user types a date the formatter refuses, answers its message, types it again, picks the
 // other date type with the mouse and presses OK by its access key: the events of the macro.
 TEST_F(QtDialogTest, TheDialogByKeyboardAndMouseIsTheMacroOfTheSameActions) {
-  auto range = std::make_unique<RangeDialog>();
+  auto range = std::make_unique<RangeDialog>(true);
   int result = 0;
   ui::SetCommandHandler([&](short) {
     result = range->DoModal();
@@ -238,7 +212,7 @@ TEST_F(QtDialogTest, TheDialogByKeyboardAndMouseIsTheMacroOfTheSameActions) {
   front_.reset();
 
   Start();
-  range = std::make_unique<RangeDialog>();
+  range = std::make_unique<RangeDialog>(true);
   ui::SetCommandHandler([&](short) {
     result = range->DoModal();
     return true;

@@ -13,6 +13,7 @@
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
+#include "tests/support/test_dialog.h"
 
 namespace {
 
@@ -26,19 +27,7 @@ class DialogTest : public ::testing::Test {
     ui::SetCommandHandler(nullptr);
     xk_reset_formats();
   }
-  // Runs `program` on command 1 of the script.
-  void Play(std::function<void()> program, std::string_view text) {
-    ui::SetCommandHandler([program](short) {
-      program();
-      return true;
-    });
-    ui::Script script("test", text);
-    ui::SetInput(&script);
-    struct Detach {
-      ~Detach() { ui::SetInput(nullptr); }
-    } detach;
-    ui::Run();
-  }
+  void Play(std::function<void()> program, std::string_view text) { testsupport::PlayOnCommand(std::move(program), text); }
   std::string Failure(std::function<void()> program, std::string_view text) {
     try {
       Play(std::move(program), text);
@@ -49,34 +38,7 @@ class DialogTest : public ::testing::Test {
   }
 };
 
-// A dialog on the date-range resource: a radio group, two dates with date formatters.
-class RangeDialog : public qvDialog {
- public:
-  RangeDialog() : qvDialog(152, 0) { SetHelpId(50); }
-  int kind = 1;
-  qvDate from, to;
-  std::vector<short> left;  // the edits the cursor left
-
- protected:
-  int OnInitDialog() override {
-    for (qvEdit* e : {&from_edit_, &to_edit_}) e->SetFormatter(std::make_unique<qvDateEditFormatter>(0));
-    from_edit_.Attach(*this, 1025);
-    to_edit_.Attach(*this, 1026);
-    SetControlHelpId(1025, (50u << 16) + 2);
-    return qvDialog::OnInitDialog();
-  }
-  void DoDataExchange(qvDataExchange& dx) override {
-    DDX_Radio(dx, 1023, kind);
-    DDX_DataText(dx, 1025, from);
-    DDV_EditFormatter(dx, 1025, from_edit_);
-    DDX_DataText(dx, 1026, to);
-    DDV_EditFormatter(dx, 1026, to_edit_);
-  }
-  void OnKillFocus(short id) override { left.push_back(id); }
-
- private:
-  qvEdit from_edit_, to_edit_;
-};
+using testsupport::RangeDialog;
 
 x_date_type Date(int y, int m, int d) { return x_date_type{static_cast<short>(y), static_cast<short>(m), static_cast<short>(d)}; }
 
@@ -97,8 +59,8 @@ TEST_F(DialogTest, ControlsStandAtTheirDialogUnitPlacesAndAreReachedById) {
     expect dialog 152
     expect title "Date Filter"
     expect field 32000 "Date Type"
-    expect value 1023 "0"
-    expect value 1024 "1"
+    expect value 1023 "1"
+    expect value 1024 "0"
     expect active 1023
     expect help 1025 3276802
     expect help 1026 0
