@@ -191,6 +191,8 @@ bool qvNumEditFormatter::Check(const std::string& typed, std::string* error) con
 }
 
 std::string qvNumEditFormatter::Format(const std::string& text) const {
+  std::string error;
+  if (!Check(text, &error)) return text;
   std::string plain;
   for (char c : text)
     if (c != ',' && !std::isspace(static_cast<unsigned char>(c))) plain += c;

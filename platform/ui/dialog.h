@@ -76,7 +76,7 @@ class qvEditFormatter {
   virtual ~qvEditFormatter() = default;
   // True when the text is one the edit takes; else false with the text the user is told.
   virtual bool Check(const std::string& text, std::string* error) const = 0;
-  // A text the formatter took, as it shows it.
+  // A text as the formatter shows it; one it refuses stays as it is.
   virtual std::string Format(const std::string& text) const { return text; }
   virtual bool RightAligned() const { return false; }
 };
