@@ -414,10 +414,8 @@ int qvDialog::DoModal() {
       if (state_ == State::Open) EndDialog(IDCANCEL);
       break;
     }
-    if (read != XW_READ_BUTTON || button == IDCANCEL) OnCancel();
-    else if (button == IDOK) OnOK();
-    else if (button == IDHELP) OnHelpInfo(0);
-    else OnCommand(button);
+    if (read != XW_READ_BUTTON) OnCancel();
+    else Press(button);
   }
   if (ui::FindWindow(window_)) xw_cls_window(window_);
   OpenDialogs().erase(window_);
@@ -426,6 +424,24 @@ int qvDialog::DoModal() {
   window_ = 0;
   if (parent_ && xw_active_window() == 0 && ui::FindWindow(parent_)) xw_set_active_window(parent_);
   return result_;
+}
+
+void qvDialog::Press(short button) {
+  if (button == IDCANCEL) OnCancel();
+  else if (button == IDOK) OnOK();
+  else if (button == IDHELP) OnHelpInfo(0);
+  else OnCommand(button);
+}
+
+void qvDialog::PressDefault() {
+  const auto it = std::find_if(resource_.controls.begin(), resource_.controls.end(),
+                               [](const qvDialogControl& c) { return c.kind == qvControlKind::Button && c.default_button; });
+  const ui::Window* w = ui::FindWindow(window_);
+  const ui::Button* button = w && it != resource_.controls.end() ? w->FindButton(it->number) : nullptr;
+  if (!button || !button->enabled) return;
+  Press(button->number);
+  // The dialog ended: closing its window ends its read.
+  if (state_ == State::Ending && ui::FindWindow(window_)) xw_cls_window(window_);
 }
 
 void qvDialog::EndDialog(int result) {
@@ -482,9 +498,12 @@ short qvDialog::Procedure(short message, short field, short type, short id) {
         OnHelpInfo(field);
         return 0;
       }
+      if (type == XW_EVENT_KEY && id == XW_KEY_ENTER) {
+        PressDefault();
+        return 0;
+      }
       if (control && control->kind == qvControlKind::Edit &&
-          (type == XW_EVENT_EXIT ||
-           (type == XW_EVENT_KEY && (id == XW_KEY_TAB || id == XW_KEY_BACKTAB || id == XW_KEY_ENTER))))
+          (type == XW_EVENT_EXIT || (type == XW_EVENT_KEY && (id == XW_KEY_TAB || id == XW_KEY_BACKTAB))))
         OnKillFocus(field);
       return 1;
     default:

@@ -242,6 +242,9 @@ class qvDialog {
  private:
   void SetState(State state);
   void Build(const qvDialogResource& resource);
+  // A push button pressed; Enter presses the default one, as a click would.
+  void Press(short button);
+  void PressDefault();
   const qvDialogControl* Control(short id) const;
 
   short resource_id_;

@@ -111,6 +111,13 @@ TEST_F(DialogTest, ARefusedDateShowsTheFormattersMessageAndTheDialogStaysOpenWit
   Play([&] { result = second.DoModal(); }, "command 1\ntype 1025 \"abc\"\nbutton OK\nanswer OK\nbutton Cancel\n");
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(second.from.Get(), Date(2026, 1, 15));
+
+  // Enter presses the default button: refused, then taken.
+  RangeDialog third;
+  Play([&] { result = third.DoModal(); }, "command 1\ntype 1025 \"abc\"\nkey Enter\nanswer OK\nexpect dialog 152\n"
+                                          "type 1025 \"6/1/26\"\nkey Enter\nexpect window none\n");
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(third.from.Get(), Date(2026, 6, 1));
 }
 
 TEST_F(DialogTest, FormattersTakeAndShowTheirTexts) {
