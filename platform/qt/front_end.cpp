@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/qt/dialog_view.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/painted.h"
 #include "platform/qt/panel_view.h"
@@ -138,6 +139,9 @@ void FrontEnd::WindowOpened(const ui::Window& window) {
   if (window.kind == ui::WindowKind::MessageBox) {
     if (main_) main_->ShowBehindBox();
     views_[window.handle] = new MessageBoxView(*this, window);
+  } else if (const qvDialogResource* dialog = qv_dialog_of_window(window.handle)) {
+    // A dialog of a dialog resource: its controls at their dialog-unit places.
+    views_[window.handle] = new DialogView(*this, window, *dialog);
   } else {
     views_[window.handle] = new PanelView(*this, window);
   }

@@ -11,6 +11,7 @@
 #include "platform/base/money.h"
 #include "platform/io/io.h"
 #include "platform/ui/desktop.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 
 namespace ui {
@@ -704,6 +705,29 @@ void ExpectBeeps(const Words& w) {
     Refuse("expected " + w[2].text + " beeps, found " + std::to_string(beeps));
 }
 
+// Dialogs of dialog resources: "expect dialog 153", the input window shows that resource;
+// "expect help 1043 3211265", a control of it carries that context help id.
+const qvDialogResource& InputDialog() {
+  const WindowRecord& win = TakingInput();
+  const qvDialogResource* dialog = qv_dialog_of_window(win.handle);
+  if (!dialog) Refuse(WindowName(win) + " is no dialog");
+  return *dialog;
+}
+
+void ExpectDialog(const Words& w) {
+  if (!IsNumber(w[2])) Refuse("a dialog is given by its resource number");
+  const WindowRecord& win = TakingInput();
+  const qvDialogResource* dialog = qv_dialog_of_window(win.handle);
+  if (!dialog || dialog->id != Number(w[2]))
+    Refuse("expected dialog " + w[2].text + ", found " + (dialog ? "dialog " + std::to_string(dialog->id) : WindowName(win)));
+}
+
+void ExpectHelp(const Words& w) {
+  const qvDialogResource& dialog = InputDialog();
+  if (!IsNumber(w[2]) || !dialog.Find(Number(w[2]))) Refuse("the dialog has no control " + w[2].text);
+  Same(std::to_string(qv_control_help_id(TakingInput().handle, Number(w[2]))), w[3].text, "the help id of control " + w[2].text);
+}
+
 // The assertions: the least words after their name and the function, given the whole line.
 struct Check {
   std::string_view name;
@@ -731,6 +755,8 @@ const Check kChecks[] = {
     {"beeps", 1, ExpectBeeps},
     {"page", 1, ExpectPage},
     {"icon", 2, ExpectIcon},
+    {"dialog", 1, ExpectDialog},
+    {"help", 2, ExpectHelp},
 };
 
 const Check* FindCheck(const std::string& name) {

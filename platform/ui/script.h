@@ -37,6 +37,8 @@
 //   expect records ARA 4 2          records of a type in the data file of a file-control code
 //   expect records ARA:2 1 1 SCUST=BRIGHT SINV=1002    of its variant 2 (history), whose fields
 //                                   hold the values (dates 2026-04-30, amounts 8175.00)
+//   expect dialog 153               the input window is the dialog of that resource
+//   expect help 1043 3211265        a control of that dialog has that context help id
 //
 // Texts with blanks are written in double quotes (\" \\ \n \t inside). Windows are named
 // LIBRARY/PANEL or by their title in quotes. A line that cannot be read, an action the model
