@@ -27,6 +27,7 @@
 //   expect text 14 "First Bank"     the text written right of the field ("" none)
 //   expect state 3 protected changed   enterable output protected hidden disabled required
 //                                      changed unchanged visible enabled
+//   expect state ARM1/KEY 2 disabled   a field of the window named
 //   expect active 3                 the field that holds the cursor
 //   expect message "Required entry." [type 111] [answer OK] | expect message 10259 | none
 //   expect status "Adding a new Deposit."

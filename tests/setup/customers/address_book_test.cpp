@@ -90,6 +90,14 @@ std::string change_phone(const std::string& customer, const std::string& phone) 
   return "command 4001\ntype 1 \"" + customer + "\"\nkey Tab\npage General\ntype 12 \"" + phone + "\"\nkey Tab\n";
 }
 
+// The lines that check the fields a company's locked properties hold: its address on the
+// General page (5 to 11) and its name on the key panel.
+std::string locked_fields(const std::string& state) {
+  std::string lines = "expect state ARM1/KEY 2 " + state + "\n";
+  for (int field = 5; field <= 11; ++field) lines += "expect state " + std::to_string(field) + " " + state + "\n";
+  return lines;
+}
+
 constexpr const char* kLongName = "Acme Construction and Engineering Group Ltd";
 constexpr const char* kLocked =
     R"(["Name", "StreetAddress1", "StreetAddress2", "StreetAddress3", "StreetAddress4", "StreetCity", "StreetState", "StreetPostalCode"])";
@@ -195,8 +203,8 @@ const Case kCases[] = {
        EXPECT_EQ(company["name"], "Acme Construction Ltd");
        EXPECT_EQ(company["properties"]["PrimaryPhone"], "603-555-0111");
      }},
-    // Locked address fields are disabled while the company is shown; undo, save and delete
-    // enable them again.
+    // Locked address fields and the locked name are disabled while the company is shown; undo,
+    // save and delete enable them again.
     {"LockedPropertiesDisableTheirFieldsUntilUndoSaveOrDelete",
      [](AddressBookLink& t) {
        t.ChangeBook([](nlohmann::json& book) {
@@ -205,14 +213,13 @@ const Case kCases[] = {
        });
        t.SetCustomer("DORMANT", "CCOMPID", "C-4");
      },
-     "command 4001\ntype 1 \"ACME\"\nkey Tab\npage General\n"
-     "expect state 5 disabled\nexpect state 8 disabled\nexpect state 9 disabled\nexpect state 11 disabled\n"
-     "expect state 12 enabled\nexpect state 1 enabled\n"
-     "button ARM1/KEY 1\nexpect state 9 enabled\nfocus 12\nexpect state 9 disabled\n"
-     "button ARM1/KEY 3\npage General\nexpect state 9 enabled\n"
-     "focus ARM1/KEY 1\ntype 1 \"DORMANT\"\nkey Tab\npage General\nexpect state 10 disabled\n"
-     "button ARM1/KEY 21\nanswer Yes\nexpect window SM/ABWARN\nbutton 13\npage General\nexpect state 10 enabled\n"
-     "close ARM1/KEY\n",
+     "command 4001\ntype 1 \"ACME\"\nkey Tab\npage General\n" + locked_fields("disabled") +
+         "expect state 12 enabled\nexpect state 1 enabled\n"
+         "button ARM1/KEY 1\n" + locked_fields("enabled") + "focus 12\n" + locked_fields("disabled") +
+         "button ARM1/KEY 3\npage General\n" + locked_fields("enabled") +
+         "focus ARM1/KEY 1\ntype 1 \"DORMANT\"\nkey Tab\npage General\n" + locked_fields("disabled") +
+         "button ARM1/KEY 21\nanswer Yes\nexpect window SM/ABWARN\nbutton 13\npage General\n" +
+         locked_fields("enabled") + "close ARM1/KEY\n",
      [](AddressBookLink& t) {
        for (const Row& c : t.Customers()) EXPECT_NE(c.text("CUST"), "DORMANT");
      }},
