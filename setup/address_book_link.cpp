@@ -43,7 +43,8 @@ std::string property_of(IABRecordEntity* entity, const char* name) {
 void ar_show_address_book_icon(short key_panel, short* button, short* link) {
   xw_field_def def{};
   if (xw_get_field_def(key_panel, kNameField, &def) != XW_OK) return;
-  const auto column = static_cast<short>(def.column + def.width + 1);
+  // A column clear of the field: its editor takes a little more than its characters.
+  const auto column = static_cast<short>(def.column + def.width + 2);
   *button = xw_draw_icon(key_panel, def.row, column, AR_AB_ICON_BUTTON, 0, 0);
   *link = xw_draw_icon(key_panel, def.row, static_cast<short>(column + 3), AR_AB_ICON_UNLINKED, 0, 0);
 }
