@@ -594,6 +594,14 @@ void ExpectOpenness(const Words& w, bool open) {
 void ExpectOpen(const Words& w) { ExpectOpenness(w, true); }
 void ExpectClosed(const Words& w) { ExpectOpenness(w, false); }
 
+// expect hidden WINDOW | expect shown WINDOW: an open window hidden by its program, or not.
+void ExpectHidden(const Words& w) {
+  const WindowRecord* win = FindRef(w[2]);
+  if (!win) Refuse("no open window " + w[2].text);
+  const bool hidden = Lower(w[1].text) == "hidden";
+  if ((win->def.hidden != 0) != hidden) Refuse("window " + w[2].text + (hidden ? " is shown" : " is hidden"));
+}
+
 void ExpectWait(const Words& w) {
   const Desktop& d = Desktop::Get();
   const bool none = IsNone(w[2]);
@@ -738,6 +746,8 @@ const Check kChecks[] = {
     {"beeps", 1, ExpectBeeps},
     {"page", 1, ExpectPage},
     {"icon", 2, ExpectIcon},
+    {"hidden", 1, ExpectHidden},
+    {"shown", 1, ExpectHidden},
 };
 
 const Check* FindCheck(const std::string& name) {

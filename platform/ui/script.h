@@ -34,6 +34,7 @@
 //   expect button 3 enabled         enabled disabled present absent highlighted
 //   expect lines 11 4 | expect line 11 2 "text" [checked|unchecked] [disabled|enabled]
 //   expect open EP/SELECT | expect closed EP/SELECT
+//   expect hidden ARM1/KEY | expect shown ARM1/KEY    an open window hidden by its program, or not
 //   expect wait "Accepting" | expect wait none | expect beeps 2
 //   expect records ARA 4 2          records of a type in the data file of a file-control code
 //   expect records ARA:2 1 1 SCUST=BRIGHT SINV=1002    of its variant 2 (history), whose fields

@@ -93,6 +93,8 @@ TEST_F(ScriptTest, AFailedAssertionSaysWhatWasExpectedAndFound) {
       {"expect state 1 hidden", "field 1 is not hidden (enterable required)"},
       {"expect state TEST/FIELDS 1 hidden", "field 1 is not hidden (enterable required)"},
       {"expect state TEST/NONE 1 hidden", "no open window TEST/NONE"},
+      {"expect hidden TEST/FIELDS", "window TEST/FIELDS is shown"},
+      {"expect shown TEST/NONE", "no open window TEST/NONE"},
       {"expect state TEST/FIELDS 1", "a field's state is checked by its number or name and the states"},
       {"expect message \"Saved.\"", "no message was shown"},
       {"expect button OK disabled", "button OK is not disabled"},
