@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -65,6 +66,20 @@ class AddressBookLink : public apptest::SampleScenario {
     ASSERT_EQ(xio_rep_record(master, 1), XIO_OK);
     xio_cls_file(master);
   }
+  // Finance charges used, and ACME charged a percentage, with a flat amount left from before.
+  void ChargeAcme() {
+    change_settings([](arSettings& settings) { settings.SFCS.Set(true); });
+    const short master = open(AR_OPEN_MASTER_FILE);
+    ASSERT_EQ(xio_put_text(master, 1, xio_num(master, 2, 1, "CUST"), "ACME"), XIO_OK);
+    ASSERT_EQ(xio_rd_record(master, 1, 0, 1), XIO_OK);
+    for (const auto& [field, number] : {std::pair{"CFCRT", 2.0}, {"CFCPERC", 15000.0}, {"CFCFLAT", 25.0}}) {
+      x_value_def value{};
+      value.number = number;
+      ASSERT_EQ(xio_put_field(master, 1, xio_num(master, 2, 1, field), &value), XIO_OK) << field;
+    }
+    ASSERT_EQ(xio_rep_record(master, 1), XIO_OK);
+    xio_cls_file(master);
+  }
   std::vector<Row> Customers() { return artest::rows(open(AR_OPEN_MASTER_FILE), 1); }
   std::vector<Row> Contacts() { return artest::rows(open(AR_OPEN_STANDARD_FILE), 1); }
   // Billing installed or not, taxes used or not.
@@ -110,6 +125,20 @@ struct Case {
 };
 
 void nothing(AddressBookLink&) {}
+
+// A finance-charge case on ACME's Billing page: what the user does there, and ACME's exempt
+// mark, rate type, percentage and flat amount once saved.
+Case finance_charge(const char* name, const std::string& steps, std::array<double, 4> stored) {
+  return {name, [](AddressBookLink& t) { t.ChargeAcme(); },
+          "command 4001\ntype 1 \"ACME\"\nkey Tab\npage Billing\n" + steps +
+              "button ARM1/KEY 3\nexpect field 1 \"\"\nclose ARM1/KEY\n",
+          [stored](AddressBookLink& t) {
+            const Row acme = t.Customer("ACME");
+            EXPECT_EQ((std::array{acme.number("CFCXMPT"), acme.number("CFCRT"), acme.number("CFCPERC"),
+                                  acme.number("CFCFLAT")}),
+                      stored);
+          }};
+}
 
 const Case kCases[] = {
     {"NoMatchSavesANewCompany", nothing,
@@ -256,6 +285,26 @@ const Case kCases[] = {
      "command 4001\ntype 1 \"ACME\"\nkey Tab\npage Billing\nexpect state 10 hidden\nexpect state 12 hidden\n"
      "page Checklist\nexpect page 7\nclose ARM1/KEY\n",
      nothing},
+    // The finance-charge fields follow the exempt mark and the rate type; a rate type chosen
+    // clears the amounts it does not charge, a page shown clears nothing.
+    finance_charge("FinanceChargesShownAsStored",
+                   "expect state 16 enabled\nexpect state 17 enabled\nexpect state 18 enabled\n"
+                   "expect state 19 disabled\ntype 8 \"billing@acme.example\"\nkey Tab\n",
+                   {0, 2, 15000, 25}),
+    finance_charge("RateTypeNoneClearsBothAmounts",
+                   "select 17 \"None\"\nexpect state 18 disabled\nexpect state 19 disabled\n", {0, 1, 0, 0}),
+    finance_charge("RateTypeFlatClearsThePercentage",
+                   "select 17 \"Flat amount\"\nexpect state 18 disabled\nexpect state 19 enabled\n", {0, 3, 0, 25}),
+    finance_charge("RateTypePercentageClearsTheFlatAmount",
+                   "select 17 \"Percentage and flat amount\"\nexpect state 18 enabled\nexpect state 19 enabled\n"
+                   "select 17 \"Percentage\"\nexpect state 18 enabled\nexpect state 19 disabled\n",
+                   {0, 2, 15000, 0}),
+    finance_charge("RateTypeBothKeepsBothAmounts",
+                   "select 17 \"Percentage and flat amount\"\nexpect state 18 enabled\nexpect state 19 enabled\n",
+                   {0, 4, 15000, 25}),
+    finance_charge("ExemptDisablesTheRate",
+                   "toggle 16\nexpect state 17 disabled\nexpect state 18 disabled\nexpect state 19 disabled\n",
+                   {1, 2, 15000, 25}),
     // A person of the typed name: its title is in the question, Yes takes its values.
     {"OneMatchingPersonTakenOver",
      [](AddressBookLink& t) {
