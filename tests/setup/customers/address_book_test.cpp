@@ -57,14 +57,18 @@ class AddressBookLink : public apptest::SampleScenario {
         if (entity.value("id", "") == id) return entity;
     return nullptr;
   }
-  // A customer's text field set in the master file, as another program left it.
+  // A text field of a customer or a contact set in its file, as another program left it.
+  void SetText(short (*opener)(arFileOpenRequest*, short, short), const char* key_field, const std::string& key,
+               const char* field, const std::string& value) {
+    const short file = open(opener);
+    ASSERT_EQ(xio_put_text(file, 1, xio_num(file, 2, 1, key_field), key), XIO_OK);
+    ASSERT_EQ(xio_rd_record(file, 1, 0, 1), XIO_OK) << key;
+    ASSERT_EQ(xio_put_text(file, 1, xio_num(file, 2, 1, field), value), XIO_OK) << field;
+    ASSERT_EQ(xio_rep_record(file, 1), XIO_OK);
+    xio_cls_file(file);
+  }
   void SetCustomer(const std::string& customer, const char* field, const std::string& value) {
-    const short master = open(AR_OPEN_MASTER_FILE);
-    ASSERT_EQ(xio_put_text(master, 1, xio_num(master, 2, 1, "CUST"), customer), XIO_OK);
-    ASSERT_EQ(xio_rd_record(master, 1, 0, 1), XIO_OK) << customer;
-    ASSERT_EQ(xio_put_text(master, 1, xio_num(master, 2, 1, field), value), XIO_OK) << field;
-    ASSERT_EQ(xio_rep_record(master, 1), XIO_OK);
-    xio_cls_file(master);
+    SetText(AR_OPEN_MASTER_FILE, "CUST", customer, field, value);
   }
   // Finance charges used, and ACME charged a percentage, with a flat amount left from before.
   void ChargeAcme() {
@@ -212,6 +216,21 @@ const Case kCases[] = {
        EXPECT_EQ(company["name"], "Bright Homes Inc");
        EXPECT_EQ(company["properties"]["PrimaryPhone"], "603-555-0199");
        EXPECT_EQ(t.Entity("companies", "C-1")["properties"]["PrimaryPhone"], "603-555-0101");
+     }},
+    // A contact whose person another contact holds: Cancel makes a new person of its own.
+    {"PersonHeldElsewhereCancelMakesANewOne",
+     [](AddressBookLink& t) { t.SetText(AR_OPEN_STANDARD_FILE, "COCONT", "CPARK", "COPERID", "P-1"); },
+     "command 4004\ntype 1 \"CPARK\"\nkey Tab\npage General\ntype 13 \"603-555-0198\"\nkey Tab\n"
+     "button ARS1/KEY 3\nexpect message 10684\nanswer Cancel\nexpect field 1 \"\"\nclose ARS1/KEY\n",
+     [](AddressBookLink& t) {
+       std::string person;
+       for (const Row& c : t.Contacts())
+         if (c.text("COCONT") == "CPARK") person = c.text("COPERID");
+       EXPECT_THAT(person, ::testing::Not(::testing::AnyOf("", "P-1", "P-2", "P-3")));
+       const nlohmann::json created = t.Entity("persons", person);
+       EXPECT_EQ(created["name"], "Carol Park");
+       EXPECT_EQ(created["properties"]["BusinessPhone"], "603-555-0198");
+       EXPECT_EQ(t.Entity("persons", "P-1")["name"], "Alice Jones");
      }},
     // The book cannot be read: the customer is written, keeps its id, and the user is told.
     {"BookOutOfReachKeepsTheIdAndTells", [](AddressBookLink& t) { t.WriteBook("not a book"); },
