@@ -283,6 +283,8 @@ void arEntityLink::OnWindowMessage(const x_setup_info* info) {
       xw_active_window() == info->key_panel && xw_active_field(info->key_panel) == kNameField) {
     button_pressed_ = true;
     SetButtonIcon(AR_AB_ICON_PRESSED);
+    // The click leaves the name as a Tab would: the selection opens at once.
+    xw_post_message(key_panel_, XW_MSG_FIELD_EVENT, kNameField, XW_EVENT_KEY, XW_KEY_TAB, 0, 0);
     return;
   }
   if (info->message != XW_MSG_FIELD_EVENT || !button_pressed_) return;

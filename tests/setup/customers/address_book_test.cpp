@@ -280,8 +280,8 @@ const Case kCases[] = {
      [](AddressBookLink& t) { EXPECT_TRUE(t.Contacts().empty()); }},
     // The address-book button beside the name: the company picked fills the new customer.
     {"ButtonPicksACompany", nothing,
-     "command 4001\ntype 1 \"NEWCO\"\nkey Tab\nicon ARM1/KEY 1\nexpect icon ARM1/KEY 1 159\nkey Tab\n"
-     "expect title \"Address Book\"\nselect 1 4\nbutton OK\nexpect field 2 \"Harbour Electric Co\"\n"
+     "command 4001\ntype 1 \"NEWCO\"\nkey Tab\nicon ARM1/KEY 1\n"
+     "expect title \"Address Book\"\nexpect icon ARM1/KEY 1 159\nselect 1 4\nbutton OK\nexpect field 2 \"Harbour Electric Co\"\n"
      "page General\nexpect field 9 \"Portsmouth\"\nbutton ARM1/KEY 3\nexpect field 1 \"\"\nclose ARM1/KEY\n",
      [](AddressBookLink& t) {
        const Row newco = t.Customer("NEWCO");

@@ -16,6 +16,7 @@
 #include "platform/db/company.h"
 #include "platform/text/format.h"
 #include "tests/app/sample_scenario.h"
+#include "tests/suite/arcommon/records.h"
 
 namespace {
 
@@ -114,6 +115,22 @@ TEST_P(UnknownCodeCase, IsToldAndNothingIsStored) {
       changed += "\n  " + (line < before.size() ? before[line] : "(none)") + "\n  -> " +
                  (line < after.size() ? after[line] : "(none)");
   EXPECT_EQ(changed, "");
+}
+
+// The contact library keeps a contact that is not on file as the text typed (a name): the
+// customer window names it not found and writes it.
+TEST_F(UnknownCode, AContactNotOnFileIsKeptAsTypedAndSaidNotFound) {
+  const std::string macro = folder_.string() + ".mac";
+  std::ofstream(macro) << "command 4001\ntype 1 \"ACME\"\nkey Tab\npage Contacts\ntype 2 \"Dan Yard\"\nkey Tab\n"
+                          "expect text 2 \"Contact not found\"\nexpect active 3\nbutton ARM1/KEY 3\n"
+                          "expect field 1 \"\"\nclose ARM1/KEY\n";
+  PlayMacro(macro.c_str());
+  fs::remove(macro);
+  if (HasFatalFailure()) return;
+  std::string contact = "no ACME";
+  for (const artest::Row& c : artest::rows(open(AR_OPEN_MASTER_FILE), 1))
+    if (c.text("CUST") == "ACME") contact = c.text("CCONT2");
+  EXPECT_EQ(contact, "Dan Yard");
 }
 
 INSTANTIATE_TEST_SUITE_P(Setup, UnknownCodeCase, ::testing::ValuesIn(kCases),
