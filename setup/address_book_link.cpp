@@ -43,7 +43,8 @@ std::string property_of(IABRecordEntity* entity, const char* name) {
 void ar_show_address_book_icon(short key_panel, short* button, short* link) {
   xw_field_def def{};
   if (xw_get_field_def(key_panel, kNameField, &def) != XW_OK) return;
-  const auto column = static_cast<short>(def.column + def.width + 1);
+  // A column clear of the field: its editor takes a little more than its characters.
+  const auto column = static_cast<short>(def.column + def.width + 2);
   *button = xw_draw_icon(key_panel, def.row, column, AR_AB_ICON_BUTTON, 0, 0);
   *link = xw_draw_icon(key_panel, def.row, static_cast<short>(column + 3), AR_AB_ICON_UNLINKED, 0, 0);
 }
@@ -282,6 +283,8 @@ void arEntityLink::OnWindowMessage(const x_setup_info* info) {
       xw_active_window() == info->key_panel && xw_active_field(info->key_panel) == kNameField) {
     button_pressed_ = true;
     SetButtonIcon(AR_AB_ICON_PRESSED);
+    // The click leaves the name as a Tab would: the selection opens at once.
+    xw_post_message(key_panel_, XW_MSG_FIELD_EVENT, kNameField, XW_EVENT_KEY, XW_KEY_TAB, 0, 0);
     return;
   }
   if (info->message != XW_MSG_FIELD_EVENT || !button_pressed_) return;

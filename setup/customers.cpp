@@ -540,15 +540,6 @@ short arCustomerSetup::ValidateField(x_setup_info* info) {
         break;
     }
     if (info->button != kSave) return 1;
-    // What was typed on the page and not left yet is checked before the write.
-    if (info->page_panel && info->event_panel != info->page_panel) {
-      x_setup_info page = *info;
-      page.button = 0;
-      page.event_panel = info->page_panel;
-      page.page = info->page_shown;
-      page.field = xw_active_field(info->page_panel);
-      return ValidateField(&page);
-    }
   }
   const short field = info->field;
   if (info->key == kRelabelKey) {

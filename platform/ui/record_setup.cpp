@@ -360,6 +360,25 @@ void Lookup(Setup& s, short panel) {
   xw_wr_fields(panel, field, field);
 }
 
+// Save pressed outside the page: the page's field in hand is checked as if it were left, so that
+// nothing typed there is written unchecked. A refusal puts the cursor back into it.
+bool PageFieldInHandAccepted(Setup& s, short panel) {
+  const short page = s.info.page_panel;
+  const short field = page ? xw_active_field(page) : 0;
+  if (panel == page || field == 0 || s.state == State::Empty) return true;
+  const x_setup_info event = s.info;
+  s.info.event_panel = page;
+  s.info.page = s.info.page_shown;
+  s.info.field = field;
+  s.info.button = 0;
+  const short answer = Call(s, X_SETUP_FIELD_CHECK);
+  s.info = event;
+  if (answer != 0) return true;
+  xw_set_active_window(page);
+  xw_set_active_field(page, field);
+  return false;
+}
+
 short OnButton(Setup& s, short panel, short button) {
   s.info.button = button;
   s.info.key = 0;
@@ -372,7 +391,7 @@ short OnButton(Setup& s, short panel, short button) {
       Undo(s);
       break;
     case kSave:
-      if (Call(s, X_SETUP_FIELD_CHECK) != 0) Save(s);
+      if (PageFieldInHandAccepted(s, panel) && Call(s, X_SETUP_FIELD_CHECK) != 0) Save(s);
       break;
     case X_SETUP_NEW:
       Clear(s);

@@ -16,8 +16,10 @@
 //   Empty   -- key left, no such record -->    New        (record read callback, new-record flag)
 //   Shown   -- first change, lock taken -->    Changed    (another process holding it: status 7,
 //                                                          the change is taken back)
-//   New, Changed -- save -->                   Empty      (before write; write and after write
-//                                                          in one transaction)
+//   New, Changed -- save -->                   Empty      (the page's field in hand checked as
+//                                                          if left, then the button; before
+//                                                          write; write and after write in one
+//                                                          transaction)
 //   Shown, Changed -- delete, confirmed -->    Empty      (before delete; delete and after
 //                                                          delete in one transaction)
 //   any     -- undo, new, another key, previous, next --> Empty, Shown or New (lock released)

@@ -447,12 +447,13 @@ const Verb* FindVerb(const Token& word) {
 
 // Assertions: "expect NAME ...", each a function given the line's words.
 
-const Field& FieldOf(const Token& t) {
-  const WindowRecord& win = TakingInput();
+const Field& FieldIn(const WindowRecord& win, const Token& t) {
   for (const auto& [number, f] : win.fields)
     if ((IsNumber(t) && number == Number(t)) || (!IsNumber(t) && Lower(f.def.name) == Lower(t.text))) return f;
   Refuse(WindowName(win) + " has no field " + Quote(t.text));
 }
+
+const Field& FieldOf(const Token& t) { return FieldIn(TakingInput(), t); }
 
 void Same(const std::string& found, const std::string& wanted, const std::string& of) {
   if (found != wanted) Refuse(of + ": expected " + Quote(wanted) + ", found " + Quote(found));
@@ -482,9 +483,15 @@ void ExpectText(const Words& w) {
 
 void ExpectValue(const Words& w) { Same(FormatValue(FieldOf(w[2])), w[3].text, "the value of field " + w[2].text); }
 
+// expect state [WINDOW] FIELD STATE...: a field of the input window, or of the window named.
 void ExpectState(const Words& w) {
-  const Field& f = FieldOf(w[2]);
-  for (size_t i = 3; i < w.size(); ++i) {
+  const bool named = !w[2].quoted && w[2].text.find('/') != std::string::npos;
+  const WindowRecord* win = named ? FindRef(w[2]) : &TakingInput();
+  if (!win) Refuse("no open window " + w[2].text);
+  const size_t field = named ? 3 : 2;
+  if (w.size() < field + 2) Refuse("a field's state is checked by its number or name and the states");
+  const Field& f = FieldIn(*win, w[field]);
+  for (size_t i = field + 1; i < w.size(); ++i) {
     const std::string s = Lower(w[i].text);
     bool holds;
     if (s == "enterable") holds = f.Enterable();
@@ -498,7 +505,7 @@ void ExpectState(const Words& w) {
     else if (s == "changed") holds = f.def.changed;
     else if (s == "unchanged") holds = !f.def.changed;
     else Refuse("unknown field state " + Quote(w[i].text));
-    if (!holds) Refuse("field " + w[2].text + " is not " + s + " (" + ShowStates(f) + ")");
+    if (!holds) Refuse("field " + w[field].text + " is not " + s + " (" + ShowStates(f) + ")");
   }
 }
 
@@ -587,6 +594,14 @@ void ExpectOpenness(const Words& w, bool open) {
 
 void ExpectOpen(const Words& w) { ExpectOpenness(w, true); }
 void ExpectClosed(const Words& w) { ExpectOpenness(w, false); }
+
+// expect hidden WINDOW | expect shown WINDOW: an open window hidden by its program, or not.
+void ExpectHidden(const Words& w) {
+  const WindowRecord* win = FindRef(w[2]);
+  if (!win) Refuse("no open window " + w[2].text);
+  const bool hidden = Lower(w[1].text) == "hidden";
+  if ((win->def.hidden != 0) != hidden) Refuse("window " + w[2].text + (hidden ? " is shown" : " is hidden"));
+}
 
 void ExpectWait(const Words& w) {
   const Desktop& d = Desktop::Get();
@@ -757,6 +772,8 @@ const Check kChecks[] = {
     {"icon", 2, ExpectIcon},
     {"dialog", 1, ExpectDialog},
     {"help", 2, ExpectHelp},
+    {"hidden", 1, ExpectHidden},
+    {"shown", 1, ExpectHidden},
 };
 
 const Check* FindCheck(const std::string& name) {

@@ -27,12 +27,14 @@
 //   expect text 14 "First Bank"     the text written right of the field ("" none)
 //   expect state 3 protected changed   enterable output protected hidden disabled required
 //                                      changed unchanged visible enabled
+//   expect state ARM1/KEY 2 disabled   a field of the window named
 //   expect active 3                 the field that holds the cursor
 //   expect message "Required entry." [type 111] [answer OK] | expect message 10259 | none
 //   expect status "Adding a new Deposit."
 //   expect button 3 enabled         enabled disabled present absent highlighted
 //   expect lines 11 4 | expect line 11 2 "text" [checked|unchecked] [disabled|enabled]
 //   expect open EP/SELECT | expect closed EP/SELECT
+//   expect hidden ARM1/KEY | expect shown ARM1/KEY    an open window hidden by its program, or not
 //   expect wait "Accepting" | expect wait none | expect beeps 2
 //   expect records ARA 4 2          records of a type in the data file of a file-control code
 //   expect records ARA:2 1 1 SCUST=BRIGHT SINV=1002    of its variant 2 (history), whose fields

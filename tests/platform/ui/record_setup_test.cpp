@@ -238,6 +238,23 @@ TEST_F(RecordSetupTest, RefusalsOfTheProgramKeepTheRecord) {
   Play("page 1\nfocus 1\ntype 1 \"3.00\"\nkey Tab\nexpect active 1\n");
 }
 
+// Save pressed on the key panel while a page field was typed into and not left: that field is
+// checked first, as if left; refused, nothing is written and the cursor goes back to it.
+TEST_F(RecordSetupTest, SaveChecksThePageFieldInHandFirst) {
+  Play("command 1\ntype 1 C100\nkey Tab\ntype 2 \"Acme Two\"\npage 1\nfocus 1\ntype 1 \"3.00\"\n"
+       "button SMI1/KEY 3\nexpect field 1 \"\"\n");
+  std::vector<std::string> checks;
+  for (const std::string& call : probe_.calls)
+    if (call.starts_with("check") || call == "before-write") checks.push_back(call);
+  EXPECT_THAT(checks, ElementsAre("check 1.1", "check 0.2 button 3", "before-write"));
+  EXPECT_EQ(Stored("C100"), "Acme Two");
+
+  probe_.answers[X_SETUP_FIELD_CHECK] = 0;
+  Play("type 1 C100\nkey Tab\ntype 2 \"Acme Three\"\npage 1\nfocus 1\ntype 1 \"4.00\"\nbutton SMI1/KEY 3\n"
+       "expect window SMI1/PAGE1\nexpect active 1\n");
+  EXPECT_EQ(Stored("C100"), "Acme Two");
+}
+
 TEST_F(RecordSetupTest, AChosenLookUpValueGoesIntoTheField) {
   probe_.answers[X_SETUP_LOOKUP] = X_SETUP_CHOSEN;
   Play("command 1\ntype 1 C100\nkey Tab\nfocus 2\nbutton 5\nexpect field 2 \"Cole Paving\"\n"

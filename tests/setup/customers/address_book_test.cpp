@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -56,12 +57,30 @@ class AddressBookLink : public apptest::SampleScenario {
         if (entity.value("id", "") == id) return entity;
     return nullptr;
   }
-  // A customer's text field set in the master file, as another program left it.
+  // A text field of a customer or a contact set in its file, as another program left it.
+  void SetText(short (*opener)(arFileOpenRequest*, short, short), const char* key_field, const std::string& key,
+               const char* field, const std::string& value) {
+    const short file = open(opener);
+    ASSERT_EQ(xio_put_text(file, 1, xio_num(file, 2, 1, key_field), key), XIO_OK);
+    ASSERT_EQ(xio_rd_record(file, 1, 0, 1), XIO_OK) << key;
+    ASSERT_EQ(xio_put_text(file, 1, xio_num(file, 2, 1, field), value), XIO_OK) << field;
+    ASSERT_EQ(xio_rep_record(file, 1), XIO_OK);
+    xio_cls_file(file);
+  }
   void SetCustomer(const std::string& customer, const char* field, const std::string& value) {
+    SetText(AR_OPEN_MASTER_FILE, "CUST", customer, field, value);
+  }
+  // Finance charges used, and ACME charged a percentage, with a flat amount left from before.
+  void ChargeAcme() {
+    change_settings([](arSettings& settings) { settings.SFCS.Set(true); });
     const short master = open(AR_OPEN_MASTER_FILE);
-    ASSERT_EQ(xio_put_text(master, 1, xio_num(master, 2, 1, "CUST"), customer), XIO_OK);
-    ASSERT_EQ(xio_rd_record(master, 1, 0, 1), XIO_OK) << customer;
-    ASSERT_EQ(xio_put_text(master, 1, xio_num(master, 2, 1, field), value), XIO_OK) << field;
+    ASSERT_EQ(xio_put_text(master, 1, xio_num(master, 2, 1, "CUST"), "ACME"), XIO_OK);
+    ASSERT_EQ(xio_rd_record(master, 1, 0, 1), XIO_OK);
+    for (const auto& [field, number] : {std::pair{"CFCRT", 2.0}, {"CFCPERC", 15000.0}, {"CFCFLAT", 25.0}}) {
+      x_value_def value{};
+      value.number = number;
+      ASSERT_EQ(xio_put_field(master, 1, xio_num(master, 2, 1, field), &value), XIO_OK) << field;
+    }
     ASSERT_EQ(xio_rep_record(master, 1), XIO_OK);
     xio_cls_file(master);
   }
@@ -90,6 +109,14 @@ std::string change_phone(const std::string& customer, const std::string& phone) 
   return "command 4001\ntype 1 \"" + customer + "\"\nkey Tab\npage General\ntype 12 \"" + phone + "\"\nkey Tab\n";
 }
 
+// The lines that check the fields a company's locked properties hold: its address on the
+// General page (5 to 11) and its name on the key panel.
+std::string locked_fields(const std::string& state) {
+  std::string lines = "expect state ARM1/KEY 2 " + state + "\n";
+  for (int field = 5; field <= 11; ++field) lines += "expect state " + std::to_string(field) + " " + state + "\n";
+  return lines;
+}
+
 constexpr const char* kLongName = "Acme Construction and Engineering Group Ltd";
 constexpr const char* kLocked =
     R"(["Name", "StreetAddress1", "StreetAddress2", "StreetAddress3", "StreetAddress4", "StreetCity", "StreetState", "StreetPostalCode"])";
@@ -102,6 +129,20 @@ struct Case {
 };
 
 void nothing(AddressBookLink&) {}
+
+// A finance-charge case on ACME's Billing page: what the user does there, and ACME's exempt
+// mark, rate type, percentage and flat amount once saved.
+Case finance_charge(const char* name, const std::string& steps, std::array<double, 4> stored) {
+  return {name, [](AddressBookLink& t) { t.ChargeAcme(); },
+          "command 4001\ntype 1 \"ACME\"\nkey Tab\npage Billing\n" + steps +
+              "button ARM1/KEY 3\nexpect field 1 \"\"\nclose ARM1/KEY\n",
+          [stored](AddressBookLink& t) {
+            const Row acme = t.Customer("ACME");
+            EXPECT_EQ((std::array{acme.number("CFCXMPT"), acme.number("CFCRT"), acme.number("CFCPERC"),
+                                  acme.number("CFCFLAT")}),
+                      stored);
+          }};
+}
 
 const Case kCases[] = {
     {"NoMatchSavesANewCompany", nothing,
@@ -176,6 +217,21 @@ const Case kCases[] = {
        EXPECT_EQ(company["properties"]["PrimaryPhone"], "603-555-0199");
        EXPECT_EQ(t.Entity("companies", "C-1")["properties"]["PrimaryPhone"], "603-555-0101");
      }},
+    // A contact whose person another contact holds: Cancel makes a new person of its own.
+    {"PersonHeldElsewhereCancelMakesANewOne",
+     [](AddressBookLink& t) { t.SetText(AR_OPEN_STANDARD_FILE, "COCONT", "CPARK", "COPERID", "P-1"); },
+     "command 4004\ntype 1 \"CPARK\"\nkey Tab\npage General\ntype 13 \"603-555-0198\"\nkey Tab\n"
+     "button ARS1/KEY 3\nexpect message 10684\nanswer Cancel\nexpect field 1 \"\"\nclose ARS1/KEY\n",
+     [](AddressBookLink& t) {
+       std::string person;
+       for (const Row& c : t.Contacts())
+         if (c.text("COCONT") == "CPARK") person = c.text("COPERID");
+       EXPECT_THAT(person, ::testing::Not(::testing::AnyOf("", "P-1", "P-2", "P-3")));
+       const nlohmann::json created = t.Entity("persons", person);
+       EXPECT_EQ(created["name"], "Carol Park");
+       EXPECT_EQ(created["properties"]["BusinessPhone"], "603-555-0198");
+       EXPECT_EQ(t.Entity("persons", "P-1")["name"], "Alice Jones");
+     }},
     // The book cannot be read: the customer is written, keeps its id, and the user is told.
     {"BookOutOfReachKeepsTheIdAndTells", [](AddressBookLink& t) { t.WriteBook("not a book"); },
      "command 4001\ntype 1 \"ACME\"\nkey Tab\nexpect icon 2 11002\npage General\ntype 12 \"603-555-0111\"\nkey Tab\n"
@@ -195,8 +251,8 @@ const Case kCases[] = {
        EXPECT_EQ(company["name"], "Acme Construction Ltd");
        EXPECT_EQ(company["properties"]["PrimaryPhone"], "603-555-0111");
      }},
-    // Locked address fields are disabled while the company is shown; undo, save and delete
-    // enable them again.
+    // Locked address fields and the locked name are disabled while the company is shown; undo,
+    // save and delete enable them again.
     {"LockedPropertiesDisableTheirFieldsUntilUndoSaveOrDelete",
      [](AddressBookLink& t) {
        t.ChangeBook([](nlohmann::json& book) {
@@ -205,14 +261,13 @@ const Case kCases[] = {
        });
        t.SetCustomer("DORMANT", "CCOMPID", "C-4");
      },
-     "command 4001\ntype 1 \"ACME\"\nkey Tab\npage General\n"
-     "expect state 5 disabled\nexpect state 8 disabled\nexpect state 9 disabled\nexpect state 11 disabled\n"
-     "expect state 12 enabled\nexpect state 1 enabled\n"
-     "button ARM1/KEY 1\nexpect state 9 enabled\nfocus 12\nexpect state 9 disabled\n"
-     "button ARM1/KEY 3\npage General\nexpect state 9 enabled\n"
-     "focus ARM1/KEY 1\ntype 1 \"DORMANT\"\nkey Tab\npage General\nexpect state 10 disabled\n"
-     "button ARM1/KEY 21\nanswer Yes\nexpect window SM/ABWARN\nbutton 13\npage General\nexpect state 10 enabled\n"
-     "close ARM1/KEY\n",
+     "command 4001\ntype 1 \"ACME\"\nkey Tab\npage General\n" + locked_fields("disabled") +
+         "expect state 12 enabled\nexpect state 1 enabled\n"
+         "button ARM1/KEY 1\n" + locked_fields("enabled") + "focus 12\n" + locked_fields("disabled") +
+         "button ARM1/KEY 3\npage General\n" + locked_fields("enabled") +
+         "focus ARM1/KEY 1\ntype 1 \"DORMANT\"\nkey Tab\npage General\n" + locked_fields("disabled") +
+         "button ARM1/KEY 21\nanswer Yes\nexpect window SM/ABWARN\nbutton 13\npage General\n" +
+         locked_fields("enabled") + "close ARM1/KEY\n",
      [](AddressBookLink& t) {
        for (const Row& c : t.Customers()) EXPECT_NE(c.text("CUST"), "DORMANT");
      }},
@@ -225,8 +280,8 @@ const Case kCases[] = {
      [](AddressBookLink& t) { EXPECT_TRUE(t.Contacts().empty()); }},
     // The address-book button beside the name: the company picked fills the new customer.
     {"ButtonPicksACompany", nothing,
-     "command 4001\ntype 1 \"NEWCO\"\nkey Tab\nicon ARM1/KEY 1\nexpect icon ARM1/KEY 1 159\nkey Tab\n"
-     "expect title \"Address Book\"\nselect 1 4\nbutton OK\nexpect field 2 \"Harbour Electric Co\"\n"
+     "command 4001\ntype 1 \"NEWCO\"\nkey Tab\nicon ARM1/KEY 1\n"
+     "expect title \"Address Book\"\nexpect icon ARM1/KEY 1 159\nselect 1 4\nbutton OK\nexpect field 2 \"Harbour Electric Co\"\n"
      "page General\nexpect field 9 \"Portsmouth\"\nbutton ARM1/KEY 3\nexpect field 1 \"\"\nclose ARM1/KEY\n",
      [](AddressBookLink& t) {
        const Row newco = t.Customer("NEWCO");
@@ -249,6 +304,26 @@ const Case kCases[] = {
      "command 4001\ntype 1 \"ACME\"\nkey Tab\npage Billing\nexpect state 10 hidden\nexpect state 12 hidden\n"
      "page Checklist\nexpect page 7\nclose ARM1/KEY\n",
      nothing},
+    // The finance-charge fields follow the exempt mark and the rate type; a rate type chosen
+    // clears the amounts it does not charge, a page shown clears nothing.
+    finance_charge("FinanceChargesShownAsStored",
+                   "expect state 16 enabled\nexpect state 17 enabled\nexpect state 18 enabled\n"
+                   "expect state 19 disabled\ntype 8 \"billing@acme.example\"\nkey Tab\n",
+                   {0, 2, 15000, 25}),
+    finance_charge("RateTypeNoneClearsBothAmounts",
+                   "select 17 \"None\"\nexpect state 18 disabled\nexpect state 19 disabled\n", {0, 1, 0, 0}),
+    finance_charge("RateTypeFlatClearsThePercentage",
+                   "select 17 \"Flat amount\"\nexpect state 18 disabled\nexpect state 19 enabled\n", {0, 3, 0, 25}),
+    finance_charge("RateTypePercentageClearsTheFlatAmount",
+                   "select 17 \"Percentage and flat amount\"\nexpect state 18 enabled\nexpect state 19 enabled\n"
+                   "select 17 \"Percentage\"\nexpect state 18 enabled\nexpect state 19 disabled\n",
+                   {0, 2, 15000, 0}),
+    finance_charge("RateTypeBothKeepsBothAmounts",
+                   "select 17 \"Percentage and flat amount\"\nexpect state 18 enabled\nexpect state 19 enabled\n",
+                   {0, 4, 15000, 25}),
+    finance_charge("ExemptDisablesTheRate",
+                   "toggle 16\nexpect state 17 disabled\nexpect state 18 disabled\nexpect state 19 disabled\n",
+                   {1, 2, 15000, 25}),
     // A person of the typed name: its title is in the question, Yes takes its values.
     {"OneMatchingPersonTakenOver",
      [](AddressBookLink& t) {

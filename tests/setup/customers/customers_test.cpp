@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -142,20 +143,27 @@ TEST_F(CustomerSetup, ADeleteKilledMidwayLeavesTheCustomerWhole) {
   EXPECT_THAT(history, ElementsAre("DORMANT", "DORMANT", "Dormant", "SLOWPAY"));
 }
 
-TEST_F(CustomerSetup, AMacroAddsAContactOfAKnownCustomerAndMailsIt) {
-  PlayMacro(CONTACTS_MACRO);
+// The customer the first macro added takes the contact.
+TEST_F(CustomerSetup, AMacroAddsAContactOfTheCustomerJustAddedAndMailsIt) {
+  const std::string macro = folder_.string() + ".mac";
+  {
+    std::ofstream both(macro);
+    both << std::ifstream(CUSTOMERS_MACRO).rdbuf() << std::ifstream(CONTACTS_MACRO).rdbuf();
+  }
+  PlayMacro(macro.c_str());
+  std::remove(macro.c_str());
   if (HasFatalFailure()) return;
-  EXPECT_THAT(mails_, ElementsAre(ElementsAre("xdg-email", "dana.smith@acme.example")));
+  EXPECT_THAT(mails_, ElementsAre(ElementsAre("xdg-email", "dana.smith@harbour.example")));
   const Row* dana = nullptr;
   const std::vector<Row> contacts = artest::rows(open(AR_OPEN_STANDARD_FILE), 1);
   for (const Row& c : contacts)
     if (c.text("COCONT") == "DSMITH") dana = &c;
   ASSERT_NE(dana, nullptr);
   EXPECT_EQ(dana->text("CONAME"), "Dana Smith");
-  EXPECT_EQ(dana->text("COCUST"), "ACME");
+  EXPECT_EQ(dana->text("COCUST"), "HARBOUR");
   EXPECT_EQ(dana->text("COTITLE"), "Site Engineer");
   EXPECT_EQ(dana->text("COCITY"), "Portsmouth");
-  EXPECT_EQ(dana->text("COEMAIL"), "dana.smith@acme.example");
+  EXPECT_EQ(dana->text("COEMAIL"), "dana.smith@harbour.example");
   // No person of that name: a new one was made of the contact's values.
   const nlohmann::json person = Entity("persons", dana->text("COPERID"));
   ASSERT_TRUE(person.is_object()) << dana->text("COPERID");
@@ -163,7 +171,7 @@ TEST_F(CustomerSetup, AMacroAddsAContactOfAKnownCustomerAndMailsIt) {
   EXPECT_EQ(person["name"], "Dana Smith");
   EXPECT_EQ(person["properties"]["JobTitle"], "Site Engineer");
   EXPECT_EQ(person["properties"]["BusinessCity"], "Portsmouth");
-  EXPECT_EQ(person["properties"]["EmailAddress"], "dana.smith@acme.example");
+  EXPECT_EQ(person["properties"]["EmailAddress"], "dana.smith@harbour.example");
 }
 
 }  // namespace
