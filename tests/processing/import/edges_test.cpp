@@ -89,9 +89,11 @@ TEST_F(ImportEdges, EachInvoiceIsImportedWithItsDefaultsOrRejectedWholeWithItsRe
       {I("ACME", "3016", "100.00") + D({.type = "1", .amount = "100.00"}) +
            D({.type = "9", .amount = "5.00", .tax_group = "", .tax_id = "XX"}),
        "Tax ID XX not found. (625)"},
-      // Duplicate ids: in the file and in the current file.
+      // Duplicate ids: in the file, in the current file and among the billing module's invoices.
       {I("ACME", "1001", "100.00") + D({.type = "1", .amount = "100.00"}),
        "Duplicate invoice IDs are not allowed. Invoice 1001 cannot be imported. (628)"},
+      {I("SLOWPAY", "2001", "100.00") + D({.type = "1", .amount = "100.00"}),
+       "Duplicate invoice IDs are not allowed. Invoice 2001 cannot be imported. (628)"},
       {I("ACME", "3001", "100.00") + D({.type = "1", .amount = "100.00"}),
        "Duplicate invoice IDs are not allowed. Invoice 3001 cannot be imported. (628)"},
       // Contracts and their items; the accounts and statuses an item gives.
