@@ -794,7 +794,9 @@ void Script::Refused(const InputEvent&, const std::string& reason) { Fail(reason
 const InputEvent* Script::ReadOn(bool through_assertions) {
   while (pending_.empty() && next_ < lines_.size()) {
     const Line& line = lines_[next_];
-    if (!through_assertions && FindVerb(line.words[0])->name == kExpect) break;
+    if (!through_assertions && FindVerb(line.words[0])->name == kExpect &&
+        !(line.words.size() > 1 && Lower(line.words[1].text) == "wait"))
+      break;
     ++next_;
     current_ = line.number;
     Run(line);
@@ -803,7 +805,8 @@ const InputEvent* Script::ReadOn(bool through_assertions) {
 }
 
 // A long run looks ahead for a Cancel while it works: an assertion on its way speaks of the
-// moment the run has ended, so the look stops there and leaves it for Next.
+// moment the run has ended, so the look stops there and leaves it for Next; only the wait for
+// another user's work is seen while the run waits.
 const InputEvent* Script::Peek() { return ReadOn(false); }
 
 std::optional<InputEvent> Script::Next() {

@@ -47,7 +47,8 @@
 // Each verb is a row of the verb table in script.cpp (its name, the least and most words after
 // it, the function that makes its input events); each assertion a row of the assertion table.
 // A caller adds assertions of its own with AddAssertion. A long run looks ahead in the script for
-// a Cancel (ui::TakeCancel): that look stops at an assertion, which is checked when the run ended.
+// a Cancel (ui::TakeCancel): that look stops at an assertion other than "expect wait", which is
+// checked when the run has ended.
 #pragma once
 
 #include <deque>
@@ -66,8 +67,8 @@ class Script : public InputSource {
   static Script FromFile(const std::string& path);
 
   std::optional<InputEvent> Next() override;
-  // Reads on up to the next action, but not past an assertion: one given after an action that
-  // starts a long run is checked once that run has ended, when Next reads on.
+  // Reads on up to the next action, but not past an assertion other than "expect wait": one
+  // given after an action that starts a long run is checked once that run has ended (Next).
   const InputEvent* Peek() override;
   void Refused(const InputEvent& event, const std::string& reason) override;
   std::string Where() const override;
