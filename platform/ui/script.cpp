@@ -834,17 +834,26 @@ void Script::Fail(const std::string& reason) const { throw input_error(At(curren
 
 void Script::Refused(const InputEvent&, const std::string& reason) { Fail(reason); }
 
-const InputEvent* Script::Peek() {
+const InputEvent* Script::ReadOn(bool through_assertions) {
   while (pending_.empty() && next_ < lines_.size()) {
-    const Line& line = lines_[next_++];
+    const Line& line = lines_[next_];
+    if (!through_assertions && FindVerb(line.words[0])->name == kExpect &&
+        !(line.words.size() > 1 && Lower(line.words[1].text) == "wait"))
+      break;
+    ++next_;
     current_ = line.number;
     Run(line);
   }
   return pending_.empty() ? nullptr : &pending_.front();
 }
 
+// A long run looks ahead for a Cancel while it works: an assertion on its way speaks of the
+// moment the run has ended, so the look stops there and leaves it for Next; only the wait for
+// another user's work is seen while the run waits.
+const InputEvent* Script::Peek() { return ReadOn(false); }
+
 std::optional<InputEvent> Script::Next() {
-  if (!Peek()) return std::nullopt;
+  if (!ReadOn(true)) return std::nullopt;
   InputEvent event = pending_.front();
   pending_.pop_front();
   return event;

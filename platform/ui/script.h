@@ -50,7 +50,9 @@
 //
 // Each verb is a row of the verb table in script.cpp (its name, the least and most words after
 // it, the function that makes its input events); each assertion a row of the assertion table.
-// A caller adds assertions of its own with AddAssertion.
+// A caller adds assertions of its own with AddAssertion. A long run looks ahead in the script for
+// a Cancel (ui::TakeCancel): that look stops at an assertion other than "expect wait", which is
+// checked when the run has ended.
 #pragma once
 
 #include <deque>
@@ -69,7 +71,8 @@ class Script : public InputSource {
   static Script FromFile(const std::string& path);
 
   std::optional<InputEvent> Next() override;
-  // Reads on (running assertions) up to the next action.
+  // Reads on up to the next action, but not past an assertion other than "expect wait": one
+  // given after an action that starts a long run is checked once that run has ended (Next).
   const InputEvent* Peek() override;
   void Refused(const InputEvent& event, const std::string& reason) override;
   std::string Where() const override;
@@ -92,6 +95,8 @@ class Script : public InputSource {
  private:
   std::string At(int line, const std::string& reason) const;  // "file:line: reason"
   [[noreturn]] void Fail(const std::string& reason) const;
+  // Runs the lines up to the next action (assertions too, or stopping before one).
+  const InputEvent* ReadOn(bool through_assertions);
   void Run(const Line& line);
   void Expect(const std::vector<Token>& words);
 

@@ -139,6 +139,43 @@ TEST_F(ScriptTest, ACallerAddsItsOwnAssertions) {
   ui::SetInput(nullptr);
 }
 
+// A button that starts a long run, which looks for a Cancel as it works: an assertion after the
+// button is checked once the run has ended, and an Escape after the assertion is not the run's.
+TEST_F(ScriptTest, AnAssertionAfterAButtonThatRunsLongSeesTheRunEnded) {
+  constexpr int kSteps = 1000;
+  int counted = 0;
+  behave = [&](short, short message, short, short type, short id, long, long) -> short {
+    if (message != XW_MSG_FIELD_EVENT || type != XW_EVENT_BUTTON || id != 5) return 1;
+    for (counted = 0; counted < kSteps && !ui::TakeCancel(); ++counted) {
+    }
+    return 0;
+  };
+  const struct {
+    const char* script;
+    bool cancelled;
+  } cases[] = {
+      {"button 5\nexpect counted 1000\n", false},
+      {"button 5\nexpect counted 1000\nkey Escape\n", false},
+      {"button 5\nkey Escape\n", true},
+  };
+  for (const auto& c : cases) {
+    const short window = Open("FIELDS");
+    ui::Script script("test", c.script);
+    script.AddAssertion("counted", [&](const std::vector<std::string>& words) -> std::string {
+      return words.at(0) == std::to_string(counted) ? "" : "expected " + words[0] + " steps, found " + std::to_string(counted);
+    });
+    ui::SetInput(&script);
+    try {
+      ui::Run();
+    } catch (const ui::input_error& e) {
+      ADD_FAILURE() << c.script << e.what();
+    }
+    ui::SetInput(nullptr);
+    EXPECT_EQ(counted < kSteps, c.cancelled) << c.script;
+    if (ui::FindWindow(window)) xw_cls_window(window);
+  }
+}
+
 TEST_F(ScriptTest, TheTranscriptTellsWhatHappened) {
   std::ostringstream out;
   ui::Transcript transcript(out);

@@ -1,24 +1,51 @@
 // What the import makes of each invoice of a file, one case a row on the sample company: the
 // signs of amount and retainage, credit lines, exempt statuses, customers, amount types, sums,
-// contracts and their items, and the accounts a line takes when it names none. A rejected
-// invoice is in the reject file whole and nothing of it is written.
+// contracts and their items, the accounts a line takes when it names none, and what the
+// company's interfaces, accounting method and taxes allow. A rejected invoice is in the reject
+// file whole and nothing of it is written.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/control/control.h"
 #include "tests/processing/import/import_company.h"
 
 namespace imptest {
 namespace {
 
-using ImportEdges = ImportCompany;
+class ImportEdges : public ImportCompany {
+ protected:
+  // Changes of the company a case is imported under (on), undone after it (off).
+  static void ContractsOff(bool on) { SwitchInterface("CN", !on); }
+  static void CashMethod(bool on) {
+    ASSERT_NE(xc_open_control_file(1), -1);
+    const xc_control_def def{on ? XC_CASH : XC_ACCRUAL};
+    ASSERT_EQ(xc_put_control_def(&def), XC_OK);
+    ASSERT_EQ(xc_wr_control_file(), 1);
+    xc_cls_control_file();
+  }
+  static void MealTaxWithoutCreditAccount(bool on) {
+    const short taxes = OpenThrough(AR_ID_IMPORT_INVOICES, TX_OPEN_MASTER_FILE, short{0}, short{0});
+    ASSERT_GT(taxes, 0);
+    x_value_def v{};
+    x_set_alpha(v, "MEAL");
+    ASSERT_EQ(xio_put_field(taxes, 1, xio_num(taxes, 2, 1, "TAX"), &v), XIO_OK);
+    ASSERT_EQ(xio_rd_record(taxes, 1, 0, 1), XIO_OK);
+    x_set_alpha(v, on ? "" : "2200-00");
+    ASSERT_EQ(xio_put_field(taxes, 1, xio_num(taxes, 2, 1, "TCACCT"), &v), XIO_OK);
+    ASSERT_EQ(xio_rep_record(taxes, 1), XIO_OK);
+    xio_cls_file(taxes);
+  }
+};
 
 struct Case {
   std::string text;
   std::string reason;  // "" when imported
   std::string invoice = "";
   std::vector<std::string> lines = {};  // of the invoice imported (Lines)
+  void (*company)(bool on) = nullptr;   // the company's state the case needs
+  std::string note = "";                // on the information listing of an invoice imported
 };
 
 TEST_F(ImportEdges, EachInvoiceIsImportedWithItsDefaultsOrRejectedWholeWithItsReason) {
@@ -62,9 +89,11 @@ TEST_F(ImportEdges, EachInvoiceIsImportedWithItsDefaultsOrRejectedWholeWithItsRe
       {I("ACME", "3016", "100.00") + D({.type = "1", .amount = "100.00"}) +
            D({.type = "9", .amount = "5.00", .tax_group = "", .tax_id = "XX"}),
        "Tax ID XX not found. (625)"},
-      // Duplicate ids: in the file and in the current file.
+      // Duplicate ids: in the file, in the current file and among the billing module's invoices.
       {I("ACME", "1001", "100.00") + D({.type = "1", .amount = "100.00"}),
        "Duplicate invoice IDs are not allowed. Invoice 1001 cannot be imported. (628)"},
+      {I("SLOWPAY", "2001", "100.00") + D({.type = "1", .amount = "100.00"}),
+       "Duplicate invoice IDs are not allowed. Invoice 2001 cannot be imported. (628)"},
       {I("ACME", "3001", "100.00") + D({.type = "1", .amount = "100.00"}),
        "Duplicate invoice IDs are not allowed. Invoice 3001 cannot be imported. (628)"},
       // Contracts and their items; the accounts and statuses an item gives.
@@ -88,15 +117,49 @@ TEST_F(ImportEdges, EachInvoiceIsImportedWithItsDefaultsOrRejectedWholeWithItsRe
        "",
        "3030",
        {"2 10000 0 120000 400000  NH ", "8 10000 0 120000 490000  NH "}},
+      // The company's interfaces, accounting method and taxes.
+      {I("ACME", "3040", "100.00", "", "2026-04-01", "C100") +
+           D({.type = "1", .amount = "100.00", .tax_group = "", .item = "1"}),
+       "The interface to Contracts is not active.  Contract information can not be imported. (680)",
+       "",
+       {},
+       ContractsOff},
+      {I("ACME", "3041", "100.00") + D({.type = "1", .amount = "100.00", .credit = "400000", .cash_credit = "400000"}),
+       "",
+       "3041",
+       {"1 10000 0    NH "},
+       CashMethod,
+       "Your Accounting method is cash.  All accrual general-ledger accounts have been ignored. (678)"},
+      {I("ACME", "3042", "100.00") + D({.type = "1", .amount = "100.00", .cash_credit = "400000"}),
+       "",
+       "3042",
+       {"1 10000 0 120000 400000  NH "},
+       nullptr,
+       "Your Accounting method is accrual.  All cash general-ledger accounts have been ignored. (678)"},
+      {I("ACME", "3043", "108.50") + D({.type = "1", .amount = "100.00"}) +
+           D({.type = "9", .amount = "8.50", .tax_group = "", .tax_id = "MEAL"}),
+       "Credit general-ledger account not set up for Tax MEAL. (644)",
+       "",
+       {},
+       MealTaxWithoutCreditAccount},
+      {I("ACME", "3044", "110.00") + D({.type = "1", .amount = "100.00"}) +
+           D({.type = "9", .amount = "5.00", .tax_group = "", .tax_id = "NHST"}) +
+           D({.type = "9", .amount = "5.00", .tax_group = "", .tax_id = "NHST"}),
+       "Multiple tax lines have been entered for the same tax ID. (673)"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> before = Invoices();
     const double last_invoice = LastInvoice();
+    if (c.company) c.company(true);
     const arImportTotals totals = Import(c.text);
+    if (c.company) c.company(false);
     if (c.reason.empty()) {
       EXPECT_EQ(totals.imported, 1) << c.text << (rejections_.empty() ? "" : rejections_[0]);
       EXPECT_EQ(Lines(c.invoice), c.lines) << c.text;
       EXPECT_EQ(Rejects(), "") << c.text;
+      if (!c.note.empty()) {
+        EXPECT_NE(report_.find(c.note), std::string::npos) << c.text << report_;
+      }
     } else {
       EXPECT_EQ(totals.imported, 0) << c.text;
       EXPECT_EQ(Reasons(), std::vector<std::string>{c.reason}) << c.text;

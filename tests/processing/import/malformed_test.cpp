@@ -126,7 +126,9 @@ TEST_F(ImportMalformed, FilesThatCannotServeStopTheRunBeforeAnythingIsRead) {
     std::string reason;
   } const cases[] = {
       {"missing import file", folder_ / "none.txt", RejectFile(), "cannot be read"},
+      {"import file is a folder", folder_, RejectFile(), "cannot be read"},
       {"reject folder missing", ImportFile(), folder_ / "no" / "rejects.txt", "of the reject file does not exist"},
+      {"reject folder where no file can be made", ImportFile(), "/proc/rejects.txt", "cannot be written in /proc"},
       {"reject file is the import file", ImportFile(), ImportFile(), "The reject file cannot be the import file."},
       {"reject file exists, not confirmed", ImportFile(), Existing(), "exists"},
   };

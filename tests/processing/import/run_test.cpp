@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/base/date.h"
+#include "suite/interfaces/wire.h"
 #include "tests/processing/import/import_company.h"
 #include "tests/support/program.h"
 #include "tests/support/read_file.h"
@@ -20,6 +21,7 @@ using ::testing::HasSubstr;
 using ImportRun = ImportCompany;
 
 const std::string kBright = I("BRIGHT", "", "100.00") + D({.type = "11", .amount = "100.00"});
+// SLOWPAY's invoice is 2101: the sample's billing module holds 2001 already, a duplicate.
 const std::string kClerksFile =
     I("ACME", "", "1500.00", "150.00") +
     D({.type = "1", .amount = "1000.00", .retainage = "100.00", .job = "J100", .tax_group = ""}) +
@@ -52,6 +54,10 @@ TEST_F(ImportRun, TheClerksFileImportsTwoInvoicesRejectsOneAndPostsOnce) {
   std::set<std::string> batch = BatchRecords();
   for (const std::string& b : batches_before) batch.erase(b);
   ASSERT_EQ(batch.size(), 1u);
+  for (const Row& b : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 2, 1))
+    if (b.text("BATCH") == *batch.begin()) {
+      EXPECT_EQ(b.number("BSOURCE"), AR_SOURCE_IMPORT);
+    }
   const std::vector<artest::LedgerEntry> ledger_before = artest::ledger_entries(Ledger(), *batch.begin());
   PostAll();
   EXPECT_EQ(BatchRecords(), batches_before);
