@@ -1,12 +1,15 @@
 #include "platform/ui/data_manager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "platform/base/debug.h"
 #include "platform/base/fatal.h"
 #include "platform/control/preferences.h"
 #include "platform/text/format.h"
+#include "platform/text/terms.h"
+#include "platform/ui/desktop.h"
 
 qvdmCell qvdmMakeCell(const qvData& value) {
   qvdmCell cell;
@@ -299,6 +302,31 @@ bool qvdmNBDialog::ControlShown(short id) const {
 
 void qvdmNBDialog::Bind(short id, std::unique_ptr<qvdmDEXProxy> proxy) { bound_[id] = std::move(proxy); }
 
+std::optional<qvdmKey> qvdmParseKey(std::string_view name) {
+  qvdmKey key;
+  auto lower = [](std::string_view t) {
+    std::string l(t);
+    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return l;
+  };
+  for (;;) {
+    const std::string l = lower(name);
+    if (l.starts_with("shift+") && name.size() > 6) key.shift = true, name.remove_prefix(6);
+    else if (l.starts_with("ctrl+") && name.size() > 5) key.ctrl = true, name.remove_prefix(5);
+    else if (l.starts_with("alt+") && name.size() > 4) key.alt = true, name.remove_prefix(4);
+    else break;
+  }
+  if (lower(name) == "space") key.code = qvdmKey::Space;
+  else if (name.size() == 1 && name[0] != ' ') key.code = static_cast<unsigned char>(name[0]);
+  else return std::nullopt;
+  return key;
+}
+
+std::string qvdmKeyName(const qvdmKey& key) {
+  std::string name = std::string(key.shift ? "Shift+" : "") + (key.ctrl ? "Ctrl+" : "") + (key.alt ? "Alt+" : "");
+  return name + (key.code == qvdmKey::Space ? std::string("Space") : std::string(1, static_cast<char>(key.code)));
+}
+
 // Notebook.
 
 namespace {
@@ -310,7 +338,15 @@ std::vector<qvdmNotebook*>& shown_notebooks() {
 
 const std::vector<qvdmNotebook*>& qvdmNotebook::ShownNotebooks() { return shown_notebooks(); }
 
-qvdmNotebook::~qvdmNotebook() { std::erase(shown_notebooks(), this); }
+qvdmNotebook::~qvdmNotebook() {
+  std::erase(shown_notebooks(), this);
+  // A window that outlives its notebook shows none.
+  for (short handle : ui::Desktop::Get().Order())
+    if (ui::WindowRecord* w = ui::Desktop::Get().Require(handle); w && w->notebook == this) {
+      w->notebook = nullptr;
+      ui::Desktop::Get().Changed(*w);
+    }
+}
 
 void qvdmNotebook::AddPage(std::unique_ptr<qvdmNBStdPageMgr> manager) {
   pages_.push_back(std::move(manager));
@@ -333,8 +369,48 @@ std::string qvdmNotebook::ChangePage(int page) {
   return "";
 }
 
+qvdmGridWnd* qvdmNotebook::CurrentGrid() const {
+  return current_ < PageCount() && PageAt(current_).Page() ? PageAt(current_).Page()->Grid() : nullptr;
+}
+
 void qvdmNotebook::RemoveObserver(qvdmObserver* observer) { std::erase(observers_, observer); }
 
 void qvdmNotebook::Notify() {
   for (qvdmObserver* o : std::vector<qvdmObserver*>(observers_)) o->Changed();
 }
+
+short qvdmOpenNotebookWindow(short application_id, const char* title, qvdmNotebook* notebook, xw_window_proc proc,
+                             void* data) {
+  auto w = std::make_shared<ui::WindowRecord>();
+  w->kind = ui::WindowKind::Window;
+  w->title = wklRepTermCode(title ? title : "");
+  // In cells of the panels' grid: a dialog unit is a quarter of a character wide and an eighth high.
+  w->def.width = QVDM_NOTEBOOK_MIN_WIDTH / 4;
+  w->def.height = QVDM_NOTEBOOK_MIN_HEIGHT / 8;
+  w->def.application_id = application_id;
+  w->def.modal = 1;
+  w->proc = proc;
+  w->data = data;
+  w->notebook = notebook;
+  return ui::Desktop::Get().Open(std::move(w));
+}
+
+namespace ui {
+
+std::string DeliverToNotebook(WindowRecord& window, const InputEvent& event) {
+  qvdmNotebook* notebook = window.notebook;
+  if (!notebook) return "the window " + window.title + " shows no notebook";
+  if (event.kind == InputEvent::Kind::Tab) return notebook->ChangePage(event.number - 1);
+  qvdmGridWnd* grid = notebook->CurrentGrid();
+  if (!grid) return "the page " + notebook->PageAt(notebook->CurrentPage()).Title() + " shows no grid";
+  if (event.kind == InputEvent::Kind::GridClick) {
+    const int column = grid->ColumnOf(event.text);
+    if (column < 0) return "the grid shows no column " + event.text;
+    return grid->Click(event.number - 1, column);
+  }
+  const std::optional<qvdmKey> key = qvdmParseKey(event.text);
+  if (!key) return "unknown key " + event.text;
+  return grid->Key(event.number - 1, *key);
+}
+
+}  // namespace ui

@@ -27,6 +27,7 @@
 
 #include "platform/base/typed.h"
 #include "platform/base/value.h"
+#include "platform/ui/window.h"
 
 // The kinds of cell a column holds, taken from the prototype value given for it.
 enum class qvdmCellType { Bool, Alpha, Currency, Short, Date };
@@ -148,6 +149,11 @@ struct qvdmKey {
   short code = 0;  // a character code, or a key code of platform/ui/window.h
   bool shift = false, ctrl = false, alt = false;
 };
+
+// Keys by name: "Space", a single character, with "Shift+", "Ctrl+", "Alt+" before them (any
+// case). Null for a name it does not know.
+std::optional<qvdmKey> qvdmParseKey(std::string_view name);
+std::string qvdmKeyName(const qvdmKey& key);
 
 // Control events of a grid window by number (5 a click on a check box, 7 a key).
 class qvdmControlMgr {
@@ -358,8 +364,10 @@ class qvdmNotebook {
   // The user asks for a page. "" done, or why the page stays.
   std::string ChangePage(int page);
 
-  // The notebooks shown, the last on top (a front end and scripts find them here).
+  // The notebooks shown, the last on top.
   static const std::vector<qvdmNotebook*>& ShownNotebooks();
+  // The grid of the current page (null none).
+  qvdmGridWnd* CurrentGrid() const;
   void AddObserver(qvdmObserver* observer) { observers_.push_back(observer); }
   void RemoveObserver(qvdmObserver* observer);
 
@@ -372,3 +380,13 @@ class qvdmNotebook {
   bool shown_ = false;
   std::vector<qvdmObserver*> observers_;
 };
+
+// The smallest size of a notebook window, in dialog units.
+inline constexpr short QVDM_NOTEBOOK_MIN_WIDTH = 403, QVDM_NOTEBOOK_MIN_HEIGHT = 285;
+
+// Opens a modal window of the model that shows the notebook: its tabs, the grid and controls of
+// the current page, and the buttons the procedure draws. Tabs, clicks and keys on its grids reach
+// the notebook as input events (tab, click, gridkey in scripts); the procedure gets the window's
+// other messages. Answers the window's handle.
+short qvdmOpenNotebookWindow(short application_id, const char* title, qvdmNotebook* notebook, xw_window_proc proc,
+                             void* data);

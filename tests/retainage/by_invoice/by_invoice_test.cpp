@@ -7,12 +7,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/base/value.h"
 #include "platform/text/format.h"
 #include "platform/ui/model.h"
+#include "platform/ui/script.h"
+#include "platform/ui/transcript.h"
 #include "retainage/by_invoice.h"
 #include "entry/activity_records.h"
 
@@ -65,8 +68,8 @@ class ByInvoice : public ::testing::Test {
     ui::SetBackground(true);  // plain boxes are logged and answered OK
   }
   void TearDown() override {
-    book_.reset();
     ui::Reset();
+    book_.reset();
     ui::SetBackground(false);
     unsetenv("XDG_CONFIG_HOME");
     fs::remove_all(config_);
@@ -91,6 +94,23 @@ class ByInvoice : public ::testing::Test {
   std::string DistributionTotals() { return Distributions().Text(1018) + " / " + Distributions().Text(1052); }
   const arRetainageItem& Item(size_t k) { return list_.items[k].item; }
   std::string LastMessage() { return ui::LastMessage() ? ui::LastMessage()->text : ""; }
+  // Shows the notebook in its window and replays a script on it; answers the transcript.
+  std::string Play(std::string_view text) {
+    if (!window_) window_ = qvdmOpenNotebookWindow(7, "Select Invoices", &book_->Notebook(), Accept, nullptr);
+    ui::Idle();
+    std::ostringstream out;
+    ui::Transcript transcript(out);
+    ui::Script script("test", text);
+    ui::SetInput(&script);
+    struct Detach {
+      ~Detach() { ui::SetInput(nullptr); }
+    } detach;
+    ui::Run();
+    return out.str();
+  }
+  static short Accept(short, short, short, short, short, long, long) { return 1; }
+
+  short window_ = 0;
 
   fs::path config_;
   ItemList list_;
@@ -402,6 +422,52 @@ TEST_F(ByInvoice, NoInvoiceRowsKeepTheInvoicePage) {
   BBINoteBook& book = Open({{1, 1, 100, 100}});
   EXPECT_NE(book.Notebook().ChangePage(1), "");
   EXPECT_EQ(LastMessage(), "No Distributions To Bill.");
+}
+
+TEST_F(ByInvoice, AMacroTurnsPagesTicksRowsAndChecksCellsAndTotals) {
+  Open({{1, 1, 1200, 200}, {1, 2, 450}});
+  const std::string transcript = Play(R"(
+expect rows 1
+expect cell 1 Ret_Avail_To_Bill "1,450.00"
+tick 1
+expect control 1014 "1,450.00"
+expect control 1020 "Multiple jobs, extras, contract items, or cost codes exist on this invoice." hidden
+tab Distributions
+expect tab 2
+gridkey 2 Shift+Space Ctrl+Space Alt+Space
+expect cell 2 CheckBox true
+gridkey 2 Space
+expect cell 2 CheckBox false
+expect control 1018 "1,000.00"
+tab 1
+expect cell 1 Ret_Amount_To_Bill "1,000.00"
+expect cell 1 CheckBox true
+expect control 1014 "1,000.00"
+)");
+  const std::string w = std::to_string(window_);
+  EXPECT_NE(transcript.find("> click " + w + " 1 CheckBox\n> tab " + w + " 2\n"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("> gridkey " + w + " 2 \"Shift+Space\""), std::string::npos) << transcript;
+
+  struct Refusal {
+    const char* line;
+    const char* reason;
+  };
+  const Refusal refusals[] = {
+      {"click 1 Nope", "the grid shows no column Nope"},
+      {"tick 2", "the grid has no row 2"},
+      {"tab 3", "the notebook has no page 3"},
+      {"tab Totals", "the notebook has no page \"Totals\""},
+      {"gridkey 1 F13", "unknown key \"F13\""},
+      {"expect cell 1 Tot_Tax_Ret_Amount \"1.00\"", "the cell 1 Tot_Tax_Ret_Amount"},
+  };
+  for (const Refusal& r : refusals) {
+    try {
+      Play(r.line);
+      ADD_FAILURE() << r.line;
+    } catch (const ui::input_error& e) {
+      EXPECT_NE(std::string(e.what()).find(r.reason), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace
