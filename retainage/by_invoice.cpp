@@ -282,13 +282,35 @@ short BBIInvoicePage::OnInitDialog() {
   SetText(1030, wklRepTermCode(by_invoice ? "<19F>:" : "<306F>:"));
   SetText(1032, wklRepTermCode("<16F>:"));
   SetText(BBI_INVOICE_WARNING, "Multiple jobs, extras, contract items, or cost codes exist on this invoice.");
-  for (short id : {1032, 1033, 1034}) ShowControl(id, settings_.job_cost);
-  for (short id : {1037, 1036, 1035}) ShowControl(id, settings_.contracts);
-  for (short id : {1015, 1041}) ShowControl(id, settings_.tax_retainage);
+  SetText(1041, "Tax Retainage To Bill: ");
+  SetText(1017, "Retainage To Bill:");
+  SetText(1029, "Amount:");
+  SetText(1027, "Date:");
+  AttachEdit(BBI_INVOICE_RETAINAGE_TOTAL);
+  AttachEdit(BBI_INVOICE_TAX_TOTAL);
+  SetTextColour(BBI_INVOICE_WARNING, warning_colour);
+  Layout();
   ShowTotals();
   source_->MoveToTop(0, 1, 0);
   grid_->ShowMultipleMessage();
   return 1;
+}
+
+void BBIInvoicePage::Layout() {
+  for (short id : {1032, 1033, 1034}) ShowControl(id, settings_.job_cost);
+  for (short id : {1037, 1036, 1035}) ShowControl(id, settings_.contracts);
+  for (short id : {1015, 1041}) ShowControl(id, settings_.tax_retainage);
+  std::vector<Row> rows;
+  rows.push_back({{BBI_INVOICE_WARNING, 300}});
+  Row totals{{0, 0}};
+  if (settings_.tax_retainage) totals.insert(totals.end(), {{1041, 75}, {1015, 60}, {0, 9}});
+  totals.insert(totals.end(), {{1017, 65}, {1014, 60}});
+  rows.push_back(totals);
+  rows.push_back({{1040, 75}, {1039, 60}, {0, 15}, {1038, 175}});
+  if (settings_.contracts) rows.push_back({{1037, 75}, {1036, 60}, {0, 15}, {1035, 175}});
+  if (settings_.job_cost) rows.push_back({{1032, 75}, {1033, 60}, {0, 15}, {1034, 175}});
+  rows.push_back({{1030, 75}, {1031, 60}, {0, 0}, {1029, 30}, {1028, 60}, {0, 42}, {1027, 30}, {1026, 60}});
+  SetLayout(std::move(rows));
 }
 
 // Invoice grid.
@@ -570,6 +592,12 @@ void BBIDistributionPage::LoadInvoice(const qvdmQVDataMemDataSource& invoices) {
     SetText(1049, wklRepTermCode("<15F>:"));
     SetText(1048, wklRepTermCode("<16F>:"));
     SetText(1047, wklRepTermCode(by_invoice ? "<306F>:" : "<19F>:"));
+    SetText(1016, "Tax Retainage To Bill: ");
+    SetText(1019, "Retainage To Bill:");
+    SetText(1046, "Amount:");
+    SetText(1045, "Date:");
+    AttachEdit(BBI_DISTRIBUTION_RETAINAGE_TOTAL);
+    AttachEdit(BBI_DISTRIBUTION_TAX_TOTAL);
     details_created_ = true;
   }
   Layout();
@@ -579,9 +607,23 @@ void BBIDistributionPage::LoadInvoice(const qvdmQVDataMemDataSource& invoices) {
 }
 
 void BBIDistributionPage::Layout() {
-  for (short id : {1051, 1008, 1056}) ShowControl(id, Settings().contracts);
-  for (short id : {1050, 1011, 1055, 1049, 1009, 1054, 1048, 1013, 1053}) ShowControl(id, Settings().job_cost);
-  for (short id : {1052, 1016}) ShowControl(id, Settings().tax_retainage);
+  const BBISettings& s = Settings();
+  for (short id : {1051, 1008, 1056}) ShowControl(id, s.contracts);
+  for (short id : {1050, 1011, 1055, 1049, 1009, 1054, 1048, 1013, 1053}) ShowControl(id, s.job_cost);
+  for (short id : {1052, 1016}) ShowControl(id, s.tax_retainage);
+  std::vector<Row> rows;
+  Row totals{{0, 0}};
+  if (s.tax_retainage) totals.insert(totals.end(), {{1016, 75}, {1052, 60}, {0, 9}});
+  totals.insert(totals.end(), {{1019, 65}, {1018, 60}});
+  rows.push_back(totals);
+  if (s.contracts) rows.push_back({{1051, 75}, {1008, 60}, {0, 15}, {1056, 175}});
+  if (s.job_cost) {
+    rows.push_back({{1048, 75}, {1013, 60}, {0, 15}, {1053, 175}});
+    rows.push_back({{1049, 75}, {1009, 60}, {0, 15}, {1054, 175}});
+    rows.push_back({{1050, 75}, {1011, 60}, {0, 15}, {1055, 175}});
+  }
+  rows.push_back({{1047, 75}, {1012, 60}, {0, 0}, {1046, 30}, {1010, 60}, {0, 42}, {1045, 30}, {1044, 60}});
+  SetLayout(std::move(rows));
 }
 
 void BBIDistributionPage::ShowTotals() {

@@ -74,8 +74,11 @@ class BBIInvoicePage : public qvdmNBDialog {
   short OnInitDialog();
   // The totals in 1014 and 1015.
   void ShowTotals();
+  // Shows the detail rows the interfaces and settings ask for, hides the others.
+  void Layout();
 
   double retainage_total = 0, tax_total = 0;
+  long warning_colour = 255;  // of the warning line: red
 
   qvdmQVDataMemDataSource* Source() const { return source_.get(); }
   BBIInvoiceGrid* InvoiceGrid() const { return grid_.get(); }

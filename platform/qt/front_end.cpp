@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/qt/dm_view.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/painted.h"
 #include "platform/qt/panel_view.h"
@@ -138,6 +139,8 @@ void FrontEnd::WindowOpened(const ui::Window& window) {
   if (window.kind == ui::WindowKind::MessageBox) {
     if (main_) main_->ShowBehindBox();
     views_[window.handle] = new MessageBoxView(*this, window);
+  } else if (window.notebook) {
+    views_[window.handle] = new NotebookView(*this, window);
   } else {
     views_[window.handle] = new PanelView(*this, window);
   }
@@ -466,6 +469,8 @@ bool FrontEnd::eventFilter(QObject* watched, QEvent* event) {
   }
 
   const auto& key = *static_cast<QKeyEvent*>(event);
+  // Space on a notebook's table is the table's: it becomes a key on the focused row.
+  if (key.key() == Qt::Key_Space && dynamic_cast<NotebookView*>(view)) return false;
   const Qt::KeyboardModifiers modifiers = key.modifiers();
   const short code = KeyCode(key);
   std::vector<ui::InputEvent> actions;

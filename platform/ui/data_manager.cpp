@@ -173,6 +173,7 @@ qvdmGridWnd::qvdmGridWnd(short id, const qvdmGridAttribs& attribs, qvdmQVDataMem
 
 qvdmGridWnd::~qvdmGridWnd() {
   if (source_) source_->RemoveObserver(this);
+  for (qvdmObserver* o : std::vector<qvdmObserver*>(observers_)) o->Gone(this);
 }
 
 void qvdmGridWnd::AddColumn(const std::string& source_column, qvdmGridColAttribs attribs,
@@ -285,7 +286,10 @@ void qvdmGridWnd::Notify() {
 qvdmNBDialog::qvdmNBDialog(qvdmNotebook* notebook, short resource_id, short help_major)
     : notebook_(notebook), resource_id_(resource_id), help_major_(help_major) {}
 
-void qvdmNBDialog::SetText(short id, std::string text) { texts_[id] = std::move(text); }
+void qvdmNBDialog::SetText(short id, std::string text) {
+  texts_[id] = std::move(text);
+  if (notebook_) notebook_->PageChanged();
+}
 
 std::string qvdmNBDialog::Text(short id) const {
   if (const auto bound = bound_.find(id); bound != bound_.end()) return bound->second->Text();
@@ -293,11 +297,19 @@ std::string qvdmNBDialog::Text(short id) const {
   return it == texts_.end() ? "" : it->second;
 }
 
-void qvdmNBDialog::ShowControl(short id, bool shown) { shown_[id] = shown; }
+void qvdmNBDialog::ShowControl(short id, bool shown) {
+  shown_[id] = shown;
+  if (notebook_) notebook_->PageChanged();
+}
 
 bool qvdmNBDialog::ControlShown(short id) const {
   const auto it = shown_.find(id);
   return it == shown_.end() || it->second;
+}
+
+long qvdmNBDialog::TextColour(short id) const {
+  const auto it = colours_.find(id);
+  return it == colours_.end() ? -1 : it->second;
 }
 
 void qvdmNBDialog::Bind(short id, std::unique_ptr<qvdmDEXProxy> proxy) { bound_[id] = std::move(proxy); }
@@ -340,6 +352,7 @@ const std::vector<qvdmNotebook*>& qvdmNotebook::ShownNotebooks() { return shown_
 
 qvdmNotebook::~qvdmNotebook() {
   std::erase(shown_notebooks(), this);
+  for (qvdmObserver* o : std::vector<qvdmObserver*>(observers_)) o->Gone(this);
   // A window that outlives its notebook shows none.
   for (short handle : ui::Desktop::Get().Order())
     if (ui::WindowRecord* w = ui::Desktop::Get().Require(handle); w && w->notebook == this) {

@@ -55,6 +55,8 @@ class qvdmObserver {
  public:
   virtual ~qvdmObserver() = default;
   virtual void Changed() = 0;
+  // A grid or notebook observed is being destroyed.
+  virtual void Gone(const void* /*what*/) {}
 };
 
 enum : short {
@@ -321,6 +323,22 @@ class qvdmNBDialog {
   bool ControlShown(short id) const;
   // An edit line bound to a column: it shows the focused row's cell.
   void Bind(short id, std::unique_ptr<qvdmDEXProxy> proxy);
+  // An edit box on a control (a read-only total): shown as an edit, not as a label.
+  void AttachEdit(short id) { edits_[id] = true; }
+  bool IsEdit(short id) const { return edits_.count(id) != 0 || bound_.count(id) != 0; }
+  // The colour of a control's text (0x00BBGGRR), -1 the page's own.
+  void SetTextColour(short id, long colour) { colours_[id] = colour; }
+  long TextColour(short id) const;
+
+  // The page's layout below its grid: rows from the top, each of controls from the left. A
+  // place of id 0 is a gap of its width, or with width 0 the room that pushes the rest right.
+  struct Place {
+    short id = 0;
+    short width = 0;  // dialog units
+  };
+  using Row = std::vector<Place>;
+  void SetLayout(std::vector<Row> rows) { layout_ = std::move(rows); }
+  const std::vector<Row>& LayoutRows() const { return layout_; }
   // The grid the page holds (null none).
   virtual qvdmGridWnd* Grid() const = 0;
 
@@ -330,6 +348,9 @@ class qvdmNBDialog {
   std::map<short, std::string> texts_;
   std::map<short, bool> shown_;
   std::map<short, std::unique_ptr<qvdmDEXProxy>> bound_;
+  std::map<short, bool> edits_;
+  std::map<short, long> colours_;
+  std::vector<Row> layout_;
 };
 
 // Manages one page of a notebook: its title.
@@ -370,6 +391,8 @@ class qvdmNotebook {
   qvdmGridWnd* CurrentGrid() const;
   void AddObserver(qvdmObserver* observer) { observers_.push_back(observer); }
   void RemoveObserver(qvdmObserver* observer);
+  // A page's controls changed: the observers draw them again.
+  void PageChanged() { Notify(); }
 
  private:
   void Notify();
