@@ -21,6 +21,9 @@ namespace dist {
 enum : int { BBI_DISTRIBUTION_COLUMNS(BBI_COLUMN_ENUM) Count };
 #undef BBI_COLUMN_ENUM
 }  // namespace dist
+// put_amounts and put_key rely on one order of these columns in both rows.
+static_assert(inv::Tax_Ret_Amount_To_Bill - inv::Tot_Ret_Amount == dist::Tax_Ret_Amount_To_Bill - dist::Tot_Ret_Amount);
+static_assert(inv::Rdseq - inv::Customer == 5 && dist::Rdseq - dist::Customer == 5);
 
 constexpr const char* kNoDistributions = "No Distributions To Bill.";
 constexpr const char* kOverAvailable = "Distributions to Bill is greater then the total Invoice Amount to Bill.";
@@ -132,6 +135,25 @@ qvdmRow prototype_row(const std::vector<std::unique_ptr<qvData>>& prototypes) {
   return row;
 }
 
+// The eight amount cells both kinds of row hold in one order, from the total retainage on:
+// held, billed, available and to bill, for retainage and then for tax retainage.
+void put_amounts(qvdmRow& row, int first, const arRetainageItem& sum) {
+  const double amounts[] = {sum.held,     sum.billed,     sum.held - sum.billed,         sum.to_bill,
+                            sum.tax_held, sum.tax_billed, sum.tax_held - sum.tax_billed, sum.tax_to_bill};
+  for (double cents : amounts) row[static_cast<size_t>(first++)] = qvdmMakeCell(qvCurrency(cents));
+}
+
+// The six key cells both kinds of row hold in one order, from the customer on.
+void put_key(qvdmRow& row, int first, const arRetainageItem& i) {
+  const size_t at = static_cast<size_t>(first);
+  row[at] = qvdmMakeCell(qvAlpha(trimmed(i.customer)));
+  row[at + 1] = qvdmMakeCell(qvNum<short>(i.status_type));
+  row[at + 2] = qvdmMakeCell(qvDate(i.status_date));
+  row[at + 3] = qvdmMakeCell(qvNum<short>(i.status_sequence));
+  row[at + 4] = qvdmMakeCell(qvNum<short>(i.activity_sequence));
+  row[at + 5] = qvdmMakeCell(qvNum<short>(i.distribution_sequence));
+}
+
 // A grid column: title (terms replaced), width, the data-source column, the control's id and
 // help id, whether it is a check box.
 struct ColumnSpec {
@@ -225,20 +247,8 @@ int BBIInvoicePage::FillRows() {
       row[inv::CheckBox] = qvdmMakeCell(qvBool(nonzero(sum.to_bill) || nonzero(sum.tax_to_bill)));
       row[inv::Invoice] = qvdmMakeCell(qvAlpha(last.item.invoice));
       row[inv::Draw] = qvdmMakeCell(qvAlpha(last.item.draw));
-      row[inv::Tot_Ret_Amount] = qvdmMakeCell(qvCurrency(sum.held));
-      row[inv::Ret_Billed_To_Date] = qvdmMakeCell(qvCurrency(sum.billed));
-      row[inv::Ret_Avail_To_Bill] = qvdmMakeCell(qvCurrency(sum.held - sum.billed));
-      row[inv::Ret_Amount_To_Bill] = qvdmMakeCell(qvCurrency(sum.to_bill));
-      row[inv::Tot_Tax_Ret_Amount] = qvdmMakeCell(qvCurrency(sum.tax_held));
-      row[inv::Tax_Ret_Billed_To_Date] = qvdmMakeCell(qvCurrency(sum.tax_billed));
-      row[inv::Tax_Ret_Avail_To_Bill] = qvdmMakeCell(qvCurrency(sum.tax_held - sum.tax_billed));
-      row[inv::Tax_Ret_Amount_To_Bill] = qvdmMakeCell(qvCurrency(sum.tax_to_bill));
-      row[inv::Customer] = qvdmMakeCell(qvAlpha(trimmed(last.item.customer)));
-      row[inv::Rstype] = qvdmMakeCell(qvNum<short>(last.item.status_type));
-      row[inv::Rdate] = qvdmMakeCell(qvDate(last.item.status_date));
-      row[inv::Rsseq] = qvdmMakeCell(qvNum<short>(last.item.status_sequence));
-      row[inv::Raseq] = qvdmMakeCell(qvNum<short>(last.item.activity_sequence));
-      row[inv::Rdseq] = qvdmMakeCell(qvNum<short>(last.item.distribution_sequence));
+      put_amounts(row, inv::Tot_Ret_Amount, sum);
+      put_key(row, inv::Customer, last.item);
       row[inv::Contract] = qvdmMakeCell(qvAlpha(last.item.contract));
       row[inv::Job] = qvdmMakeCell(qvAlpha(job));
       row[inv::InvoiceAmt] = qvdmMakeCell(qvCurrency(last.invoice_amount));
@@ -537,20 +547,8 @@ void BBIDistributionPage::FillRows(const qvdmQVDataMemDataSource& invoices) {
       row[dist::Phase] = qvdmMakeCell(qvAlpha(f.item.cost_code));
       row[dist::Invoice] = qvdmMakeCell(qvAlpha(f.item.invoice));
       row[dist::Draw] = qvdmMakeCell(qvAlpha(f.item.draw));
-      row[dist::Tot_Ret_Amount] = qvdmMakeCell(qvCurrency(sum.held));
-      row[dist::Ret_Billed_To_Date] = qvdmMakeCell(qvCurrency(sum.billed));
-      row[dist::Ret_Avail_To_Bill] = qvdmMakeCell(qvCurrency(sum.held - sum.billed));
-      row[dist::Ret_Amount_To_Bill] = qvdmMakeCell(qvCurrency(sum.to_bill));
-      row[dist::Tot_Tax_Ret_Amount] = qvdmMakeCell(qvCurrency(sum.tax_held));
-      row[dist::Tax_Ret_Billed_To_Date] = qvdmMakeCell(qvCurrency(sum.tax_billed));
-      row[dist::Tax_Ret_Avail_To_Bill] = qvdmMakeCell(qvCurrency(sum.tax_held - sum.tax_billed));
-      row[dist::Tax_Ret_Amount_To_Bill] = qvdmMakeCell(qvCurrency(sum.tax_to_bill));
-      row[dist::Customer] = qvdmMakeCell(qvAlpha(trimmed(f.item.customer)));
-      row[dist::Rstype] = qvdmMakeCell(qvNum<short>(f.item.status_type));
-      row[dist::Rdate] = qvdmMakeCell(qvDate(f.item.status_date));
-      row[dist::Rsseq] = qvdmMakeCell(qvNum<short>(f.item.status_sequence));
-      row[dist::Raseq] = qvdmMakeCell(qvNum<short>(f.item.activity_sequence));
-      row[dist::Rdseq] = qvdmMakeCell(qvNum<short>(f.item.distribution_sequence));
+      put_amounts(row, dist::Tot_Ret_Amount, sum);
+      put_key(row, dist::Customer, f.item);
       row[dist::JobDesc] = qvdmMakeCell(qvAlpha(f.job_description));
       row[dist::ContractDesc] = qvdmMakeCell(qvAlpha(f.contract_description));
       row[dist::CustDesc] = qvdmMakeCell(qvAlpha(f.customer_name));
