@@ -10,6 +10,8 @@
 #include "platform/text/format.h"
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/model.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -802,4 +804,94 @@ short BBINoteBook::OnPageChanging(int current) {
   invoices_->tax_total += tax;
   invoices_->ShowTotals();
   return 0;
+}
+
+// Main window.
+
+BBIMainWindow::BBIMainWindow(ItemList* items, arActivityInfo* context, ContractInterface* contracts)
+    : items_(items), context_(context), contracts_(contracts) {}
+
+BBIMainWindow::~BBIMainWindow() { Close(); }
+
+std::unique_ptr<ItemList> BBIMainWindow::RebuildItemList() const {
+  auto list = std::make_unique<ItemList>(context_, contracts_);
+  list->tax_retainage_tracked = tax_retainage != 0;
+  list->Build(customer, contract, contract_item, job, extra, cost_code);
+  return list;
+}
+
+bool BBIMainWindow::OnInitDialog() {
+  backup_ = std::make_unique<ItemList>(context_, contracts_);
+  if (items_->items.empty()) {
+    items_->tax_retainage_tracked = tax_retainage != 0;
+    if (!items_->Build(customer, contract, contract_item, job, extra, cost_code)) return false;
+  } else {
+    backup_->items = items_->items;
+  }
+  notebook_ = std::make_unique<BBINoteBook>(items_, BBISettings::Current(tax_retainage != 0, order));
+  notebook_->Create();
+  window_ = qvdmOpenNotebookWindow(0, "Select <306PI>", &notebook_->Notebook(), Procedure, this);
+  const std::pair<short, const char*> buttons[] = {{1, "~OK"},         {2, "~Cancel"},     {5, "Date ~Filter"},
+                                                   {1018, "~Amount"},  {6, "~Select All"}, {3, "~Deselect All"},
+                                                   {9, "~Help"}};
+  for (const auto& [number, caption] : buttons) xw_draw_button(window_, number, caption, 0, 0, 0);
+  xw_disable_button(window_, 5);
+  xw_disable_button(window_, 1018);
+  if (notebook_->InvoicePage().Source()->RowCount() == 0) {
+    plain_box(kNoDistributions);
+    return false;
+  }
+  return true;
+}
+
+short BBIMainWindow::DoModal() {
+  if (!OnInitDialog()) {
+    OnCancel();
+    return 2;
+  }
+  for (;;) {
+    short button = 0;
+    const short read = xw_rd_panel(window_, &button);
+    if (read == XW_READ_BUTTON && button == 1) {
+      OnOK();
+      return 1;
+    }
+    if (read != XW_READ_BUTTON || button == 2 || !ui::FindWindow(window_)) {
+      OnCancel();
+      return 2;
+    }
+    if (button == 6 || button == 3) SelectAll(button == 6);
+  }
+}
+
+void BBIMainWindow::SelectAll(bool select) {
+  if (notebook_->Notebook().CurrentPage() == 1) {
+    BBIDistributionGrid* grid = notebook_->DistributionPage().DistributionGrid();
+    if (grid) select ? grid->SelectAll() : grid->DeselectAll();
+    return;
+  }
+  BBIInvoiceGrid& grid = *notebook_->InvoicePage().InvoiceGrid();
+  grid.Window().LockDrawing();
+  select ? grid.SelectAll() : grid.DeselectAll();
+  grid.Window().UnlockDrawing();
+  grid.Window().Refetch();
+}
+
+void BBIMainWindow::OnOK() { Close(); }
+
+void BBIMainWindow::OnCancel() {
+  if (backup_) items_->items = backup_->items;
+  Close();
+}
+
+void BBIMainWindow::Close() {
+  if (window_ && ui::FindWindow(window_)) xw_cls_window(window_);
+  window_ = 0;
+  notebook_.reset();
+  backup_.reset();
+}
+
+short BBIMainWindow::Procedure(short, short message, short, short, short id, long, long) {
+  // Help has nothing to show yet; the other buttons end the panel read.
+  return message == XW_MSG_BUTTON && id == 9 ? 0 : 1;
 }

@@ -216,6 +216,44 @@ class BBINoteBook {
   std::unique_ptr<BBIDistributionPage> distributions_;
 };
 
+// The modal window of the notebook. Every showing works on the item list; Cancel puts the list
+// back as it was when the window opened (a first showing builds the list, and Cancel leaves it
+// empty). Buttons: OK 1, Cancel 2, Select All 6 and Deselect All 3 on the current page, Help 9;
+// Date Filter 5 and Amount 1018 are drawn disabled.
+class BBIMainWindow {
+ public:
+  BBIMainWindow(ItemList* items, arActivityInfo* context, ContractInterface* contracts);
+  ~BBIMainWindow();
+  BBIMainWindow(const BBIMainWindow&) = delete;
+  BBIMainWindow& operator=(const BBIMainWindow&) = delete;
+
+  // Shows the window until OK (answers 1) or Cancel (2).
+  short DoModal();
+  // A new list built with the selection values; the caller owns it.
+  std::unique_ptr<ItemList> RebuildItemList() const;
+  BBINoteBook* NoteBook() const { return notebook_.get(); }
+
+  // The criteria the list is built with, set while the list is empty.
+  std::string customer, contract, contract_item, job, extra, cost_code;
+  int tax_retainage = 1;
+  short order = 1;
+
+ private:
+  static short Procedure(short window, short message, short field, short type, short id, long a5, long a6);
+  bool OnInitDialog();
+  void OnOK();
+  void OnCancel();
+  void SelectAll(bool select);
+  void Close();
+
+  ItemList* items_;
+  arActivityInfo* context_;
+  ContractInterface* contracts_;
+  std::unique_ptr<ItemList> backup_;
+  std::unique_ptr<BBINoteBook> notebook_;
+  short window_ = 0;
+};
+
 // Whether an amount lies between zero and what is available, on the side of zero the available
 // amount is on (cents, rounded).
 bool bbi_within_available(double amount, double available);

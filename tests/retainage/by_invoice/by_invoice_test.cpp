@@ -470,4 +470,47 @@ expect control 1014 "1,000.00"
   }
 }
 
+TEST_F(ByInvoice, CancelPutsTheItemsBackAsTheyWereWhenTheWindowOpened) {
+  struct Case {
+    const char* name;
+    const char* script;
+    short result;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"Select All, then Cancel", "button \"Select All\"\nexpect cell 2 CheckBox true\nbutton Cancel", 2, true},
+      {"Deselect All on distributions, then Escape", "tab 2\nbutton \"Deselect All\"\nexpect control 1018 \"0.00\"\nkey Escape", 2,
+       true},
+      {"a tick, then OK", "tick 2\nexpect control 1014 \"150.00\"\nbutton OK", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_.items.clear();
+    for (const It& it : std::vector<It>{{1, 1, 100, 0, 0, 0, "", "", 100, 0, true}, {2, 1, 50}, {2, 2, 30}})
+      list_.items.push_back(make(it));
+    const std::vector<Items> before = list_.items;
+    BBIMainWindow window(&list_, nullptr, nullptr);
+    ui::Script script("test", c.script);
+    ui::SetInput(&script);
+    const short result = window.DoModal();
+    ui::SetInput(nullptr);
+    EXPECT_EQ(result, c.result);
+    EXPECT_TRUE(script.Finished());
+    bool same = list_.items.size() == before.size();
+    for (size_t k = 0; same && k < before.size(); ++k)
+      same = Item(k).to_bill == before[k].item.to_bill && Item(k).tax_to_bill == before[k].item.tax_to_bill &&
+             Item(k).selected == before[k].item.selected;
+    EXPECT_EQ(same, c.restored);
+    EXPECT_EQ(Item(1).selected, !c.restored);
+  }
+}
+
+TEST_F(ByInvoice, AFirstShowingWhoseListCannotBeBuiltEndsAsCancel) {
+  BBIMainWindow window(&list_, nullptr, nullptr);
+  window.customer = "ACME";
+  EXPECT_EQ(window.DoModal(), 2);
+  EXPECT_TRUE(list_.items.empty());
+  EXPECT_EQ(window.NoteBook(), nullptr);
+}
+
 }  // namespace
