@@ -481,7 +481,7 @@ TEST_F(ByInvoice, CancelPutsTheItemsBackAsTheyWereWhenTheWindowOpened) {
       {"Select All, then Cancel", "button \"Select All\"\nexpect cell 2 CheckBox true\nbutton Cancel", 2, true},
       {"Deselect All on distributions, then Escape", "tab 2\nbutton \"Deselect All\"\nexpect control 1018 \"0.00\"\nkey Escape", 2,
        true},
-      {"a tick, then OK", "tick 2\nexpect control 1014 \"150.00\"\nbutton OK", 1, false},
+      {"a tick, then OK", "tick 2\nexpect control 1014 \"180.00\"\nbutton OK", 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
