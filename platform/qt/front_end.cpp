@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "platform/qt/dialog_view.h"
+#include "platform/qt/dm_view.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/painted.h"
 #include "platform/qt/panel_view.h"
@@ -142,6 +143,8 @@ void FrontEnd::WindowOpened(const ui::Window& window) {
   } else if (const qvDialogResource* dialog = qv_dialog_of_window(window.handle)) {
     // A dialog of a dialog resource: its controls at their dialog-unit places.
     views_[window.handle] = new DialogView(*this, window, *dialog);
+  } else if (window.notebook) {
+    views_[window.handle] = new NotebookView(*this, window);
   } else {
     views_[window.handle] = new PanelView(*this, window);
   }
@@ -470,6 +473,8 @@ bool FrontEnd::eventFilter(QObject* watched, QEvent* event) {
   }
 
   const auto& key = *static_cast<QKeyEvent*>(event);
+  // Space on a notebook's table is the table's: it becomes a key on the focused row.
+  if (key.key() == Qt::Key_Space && dynamic_cast<NotebookView*>(view)) return false;
   const Qt::KeyboardModifiers modifiers = key.modifiers();
   const short code = KeyCode(key);
   std::vector<ui::InputEvent> actions;

@@ -437,6 +437,10 @@ std::string Desktop::DeliverToWindow(WindowRecord& win, const InputEvent& event)
       return MoveCursor(h, event.field);
     case Kind::Key:
       return DeliverKey(win, event.number);
+    case Kind::Tab:
+    case Kind::GridClick:
+    case Kind::GridKey:
+      return DeliverToNotebook(win, event);
     case Kind::Button:
       return PressButton(h, event.number);
     case Kind::Close:

@@ -233,6 +233,9 @@ void AddFolder(const std::string& folder);
 // Moves a line of a list editor's list (false when the field is no list editor's).
 bool MoveEditorLine(short window, short field, short line, short to);
 
+// A tab, click or key for the notebook of a window (platform/ui/data_manager.h): "" or why not.
+std::string DeliverToNotebook(WindowRecord& window, const InputEvent& event);
+
 // Each part of the model forgets its state (ui::Reset).
 void ResetScreenFiles();
 void ResetMenus();

@@ -16,6 +16,8 @@
 #include "platform/base/value.h"
 #include "platform/ui/window.h"
 
+class qvdmNotebook;  // platform/ui/data_manager.h
+
 namespace ui {
 
 struct ListLine {
@@ -121,6 +123,9 @@ struct Window {
   // A file dialog (xw_file_dialog): the user gives a path, a front end may ask with its own.
   bool file_dialog = false;
   bool file_dialog_save = false;  // it asks for a file to write
+  // A window that shows a notebook of data-manager controls (platform/ui/data_manager.h): its
+  // tabs, grids and page controls; null for other windows.
+  ::qvdmNotebook* notebook = nullptr;
 
   const Field* FindField(short number) const;
   const Button* FindButton(short number) const;
@@ -150,6 +155,10 @@ struct InputEvent {
     Resize,   // window, number rows, field columns: the user resized the window
     Page,     // window, number: the user shows that page of a record-setup window
     Icon,     // window, number: the user clicks the icon of that handle
+    // The notebook of the window (platform/ui/data_manager.h): a tab, a grid cell, a key on a row.
+    Tab,        // window, number: show that page (from 1)
+    GridClick,  // window, number: the row (from 1), text: the grid column's data-source column
+    GridKey,    // window, number: the row (from 1), text: the key ("Space", "Shift+Space")
   };
   Kind kind = Kind::Key;
   short window = 0;

@@ -10,6 +10,7 @@
 #include "platform/base/date.h"
 #include "platform/base/money.h"
 #include "platform/io/io.h"
+#include "platform/ui/data_manager.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
@@ -405,6 +406,65 @@ Events GiveFile(const Words& w) {
   return {type, Event(Kind::Button, 3)};
 }
 
+// The notebook of the input window: tabs, and rows, cells and keys of the current page's grid.
+const qvdmNotebook& NotebookInHand() {
+  const WindowRecord& win = TakingInput();
+  if (!win.notebook) Refuse(WindowName(win) + " shows no notebook");
+  return *win.notebook;
+}
+
+const qvdmGridWnd& GridInHand() {
+  const qvdmNotebook& notebook = NotebookInHand();
+  if (!notebook.CurrentGrid()) Refuse("the page " + Quote(notebook.PageAt(notebook.CurrentPage()).Title()) + " shows no grid");
+  return *notebook.CurrentGrid();
+}
+
+// A page by number, or by its title.
+short TabOf(const Token& t) {
+  const qvdmNotebook& notebook = NotebookInHand();
+  if (IsNumber(t)) return Number(t);
+  for (int p = 0; p < notebook.PageCount(); ++p)
+    if (Lower(PlainCaption(notebook.PageAt(p).Title())) == Lower(PlainCaption(t.text))) return static_cast<short>(p + 1);
+  Refuse("the notebook has no page " + Quote(t.text));
+}
+
+short RowOf(const Token& t) {
+  if (!IsNumber(t)) Refuse("a grid row is given by its number");
+  return Number(t);
+}
+
+InputEvent GridEvent(Kind kind, const Token& row, std::string text) {
+  InputEvent e = Event(kind, RowOf(row));
+  e.text = std::move(text);
+  return e;
+}
+
+Events ShowTab(const Words& w) { return {Event(Kind::Tab, TabOf(w[1]))}; }
+
+// tick ROW: a click on the row's check box.
+Events Tick(const Words& w) {
+  for (const qvdmGridWnd::Column& c : GridInHand().Columns())
+    if (c.control->kind() == qvdmControl::Kind::CheckBox) return {GridEvent(Kind::GridClick, w[1], c.proxy.Column())};
+  Refuse("the grid has no check box");
+}
+
+// click ROW COLUMN: a click on a cell, the column named by its data-source column.
+Events ClickCell(const Words& w) {
+  GridInHand();
+  return {GridEvent(Kind::GridClick, w[1], w[2].text)};
+}
+
+// gridkey ROW KEY...: keys pressed on a row.
+Events GridKeys(const Words& w) {
+  GridInHand();
+  Events events;
+  for (size_t i = 2; i < w.size(); ++i) {
+    if (!qvdmParseKey(w[i].text)) Refuse("unknown key " + Quote(w[i].text));
+    events.push_back(GridEvent(Kind::GridKey, w[1], w[i].text));
+  }
+  return events;
+}
+
 Events Select(const Words& w) { return ChooseLine(w, Kind::Select); }
 Events Toggle(const Words& w) { return ChooseLine(w, Kind::Toggle); }
 
@@ -434,6 +494,10 @@ const Verb kVerbs[] = {
     {"page", 1, 1, Page},
     {"icon", 1, 2, ClickIcon},
     {"file", 1, 1, GiveFile},
+    {"tab", 1, 1, ShowTab},
+    {"tick", 1, 1, Tick},
+    {"click", 2, 2, ClickCell},
+    {"gridkey", 2, -1, GridKeys},
     {kExpect, 1, -1, nullptr},
 };
 
@@ -743,6 +807,45 @@ void ExpectHelp(const Words& w) {
   Same(std::to_string(qv_control_help_id(TakingInput().handle, Number(w[2]))), w[3].text, "the help id of control " + w[2].text);
 }
 
+// expect tab PAGE: the notebook shows that page (number or title).
+void ExpectTab(const Words& w) {
+  const qvdmNotebook& notebook = NotebookInHand();
+  const short page = TabOf(w[2]);
+  if (notebook.CurrentPage() + 1 != page)
+    Refuse("expected page " + w[2].text + ", found " + Quote(notebook.PageAt(notebook.CurrentPage()).Title()));
+}
+
+// expect cell ROW COLUMN TEXT: what the grid shows in the cell (the column by its data-source name).
+void ExpectCell(const Words& w) {
+  const qvdmGridWnd& grid = GridInHand();
+  const short row = RowOf(w[2]);
+  const int column = grid.ColumnOf(w[3].text);
+  if (column < 0) Refuse("the grid shows no column " + w[3].text);
+  if (row < 1 || row > static_cast<short>(grid.ShownRows().size())) Refuse("the grid shows no row " + w[2].text);
+  Same(grid.ShownRows()[static_cast<size_t>(row - 1)][static_cast<size_t>(column)], w[4].text,
+       "the cell " + w[2].text + " " + w[3].text);
+}
+
+// expect rows COUNT: the rows the grid shows.
+void ExpectRows(const Words& w) {
+  const size_t rows = GridInHand().ShownRows().size();
+  if (!IsNumber(w[2]) || rows != static_cast<size_t>(Number(w[2])))
+    Refuse("expected " + w[2].text + " rows, found " + std::to_string(rows));
+}
+
+// expect control ID TEXT [shown|hidden]: a control of the current page (a total, a detail line).
+void ExpectControl(const Words& w) {
+  const qvdmNotebook& notebook = NotebookInHand();
+  const qvdmNBDialog* page = notebook.PageAt(notebook.CurrentPage()).Page();
+  if (!IsNumber(w[2])) Refuse("a control is given by its id");
+  Same(page->Text(Number(w[2])), w[3].text, "control " + w[2].text);
+  if (w.size() > 4) {
+    const std::string s = Lower(w[4].text);
+    if (s != "shown" && s != "hidden") Refuse("unknown control state " + Quote(w[4].text));
+    if (page->ControlShown(Number(w[2])) != (s == "shown")) Refuse("control " + w[2].text + " is not " + s);
+  }
+}
+
 // The assertions: the least words after their name and the function, given the whole line.
 struct Check {
   std::string_view name;
@@ -774,6 +877,12 @@ const Check kChecks[] = {
     {"help", 2, ExpectHelp},
     {"hidden", 1, ExpectHidden},
     {"shown", 1, ExpectHidden},
+}
+
+    {"tab", 1, ExpectTab},
+    {"cell", 3, ExpectCell},
+    {"rows", 1, ExpectRows},
+    {"control", 2, ExpectControl},
 };
 
 const Check* FindCheck(const std::string& name) {

@@ -99,6 +99,9 @@ void Transcript::InputTaken(const InputEvent& e) {
     case Kind::Resize: out_ << "resize " << e.window << ' ' << e.number << ' ' << e.field; break;
     case Kind::Page: out_ << "page " << e.window << ' ' << e.number; break;
     case Kind::Icon: out_ << "icon " << e.window << ' ' << e.number; break;
+    case Kind::Tab: out_ << "tab " << e.window << ' ' << e.number; break;
+    case Kind::GridClick: out_ << "click " << e.window << ' ' << e.number << ' ' << e.text; break;
+    case Kind::GridKey: out_ << "gridkey " << e.window << ' ' << e.number << ' ' << QuoteText(e.text); break;
   }
   out_ << '\n';
 }

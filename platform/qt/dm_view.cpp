@@ -1,0 +1,281 @@
+#include "platform/qt/dm_view.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace qtui {
+
+namespace {
+
+QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The table columns a grid draws: its columns the user did not hide.
+std::vector<int> DrawnColumns(const qvdmGridWnd& grid) {
+  std::vector<int> drawn;
+  for (size_t c = 0; c < grid.Columns().size(); ++c)
+    if (!grid.Columns()[c].attribs.hidden) drawn.push_back(static_cast<int>(c));
+  return drawn;
+}
+
+}  // namespace
+
+NotebookView::NotebookView(FrontEnd& front, const ui::Window& window)
+    : WindowView(front, window.handle), notebook_(window.notebook), tabs_(new QTabWidget(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_, 1);
+  buttons_layout_ = new QHBoxLayout;
+  buttons_layout_->addStretch(1);
+  layout->addLayout(buttons_layout_);
+  // A tab is asked for: the model decides whether the page changes.
+  connect(tabs_->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+    if (index >= 0 && !syncing_) front_.Act({ui::InputEvent::Kind::Tab, handle_, 0, static_cast<short>(index + 1), {}});
+  });
+  const QSize unit = DialogUnit();
+  setMinimumSize(QVDM_NOTEBOOK_MIN_WIDTH * unit.width(), QVDM_NOTEBOOK_MIN_HEIGHT * unit.height());
+  if (notebook_) notebook_->AddObserver(this);
+  Sync();
+}
+
+NotebookView::~NotebookView() {
+  Unwatch();
+  if (notebook_) notebook_->RemoveObserver(this);
+}
+
+QSize NotebookView::DialogUnit() const {
+  const QFontMetrics metrics(font());
+  return QSize(std::max(1, metrics.averageCharWidth() / 4), std::max(1, metrics.height() / 8));
+}
+
+void NotebookView::Watch(qvdmGridWnd* grid) {
+  if (std::find(watched_.begin(), watched_.end(), grid) != watched_.end()) return;
+  grid->AddObserver(this);
+  watched_.push_back(grid);
+}
+
+void NotebookView::Unwatch() {
+  for (qvdmGridWnd* grid : watched_) grid->RemoveObserver(this);
+  watched_.clear();
+}
+
+void NotebookView::Gone(const void* what) {
+  std::erase_if(watched_, [&](qvdmGridWnd* grid) { return grid == what; });
+  for (Page& page : pages_)
+    if (page.grid == what) page.grid = nullptr;
+  if (what == notebook_) notebook_ = nullptr;
+}
+
+void NotebookView::Changed() { Sync(); }
+
+QTableWidget* NotebookView::Table(int page) const {
+  return page >= 0 && page < static_cast<int>(pages_.size()) ? pages_[static_cast<size_t>(page)].table : nullptr;
+}
+
+QWidget* NotebookView::Control(int page, short id) const {
+  if (page < 0 || page >= static_cast<int>(pages_.size())) return nullptr;
+  const auto& widgets = pages_[static_cast<size_t>(page)].widgets;
+  const auto it = widgets.find(id);
+  return it == widgets.end() ? nullptr : it->second;
+}
+
+void NotebookView::Update(const ui::Window& window) {
+  if (window.notebook != notebook_) {
+    Unwatch();
+    if (notebook_) notebook_->RemoveObserver(this);
+    notebook_ = window.notebook;
+    if (notebook_) notebook_->AddObserver(this);
+  }
+  // A dialog frame keeps its size fixed; this window grows with the user's hand, never below
+  // its least size.
+  if (frame && frame->layout()) frame->layout()->setSizeConstraint(QLayout::SetMinimumSize);
+  if (frame) frame->setWindowTitle(Text(window.title));
+  bool same = buttons_.size() == window.buttons.size();
+  for (size_t i = 0; same && i < buttons_.size(); ++i)
+    same = buttons_[i].first.number == window.buttons[i].number && buttons_[i].first.caption == window.buttons[i].caption;
+  if (!same) {
+    for (auto& [model, widget] : buttons_) delete widget;
+    buttons_.clear();
+    for (const ui::Button& b : window.buttons) {
+      auto* button = new QPushButton(Caption(b.caption), this);
+      button->setFocusPolicy(Qt::NoFocus);
+      const QSize unit = DialogUnit();
+      button->setMinimumSize(50 * unit.width(), 14 * unit.height());
+      const short number = b.number;
+      connect(button, &QPushButton::clicked, this,
+              [this, number] { front_.Act({ui::InputEvent::Kind::Button, handle_, 0, number, {}}); });
+      buttons_layout_->addWidget(button);
+      buttons_.emplace_back(b, button);
+    }
+  }
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    buttons_[i].first = window.buttons[i];
+    buttons_[i].second->setEnabled(window.buttons[i].enabled);
+  }
+  Sync();
+}
+
+QWidget* NotebookView::FocusTarget(const ui::Window&) {
+  const int current = tabs_->currentIndex();
+  QTableWidget* table = Table(current);
+  return table ? static_cast<QWidget*>(table) : tabs_;
+}
+
+void NotebookView::Sync() {
+  if (!notebook_) return;
+  syncing_ = true;
+  while (static_cast<int>(pages_.size()) < notebook_->PageCount()) {
+    Page page;
+    page.body = new QWidget;
+    auto* layout = new QVBoxLayout(page.body);
+    page.table = new QTableWidget(page.body);
+    page.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    page.table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    page.table->setSelectionMode(QAbstractItemView::SingleSelection);
+    page.table->verticalHeader()->hide();
+    page.table->installEventFilter(this);
+    const int index = static_cast<int>(pages_.size());
+    connect(page.table, &QTableWidget::cellClicked, this, [this, index](int row, int column) {
+      const Page& p = pages_[static_cast<size_t>(index)];
+      if (syncing_ || !p.grid) return;
+      const std::vector<int> drawn = DrawnColumns(*p.grid);
+      if (column < 0 || column >= static_cast<int>(drawn.size())) return;
+      ui::InputEvent e{ui::InputEvent::Kind::GridClick, handle_, 0, static_cast<short>(row + 1), {}};
+      e.text = p.grid->Columns()[static_cast<size_t>(drawn[static_cast<size_t>(column)])].proxy.Column();
+      front_.Act(e);
+    });
+    layout->addWidget(page.table, 1);
+    page.controls = new QWidget(page.body);
+    new QVBoxLayout(page.controls);
+    page.controls->layout()->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page.controls);
+    tabs_->addTab(page.body, Text(notebook_->PageAt(index).Title()));
+    pages_.push_back(page);
+  }
+  for (int p = 0; p < notebook_->PageCount(); ++p) {
+    Page& page = pages_[static_cast<size_t>(p)];
+    const qvdmNBDialog* dialog = notebook_->PageAt(p).Page();
+    qvdmGridWnd* grid = dialog ? dialog->Grid() : nullptr;
+    if (grid && grid != page.grid) Watch(grid);
+    page.grid = grid;
+    SyncTable(page);
+    if (dialog) SyncControls(page, *dialog);
+  }
+  tabs_->setCurrentIndex(notebook_->CurrentPage());
+  syncing_ = false;
+}
+
+void NotebookView::SyncTable(Page& page) {
+  QTableWidget* table = page.table;
+  if (!page.grid || !page.grid->Shown()) {
+    table->setRowCount(0);
+    table->setColumnCount(0);
+    return;
+  }
+  const qvdmGridWnd& grid = *page.grid;
+  const std::vector<int> drawn = DrawnColumns(grid);
+  const auto& rows = grid.ShownRows();
+  table->setColumnCount(static_cast<int>(drawn.size()));
+  table->setRowCount(static_cast<int>(rows.size()));
+  const QSize unit = DialogUnit();
+  for (size_t t = 0; t < drawn.size(); ++t) {
+    const qvdmGridWnd::Column& column = grid.Columns()[static_cast<size_t>(drawn[t])];
+    table->setHorizontalHeaderItem(static_cast<int>(t), new QTableWidgetItem(Text(column.attribs.title)));
+    table->setColumnWidth(static_cast<int>(t), column.attribs.width * unit.width());
+    const bool check = column.control->kind() == qvdmControl::Kind::CheckBox;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const std::string& text = rows[r][static_cast<size_t>(drawn[t])];
+      QTableWidgetItem* item = table->item(static_cast<int>(r), static_cast<int>(t));
+      if (!item) {
+        item = new QTableWidgetItem;
+        // Shown, never toggled by Qt itself: the model decides the tick.
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        table->setItem(static_cast<int>(r), static_cast<int>(t), item);
+      }
+      if (check) {
+        item->setCheckState(text == "true" ? Qt::Checked : Qt::Unchecked);
+        item->setText(QString());
+      } else {
+        item->setText(Text(text));
+        item->setTextAlignment(column.control->right_aligned ? Qt::AlignRight | Qt::AlignVCenter
+                                                             : Qt::AlignLeft | Qt::AlignVCenter);
+      }
+    }
+  }
+  if (grid.ShownFocus() >= 0 && grid.ShownFocus() < table->rowCount()) {
+    table->setCurrentCell(grid.ShownFocus(), std::max(0, table->currentColumn()));
+    table->selectRow(grid.ShownFocus());
+  }
+}
+
+void NotebookView::SyncControls(Page& page, const qvdmNBDialog& dialog) {
+  if (page.widgets.empty() && !dialog.LayoutRows().empty()) {
+    const QSize unit = DialogUnit();
+    for (const qvdmNBDialog::Row& row : dialog.LayoutRows()) {
+      auto* line = new QHBoxLayout;
+      for (const qvdmNBDialog::Place& place : row) {
+        if (place.id == 0) {
+          if (place.width == 0) line->addStretch(1);
+          else line->addSpacing(place.width * unit.width());
+          continue;
+        }
+        QWidget* widget;
+        if (dialog.IsEdit(place.id)) {
+          auto* edit = new QLineEdit(page.controls);
+          edit->setReadOnly(true);
+          edit->setAlignment(Qt::AlignRight);
+          widget = edit;
+        } else {
+          widget = new QLabel(page.controls);
+        }
+        widget->setFixedWidth(place.width * unit.width());
+        line->addWidget(widget);
+        page.widgets[place.id] = widget;
+      }
+      if (row.empty() || row.back().id != 0 || row.back().width != 0) line->addStretch(1);
+      static_cast<QVBoxLayout*>(page.controls->layout())->addLayout(line);
+    }
+  }
+  for (auto& [id, widget] : page.widgets) {
+    const QString text = Text(dialog.Text(id));
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(text);
+    widget->setVisible(dialog.ControlShown(id));
+    if (const long colour = dialog.TextColour(id); colour >= 0) {
+      QPalette palette = widget->palette();
+      palette.setColor(QPalette::WindowText, QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                                                    static_cast<int>((colour >> 16) & 0xFF)));
+      widget->setPalette(palette);
+    }
+  }
+}
+
+bool NotebookView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    for (size_t p = 0; p < pages_.size(); ++p) {
+      if (watched != pages_[p].table || !pages_[p].grid) continue;
+      if (key->key() != Qt::Key_Space) return false;
+      const int row = pages_[p].table->currentRow();
+      if (row < 0) return true;
+      qvdmKey pressed{qvdmKey::Space, (key->modifiers() & Qt::ShiftModifier) != 0,
+                      (key->modifiers() & Qt::ControlModifier) != 0, (key->modifiers() & Qt::AltModifier) != 0};
+      ui::InputEvent e{ui::InputEvent::Kind::GridKey, handle_, 0, static_cast<short>(row + 1), {}};
+      e.text = qvdmKeyName(pressed);
+      front_.Act(e);
+      return true;
+    }
+  }
+  return WindowView::eventFilter(watched, event);
+}
+
+}  // namespace qtui
