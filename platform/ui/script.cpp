@@ -877,8 +877,6 @@ const Check kChecks[] = {
     {"help", 2, ExpectHelp},
     {"hidden", 1, ExpectHidden},
     {"shown", 1, ExpectHidden},
-}
-
     {"tab", 1, ExpectTab},
     {"cell", 3, ExpectCell},
     {"rows", 1, ExpectRows},
