@@ -1,6 +1,6 @@
-// Runs the window model with a Qt front end as its input (a foreground run): the command handler
-// runs start, and each step runs when the front end waits for the user; after the last step the
-// front end ends. Answers how many steps ran.
+// Runs the window model with a Qt front end as its input (a foreground run): each step runs when
+// the front end waits for the user; after the last step the front end ends. Both answer how many
+// steps ran; DriveFrontEnd first opens the task by its command handler, start.
 #pragma once
 
 #include <cstddef>
@@ -12,24 +12,30 @@
 
 namespace testsupport {
 
-inline size_t DriveFrontEnd(qtui::FrontEnd& front, const std::function<void()>& start,
-                            const std::vector<std::function<void()>>& steps) {
+// Runs the model on the windows already open, each step when the front end waits for the user.
+inline size_t DriveSteps(qtui::FrontEnd& front, const std::vector<std::function<void()>>& steps) {
   size_t next = 0;
   front.OnIdle([&] {
     if (next < steps.size()) steps[next++]();
     else front.End();
   });
+  ui::SetInput(&front);
+  ui::Run();
+  ui::SetInput(nullptr);
+  front.OnIdle(nullptr);
+  return next;
+}
+
+inline size_t DriveFrontEnd(qtui::FrontEnd& front, const std::function<void()>& start,
+                            const std::vector<std::function<void()>>& steps) {
   ui::SetBackground(false);
   ui::SetCommandHandler([&](short) {
     start();
     return true;
   });
-  ui::SetInput(&front);
-  ui::Run();
-  ui::SetInput(nullptr);
+  const size_t ran = DriveSteps(front, steps);
   ui::SetCommandHandler(nullptr);
-  front.OnIdle(nullptr);
-  return next;
+  return ran;
 }
 
 // The user's action on a window of the model, as the front end passes it on.

@@ -45,6 +45,7 @@
 #include "platform/ui/script.h"
 #include "platform/ui/transcript.h"
 #include "platform/ui/window.h"
+#include "tests/support/drive_front_end.h"
 #include "tests/support/forms.h"
 #include "tests/support/offscreen_qt.h"
 #include "tests/support/test_grid.h"
@@ -83,16 +84,7 @@ class QtFrontEndTest : public ::testing::Test {
   // Runs the model with the front end as its input; each step runs when the front end waits
   // for the user. The run ends after the last step.
   void Drive(std::vector<std::function<void()>> steps) {
-    size_t next = 0;
-    front_->OnIdle([&] {
-      if (next < steps.size()) steps[next++]();
-      else front_->End();
-    });
-    ui::SetInput(front_.get());
-    ui::Run();
-    ui::SetInput(nullptr);
-    front_->OnIdle(nullptr);
-    EXPECT_EQ(next, steps.size());
+    EXPECT_EQ(testsupport::DriveSteps(*front_, steps), steps.size());
   }
 
   // Runs the model on a macro, without the front end.

@@ -27,6 +27,7 @@
 #include "platform/ui/data_manager.h"
 #include "platform/ui/script.h"
 #include "platform/ui/transcript.h"
+#include "tests/support/drive_front_end.h"
 #include "tests/support/offscreen_qt.h"
 
 namespace {
@@ -131,16 +132,7 @@ class NotebookViewTest : public ::testing::Test {
   }
 
   void Drive(std::vector<std::function<void()>> steps) {
-    size_t next = 0;
-    front_->OnIdle([&] {
-      if (next < steps.size()) steps[next++]();
-      else front_->End();
-    });
-    ui::SetInput(front_.get());
-    ui::Run();
-    ui::SetInput(nullptr);
-    front_->OnIdle(nullptr);
-    EXPECT_EQ(next, steps.size());
+    EXPECT_EQ(testsupport::DriveSteps(*front_, steps), steps.size());
   }
 
   void Check();

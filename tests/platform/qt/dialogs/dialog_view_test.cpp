@@ -24,6 +24,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/script.h"
 #include "platform/ui/transcript.h"
+#include "tests/support/drive_front_end.h"
 #include "tests/support/offscreen_qt.h"
 #include "tests/support/test_dialog.h"
 
@@ -65,16 +66,7 @@ class QtDialogTest : public ::testing::Test {
   }
   // Runs the model with the front end as its input; each step runs when the front end waits.
   void Drive(std::vector<std::function<void()>> steps) {
-    size_t next = 0;
-    front_->OnIdle([&] {
-      if (next < steps.size()) steps[next++]();
-      else front_->End();
-    });
-    ui::SetInput(front_.get());
-    ui::Run();
-    ui::SetInput(nullptr);
-    front_->OnIdle(nullptr);
-    EXPECT_EQ(next, steps.size());
+    EXPECT_EQ(testsupport::DriveSteps(*front_, steps), steps.size());
   }
   void Command() { front_->Act({ui::InputEvent::Kind::Command, 0, 0, 1, {}}); }
   qtui::DialogView* View() const { return dynamic_cast<qtui::DialogView*>(front_->View(ui::InputWindow())); }
