@@ -122,11 +122,7 @@ bool arAdjustSession::PrintAndPost(xh_print_def* print) {
   status_ = 1;
   // An empty batch is printed without the question and posts nothing.
   short answer = 2;
-  if (context_->batch->HasEntries()) {
-    answer = context_->batch->AskPost(id, "entries", AR_ID_POST);
-    if (answer == 4) status_ = 2;
-    else if (answer == 1 && (!wklCheckUpdateInterfaces(id, AR_ID_SETTINGS, nullptr) || !posting.Init())) status_ = 2;
-  }
+  if (context_->batch->HasEntries() && !posting.AskToPost(answer)) status_ = 2;
   if (status_ == 1) {
     if (Interactive()) AR_PRINT_RECAP(context_, &recap_list_);
     // Only posting goes to a background run: what the user does not post is not handed over. The

@@ -7,7 +7,9 @@
 
 #include "app/binding.h"
 #include "app/contracts.h"
+#include "app/task.h"
 #include "platform/base/fatal.h"
+#include "platform/app/application.h"
 #include "platform/app/options.h"
 #include "platform/app/task.h"
 #include "platform/base/memory.h"
@@ -90,6 +92,12 @@ bool arEntryPosting::Init() {
     judge("CN", init_cn_, zc_create_entries("AR", "CN") && !contracts_->HasStatus("CNT", "Active"));
   }
   return !cancelled;
+}
+
+bool arEntryPosting::AskToPost(short& answer) {
+  answer = context_->batch->AskPost(task_, "entries", AR_ID_POST);
+  if (answer == 4) return false;
+  return answer != 1 || (wklCheckUpdateInterfaces(task_, AR_ID_SETTINGS, nullptr) && Init());
 }
 
 void arEntryPosting::AddBatch(const char* batch_id, short source, const char* location) {

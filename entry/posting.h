@@ -25,6 +25,10 @@ class arEntryPosting {
   void TakePrinter(short printer);
   // The init calls in order; false (logged, nothing posted) when a module cancelled.
   bool Init();
+  // Asks whether to post the run's batch now (answer: 1 yes, 2 no, 4 cancel); on yes the update
+  // interfaces are checked and Init runs. False when the run goes back to its window: the user
+  // cancelled or a module refused.
+  bool AskToPost(short& answer);
   // Adds a batch of the run's application to the batch lists of the receivables, the ledger and
   // job cost.
   void AddBatch(const char* batch_id, short source, const char* location);

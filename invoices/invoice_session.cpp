@@ -599,14 +599,7 @@ bool arInvoiceEntrySession::PrintAndPost(xh_print_def* print) {
   run_result_ = 1;
   const bool entries = HasEntries(false, false);
   short answer = 0;
-  if (entries) {
-    answer = context_->batch->AskPost(id, "entries", AR_ID_POST);
-    if (answer == 4) {
-      run_result_ = 2;
-    } else if (answer == 1) {
-      if (!wklCheckUpdateInterfaces(id, AR_ID_SETTINGS, nullptr) || !posting.Init()) run_result_ = 2;
-    }
-  }
+  if (entries && !posting.AskToPost(answer)) run_result_ = 2;
   if (run_result_ == 1) {
     if (Interactive()) AR_PRINT_RECAP(context_, &recap_list_);
     // Only posting goes to a background run: what the user does not post is not handed over.

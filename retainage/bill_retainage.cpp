@@ -737,11 +737,7 @@ bool BillRetainage::PrintAndPost(xh_print_def* print) {
   posting.TakePrinter(print->printer);
   status_ = 1;
   short answer = 2;
-  if (context_->batch->HasEntries()) {
-    answer = context_->batch->AskPost(id, "entries", AR_ID_POST);
-    if (answer == 4) status_ = 2;
-    else if (answer == 1 && (!wklCheckUpdateInterfaces(id, AR_ID_SETTINGS, nullptr) || !posting.Init())) status_ = 2;
-  }
+  if (context_->batch->HasEntries() && !posting.AskToPost(answer)) status_ = 2;
   // Only posting goes to a background run: what the user does not post is not handed over.
   const bool posted_later = task_.AllowBackground() && answer == 1;
   if (task_.AllowBackground() && !posted_later) task_.TermBackground();
