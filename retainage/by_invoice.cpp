@@ -9,6 +9,7 @@
 #include "platform/control/control.h"
 #include "platform/text/format.h"
 #include "platform/text/terms.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
 #include "platform/ui/window.h"
@@ -32,7 +33,7 @@ constexpr const char* kOverAvailable = "Distributions to Bill is greater then th
 constexpr const char* kMultipleJobs = "multiple jobs exist for this invoice.";
 constexpr const char* kInvoiceGridKey = "Accounts Receivable\\Bill Retainage by Invoice\\Invoice Grid";
 constexpr const char* kDistributionGridKey = "Accounts Receivable\\Bill Retainage by Invoice\\Distribution";
-constexpr short kInvoicePageHelp = 47, kDistributionPageHelp = 48;
+constexpr short kMainWindowHelp = 46, kInvoicePageHelp = 47, kDistributionPageHelp = 48;
 
 bool nonzero(double cents) { return zc_round(cents) != 0; }
 
@@ -307,12 +308,28 @@ short BBIInvoicePage::OnInitDialog() {
   SetText(1027, "Date:");
   AttachEdit(BBI_INVOICE_RETAINAGE_TOTAL);
   AttachEdit(BBI_INVOICE_TAX_TOTAL);
-  SetTextColour(BBI_INVOICE_WARNING, warning_colour);
+  // Context help: minor ids from 1 in this order.
+  const short helped[] = {1041, 1015, 1017, 1014, 1040, 1039, 1038, 1037, 1036, 1035, 1032,
+                          1033, 1034, 1030, 1031, 1029, 1028, 1027, 1026, BBI_INVOICE_WARNING, BBI_INVOICE_GRID};
+  for (short minor = 1; short id : helped) SetControlHelpId(id, HelpId(minor++));
+  SetTextColour(BBI_INVOICE_WARNING, warning_colour_);
   Layout();
   ShowTotals();
   source_->MoveToTop(0, 1, 0);
   grid_->ShowMultipleMessage();
   return 1;
+}
+
+std::string BBIInvoicePage::OnDoubleClick(short control) {
+  if (control != BBI_INVOICE_WARNING) return "";
+  unsigned chosen = 0;
+  if (qvChooseColour(Notebook()->WindowHandle(), 0, &chosen)) SetWarningColour(static_cast<long>(chosen));
+  return "";
+}
+
+void BBIInvoicePage::SetWarningColour(long colour) {
+  warning_colour_ = colour;
+  SetTextColour(BBI_INVOICE_WARNING, colour);
 }
 
 void BBIInvoicePage::Layout() {
@@ -607,6 +624,10 @@ void BBIDistributionPage::LoadInvoice(const qvdmQVDataMemDataSource& invoices) {
     SetText(1045, "Date:");
     AttachEdit(BBI_DISTRIBUTION_RETAINAGE_TOTAL);
     AttachEdit(BBI_DISTRIBUTION_TAX_TOTAL);
+    // Context help: minor ids from 1 in this order.
+    const short helped[] = {1051, 1008, 1056, 1050, 1011, 1055, 1049, 1009, 1054, 1048, 1013, 1053,
+                            1047, 1012, 1046, 1010, 1045, 1044, BBI_DISTRIBUTION_GRID, 1016, 1052, 1019, 1018};
+    for (short minor = 1; short id : helped) SetControlHelpId(id, HelpId(minor++));
     details_created_ = true;
   }
   Layout();
@@ -841,6 +862,10 @@ bool BBIMainWindow::OnInitDialog() {
   }
   notebook_ = std::make_unique<BBINoteBook>(items_, BBISettings::Current(tax_retainage != 0, order));
   notebook_->Create();
+  notebook_->InvoicePage().SetWarningColour(warning_colour_);
+  const unsigned long help = kMainWindowHelp * 65536ul;
+  notebook_->Notebook().SetWindowHelp(kMainWindowHelp, {{1, help + 10003}, {2, help + 10001}, {9, help + 10002},
+                                                        {5, help + 1}, {1018, help + 2}, {6, help + 3}, {3, help + 4}});
   window_ = qvdmOpenNotebookWindow(0, "Select <306PI>", &notebook_->Notebook(), Procedure, this);
   const std::pair<short, const char*> buttons[] = {{1, "~OK"},         {2, "~Cancel"},     {5, "Date ~Filter"},
                                                    {1018, "~Amount"},  {6, "~Select All"}, {3, "~Deselect All"},
@@ -919,6 +944,7 @@ void BBIMainWindow::OnCancel() {
 }
 
 void BBIMainWindow::Close() {
+  if (notebook_) warning_colour_ = notebook_->InvoicePage().WarningColour();
   if (window_ && ui::FindWindow(window_)) xw_cls_window(window_);
   window_ = 0;
   notebook_.reset();
@@ -926,6 +952,8 @@ void BBIMainWindow::Close() {
 }
 
 short BBIMainWindow::Procedure(short, short message, short, short, short id, long, long) {
-  // Help has nothing to show yet; the other buttons end the panel read.
-  return message == XW_MSG_BUTTON && id == 9 ? 0 : 1;
+  // Help is shown over the window; the other buttons end the panel read.
+  if (message != XW_MSG_BUTTON || id != 9) return 1;
+  qv_show_help(static_cast<unsigned>(kMainWindowHelp) << 16);
+  return 0;
 }

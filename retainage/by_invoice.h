@@ -78,8 +78,13 @@ class BBIInvoicePage : public qvdmNBDialog {
   // Shows the detail rows the interfaces and settings ask for, hides the others.
   void Layout();
 
+  // A double-click at the warning line's place, shown or not, lets the user choose its colour
+  // (the choice starts at black; a cancelled one keeps the colour).
+  std::string OnDoubleClick(short control) override;
+  long WarningColour() const { return warning_colour_; }
+  void SetWarningColour(long colour);
+
   double retainage_total = 0, tax_total = 0;
-  long warning_colour = 255;  // of the warning line: red
 
   qvdmQVDataMemDataSource* Source() const { return source_.get(); }
   BBIInvoiceGrid* InvoiceGrid() const { return grid_.get(); }
@@ -92,6 +97,7 @@ class BBIInvoicePage : public qvdmNBDialog {
  private:
   ItemList* items_;
   BBISettings settings_;
+  long warning_colour_ = 255;  // red
   std::unique_ptr<qvdmQVDataMemDataSource> source_;
   std::unique_ptr<BBIInvoiceGrid> grid_;
 };
@@ -229,11 +235,11 @@ class BBINoteBook {
 // The modal window of the notebook. Every showing works on the item list; Cancel puts the list
 // back as it was when the window opened (a first showing builds the list, and Cancel leaves it
 // empty). Buttons: OK 1, Cancel 2, Date Filter 5 and Amount 1018 open their dialogs over the
-// window, Select All 6 and Deselect All 3 act on the current page, Help 9.
+// window, Select All 6 and Deselect All 3 act on the current page, Help 9 shows the window's help.
 //
 // The date filter replaces the list and the backup alike, so Cancel after a filter leaves the
-// filtered list, without the selections made in the window. The filter's dates and date type
-// live as long as the object, blank at first.
+// filtered list, without the selections made in the window. The filter's dates and date type,
+// and the colour the user chose for the warning line, live as long as the object.
 class BBIMainWindow : public BBIDialogOwner {
  public:
   BBIMainWindow(ItemList* items, arActivityInfo* context, ContractInterface* contracts);
@@ -277,6 +283,7 @@ class BBIMainWindow : public BBIDialogOwner {
   arActivityInfo* context_;
   ContractInterface* contracts_;
   BBIDateFilterState date_filter_;
+  long warning_colour_ = 255;
   std::unique_ptr<ItemList> backup_;
   std::unique_ptr<BBINoteBook> notebook_;
   short window_ = 0;

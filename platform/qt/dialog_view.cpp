@@ -56,12 +56,13 @@ DialogView::DialogView(FrontEnd& front, const ui::Window& window, const qvDialog
   Update(window);
 }
 
-qvDialogUnit DialogView::Units() const {
-  // The base units of the font: the average width of the letters, and the height.
-  const QFontMetrics metrics(font());
+qvDialogUnit FontDialogUnits(const QFont& font) {
+  const QFontMetrics metrics(font);
   const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   return qvDialogUnit((metrics.horizontalAdvance(letters) / 26 + 1) / 2, metrics.height());
 }
+
+qvDialogUnit DialogView::Units() const { return FontDialogUnits(font()); }
 
 void DialogView::Place(QWidget* widget, const qvDialogControl& c) const {
   const qvDialogUnit units = Units();

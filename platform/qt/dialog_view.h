@@ -11,6 +11,10 @@
 
 namespace qtui {
 
+// Dialog units in pixels of a font: its base units are the average width of its letters and its
+// height.
+qvDialogUnit FontDialogUnits(const QFont& font);
+
 class DialogView : public WindowView {
  public:
   DialogView(FrontEnd& front, const ui::Window& window, const qvDialogResource& resource);

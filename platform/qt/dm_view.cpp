@@ -8,11 +8,15 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include "platform/qt/dialog_view.h"
 
 namespace qtui {
 
@@ -32,17 +36,12 @@ std::vector<int> DrawnColumns(const qvdmGridWnd& grid) {
 
 NotebookView::NotebookView(FrontEnd& front, const ui::Window& window)
     : WindowView(front, window.handle), notebook_(window.notebook), tabs_(new QTabWidget(this)) {
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(tabs_, 1);
-  buttons_layout_ = new QHBoxLayout;
-  buttons_layout_->addStretch(1);
-  layout->addLayout(buttons_layout_);
   // A tab is asked for: the model decides whether the page changes.
   connect(tabs_->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
     if (index >= 0 && !syncing_) front_.Act({ui::InputEvent::Kind::Tab, handle_, 0, static_cast<short>(index + 1), {}});
   });
-  const QSize unit = DialogUnit();
-  setMinimumSize(QVDM_NOTEBOOK_MIN_WIDTH * unit.width(), QVDM_NOTEBOOK_MIN_HEIGHT * unit.height());
+  const qvDialogUnit units = Units();
+  setMinimumSize(units.X(QVDM_NOTEBOOK_MIN_WIDTH), units.Y(QVDM_NOTEBOOK_MIN_HEIGHT));
   if (notebook_) notebook_->AddObserver(this);
   Sync();
 }
@@ -52,9 +51,23 @@ NotebookView::~NotebookView() {
   if (notebook_) notebook_->RemoveObserver(this);
 }
 
-QSize NotebookView::DialogUnit() const {
-  const QFontMetrics metrics(font());
-  return QSize(std::max(1, metrics.averageCharWidth() / 4), std::max(1, metrics.height() / 8));
+qvDialogUnit NotebookView::Units() const { return FontDialogUnits(font()); }
+
+void NotebookView::resizeEvent(QResizeEvent* event) {
+  WindowView::resizeEvent(event);
+  Place();
+}
+
+void NotebookView::Place() {
+  const qvDialogUnit units = Units();
+  // The view's size in whole dialog units.
+  const int across = width() * 4 / std::max(1, units.X(4)), down = height() * 8 / std::max(1, units.Y(8));
+  const qvdmNotebookWindowLayout layout = qvdmLayoutNotebookWindow(across, down, buttons_.size());
+  auto pixels = [&](const ccSizer::Rect& r) {
+    return QRect(units.X(r.left), units.Y(r.top), units.X(r.right) - units.X(r.left), units.Y(r.bottom) - units.Y(r.top));
+  };
+  tabs_->setGeometry(pixels(layout.notebook));
+  for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i].second->setGeometry(pixels(layout.buttons[i]));
 }
 
 void NotebookView::Watch(qvdmGridWnd* grid) {
@@ -108,14 +121,13 @@ void NotebookView::Update(const ui::Window& window) {
     for (const ui::Button& b : window.buttons) {
       auto* button = new QPushButton(Caption(b.caption), this);
       button->setFocusPolicy(Qt::NoFocus);
-      const QSize unit = DialogUnit();
-      button->setMinimumSize(50 * unit.width(), 14 * unit.height());
       const short number = b.number;
       connect(button, &QPushButton::clicked, this,
               [this, number] { front_.Act({ui::InputEvent::Kind::Button, handle_, 0, number, {}}); });
-      buttons_layout_->addWidget(button);
+      button->show();
       buttons_.emplace_back(b, button);
     }
+    Place();
   }
   for (size_t i = 0; i < buttons_.size(); ++i) {
     buttons_[i].first = window.buttons[i];
@@ -155,6 +167,7 @@ void NotebookView::Sync() {
     });
     layout->addWidget(page.table, 1);
     page.controls = new QWidget(page.body);
+    page.controls->installEventFilter(this);
     new QVBoxLayout(page.controls);
     page.controls->layout()->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page.controls);
@@ -186,11 +199,11 @@ void NotebookView::SyncTable(Page& page) {
   const auto& rows = grid.ShownRows();
   table->setColumnCount(static_cast<int>(drawn.size()));
   table->setRowCount(static_cast<int>(rows.size()));
-  const QSize unit = DialogUnit();
+  const qvDialogUnit units = Units();
   for (size_t t = 0; t < drawn.size(); ++t) {
     const qvdmGridWnd::Column& column = grid.Columns()[static_cast<size_t>(drawn[t])];
     table->setHorizontalHeaderItem(static_cast<int>(t), new QTableWidgetItem(Text(column.attribs.title)));
-    table->setColumnWidth(static_cast<int>(t), column.attribs.width * unit.width());
+    table->setColumnWidth(static_cast<int>(t), units.X(column.attribs.width));
     const bool check = column.control->kind() == qvdmControl::Kind::CheckBox;
     for (size_t r = 0; r < rows.size(); ++r) {
       const std::string& text = rows[r][static_cast<size_t>(drawn[t])];
@@ -219,15 +232,19 @@ void NotebookView::SyncTable(Page& page) {
 
 void NotebookView::SyncControls(Page& page, const qvdmNBDialog& dialog) {
   if (page.widgets.empty() && !dialog.LayoutRows().empty()) {
-    const QSize unit = DialogUnit();
+    const qvDialogUnit units = Units();
     for (const qvdmNBDialog::Row& row : dialog.LayoutRows()) {
       auto* line = new QHBoxLayout;
+      // A row keeps its height when its controls are hidden: a double-click still finds it.
+      line->addStrut(units.Y(12));
+      std::vector<short> ids;
       for (const qvdmNBDialog::Place& place : row) {
         if (place.id == 0) {
           if (place.width == 0) line->addStretch(1);
-          else line->addSpacing(place.width * unit.width());
+          else line->addSpacing(units.X(place.width));
           continue;
         }
+        ids.push_back(place.id);
         QWidget* widget;
         if (dialog.IsEdit(place.id)) {
           auto* edit = new QLineEdit(page.controls);
@@ -237,12 +254,13 @@ void NotebookView::SyncControls(Page& page, const qvdmNBDialog& dialog) {
         } else {
           widget = new QLabel(page.controls);
         }
-        widget->setFixedWidth(place.width * unit.width());
+        widget->setFixedWidth(units.X(place.width));
         line->addWidget(widget);
         page.widgets[place.id] = widget;
       }
       if (row.empty() || row.back().id != 0 || row.back().width != 0) line->addStretch(1);
       static_cast<QVBoxLayout*>(page.controls->layout())->addLayout(line);
+      page.rows.emplace_back(line, std::move(ids));
     }
   }
   for (auto& [id, widget] : page.widgets) {
@@ -259,7 +277,26 @@ void NotebookView::SyncControls(Page& page, const qvdmNBDialog& dialog) {
   }
 }
 
+short NotebookView::ControlAt(const Page& page, const QPoint& point) const {
+  for (const auto& [line, ids] : page.rows) {
+    const QRect band = line->geometry();
+    if (point.y() < band.top() || point.y() > band.bottom()) continue;
+    for (short id : ids)
+      if (const QWidget* w = page.widgets.at(id); w->isVisible() && w->geometry().contains(point)) return id;
+    return ids.size() == 1 ? ids.front() : 0;
+  }
+  return 0;
+}
+
 bool NotebookView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    for (const Page& page : pages_) {
+      if (watched != page.controls) continue;
+      const QPoint point = static_cast<QMouseEvent*>(event)->position().toPoint();
+      front_.Act({ui::InputEvent::Kind::DoubleClick, handle_, ControlAt(page, point), 0, {}});
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     for (size_t p = 0; p < pages_.size(); ++p) {

@@ -307,6 +307,16 @@ bool qvdmNBDialog::ControlShown(short id) const {
   return it == shown_.end() || it->second;
 }
 
+void qvdmNBDialog::SetTextColour(short id, long colour) {
+  colours_[id] = colour;
+  if (notebook_) notebook_->PageChanged();
+}
+
+unsigned long qvdmNBDialog::ControlHelpId(short id) const {
+  const auto it = help_ids_.find(id);
+  return it == help_ids_.end() ? 0 : it->second;
+}
+
 long qvdmNBDialog::TextColour(short id) const {
   const auto it = colours_.find(id);
   return it == colours_.end() ? -1 : it->second;
@@ -382,6 +392,23 @@ std::string qvdmNotebook::ChangePage(int page) {
   return "";
 }
 
+std::string qvdmNotebook::DoubleClick(short control) {
+  if (current_ >= PageCount() || !PageAt(current_).Page()) return "the notebook shows no page";
+  return PageAt(current_).Page()->OnDoubleClick(control);
+}
+
+void qvdmNotebook::SetWindowHelp(short major, std::map<short, unsigned long> buttons) {
+  window_help_major_ = major;
+  button_help_ids_ = std::move(buttons);
+}
+
+unsigned long qvdmNotebook::ControlHelpId(short control) const {
+  if (current_ < PageCount() && PageAt(current_).Page())
+    if (const unsigned long context = PageAt(current_).Page()->ControlHelpId(control); context != 0) return context;
+  const auto it = button_help_ids_.find(control);
+  return it == button_help_ids_.end() ? 0 : it->second;
+}
+
 qvdmGridWnd* qvdmNotebook::CurrentGrid() const {
   return current_ < PageCount() && PageAt(current_).Page() ? PageAt(current_).Page()->Grid() : nullptr;
 }
@@ -390,6 +417,27 @@ void qvdmNotebook::RemoveObserver(qvdmObserver* observer) { std::erase(observers
 
 void qvdmNotebook::Notify() {
   for (qvdmObserver* o : std::vector<qvdmObserver*>(observers_)) o->Changed();
+}
+
+qvdmNotebookWindowLayout qvdmLayoutNotebookWindow(int width, int height, size_t buttons) {
+  constexpr int kMargin = 7, kButtonWidth = 50, kButtonGap = 1, kRowHeight = 14, kAboveRow = 7;
+  ccSizer root;
+  root.SetMargins(kMargin, kMargin, kMargin, kMargin);
+  ccSizer& row = root.Add(ccSizer::Side::Bottom, kRowHeight);
+  // Laid from the right, the last first; the sizer knows each by its place in the row (1 up).
+  for (size_t i = buttons; i-- > 0;) {
+    row.Add(ccSizer::Side::Right, kButtonWidth, static_cast<short>(i + 1));
+    if (i > 0) row.Add(ccSizer::Side::Right, kButtonGap);
+  }
+  root.Add(ccSizer::Side::Bottom, kAboveRow);
+  constexpr short kNotebook = -1;
+  root.Add(ccSizer::Side::Fill, 0, kNotebook);
+  root.UpdateSize({0, 0, std::max<int>(width, QVDM_NOTEBOOK_MIN_WIDTH), std::max<int>(height, QVDM_NOTEBOOK_MIN_HEIGHT)});
+  qvdmNotebookWindowLayout layout;
+  root.RectOf(kNotebook, &layout.notebook);
+  layout.buttons.resize(buttons);
+  for (size_t i = 0; i < buttons; ++i) root.RectOf(static_cast<short>(i + 1), &layout.buttons[i]);
+  return layout;
 }
 
 short qvdmOpenNotebookWindow(short application_id, const char* title, qvdmNotebook* notebook, xw_window_proc proc,
@@ -405,7 +453,9 @@ short qvdmOpenNotebookWindow(short application_id, const char* title, qvdmNotebo
   w->proc = proc;
   w->data = data;
   w->notebook = notebook;
-  return ui::Desktop::Get().Open(std::move(w));
+  const short handle = ui::Desktop::Get().Open(std::move(w));
+  if (notebook) notebook->window_ = handle;
+  return handle;
 }
 
 namespace ui {
@@ -414,6 +464,7 @@ std::string DeliverToNotebook(WindowRecord& window, const InputEvent& event) {
   qvdmNotebook* notebook = window.notebook;
   if (!notebook) return "the window " + window.title + " shows no notebook";
   if (event.kind == InputEvent::Kind::Tab) return notebook->ChangePage(event.number - 1);
+  if (event.kind == InputEvent::Kind::DoubleClick) return notebook->DoubleClick(event.field);
   qvdmGridWnd* grid = notebook->CurrentGrid();
   if (!grid) return "the page " + notebook->PageAt(notebook->CurrentPage()).Title() + " shows no grid";
   if (event.kind == InputEvent::Kind::GridClick) {

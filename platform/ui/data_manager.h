@@ -27,6 +27,7 @@
 
 #include "platform/base/typed.h"
 #include "platform/base/value.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/window.h"
 
 // The kinds of cell a column holds, taken from the prototype value given for it.
@@ -327,8 +328,13 @@ class qvdmNBDialog {
   void AttachEdit(short id) { edits_[id] = true; }
   bool IsEdit(short id) const { return edits_.count(id) != 0 || bound_.count(id) != 0; }
   // The colour of a control's text (0x00BBGGRR), -1 the page's own.
-  void SetTextColour(short id, long colour) { colours_[id] = colour; }
+  void SetTextColour(short id, long colour);
   long TextColour(short id) const;
+  // Context help of a control (major * 65536 + minor); 0 none.
+  void SetControlHelpId(short id, unsigned long context) { help_ids_[id] = context; }
+  unsigned long ControlHelpId(short id) const;
+  // The user double-clicked the page at a control's place (0: elsewhere). "" done, or why not.
+  virtual std::string OnDoubleClick(short /*control*/) { return ""; }
 
   // The page's layout below its grid: rows from the top, each of controls from the left. A
   // place of id 0 is a gap of its width, or with width 0 the room that pushes the rest right.
@@ -350,6 +356,7 @@ class qvdmNBDialog {
   std::map<short, std::unique_ptr<qvdmDEXProxy>> bound_;
   std::map<short, bool> edits_;
   std::map<short, long> colours_;
+  std::map<short, unsigned long> help_ids_;
   std::vector<Row> layout_;
 };
 
@@ -391,8 +398,20 @@ class qvdmNotebook {
   qvdmGridWnd* CurrentGrid() const;
   void AddObserver(qvdmObserver* observer) { observers_.push_back(observer); }
   void RemoveObserver(qvdmObserver* observer);
+  friend short qvdmOpenNotebookWindow(short, const char*, qvdmNotebook*, xw_window_proc, void*);
   // A page's controls changed: the observers draw them again.
   void PageChanged() { Notify(); }
+  // The window that shows the notebook (0 none yet).
+  short WindowHandle() const { return window_; }
+  // A double-click on the current page at a control's place. "" done, or why not.
+  std::string DoubleClick(short control);
+
+  // Context help of the window that shows the notebook: its major id and its buttons' ids.
+  void SetWindowHelp(short major, std::map<short, unsigned long> buttons);
+  unsigned long WindowHelpId() const { return static_cast<unsigned long>(window_help_major_) * 65536ul; }
+  // The context help id of a control: of the current page's controls, else of the window's
+  // buttons; 0 none.
+  unsigned long ControlHelpId(short control) const;
 
  private:
   void Notify();
@@ -402,10 +421,23 @@ class qvdmNotebook {
   int current_ = 0;
   bool shown_ = false;
   std::vector<qvdmObserver*> observers_;
+  short window_ = 0;
+  short window_help_major_ = 0;
+  std::map<short, unsigned long> button_help_ids_;
 };
 
 // The smallest size of a notebook window, in dialog units.
 inline constexpr short QVDM_NOTEBOOK_MIN_WIDTH = 403, QVDM_NOTEBOOK_MIN_HEIGHT = 285;
+
+// Where a notebook window shows its notebook and its buttons, in dialog units from the top left
+// of its client area (taken as at least the smallest size): margins of 7, the buttons in one row
+// 14 high at the bottom right, each 50 wide and 1 apart in the window's order, a gap of 7 above
+// them, and the notebook in the rest.
+struct qvdmNotebookWindowLayout {
+  ccSizer::Rect notebook;
+  std::vector<ccSizer::Rect> buttons;  // in the window's order, left to right
+};
+qvdmNotebookWindowLayout qvdmLayoutNotebookWindow(int width, int height, size_t buttons);
 
 // Opens a modal window of the model that shows the notebook: its tabs, the grid and controls of
 // the current page, and the buttons the procedure draws. Tabs, clicks and keys on its grids reach

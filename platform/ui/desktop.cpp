@@ -440,6 +440,7 @@ std::string Desktop::DeliverToWindow(WindowRecord& win, const InputEvent& event)
     case Kind::Tab:
     case Kind::GridClick:
     case Kind::GridKey:
+    case Kind::DoubleClick:
       return DeliverToNotebook(win, event);
     case Kind::Button:
       return PressButton(h, event.number);

@@ -14,6 +14,7 @@
 #include "platform/base/paths.h"
 #include "platform/text/format.h"
 #include "platform/text/terms.h"
+#include "platform/ui/data_manager.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
 #include "platform/ui/window.h"
@@ -145,7 +146,9 @@ const qvDialogResource* qv_dialog_of_window(short window) {
 
 unsigned qv_control_help_id(short window, short control) {
   auto it = OpenDialogs().find(window);
-  return it == OpenDialogs().end() ? 0 : it->second->ControlHelpId(control);
+  if (it != OpenDialogs().end()) return it->second->ControlHelpId(control);
+  const ui::Window* w = ui::FindWindow(window);
+  return w && w->notebook ? static_cast<unsigned>(w->notebook->ControlHelpId(control)) : 0;
 }
 
 // --- Formatters -----------------------------------------------------------------------------
@@ -476,9 +479,7 @@ unsigned qvDialog::ControlHelpId(short control) const {
 unsigned qvDialog::OnHelpInfo(short control) {
   unsigned context = ControlHelpId(control);
   if (context == 0) context = static_cast<unsigned>(help_major_) << 16;
-  last_help = context;
-  x_log("UI", "help " + xw_help_file() + " context " + std::to_string(context) + " topic " + qv_help_topic(context));
-  return context;
+  return qv_show_help(context);
 }
 
 short qvDialog::Procedure(short message, short field, short type, short id) {
@@ -589,6 +590,12 @@ std::string qv_help_topic(unsigned context) {
   return topics[major].get<std::string>() + "#" + std::to_string(context & 0xFFFF);
 }
 
+unsigned qv_show_help(unsigned context) {
+  last_help = context;
+  x_log("UI", "help " + xw_help_file() + " context " + std::to_string(context) + " topic " + qv_help_topic(context));
+  return context;
+}
+
 unsigned qv_last_help_context() { return last_help; }
 
 // --- The colour dialog ----------------------------------------------------------------------
@@ -598,13 +605,6 @@ namespace {
 constexpr short kColourDialog = 30001;
 constexpr short kColourEdit = 1000;
 
-// "#RRGGBB" for a Windows colour (0x00BBGGRR).
-std::string ColourText(unsigned colour) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-  return text;
-}
-
 class ColourDialog : public qvDialog {
  public:
   ColourDialog(short parent, unsigned colour) : qvDialog(kColourDialog, parent), colour_(colour) {}
@@ -613,7 +613,7 @@ class ColourDialog : public qvDialog {
  protected:
   void DoDataExchange(qvDataExchange& dx) override {
     if (!dx.save) {
-      SetControlText(kColourEdit, ColourText(colour_));
+      SetControlText(kColourEdit, qv_colour_text(colour_));
       return;
     }
     const std::string text = Trimmed(ControlText(kColourEdit));
@@ -632,6 +632,12 @@ class ColourDialog : public qvDialog {
 };
 
 }  // namespace
+
+std::string qv_colour_text(unsigned colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+  return text;
+}
 
 bool qvChooseColour(short parent, unsigned initial, unsigned* chosen) {
   ColourDialog dialog(parent, initial);

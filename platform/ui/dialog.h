@@ -53,7 +53,8 @@ const qvDialogResource* qv_dialog_resource(short number);
 // The dialog a window of the model shows, with its controls where they stand now; null for
 // any other window.
 const qvDialogResource* qv_dialog_of_window(short window);
-// The context help id of a control of the dialog a window shows (0 none).
+// The context help id of a control of the dialog a window shows, or of a notebook window's current
+// page or buttons (0 none).
 unsigned qv_control_help_id(short window, short control);
 
 // Dialog units: a quarter of the font's average character width across, an eighth of its
@@ -261,9 +262,13 @@ class qvDialog {
 // The help topic of a context help id: "<topic of the major id>#<minor id>" from
 // resources/dialogs/help_topics.json; "" when the major id has no topic.
 std::string qv_help_topic(unsigned context);
+// Shows the help of a context (the help file at its topic); answers the context.
+unsigned qv_show_help(unsigned context);
 // The context of the help shown last (0 none), for the front end and tests.
 unsigned qv_last_help_context();
 
+// "#RRGGBB" for a Windows colour (0x00BBGGRR).
+std::string qv_colour_text(unsigned colour);
 // The standard colour dialog, starting at `initial` (a Windows colour, 0x00BBGGRR). True with
 // *chosen the colour the user confirmed; false, *chosen untouched, when he cancelled.
 bool qvChooseColour(short parent, unsigned initial, unsigned* chosen);

@@ -159,6 +159,7 @@ struct InputEvent {
     Tab,        // window, number: show that page (from 1)
     GridClick,  // window, number: the row (from 1), text: the grid column's data-source column
     GridKey,    // window, number: the row (from 1), text: the key ("Space", "Shift+Space")
+    DoubleClick,  // window, field: a double-click on the current page at that control's place
   };
   Kind kind = Kind::Key;
   short window = 0;

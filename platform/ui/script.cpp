@@ -465,6 +465,15 @@ Events GridKeys(const Words& w) {
   return events;
 }
 
+// dblclick CONTROL: a double-click on the current page at a control's place.
+Events DoubleClick(const Words& w) {
+  NotebookInHand();
+  if (!IsNumber(w[1])) Refuse("a control is given by its id");
+  InputEvent e = Event(Kind::DoubleClick);
+  e.field = Number(w[1]);
+  return {e};
+}
+
 Events Select(const Words& w) { return ChooseLine(w, Kind::Select); }
 Events Toggle(const Words& w) { return ChooseLine(w, Kind::Toggle); }
 
@@ -498,6 +507,7 @@ const Verb kVerbs[] = {
     {"tick", 1, 1, Tick},
     {"click", 2, 2, ClickCell},
     {"gridkey", 2, -1, GridKeys},
+    {"dblclick", 1, 1, DoubleClick},
     {kExpect, 1, -1, nullptr},
 };
 
@@ -802,9 +812,11 @@ void ExpectDialog(const Words& w) {
 }
 
 void ExpectHelp(const Words& w) {
-  const qvDialogResource& dialog = InputDialog();
-  if (!IsNumber(w[2]) || !dialog.Find(Number(w[2]))) Refuse("the dialog has no control " + w[2].text);
-  Same(std::to_string(qv_control_help_id(TakingInput().handle, Number(w[2]))), w[3].text, "the help id of control " + w[2].text);
+  const WindowRecord& win = TakingInput();
+  if (!IsNumber(w[2])) Refuse("a control is given by its id");
+  // A notebook window: the current page's controls and the window's buttons.
+  if (!win.notebook && !InputDialog().Find(Number(w[2]))) Refuse("the dialog has no control " + w[2].text);
+  Same(std::to_string(qv_control_help_id(win.handle, Number(w[2]))), w[3].text, "the help id of control " + w[2].text);
 }
 
 // expect tab PAGE: the notebook shows that page (number or title).
@@ -846,6 +858,15 @@ void ExpectControl(const Words& w) {
   }
 }
 
+// expect colour CONTROL #RRGGBB: the text colour of a control of the current page ("none": the
+// page's own).
+void ExpectColour(const Words& w) {
+  const qvdmNotebook& notebook = NotebookInHand();
+  if (!IsNumber(w[2])) Refuse("a control is given by its id");
+  const long colour = notebook.PageAt(notebook.CurrentPage()).Page()->TextColour(Number(w[2]));
+  Same(colour < 0 ? "none" : qv_colour_text(static_cast<unsigned>(colour)), w[3].text, "the colour of control " + w[2].text);
+}
+
 // The assertions: the least words after their name and the function, given the whole line.
 struct Check {
   std::string_view name;
@@ -881,6 +902,7 @@ const Check kChecks[] = {
     {"cell", 3, ExpectCell},
     {"rows", 1, ExpectRows},
     {"control", 2, ExpectControl},
+    {"colour", 2, ExpectColour},
 };
 
 const Check* FindCheck(const std::string& name) {

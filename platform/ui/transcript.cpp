@@ -102,6 +102,7 @@ void Transcript::InputTaken(const InputEvent& e) {
     case Kind::Tab: out_ << "tab " << e.window << ' ' << e.number; break;
     case Kind::GridClick: out_ << "click " << e.window << ' ' << e.number << ' ' << e.text; break;
     case Kind::GridKey: out_ << "gridkey " << e.window << ' ' << e.number << ' ' << QuoteText(e.text); break;
+    case Kind::DoubleClick: out_ << "dblclick " << e.window << ' ' << e.field; break;
   }
   out_ << '\n';
 }

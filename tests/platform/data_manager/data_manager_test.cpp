@@ -223,4 +223,30 @@ TEST_F(DataManager, TheFocusNeverLeavesARowThatWasNotValidated) {
 }
 #endif
 
+// A notebook window of seven buttons, in dialog units: the buttons 50 wide and 1 apart in one
+// row 14 high, 7 from the bottom right; the notebook above with 7 between; never below the least
+// size.
+TEST(NotebookWindowLayout, ButtonsInOneRowAtTheBottomRightAndTheNotebookInTheRest) {
+  struct Case {
+    int width, height;
+    ccSizer::Rect notebook, first, last;
+  } cases[] = {
+      {403, 285, {7, 7, 396, 257}, {40, 264, 90, 278}, {346, 264, 396, 278}},
+      {300, 200, {7, 7, 396, 257}, {40, 264, 90, 278}, {346, 264, 396, 278}},
+      {600, 400, {7, 7, 593, 372}, {237, 379, 287, 393}, {543, 379, 593, 393}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const qvdmNotebookWindowLayout layout = qvdmLayoutNotebookWindow(c.width, c.height, 7);
+    EXPECT_EQ(layout.notebook, c.notebook);
+    ASSERT_EQ(layout.buttons.size(), 7u);
+    EXPECT_EQ(layout.buttons.front(), c.first);
+    EXPECT_EQ(layout.buttons.back(), c.last);
+    for (size_t i = 1; i < layout.buttons.size(); ++i) {
+      EXPECT_EQ(layout.buttons[i].left, layout.buttons[i - 1].right + 1) << i;
+      EXPECT_EQ(layout.buttons[i].top, c.last.top) << i;
+    }
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -64,12 +65,18 @@ class TickPage : public qvdmNBDialog {
     });
     grid_->SetControlMgr(&controls_);
     AttachEdit(1014);
-    SetLayout({{{0, 0}, {1017, 65}, {1014, 60}}});
+    SetLayout({{{1020, 300}}, {{0, 0}, {1017, 65}, {1014, 60}}});
+    SetText(1020, "Several jobs on this invoice.");
     SetText(1017, "Total:");
     SetText(1014, "0.00");
     grid_->Show();
   }
   qvdmGridWnd* Grid() const override { return grid_.get(); }
+  std::string OnDoubleClick(short control) override {
+    double_clicked.push_back(control);
+    return "";
+  }
+  std::vector<short> double_clicked;
 
  private:
   short Toggle() {
@@ -171,11 +178,66 @@ void NotebookViewTest::Check() {
   // Never smaller than its least size in dialog units; the user may make it larger.
   QWidget* frame = front_->Frame(window_);
   ASSERT_NE(frame, nullptr);
-  const QSize unit = View()->DialogUnit();
-  EXPECT_GE(View()->minimumWidth(), QVDM_NOTEBOOK_MIN_WIDTH * unit.width());
-  EXPECT_GE(View()->minimumHeight(), QVDM_NOTEBOOK_MIN_HEIGHT * unit.height());
+  const qvDialogUnit units = View()->Units();
+  EXPECT_GE(View()->minimumWidth(), units.X(QVDM_NOTEBOOK_MIN_WIDTH));
+  EXPECT_GE(View()->minimumHeight(), units.Y(QVDM_NOTEBOOK_MIN_HEIGHT));
   frame->resize(frame->minimumSizeHint() + QSize(200, 100));
   EXPECT_GT(frame->width(), frame->minimumSizeHint().width());
+}
+
+// The buttons stand in one row at the bottom right, 7 dialog units from the edges, and the
+// notebook fills the rest, also when the window grows.
+TEST_F(NotebookViewTest, TheButtonsAndTheNotebookFollowTheWindowsSize) {
+  Drive({[&] {
+    xw_draw_button(window_, 9, "~Help", 0, 0, 0);
+    ui::Idle();
+  },
+         [&] {
+           qtui::NotebookView* view = View();
+           const qvDialogUnit units = view->Units();
+           const int slack_x = units.X(1) + 1, slack_y = units.Y(1) + 1;  // a view's size is whole units
+           const QSize least = view->minimumSize();
+           for (const QSize& size : {least, least + QSize(200, 100)}) {
+             SCOPED_TRACE(size.width());
+             view->resize(size);
+             const QRect ok = view->ButtonWidget(1)->geometry(), help = view->ButtonWidget(9)->geometry();
+             const QRect tabs = view->Tabs()->geometry();
+             EXPECT_NEAR(help.right() + 1, size.width() - units.X(7), slack_x);
+             EXPECT_NEAR(help.bottom() + 1, size.height() - units.Y(7), slack_y);
+             EXPECT_EQ(ok.top(), help.top());
+             EXPECT_NEAR(help.left() - ok.right() - 1, units.X(1), 1);
+             EXPECT_NEAR(ok.width(), units.X(50), 1);
+             EXPECT_NEAR(ok.height(), units.Y(14), 1);
+             EXPECT_EQ(tabs.topLeft(), QPoint(units.X(7), units.Y(7)));
+             EXPECT_NEAR(ok.top() - tabs.bottom() - 1, units.Y(7), 1);
+             EXPECT_NEAR(tabs.right() + 1, help.right() + 1, 1);
+           }
+         }});
+}
+
+// A double-click at a control's place reaches the page, also where the control is hidden; the
+// control's colour is the model's.
+TEST_F(NotebookViewTest, ADoubleClickReachesThePageAtAControlsPlaceAndColoursAreTheModels) {
+  auto* page = static_cast<TickPage*>(pages_[0].get());
+  QPoint place;
+  Drive({[&] {
+           QWidget* warning = View()->Control(0, 1020);
+           ASSERT_NE(warning, nullptr);
+           place = warning->mapTo(warning->parentWidget(), warning->rect().center());
+           QTest::mouseDClick(warning, Qt::LeftButton);
+         },
+         [&] {
+           page->ShowControl(1020, false);
+           page->SetTextColour(1020, 0xFF0000);  // blue
+         },
+         [&] {
+           QWidget* warning = View()->Control(0, 1020);
+           EXPECT_FALSE(warning->isVisible());
+           EXPECT_EQ(warning->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+           QTest::mouseDClick(warning->parentWidget(), Qt::LeftButton, {}, place);
+         },
+         [&] { QTest::mouseDClick(View()->Control(0, 1017), Qt::LeftButton); }});
+  EXPECT_EQ(page->double_clicked, (std::vector<short>{1020, 1020, 1017}));
 }
 
 TEST_F(NotebookViewTest, ClicksSpaceAndTabsAreTheMacroOfTheSameActions) {

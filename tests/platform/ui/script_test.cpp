@@ -101,7 +101,7 @@ TEST_F(ScriptTest, AFailedAssertionSaysWhatWasExpectedAndFound) {
       {"expect lines 5 4", "expected 4 lines in field 5, found 3"},
       {"expect wait \"Accepting\"", "expected the wait \"Accepting\", found none"},
       {"expect beeps 1", "expected 1 beeps, found 0"},
-      {"expect colour red", "unknown assertion \"colour\""},
+      {"expect flavour red", "unknown assertion \"flavour\""},
       {"key Tab\n\nexpect active 1", "test:3: expected the cursor in field 1, found it in field 2"},
   };
   for (const auto& c : cases) EXPECT_THAT(Failure(c.script), HasSubstr(c.failure)) << c.script;

@@ -13,6 +13,7 @@
 
 #include "platform/base/value.h"
 #include "platform/text/format.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "platform/ui/transcript.h"
@@ -560,6 +561,52 @@ TEST_F(ByInvoice, TheWindowsAmountSetsTheCurrentRowOfTheCurrentPage) {
       EXPECT_EQ(Item(k).to_bill, cents(c.to_bill[k])) << k;
       EXPECT_EQ(Item(k).selected, c.to_bill[k] != 0) << k;
     }
+  }
+}
+
+// Help shows the window's topic; the window's buttons and each page's controls carry their context
+// help ids, the current page's first (1018 is the distributions' total there, else Amount).
+TEST_F(ByInvoice, TheWindowShowsItsHelpAndItsControlsCarryTheirs) {
+  Fill({{1, 1, 100}});
+  BBIMainWindow window(&list_, nullptr, nullptr);
+  EXPECT_EQ(Show(window, "button Help\nexpect help 1 3024659\nexpect help 2 3024657\nexpect help 9 3024658\n"
+                         "expect help 5 3014657\nexpect help 1018 3014658\nexpect help 3 3014660\n"
+                         "expect help 1041 3080193\nexpect help 1026 3080211\nexpect help 1020 3080212\n"
+                         "expect help 1013 3080213\ntab 2\nexpect help 1051 3145729\nexpect help 1021 3145747\n"
+                         "expect help 1018 3145751\nexpect help 6 3014659\nbutton Cancel"),
+            2);
+  EXPECT_EQ(qv_last_help_context(), 3014656u);
+  EXPECT_EQ(qv_help_topic(qv_last_help_context()), "Bill By Invoice#0");
+}
+
+// A double-click at the warning line's place chooses its colour, starting at black; a cancelled
+// or refused choice keeps the colour, and the window object keeps it for its next showing.
+TEST_F(ByInvoice, TheWarningLinesColourIsChosenByADoubleClickAndKept) {
+  ui::SetBackground(false);  // the colour dialog is answered by the script
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* colour;  // after the showing
+  };
+  const Case cases[] = {
+      {"chosen",
+       "expect colour 1020 \"#FF0000\"\ndblclick 1020\nexpect dialog 30001\nexpect field 1000 \"#000000\"\n"
+       "type 1000 \"#0000FF\"\nbutton OK\nexpect colour 1020 \"#0000FF\"",
+       "#0000FF"},
+      {"cancelled", "dblclick 1020\ntype 1000 \"#00FF00\"\nbutton Cancel\nexpect colour 1020 \"#FF0000\"", "#FF0000"},
+      {"refused",
+       "dblclick 1020\ntype 1000 \"blue\"\nbutton OK\n"
+       "expect message \"\\\"blue\\\" is not a colour. Enter it as #RRGGBB.\"\nanswer OK\nexpect dialog 30001\n"
+       "button Cancel\nexpect colour 1020 \"#FF0000\"",
+       "#FF0000"},
+      {"elsewhere on the page", "dblclick 1014\nexpect tab 1\nexpect colour 1020 \"#FF0000\"", "#FF0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fill({{1, 1, 100}});
+    BBIMainWindow window(&list_, nullptr, nullptr);
+    EXPECT_EQ(Show(window, std::string(c.script) + "\nbutton OK"), 1);
+    EXPECT_EQ(Show(window, std::string("expect colour 1020 \"") + c.colour + "\"\nbutton Cancel"), 2);
   }
 }
 

@@ -1,7 +1,9 @@
 // Retainage billing as the Qt front end draws it, offscreen, over the main window on the sample
-// company: the BILL window with the amounts it proposes for CITY, and the progress dialog of the
-// released-retainage conversion with its Cancel. The pictures stay in the build tree
-// (screenshots/bill_window.png, screenshots/conversion_progress.png).
+// company: the BILL window with the amounts it proposes for CITY, the two pages of the Select
+// Invoices window for ACME, and the progress dialog of the released-retainage conversion with its
+// Cancel. The pictures stay in the build tree (screenshots/bill_window.png,
+// screenshots/bill_by_invoice.png, screenshots/bill_by_invoice_distributions.png,
+// screenshots/conversion_progress.png).
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -14,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "app/activity.h"
 #include "entry/activity_records.h"
 #include "platform/qt/front_end.h"
 #include "platform/qt/main_window.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/message_box.h"
+#include "retainage/by_invoice.h"
 #include "tests/processing/processing_company.h"
 #include "tests/support/drive_front_end.h"
 #include "tests/support/offscreen_qt.h"
@@ -95,6 +99,44 @@ TEST_F(RetainagePictures, TheBillWindowWithTheAmountsItProposes) {
   EXPECT_EQ(available, "380.00");
   EXPECT_TRUE(drawn);
   EXPECT_FALSE(app_.FindTask(3202)->IsActive()) << "cancelled";
+}
+
+TEST_F(RetainagePictures, TheSelectInvoicesWindowsTwoPages) {
+  Convert();
+  if (HasFatalFailure()) return;
+  arActivityInfo* context = ar_new_activity_info(3202);
+  context->master_file = open(AR_OPEN_MASTER_FILE);
+  context->activity_file = open(AR_OPEN_ACTIVITY_FILE);
+  ItemList items(context, nullptr);
+  BBIMainWindow window(&items, context, nullptr);
+  window.customer = "ACME";
+  StartFrontEnd();
+  bool invoices = false, distributions = false;
+  std::string total;
+  const std::vector<std::function<void()>> steps = {
+      [&] { Act(Kind::Command, 0, 1); },
+      [&] {
+        // Wider than its least size: the window grows, its buttons stay at the bottom right.
+        if (QWidget* frame = front_->Frame(ui::InputWindow())) frame->resize(940, 560);
+        Act(Kind::GridClick, 0, 1, "CheckBox");
+      },
+      [&] {
+        total = window.NoteBook()->InvoicePage().Text(BBI_INVOICE_RETAINAGE_TOTAL);
+        invoices = Picture("bill_by_invoice", {front_->Frame(ui::InputWindow())});
+        Act(Kind::Tab, 0, 2);
+      },
+      [&] {
+        distributions = Picture("bill_by_invoice_distributions", {front_->Frame(ui::InputWindow())});
+        Act(Kind::Button, 0, 2);
+      },
+  };
+  EXPECT_EQ(testsupport::DriveFrontEnd(*front_, [&] { window.DoModal(); }, steps), steps.size());
+  EXPECT_EQ(total, "1,450.00");
+  EXPECT_TRUE(invoices);
+  EXPECT_TRUE(distributions);
+  xio_cls_file(context->activity_file);
+  xio_cls_file(context->master_file);
+  ar_free_activity_info(context);
 }
 
 // Takes the picture once the bar of the step named stands halfway or further.
