@@ -432,9 +432,12 @@ void BillRetainage::SelectInvoices() {
     by_invoice_->order = order_;
     items_->tax_retainage_tracked = tax_tracked_;
   }
-  // Cancel: the items are as they were, and so is the window.
-  if (by_invoice_->DoModal() != 1) return;
-  ShowSelectedAmounts();
+  // Cancel puts the items back as they were, or as a date filter left them (nothing picked): the
+  // amounts shown follow them, and a list with nothing picked leaves the billing to the criteria.
+  if (by_invoice_->DoModal() == 1 || showing_picked_)
+    ShowSelectedAmounts();
+  else if (std::none_of(items_->items.begin(), items_->items.end(), [](const Items& i) { return i.item.selected; }))
+    items_->items.clear();
   UpdateButtons(xw_active_field(panel_));
 }
 
@@ -453,11 +456,13 @@ void BillRetainage::ShowSelectedAmounts() {
   F(AR_BILL_AMOUNT).PutNumber(retainage);
   F(AR_BILL_TAX_AMOUNT).PutNumber(tax);
   for (short f : {AR_BILL_PERCENT, AR_BILL_AMOUNT, AR_BILL_TAX_AMOUNT}) F(f).SetOutputOnly(picked);
+  showing_picked_ = picked;
   if (!picked) items_->items.clear();
 }
 
 void BillRetainage::ClearSelection() {
   items_->items.clear();
+  showing_picked_ = false;
   for (short f : {AR_BILL_PERCENT, AR_BILL_AMOUNT, AR_BILL_TAX_AMOUNT}) F(f).SetOutputOnly(false);
   F(AR_BILL_PERCENT).PutNumber(0);
   F(AR_BILL_AMOUNT).Clear();
@@ -641,6 +646,7 @@ void BillRetainage::ResetWindow() {
   F(AR_BILL_JOB).SetOutputOnly(false);
   F(AR_BILL_EXTRA).SetOutputOnly(true);
   for (short f : {AR_BILL_PERCENT, AR_BILL_AMOUNT, AR_BILL_TAX_AMOUNT}) F(f).SetOutputOnly(false);
+  showing_picked_ = false;
   F(AR_BILL_PERCENT).PutNumber(0);
   F(AR_BILL_AMOUNT).Clear();
   amounts_filled_ = false;

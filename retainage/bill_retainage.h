@@ -124,6 +124,7 @@ class BillRetainage {
   bool duplicates_allowed_ = false, tax_tracked_ = true, check_history_ = false, extras_used_ = true;
   short order_ = 1;  // of the Select Invoices window: 1 by invoice, else by draw
   bool amounts_filled_ = false;
+  bool showing_picked_ = false;  // fields 11 to 13 show the picked items' totals, locked
   arBillCriteria criteria_;
   std::array<std::string, 7> remembered_;  // customer, contract, item, job, extra, cost code, draw
   std::vector<std::unique_ptr<BillWindowField>> fields_;

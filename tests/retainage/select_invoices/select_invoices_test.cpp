@@ -112,11 +112,11 @@ TEST_F(SelectInvoices, TheScenarioBillsWhatWasPickedInvoiceByInvoiceAndLineByLin
   if (HasFatalFailure()) return;
   EXPECT_EQ(transcript, testsupport::ReadFile(SCENARIO_TRANSCRIPT));
 
-  // ACME's 1005 bills the 1,000.00 of 1001's Labor, CITY's 1006 the 380.00 of 1003.
+  // ACME's 1005 bills 800.00 of 1001's Labor, CITY's 1006 the 380.00 of 1003.
   EXPECT_EQ(Billed(), (std::vector<std::string>{
-                          "1001 13 J100 1250-00 -1000.00",
+                          "1001 13 J100 1250-00 -800.00",
                           "1003 13  1250-00 -380.00",
-                          "1005 11 J100 1250-00 1000.00",
+                          "1005 11 J100 1250-00 800.00",
                           "1006 11  1250-00 380.00",
                       }));
   // The holding invoices' retainage (held in the library's sign, negative) and balances went down
@@ -124,10 +124,10 @@ TEST_F(SelectInvoices, TheScenarioBillsWhatWasPickedInvoiceByInvoiceAndLineByLin
   std::vector<std::string> invoices = Invoices();
   std::erase_if(invoices, [](const std::string& s) { return s.starts_with("BRIGHT"); });
   EXPECT_EQ(invoices, (std::vector<std::string>{
-                          "ACME 1001 draw  held -450.00 billed 0.00 balance 6975.00",
+                          "ACME 1001 draw  held -650.00 billed 0.00 balance 7175.00",
                           "ACME 1004 draw  held 0.00 billed 0.00 balance 1000.00",
                           "ACME 1001R draw  held 0.00 billed 200.00 balance 200.00",
-                          "ACME 1005 draw 3 held 0.00 billed 1000.00 balance 1000.00",
+                          "ACME 1005 draw 3 held 0.00 billed 800.00 balance 800.00",
                           "CITY 1003 draw  held 0.00 billed 0.00 balance 10000.00",
                           "CITY 1006 draw  held 0.00 billed 380.00 balance 380.00",
                       }));
@@ -145,12 +145,12 @@ TEST_F(SelectInvoices, TheScenarioBillsWhatWasPickedInvoiceByInvoiceAndLineByLin
   const std::vector<artest::LedgerEntry> entries = artest::ledger_entries(Ledger(), "2");
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].credits, entries[0].debits);
-  EXPECT_EQ(entries[0].accounts, (std::map<std::string, double>{{"120000", 138000}, {"125000", -138000}}));
+  EXPECT_EQ(entries[0].accounts, (std::map<std::string, double>{{"120000", 118000}, {"125000", -118000}}));
   std::vector<std::string> job_cost;
   for (const Row& x : artest::rows(OpenThrough(3202, JC_OPEN_MASTER_FILE, short{0}), 5))
     if (x.text("XBATCH") == "2")
       job_cost.push_back(x.text("XDOC") + " " + x.text("XJOB") + " " + Cents(x.number("XAMT")) + " " + Cents(x.number("XRET")));
-  EXPECT_EQ(job_cost, std::vector<std::string>{"1005 J100 0.00 -1000.00"});
+  EXPECT_EQ(job_cost, std::vector<std::string>{"1005 J100 0.00 -800.00"});
 }
 
 // Changing a criterion the selection was built with asks before the selection is dropped: Yes
@@ -208,7 +208,8 @@ TEST_F(SelectInvoices, ItemsOfAJobNeedTheDrawNumber) {
 }
 
 // Cancel leaves the BILL window and the selection as they were: on the first showing nothing is
-// selected; on a later one the selection of the one before comes back after Deselect All.
+// selected; on a later one the selection of the one before comes back after Deselect All. After
+// a date filter the list is the filter's, without a selection, and the window shows it so.
 TEST_F(SelectInvoices, CancelLeavesTheWindowAndTheSelectionAsTheyWere) {
   Convert();
   if (HasFatalFailure()) return;
@@ -226,6 +227,12 @@ TEST_F(SelectInvoices, CancelLeavesTheWindowAndTheSelectionAsTheyWere) {
                        "expect control 1014 0.00\nbutton Cancel\nexpect window BILL/BILL\nexpect field 12 1,450.00\n"
                        "expect state 12 output\nbutton \"Select Invoices\"\nexpect cell 1 CheckBox true\n"
                        "expect control 1014 1,450.00\nbutton Cancel\n"},
+      // The filter's list has nothing selected: the window follows it, the criteria bill again.
+      {"a later showing after a date filter",
+       kAcmeSelected + "button \"Select Invoices\"\nbutton \"Date Filter\"\nkey Tab\nkey Tab\ntype 1025 02/01/2026\n"
+                       "button 1\nanswer Yes\nexpect rows 1\nexpect cell 1 CheckBox false\nbutton Cancel\n"
+                       "expect window BILL/BILL\nexpect field 12 0.00\nexpect state 12 enterable\n"
+                       "button \"Select Invoices\"\nexpect cell 1 CheckBox false\nbutton Cancel\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -269,9 +276,12 @@ class SelectInvoicesByKeyboard : public SelectInvoices {
     QTabBar* bar = Notebook()->Tabs()->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
   }
-  QString Cell(int row, int column) const {
+  // What the current page's table shows in a row under a column's title.
+  QString Cell(int row, const QString& title) const {
     const QTableWidget* table = Notebook()->Table(Notebook()->Tabs()->currentIndex());
-    return table->item(row, column)->text();
+    for (int c = 0; c < table->columnCount(); ++c)
+      if (table->horizontalHeaderItem(c)->text() == title) return table->item(row, c)->text();
+    return "no column " + title;
   }
   QString Shown(short field) const {
     const ui::Window* window = ui::FindWindow(ui::InputWindow());
@@ -296,7 +306,7 @@ TEST_F(SelectInvoicesByKeyboard, TheScenarioTypedIsTheMacrosTranscript) {
       [&] { Press(Key::Key_I, alt); },  // Select ~Invoices
       [&] {
         ASSERT_NE(Notebook(), nullptr);
-        EXPECT_EQ(Cell(0, 1), "1001");
+        EXPECT_EQ(Cell(0, "Invoice"), "1001");
         Press(Key::Key_Space);
       },
       [&] { ClickTab(1); },
@@ -305,9 +315,23 @@ TEST_F(SelectInvoicesByKeyboard, TheScenarioTypedIsTheMacrosTranscript) {
         Press(Key::Key_Space);  // Material off
       },
       [&] { ClickTab(0); },
+      [&] { Press(Key::Key_A, alt); },  // ~Amount
+      [&] {
+        Type("800");
+        Press(Key::Key_Return);
+      },
+      [&] {
+        EXPECT_EQ(Cell(0, "Retainage Amount to Bill"), "800.00");
+        ClickTab(1);
+      },
+      [&] {
+        EXPECT_EQ(Cell(0, "Retainage Amount to Bill"), "800.00") << "all of it to Labor";
+        EXPECT_EQ(Cell(1, "Retainage Amount to Bill"), "0.00");
+        ClickTab(0);
+      },
       [&] { Press(Key::Key_O, alt); },
       [&] {
-        EXPECT_EQ(Shown(12), "1,000.00");
+        EXPECT_EQ(Shown(12), "800.00");
         Press(Key::Key_Tab);
       },
       [&] { Press(Key::Key_Tab); },
@@ -321,7 +345,17 @@ TEST_F(SelectInvoicesByKeyboard, TheScenarioTypedIsTheMacrosTranscript) {
         Press(Key::Key_Tab);
       },
       [&] { Press(Key::Key_I, alt); },
-      [&] { Press(Key::Key_S, alt); },  // ~Select All
+      [&] { Press(Key::Key_F, alt); },  // Date ~Filter
+      [&] { Press(Key::Key_Tab); },
+      [&] { Press(Key::Key_Tab); },
+      [&] { Type("03/01/2026"); },
+      [&] { Press(Key::Key_O, alt); },  // ~Ok
+      [&] { Press(Key::Key_Y); },       // the selection goes
+      [&] {
+        ASSERT_EQ(Notebook()->Table(0)->rowCount(), 1);
+        EXPECT_EQ(Cell(0, "Invoice"), "1003");
+        Press(Key::Key_S, alt);  // ~Select All
+      },
       [&] { Press(Key::Key_O, alt); },
       [&] { Press(Key::Key_Tab); },
       [&] { Press(Key::Key_B, alt); },
@@ -337,9 +371,9 @@ TEST_F(SelectInvoicesByKeyboard, TheScenarioTypedIsTheMacrosTranscript) {
   }
   EXPECT_EQ(Portable(typed.str()), testsupport::ReadFile(SCENARIO_TRANSCRIPT));
   EXPECT_EQ(Billed(), (std::vector<std::string>{
-                          "1001 13 J100 1250-00 -1000.00",
+                          "1001 13 J100 1250-00 -800.00",
                           "1003 13  1250-00 -380.00",
-                          "1005 11 J100 1250-00 1000.00",
+                          "1005 11 J100 1250-00 800.00",
                           "1006 11  1250-00 380.00",
                       }));
 }
