@@ -4,7 +4,6 @@
 // ledger and the batch after it; the question before the selection is dropped, the draw a job's
 // items need, and Cancel.
 #include <QApplication>
-#include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -13,23 +12,21 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "entry/activity_records.h"
-#include "platform/print/printer.h"
 #include "platform/qt/dm_view.h"
 #include "platform/qt/front_end.h"
 #include "platform/qt/main_window.h"
 #include "platform/ui/model.h"
 #include "platform/ui/transcript.h"
-#include "tests/processing/processing_company.h"
+#include "tests/retainage/billing/billing_company.h"
 #include "tests/support/drive_front_end.h"
 #include "tests/support/offscreen_qt.h"
 #include "tests/support/read_file.h"
@@ -37,18 +34,10 @@
 namespace {
 
 using artest::Row;
+using retaintest::Cents;
 
-std::string Cents(double cents) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", cents / 100);
-  return text;
-}
-
-class SelectInvoices : public proctest::ProcessingCompany {
+class SelectInvoices : public retaintest::BillingCompany {
  protected:
-  void Convert() {
-    Play("command 7046\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nanswer OK\nanswer OK\n");
-  }
   // Every invoice's retainage and balance: customer, invoice, draw, held, billed, balance.
   std::vector<std::string> Invoices() {
     std::vector<std::string> found;
@@ -131,26 +120,10 @@ TEST_F(SelectInvoices, TheScenarioBillsWhatWasPickedInvoiceByInvoiceAndLineByLin
                           "CITY 1003 draw  held 0.00 billed 0.00 balance 10000.00",
                           "CITY 1006 draw  held 0.00 billed 380.00 balance 380.00",
                       }));
-  // The journal and the two billing invoices, in one printout.
-  std::vector<std::string> reports;
-  for (const auto& entry : std::filesystem::directory_iterator(xp_report_folder()))
-    reports.push_back(entry.path().filename().string());
-  std::sort(reports.begin(), reports.end());
-  ASSERT_EQ(reports, (std::vector<std::string>{"Bill Retainage 2026-03-16 1.txt",
-                                               "Create Retainage Released Transactions 2026-03-16 1.txt"}));
-  EXPECT_THAT(testsupport::MeaningfulLines(testsupport::ReadFile(xp_report_folder() / reports[0])),
-              ::testing::ElementsAreArray(testsupport::MeaningfulLines(testsupport::ReadFile(SCENARIO_REPORT))));
-  // Posted once: the batch record is gone; one balanced ledger entry; job cost takes ACME's.
-  EXPECT_EQ(BatchRecords().count("2"), 0u) << "the batch is posted";
-  const std::vector<artest::LedgerEntry> entries = artest::ledger_entries(Ledger(), "2");
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].credits, entries[0].debits);
-  EXPECT_EQ(entries[0].accounts, (std::map<std::string, double>{{"120000", 118000}, {"125000", -118000}}));
-  std::vector<std::string> job_cost;
-  for (const Row& x : artest::rows(OpenThrough(3202, JC_OPEN_MASTER_FILE, short{0}), 5))
-    if (x.text("XBATCH") == "2")
-      job_cost.push_back(x.text("XDOC") + " " + x.text("XJOB") + " " + Cents(x.number("XAMT")) + " " + Cents(x.number("XRET")));
-  EXPECT_EQ(job_cost, std::vector<std::string>{"1005 J100 0.00 -800.00"});
+  // The two billing invoices and the journal, in one printout.
+  ExpectPrintout(SCENARIO_REPORT);
+  // Posted once: one balanced ledger entry, job cost takes ACME's billing.
+  ExpectPostedOnce("2", {{"120000", 118000}, {"125000", -118000}}, {"1005 J100 0.00 -800.00"});
 }
 
 // Changing a criterion the selection was built with asks before the selection is dropped: Yes
