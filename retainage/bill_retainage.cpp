@@ -35,6 +35,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "retainage/bill_builder.h"
+#include "retainage/by_invoice.h"
 #include "retainage/tasks.h"
 #include "suite/interfaces/retainage.h"
 
@@ -157,6 +158,7 @@ bool BillRetainage::OpenFiles() {
     check_history_ = settings.SCHKHIS.Get() && interactive();
     journal_design_ = settings.SBILDSN.Get();
     document_design_ = settings.SBILFRM.Get();
+    order_ = static_cast<short>(settings.SCASORD.Get());
   }
   context_->activity_file = ar_open_entry_file(AR_OPEN_ACTIVITY_FILE, id, 1, 0, &status);
   if (status != 0 || context_->activity_file <= 0) return false;
@@ -201,6 +203,7 @@ bool BillRetainage::CreateContext() {
   if (!in_background()) context_->run = zc_increment_lastrun(id, context_->transaction_file, 1);
   items_ = std::make_unique<ItemList>(context_, contracts_.get());
   items_->tax_retainage_tracked = tax_tracked_;
+  by_invoice_ = std::make_unique<BBIMainWindow>(items_.get(), context_, contracts_.get());
   return true;
 }
 
@@ -300,9 +303,8 @@ void BillRetainage::BuildPanel(short panel) {
   }
   if (!tax_tracked_)
     for (short f : {AR_BILL_TAX_AMOUNT, AR_BILL_TAX_AVAILABLE}) F(f).Hide();
-  // Picking invoices one by one is not offered yet.
-  xw_disable_button(panel, kSelectInvoices);
   xw_set_active_field(panel, AR_BILL_CUSTOMER);
+  UpdateButtons(AR_BILL_CUSTOMER);
 }
 
 void BillRetainage::UpdateButtons(short field) {
@@ -312,6 +314,7 @@ void BillRetainage::UpdateButtons(short field) {
   const bool amounts = F(AR_BILL_AMOUNT).Number() != 0 || F(AR_BILL_TAX_AMOUNT).Number() != 0;
   const bool dates = !xd_empty_date(F(AR_BILL_ACCOUNTING_DATE).Date()) && !xd_empty_date(F(AR_BILL_TRANSACTION_DATE).Date());
   enable(kBill, amounts && !F(AR_BILL_INVOICE).GetValue().empty() && dates);
+  enable(kSelectInvoices, !F(AR_BILL_CUSTOMER).GetValue().empty());
   if (billed_once_) {
     if (!finish_drawn_) {
       xw_clr_button(panel_, kCancel);
@@ -363,6 +366,9 @@ short BillRetainage::PanelCallback(short panel, short message, short field, shor
 short BillRetainage::OnFieldExit(short field, short type, short id) {
   if (field <= 0 || field >= AR_BILL_FIELDS) return 1;
   BillWindowField& f = F(field);
+  // Asked before the check: keeping the selection puts the old value back before the check can
+  // clear the fields that depend on the new one.
+  if (ConfirmCriteriaChange(field)) ClearSelection();
   bool checked = true;
   if (type != XW_EVENT_BUTTON) {
     checked = f.Validate(type == XW_EVENT_KEY ? id : type == XW_EVENT_EXIT ? short{5} : short{0});
@@ -379,7 +385,8 @@ short BillRetainage::OnFieldExit(short field, short type, short id) {
   }
   f.ClearModified();
   f.Display();
-  if (ConfirmCriteriaChange(field)) items_->items.clear();
+  // A code picked from a list is known only now.
+  if (ConfirmCriteriaChange(field)) ClearSelection();
   if (field >= AR_BILL_CUSTOMER && field <= AR_BILL_COST_CODE) {
     std::string& memory = remembered_[static_cast<size_t>(field - 1)];
     const std::string value = f.GetValue();
@@ -396,18 +403,70 @@ short BillRetainage::OnFieldExit(short field, short type, short id) {
   return 1;
 }
 
+std::string& BillRetainage::BuiltCriterion(short field) {
+  std::string* built[] = {&by_invoice_->customer, &by_invoice_->contract, &by_invoice_->contract_item,
+                          &by_invoice_->job,      &by_invoice_->extra,    &by_invoice_->cost_code};
+  return *built[field - AR_BILL_CUSTOMER];
+}
+
 bool BillRetainage::ConfirmCriteriaChange(short field) {
   if (items_->items.empty() || field < AR_BILL_CUSTOMER || field > AR_BILL_COST_CODE) return false;
-  const std::string value = F(field).GetValue();
-  const std::string& built = remembered_[static_cast<size_t>(field - 1)];
-  if (value == built) return false;
+  const std::string& built = BuiltCriterion(field);
+  if (F(field).GetValue() == built) return false;
   wklRCString text;
   for (int id : kMsgClearSelection) text.AddString(id);
   if (text.Display(XW_MSG_YES_NO_DEFAULT_NO) == XW_ANSWER_YES) return true;
+  // The old value was checked when it was entered: as it stands again, nothing depends on it.
   F(field).PutValue(built);
+  F(field).ClearModified();
   F(field).Display();
   xw_set_active_field(panel_, field);
   return false;
+}
+
+void BillRetainage::SelectInvoices() {
+  if (items_->items.empty()) {
+    for (short field = AR_BILL_CUSTOMER; field <= AR_BILL_COST_CODE; ++field)
+      BuiltCriterion(field) = remembered_[static_cast<size_t>(field - AR_BILL_CUSTOMER)];
+    by_invoice_->tax_retainage = tax_tracked_ ? 1 : 0;
+    by_invoice_->order = order_;
+    items_->tax_retainage_tracked = tax_tracked_;
+  }
+  // Cancel puts the items back as they were, or as a date filter left them (nothing picked): the
+  // amounts shown follow them, and a list with nothing picked leaves the billing to the criteria.
+  if (by_invoice_->DoModal() == 1 || showing_picked_)
+    ShowSelectedAmounts();
+  else if (std::none_of(items_->items.begin(), items_->items.end(), [](const Items& i) { return i.item.selected; }))
+    items_->items.clear();
+  UpdateButtons(xw_active_field(panel_));
+}
+
+void BillRetainage::ShowSelectedAmounts() {
+  double retainage = 0, tax = 0;
+  bool picked = false;
+  for (const Items& i : items_->items) {
+    if (!i.item.selected) continue;
+    picked = true;
+    retainage += i.item.to_bill;
+    tax += i.item.tax_to_bill;
+  }
+  // The amounts are the items', no longer a percent of what the criteria have available; they
+  // are locked while any item is picked, so that no typed amount is taken for them.
+  F(AR_BILL_PERCENT).PutNumber(0);
+  F(AR_BILL_AMOUNT).PutNumber(retainage);
+  F(AR_BILL_TAX_AMOUNT).PutNumber(tax);
+  for (short f : {AR_BILL_PERCENT, AR_BILL_AMOUNT, AR_BILL_TAX_AMOUNT}) F(f).SetOutputOnly(picked);
+  showing_picked_ = picked;
+  if (!picked) items_->items.clear();
+}
+
+void BillRetainage::ClearSelection() {
+  items_->items.clear();
+  showing_picked_ = false;
+  for (short f : {AR_BILL_PERCENT, AR_BILL_AMOUNT, AR_BILL_TAX_AMOUNT}) F(f).SetOutputOnly(false);
+  F(AR_BILL_PERCENT).PutNumber(0);
+  F(AR_BILL_AMOUNT).Clear();
+  amounts_filled_ = false;
 }
 
 bool BillRetainage::CheckDrawRequired() {
@@ -436,6 +495,9 @@ short BillRetainage::OnButton(short button) {
       return 1;
     case kBill:
       Bill();
+      return 1;
+    case kSelectInvoices:
+      SelectInvoices();
       return 1;
     default:
       return 1;
@@ -469,6 +531,8 @@ bool BillRetainage::ValidateBill() {
     wklRCString().Display(XW_MSG_STATUS, kMsgRequired);
     return refuse(AR_BILL_AMOUNT);
   }
+  // Picked items: the Select Invoices window kept each invoice within what it has available.
+  if (!items_->items.empty()) return true;
   // Between 0 and what is available, on the side it lies.
   const std::pair<short, short> checks[] = {{AR_BILL_AMOUNT, AR_BILL_AVAILABLE},
                                             {AR_BILL_TAX_AMOUNT, AR_BILL_TAX_AVAILABLE}};
@@ -582,6 +646,7 @@ void BillRetainage::ResetWindow() {
   F(AR_BILL_JOB).SetOutputOnly(false);
   F(AR_BILL_EXTRA).SetOutputOnly(true);
   for (short f : {AR_BILL_PERCENT, AR_BILL_AMOUNT, AR_BILL_TAX_AMOUNT}) F(f).SetOutputOnly(false);
+  showing_picked_ = false;
   F(AR_BILL_PERCENT).PutNumber(0);
   F(AR_BILL_AMOUNT).Clear();
   amounts_filled_ = false;
@@ -606,6 +671,7 @@ void BillRetainage::Cleanup() {
   }
   if (history_file_ > 0) xio_cls_file(history_file_);
   if (engine_) engine_->Release();
+  by_invoice_.reset();
   items_.reset();
   contracts_.reset();
   delete this;

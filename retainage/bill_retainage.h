@@ -1,14 +1,20 @@
 // Bill Retainage: each press of Bill turns held retainage into one billing invoice with its
 // released-retainage activities, through the common library's engine (the BILL window's
-// criteria and amounts) or the billing builder (items picked from the item list). Every billing
-// of a run goes into one batch of source 5, left for posting when the run ends.
+// criteria and amounts) or the billing builder (the items picked in the Select Invoices window,
+// the item list). Every billing of a run goes into one batch of source 5, left for posting when
+// the run ends.
+//
+// While the item list holds items the amounts are theirs: fields 11 to 13 show the selected
+// items' totals and cannot be typed into, and changing a criterion the list was built with asks
+// before the selection is dropped.
 //
 // A billing refused anywhere before it is stored leaves the window, the items, the numbers and
 // the entry line as they were: only a stored billing resets them.
 //
 // Stages (checked in debug builds):
 //   Starting  the set-up chain opens the files, the engine and the batch
-//   Open      the BILL window takes the user's input; billings are stored
+//   Open      the BILL window takes the user's input, the Select Invoices window shown modally
+//             over it; billings are stored
 //   Ended     the working object is being freed: the task ends
 // Starting -> Open | Ended; Open -> Ended.
 #pragma once
@@ -22,6 +28,7 @@
 #include "retainage/bill_fields.h"
 #include "retainage/item_list.h"
 
+class BBIMainWindow;
 class ContractInterface;
 class arTask;
 struct arJournalNeeds;
@@ -68,7 +75,16 @@ class BillRetainage {
   short OnButton(short button);
   bool ValidateBill();
   bool CheckDrawRequired();
+  // Whether the user agrees to drop the selected items for the field's new value; keeping them
+  // puts the value they were built with back.
   bool ConfirmCriteriaChange(short field);
+  // The items picked in the Select Invoices window, their totals into the amount fields.
+  void SelectInvoices();
+  void ShowSelectedAmounts();
+  // The items dropped: the amounts are typed or proposed for the criteria again.
+  void ClearSelection();
+  // The criteria the Select Invoices window builds the item list with, by field 1 to 6.
+  std::string& BuiltCriterion(short field);
   // The criteria and amounts to the engine; false when the amount cannot be split.
   bool PushCriteria();
   void Bill();
@@ -102,10 +118,13 @@ class BillRetainage {
   arBillRetainageEngine* engine_ = nullptr;
   std::unique_ptr<ContractInterface> contracts_;
   std::unique_ptr<ItemList> items_;
+  std::unique_ptr<BBIMainWindow> by_invoice_;  // on items_: freed first
   // Settings.
   short journal_ = 0;
   bool duplicates_allowed_ = false, tax_tracked_ = true, check_history_ = false, extras_used_ = true;
+  short order_ = 1;  // of the Select Invoices window: 1 by invoice, else by draw
   bool amounts_filled_ = false;
+  bool showing_picked_ = false;  // fields 11 to 13 show the picked items' totals, locked
   arBillCriteria criteria_;
   std::array<std::string, 7> remembered_;  // customer, contract, item, job, extra, cost code, draw
   std::vector<std::unique_ptr<BillWindowField>> fields_;

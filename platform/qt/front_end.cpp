@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTableWidget>
 #include <QUrl>
 
 #include <cstdio>
@@ -473,8 +474,13 @@ bool FrontEnd::eventFilter(QObject* watched, QEvent* event) {
   }
 
   const auto& key = *static_cast<QKeyEvent*>(event);
-  // Space on a notebook's table is the table's: it becomes a key on the focused row.
-  if (key.key() == Qt::Key_Space && dynamic_cast<NotebookView*>(view)) return false;
+  // On a notebook's table Space is the table's (a key on the focused row), and so are the line
+  // keys, which move its row.
+  const bool line_key = key.key() == Qt::Key_Up || key.key() == Qt::Key_Down || key.key() == Qt::Key_Home ||
+                        key.key() == Qt::Key_End || key.key() == Qt::Key_PageUp || key.key() == Qt::Key_PageDown;
+  if (dynamic_cast<NotebookView*>(view) &&
+      (key.key() == Qt::Key_Space || (line_key && qobject_cast<QTableWidget*>(widget))))
+    return false;
   const Qt::KeyboardModifiers modifiers = key.modifiers();
   const short code = KeyCode(key);
   std::vector<ui::InputEvent> actions;

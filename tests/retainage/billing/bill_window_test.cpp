@@ -19,8 +19,7 @@
 #include "app/task.h"
 #include "platform/print/printer.h"
 #include "platform/ui/model.h"
-#include "tests/processing/processing_company.h"
-#include "tests/support/read_file.h"
+#include "tests/retainage/billing/billing_company.h"
 
 namespace {
 
@@ -30,12 +29,10 @@ const std::string kFinishAndPost = "button Finish\nexpect window PRINT/HUB\nbutt
 const std::string kFinishWithoutPosting =
     "button Finish\nexpect window PRINT/HUB\nbutton Print\nanswer No\nanswer OK\n";
 
-class BillWindow : public proctest::ProcessingCompany {
+using retaintest::Cents;
+
+class BillWindow : public retaintest::BillingCompany {
  protected:
-  void Convert() {
-    Play("command 7046\nexpect message \"Have you posted all entries in Accounts Receivable and backed up all of your "
-         "data files?\"\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nanswer OK\nanswer OK\n");
-  }
   // The lines of the retainage billing batches: amount type, retainage, entry line, invoice.
   std::vector<std::string> BilledLines() {
     std::vector<std::string> found;
@@ -50,11 +47,6 @@ class BillWindow : public proctest::ProcessingCompany {
     }
     xio_cls_file(t);
     return found;
-  }
-  static std::string Cents(double cents) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", cents / 100);
-    return text;
   }
   // The activities of the billing invoices 1005 and 1006: customer, invoice, draw, job, retainage
   // held and billed, status.
@@ -162,30 +154,9 @@ TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
                                        "CITY 13  1250-00 -19000",
                                    }));
   // The two billing invoices (one document each) and the journal of the batch, in one printout.
-  std::vector<std::string> reports;
-  for (const auto& entry : std::filesystem::directory_iterator(xp_report_folder()))
-    reports.push_back(entry.path().filename().string());
-  std::sort(reports.begin(), reports.end());
-  ASSERT_EQ(reports, (std::vector<std::string>{"Bill Retainage 2026-03-16 1.txt",
-                                               "Create Retainage Released Transactions 2026-03-16 1.txt"}));
-  EXPECT_THAT(testsupport::MeaningfulLines(testsupport::ReadFile(xp_report_folder() / reports[0])),
-              ::testing::ElementsAreArray(testsupport::MeaningfulLines(testsupport::ReadFile(BILL_SCENARIO_REPORT))));
-
-  // Posted once: the batch record is gone, one balanced ledger entry, job cost takes ACME's billing.
-  const short transactions = open(AR_OPEN_TRANSACTION_FILE);
-  for (const artest::Row& b : artest::rows(transactions, 2)) EXPECT_NE(b.text("BATCH"), "2") << "the batch is posted";
-  xio_cls_file(transactions);
-  const std::vector<artest::LedgerEntry> entries =
-      artest::ledger_entries(OpenThrough(3202, GL_OPEN_MASTER_FILE, short{0}, short{0}), "2");
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].debits, 119000);
-  EXPECT_EQ(entries[0].credits, entries[0].debits);
-  EXPECT_EQ(entries[0].accounts, (std::map<std::string, double>{{"120000", 119000}, {"125000", -119000}}));
-  std::vector<std::string> job_cost;
-  for (const artest::Row& x : artest::rows(OpenThrough(3202, JC_OPEN_MASTER_FILE, short{0}), 5))
-    if (x.text("XBATCH") == "2")
-      job_cost.push_back(x.text("XDOC") + " " + x.text("XJOB") + " " + Cents(x.number("XAMT")) + " " + Cents(x.number("XRET")));
-  EXPECT_EQ(job_cost, std::vector<std::string>{"1006 J100 0.00 -1000.00"});
+  ExpectPrintout(BILL_SCENARIO_REPORT);
+  // Posted once: one balanced ledger entry, job cost takes ACME's billing.
+  ExpectPostedOnce("2", {{"120000", 119000}, {"125000", -119000}}, {"1006 J100 0.00 -1000.00"});
 }
 
 // The question after Finish: Yes posts the batch, No prints and leaves it for Post Entries,

@@ -1,0 +1,62 @@
+// The sample company for runs of Bill Retainage: its older release converted first; afterwards
+// what the run printed, and its batch posted once.
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/print/printer.h"
+#include "tests/processing/processing_company.h"
+#include "tests/support/read_file.h"
+
+namespace retaintest {
+
+inline std::string Cents(double cents) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", cents / 100);
+  return text;
+}
+
+class BillingCompany : public proctest::ProcessingCompany {
+ protected:
+  // Create Retainage Released Transactions on the sample's older billing, posted.
+  void Convert() {
+    Play("command 7046\nexpect message \"Have you posted all entries in Accounts Receivable and backed up all of your "
+         "data files?\"\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nanswer OK\nanswer OK\n");
+  }
+  // The run's one printout, the billing invoices and the journal, line by line as kept in the
+  // file given; beside it only the conversion's.
+  void ExpectPrintout(const char* kept) {
+    std::vector<std::string> reports;
+    for (const auto& entry : std::filesystem::directory_iterator(xp_report_folder()))
+      reports.push_back(entry.path().filename().string());
+    std::sort(reports.begin(), reports.end());
+    ASSERT_EQ(reports, (std::vector<std::string>{"Bill Retainage 2026-03-16 1.txt",
+                                                 "Create Retainage Released Transactions 2026-03-16 1.txt"}));
+    EXPECT_THAT(testsupport::MeaningfulLines(testsupport::ReadFile(xp_report_folder() / reports[0])),
+                ::testing::ElementsAreArray(testsupport::MeaningfulLines(testsupport::ReadFile(kept))));
+  }
+  // The batch posted once: its record gone, one balanced ledger entry holding these account
+  // balances (cents), and these job-cost lines: document, job, amount, retainage.
+  void ExpectPostedOnce(const std::string& batch, const std::map<std::string, double>& accounts,
+                        const std::vector<std::string>& job_cost) {
+    EXPECT_EQ(BatchRecords().count(batch), 0u) << "the batch is posted";
+    const std::vector<artest::LedgerEntry> entries = artest::ledger_entries(Ledger(), batch);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].credits, entries[0].debits);
+    EXPECT_EQ(entries[0].accounts, accounts);
+    std::vector<std::string> found;
+    for (const artest::Row& x : artest::rows(OpenThrough(3202, JC_OPEN_MASTER_FILE, short{0}), 5))
+      if (x.text("XBATCH") == batch)
+        found.push_back(x.text("XDOC") + " " + x.text("XJOB") + " " + Cents(x.number("XAMT")) + " " + Cents(x.number("XRET")));
+    EXPECT_EQ(found, job_cost);
+  }
+};
+
+}  // namespace retaintest
