@@ -7,6 +7,10 @@
 // lines (between two customers of 1,000 invoices each), against plain SQLite reading the same
 // lines in the same order with the invoice's status row at each new invoice and folding them into
 // the same 50,000 items.
+// BM_BillByInvoice/N: the Bill By Invoice window over a customer of N invoices of five retainage
+// lines (2,000 and 10,000): opening (ratio to the same plain SQLite reads), Select All, a page
+// change and a date filter, each in seconds and microseconds per item; the long ones must show
+// their progress to the end.
 // BM_ConvertReleases: Create Retainage Released Transactions over 100,000 released distributions
 // (10,000 invoices of ten), each given its transaction and each invoice's release activity its due
 // date, against plain SQLite making the same writes in one transaction.
@@ -15,7 +19,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -26,9 +33,14 @@
 #include "bench/plain_sqlite.h"
 #include "bench/progress_seen.h"
 #include "platform/app/task.h"
+#include "platform/base/money.h"
+#include "platform/text/format.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
+#include "retainage/bbi_dialogs.h"
+#include "retainage/by_invoice.h"
 #include "retainage/item_list.h"
 #include "retainage/released_conversion.h"
 
@@ -144,24 +156,30 @@ std::pair<double, long> build_plainly(sqlite3* db, const std::string& customer) 
   return {seconds, items};
 }
 
+// Bill Retainage's context over the company's files, BIG holding `invoices` invoices of five
+// retainage lines between AAA and ZZZ; the caller frees it.
+arActivityInfo* seed_company(sqlite3* db, int invoices) {
+  benchcompany::receivables_alone();
+  arActivityInfo* context = ar_new_activity_info(kBillRetainage);
+  context->master_file = open(AR_OPEN_MASTER_FILE, 0);
+  context->activity_file = open(AR_OPEN_ACTIVITY_FILE, 1);
+  benchplain::exec(db, "BEGIN");
+  benchplain::exec(db, "INSERT INTO " + benchplain::table_with(db, "CNAME") +
+                           "(CUST, CNAME) VALUES ('AAA', 'Before'), ('BIG', 'Big Builders'), ('ZZZ', 'After')");
+  seed_invoices(db, "AAA", kNeighbourInvoices, kLines);
+  seed_invoices(db, "BIG", invoices, kLines);
+  seed_invoices(db, "ZZZ", kNeighbourInvoices, kLines);
+  benchplain::exec(db, "COMMIT");
+  return context;
+}
+
 void BM_BuildItemList(benchmark::State& state) {
   for (auto _ : state) {
     try {
       benchcompany::BenchApp app;
       benchcompany::Company company("bench_item_list");
-      benchcompany::receivables_alone();
-      arActivityInfo* context = ar_new_activity_info(kBillRetainage);
-      context->master_file = open(AR_OPEN_MASTER_FILE, 0);
-      context->activity_file = open(AR_OPEN_ACTIVITY_FILE, 1);
       sqlite3* db = company.handle();
-      benchplain::exec(db, "BEGIN");
-      benchplain::exec(db, "INSERT INTO " + benchplain::table_with(db, "CNAME") +
-                               "(CUST, CNAME) VALUES ('AAA', 'Before'), ('BIG', 'Big Builders'), ('ZZZ', 'After')");
-      seed_invoices(db, "AAA", kNeighbourInvoices, kLines);
-      seed_invoices(db, "BIG", kInvoices, kLines);
-      seed_invoices(db, "ZZZ", kNeighbourInvoices, kLines);
-      benchplain::exec(db, "COMMIT");
-
+      arActivityInfo* context = seed_company(db, kInvoices);
       ItemList list(context, nullptr);
       ProgressSeen progress;
       ui::SetBackground(false);
@@ -175,6 +193,131 @@ void BM_BuildItemList(benchmark::State& state) {
       const auto [plain, items] = build_plainly(db, "BIG");
       if (items != kInvoices * kLines) throw std::runtime_error("plain SQLite made " + std::to_string(items) + " items");
       Report(state, seconds, plain, kInvoices * kLines, "items", progress);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+    }
+  }
+}
+
+// The Bill By Invoice window as its date filter sees it: the list, its backup and the invoice page
+// of the notebook, refilled from the list as the window refills it.
+class FilterOwner : public BBIDialogOwner {
+ public:
+  FilterOwner(ItemList& list, BBINoteBook& notebook, arActivityInfo* context)
+      : list_(list), notebook_(notebook), context_(context) {}
+  short Window() const override { return 0; }
+  short CurrentPage() const override { return 0; }
+  bool TaxRetainageTracked() const override { return true; }
+  BBIAmountTarget& InvoiceTarget() override { std::abort(); }
+  BBIAmountTarget& DistributionTarget() override { std::abort(); }
+  BBIDateFilterState& DateFilter() override { return filter_; }
+  std::unique_ptr<ItemList> RebuildItemList() override {
+    auto list = std::make_unique<ItemList>(context_, nullptr);
+    list->Build("BIG", "", "", "", "", "");
+    return list;
+  }
+  ItemList& List() override { return list_; }
+  ItemList& BackupList() override { return backup_; }
+  void RefillInvoices() override {
+    BBIInvoicePage& page = notebook_.InvoicePage();
+    page.retainage_total = page.tax_total = 0;
+    page.InvoiceGrid()->SetRowCount(page.FillRows());
+    page.ShowTotals();
+  }
+
+ private:
+  ItemList& list_;
+  ItemList backup_;
+  BBINoteBook& notebook_;
+  arActivityInfo* context_;
+  BBIDateFilterState filter_;
+};
+
+// One timed step of the window: its seconds and microseconds per item as counters; a long step
+// must show its progress to the end.
+double step(benchmark::State& state, const char* name, long items, const std::function<void()>& run,
+            bool long_run) {
+  ProgressSeen progress;
+  ui::SetBackground(false);
+  const auto start = Clock::now();
+  run();
+  const double seconds = seconds_since(start);
+  ui::SetBackground(true);
+  const std::string n(name);
+  state.counters[n + "_s"] = seconds;
+  state.counters[n + "_us_per_item"] = seconds * 1e6 / static_cast<double>(items);
+  state.counters[n + "_progress_percent"] = progress.percent;
+  std::fprintf(stderr, "%s: %.3f s, %.2f us per item, progress to %d%% in %d ticks\n", name, seconds,
+               seconds * 1e6 / static_cast<double>(items), progress.percent, progress.ticks);
+  if (long_run && (progress.percent != 100 || progress.ticks < 10))
+    throw std::runtime_error(n + ": the progress did not move to its end");
+  return seconds;
+}
+
+void expect(bool holds, const std::string& what) {
+  if (!holds) throw std::runtime_error(what);
+}
+
+// The Bill By Invoice window over a customer of state.range(0) invoices of five retainage lines:
+// opening it (the item list built and the invoice page filled), as a ratio to plain SQLite reading
+// the same lines; Select All on the invoice page; turning to the distributions of an invoice and
+// back; a date filter keeping the invoices from July on (the list built again and the rows
+// refilled). The time per item at two sizes shows whether a step stays linear.
+void BM_BillByInvoice(benchmark::State& state) {
+  const int invoices = static_cast<int>(state.range(0));
+  const long items = static_cast<long>(invoices) * kLines;
+  for (auto _ : state) {
+    try {
+      benchcompany::BenchApp app;
+      benchcompany::Company company("bench_by_invoice");
+      sqlite3* db = company.handle();
+      arActivityInfo* context = seed_company(db, invoices);
+      ItemList list(context, nullptr);
+      std::unique_ptr<BBINoteBook> notebook;
+      const double opening = step(state, "open", items, [&] {
+        list.Build("BIG", "", "", "", "", "");
+        notebook = std::make_unique<BBINoteBook>(&list, BBISettings::Current(true, 1));
+        notebook->Create();
+      }, true);
+      BBIInvoicePage& page = notebook->InvoicePage();
+      expect(static_cast<long>(list.items.size()) == items && page.Source()->RowCount() == invoices,
+             "the window opened with " + std::to_string(page.Source()->RowCount()) + " invoices");
+      const double plain = build_plainly(db, "BIG").first;
+      state.SetIterationTime(opening);
+      state.counters["plain_s"] = plain;
+      state.counters["ratio"] = plain / opening;
+      std::fprintf(stderr, "opening against plain SQLite %.3f s: ratio %.4f\n", plain, plain / opening);
+
+      step(state, "select_all", items, [&] {
+        qvdmGridWnd& grid = page.InvoiceGrid()->Window();
+        grid.LockDrawing();
+        page.InvoiceGrid()->SelectAll();
+        grid.UnlockDrawing();
+        grid.Refetch();
+      }, true);
+      expect(zc_round(page.retainage_total) == 1000.0 * static_cast<double>(items), "Select All totals " +
+             xk_format_amount(page.retainage_total));
+
+      step(state, "page_change", items, [&] {
+        expect(notebook->Notebook().ChangePage(1).empty() && notebook->Notebook().ChangePage(0).empty(),
+               "the page did not change");
+      }, false);
+      expect(notebook->DistributionPage().Source()->RowCount() == kLines, "the invoice shows other distributions");
+
+      FilterOwner owner(list, *notebook, context);
+      BBIDateFilterWindow filter(BBI_DATE_FILTER_DIALOG, owner);
+      ui::Script answers("bench", "type 1025 \"07/01/2025\"\nbutton OK\nanswer Yes\n");
+      ui::SetInput(&answers);
+      step(state, "date_filter", items, [&] { expect(filter.DoModal() == IDOK, "the date filter was not applied"); },
+           true);
+      ui::SetInput(nullptr);
+      // Invoice i is dated day i % 365 of 2025; July begins on day 181.
+      int kept = 0;
+      for (int i = 0; i < invoices; ++i) kept += i % 365 >= 181;
+      expect(page.Source()->RowCount() == kept && static_cast<long>(list.items.size()) == kept * kLines,
+             "the filter kept " + std::to_string(page.Source()->RowCount()) + " invoices");
+      notebook.reset();
+      ar_free_activity_info(context);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
     }
@@ -262,5 +405,6 @@ void BM_ConvertReleases(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BuildItemList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BillByInvoice)->Arg(2000)->Arg(kInvoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConvertReleases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
