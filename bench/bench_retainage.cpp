@@ -156,41 +156,50 @@ std::pair<double, long> build_plainly(sqlite3* db, const std::string& customer) 
   return {seconds, items};
 }
 
-// Bill Retainage's context over the company's files, BIG holding `invoices` invoices of five
-// retainage lines between AAA and ZZZ; the caller frees it.
-arActivityInfo* seed_company(sqlite3* db, int invoices) {
-  benchcompany::receivables_alone();
-  arActivityInfo* context = ar_new_activity_info(kBillRetainage);
-  context->master_file = open(AR_OPEN_MASTER_FILE, 0);
-  context->activity_file = open(AR_OPEN_ACTIVITY_FILE, 1);
-  benchplain::exec(db, "BEGIN");
-  benchplain::exec(db, "INSERT INTO " + benchplain::table_with(db, "CNAME") +
-                           "(CUST, CNAME) VALUES ('AAA', 'Before'), ('BIG', 'Big Builders'), ('ZZZ', 'After')");
-  seed_invoices(db, "AAA", kNeighbourInvoices, kLines);
-  seed_invoices(db, "BIG", invoices, kLines);
-  seed_invoices(db, "ZZZ", kNeighbourInvoices, kLines);
-  benchplain::exec(db, "COMMIT");
-  return context;
-}
+// A new company whose customer BIG holds `invoices` invoices of five retainage lines between AAA
+// and ZZZ, and Bill Retainage's context over its files.
+class SeededCompany {
+ public:
+  SeededCompany(const std::string& name, int invoices) : company_(name) {
+    benchcompany::receivables_alone();
+    context = ar_new_activity_info(kBillRetainage);
+    context->master_file = open(AR_OPEN_MASTER_FILE, 0);
+    context->activity_file = open(AR_OPEN_ACTIVITY_FILE, 1);
+    sqlite3* db = handle();
+    benchplain::exec(db, "BEGIN");
+    benchplain::exec(db, "INSERT INTO " + benchplain::table_with(db, "CNAME") +
+                             "(CUST, CNAME) VALUES ('AAA', 'Before'), ('BIG', 'Big Builders'), ('ZZZ', 'After')");
+    seed_invoices(db, "AAA", kNeighbourInvoices, kLines);
+    seed_invoices(db, "BIG", invoices, kLines);
+    seed_invoices(db, "ZZZ", kNeighbourInvoices, kLines);
+    benchplain::exec(db, "COMMIT");
+  }
+  ~SeededCompany() { ar_free_activity_info(context); }
+  SeededCompany(const SeededCompany&) = delete;
+  SeededCompany& operator=(const SeededCompany&) = delete;
+  sqlite3* handle() { return company_.handle(); }
+
+  arActivityInfo* context = nullptr;
+
+ private:
+  benchcompany::BenchApp app_;
+  benchcompany::Company company_;
+};
 
 void BM_BuildItemList(benchmark::State& state) {
   for (auto _ : state) {
     try {
-      benchcompany::BenchApp app;
-      benchcompany::Company company("bench_item_list");
-      sqlite3* db = company.handle();
-      arActivityInfo* context = seed_company(db, kInvoices);
-      ItemList list(context, nullptr);
+      SeededCompany company("bench_item_list", kInvoices);
+      ItemList list(company.context, nullptr);
       ProgressSeen progress;
       ui::SetBackground(false);
       const auto start = Clock::now();
       const bool built = list.Build("BIG", "", "", "", "", "");
       const double seconds = seconds_since(start);
       ui::SetBackground(true);
-      ar_free_activity_info(context);
       if (!built || list.items.size() != static_cast<size_t>(kInvoices * kLines))
         throw std::runtime_error("the list holds " + std::to_string(list.items.size()) + " items");
-      const auto [plain, items] = build_plainly(db, "BIG");
+      const auto [plain, items] = build_plainly(company.handle(), "BIG");
       if (items != kInvoices * kLines) throw std::runtime_error("plain SQLite made " + std::to_string(items) + " items");
       Report(state, seconds, plain, kInvoices * kLines, "items", progress);
     } catch (const std::exception& e) {
@@ -238,11 +247,17 @@ class FilterOwner : public BBIDialogOwner {
 double step(benchmark::State& state, const char* name, long items, const std::function<void()>& run,
             bool long_run) {
   ProgressSeen progress;
-  ui::SetBackground(false);
-  const auto start = Clock::now();
-  run();
-  const double seconds = seconds_since(start);
-  ui::SetBackground(true);
+  double seconds = 0;
+  {
+    // The step shows its progress as a run with windows does.
+    struct Foreground {
+      Foreground() { ui::SetBackground(false); }
+      ~Foreground() { ui::SetBackground(true); }
+    } foreground;
+    const auto start = Clock::now();
+    run();
+    seconds = seconds_since(start);
+  }
   const std::string n(name);
   state.counters[n + "_s"] = seconds;
   state.counters[n + "_us_per_item"] = seconds * 1e6 / static_cast<double>(items);
@@ -268,11 +283,8 @@ void BM_BillByInvoice(benchmark::State& state) {
   const long items = static_cast<long>(invoices) * kLines;
   for (auto _ : state) {
     try {
-      benchcompany::BenchApp app;
-      benchcompany::Company company("bench_by_invoice");
-      sqlite3* db = company.handle();
-      arActivityInfo* context = seed_company(db, invoices);
-      ItemList list(context, nullptr);
+      SeededCompany company("bench_by_invoice", invoices);
+      ItemList list(company.context, nullptr);
       std::unique_ptr<BBINoteBook> notebook;
       const double opening = step(state, "open", items, [&] {
         list.Build("BIG", "", "", "", "", "");
@@ -282,7 +294,7 @@ void BM_BillByInvoice(benchmark::State& state) {
       BBIInvoicePage& page = notebook->InvoicePage();
       expect(static_cast<long>(list.items.size()) == items && page.Source()->RowCount() == invoices,
              "the window opened with " + std::to_string(page.Source()->RowCount()) + " invoices");
-      const double plain = build_plainly(db, "BIG").first;
+      const double plain = build_plainly(company.handle(), "BIG").first;
       state.SetIterationTime(opening);
       state.counters["plain_s"] = plain;
       state.counters["ratio"] = plain / opening;
@@ -304,20 +316,23 @@ void BM_BillByInvoice(benchmark::State& state) {
       }, false);
       expect(notebook->DistributionPage().Source()->RowCount() == kLines, "the invoice shows other distributions");
 
-      FilterOwner owner(list, *notebook, context);
+      FilterOwner owner(list, *notebook, company.context);
       BBIDateFilterWindow filter(BBI_DATE_FILTER_DIALOG, owner);
-      ui::Script answers("bench", "type 1025 \"07/01/2025\"\nbutton OK\nanswer Yes\n");
-      ui::SetInput(&answers);
-      step(state, "date_filter", items, [&] { expect(filter.DoModal() == IDOK, "the date filter was not applied"); },
-           true);
-      ui::SetInput(nullptr);
+      {
+        // The dialog and its question answered, and nothing more once the filter has run.
+        struct Answers {
+          ui::Script script{"bench", "type 1025 \"07/01/2025\"\nbutton OK\nanswer Yes\n"};
+          Answers() { ui::SetInput(&script); }
+          ~Answers() { ui::SetInput(nullptr); }
+        } answers;
+        step(state, "date_filter", items, [&] { expect(filter.DoModal() == IDOK, "the filter was not applied"); },
+             true);
+      }
       // Invoice i is dated day i % 365 of 2025; July begins on day 181.
       int kept = 0;
       for (int i = 0; i < invoices; ++i) kept += i % 365 >= 181;
       expect(page.Source()->RowCount() == kept && static_cast<long>(list.items.size()) == kept * kLines,
              "the filter kept " + std::to_string(page.Source()->RowCount()) + " invoices");
-      notebook.reset();
-      ar_free_activity_info(context);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
     }
