@@ -91,6 +91,13 @@ double tax_available(const qvdmQVDataMemDataSource& source) {
   return focused(source, "Tot_Tax_Ret_Amount") - focused(source, "Tax_Ret_Billed_To_Date");
 }
 
+// The focused row's held, billed and to-bill amounts, as the Amount To Bill dialog reads them.
+BBIRowAmounts focused_amounts(const qvdmQVDataMemDataSource& source) {
+  return {focused(source, "Tot_Ret_Amount"),     focused(source, "Ret_Billed_To_Date"),
+          focused(source, "Ret_Amount_To_Bill"), focused(source, "Tot_Tax_Ret_Amount"),
+          focused(source, "Tax_Ret_Billed_To_Date"), focused(source, "Tax_Ret_Amount_To_Bill")};
+}
+
 // Writes the focused row's amounts to bill and its tick, then marks it changed and validates it.
 void write_row(qvdmQVDataMemDataSource& source, double retainage, double tax, bool ticked) {
   source.SetValueAsString("Ret_Amount_To_Bill", xk_format_amount(retainage));
@@ -355,6 +362,8 @@ void BBIInvoiceGrid::Create() {
   window_.SetControlMgr(&controls_);
   window_.Show();
 }
+
+BBIRowAmounts BBIInvoiceGrid::CurrentRow() const { return focused_amounts(*source_); }
 
 short BBIInvoiceGrid::ShowMultipleMessage() {
   if (!busy_ && source_->FocusRow() >= 0) page_->ShowControl(BBI_INVOICE_WARNING, focused(*source_, "MultipleMsg") != 0);
@@ -680,6 +689,8 @@ void BBIDistributionGrid::Create() {
   window_.Show();
 }
 
+BBIRowAmounts BBIDistributionGrid::CurrentRow() const { return focused_amounts(*source_); }
+
 void BBIDistributionGrid::ApplyAmounts(short mode, double retainage, double tax) {
   page_->retainage_total -= focused(*source_, "Ret_Amount_To_Bill");
   page_->tax_total -= focused(*source_, "Tax_Ret_Amount_To_Bill");
@@ -813,7 +824,7 @@ BBIMainWindow::BBIMainWindow(ItemList* items, arActivityInfo* context, ContractI
 
 BBIMainWindow::~BBIMainWindow() { Close(); }
 
-std::unique_ptr<ItemList> BBIMainWindow::RebuildItemList() const {
+std::unique_ptr<ItemList> BBIMainWindow::RebuildItemList() {
   auto list = std::make_unique<ItemList>(context_, contracts_);
   list->tax_retainage_tracked = tax_retainage != 0;
   list->Build(customer, contract, contract_item, job, extra, cost_code);
@@ -835,8 +846,6 @@ bool BBIMainWindow::OnInitDialog() {
                                                    {1018, "~Amount"},  {6, "~Select All"}, {3, "~Deselect All"},
                                                    {9, "~Help"}};
   for (const auto& [number, caption] : buttons) xw_draw_button(window_, number, caption, 0, 0, 0);
-  xw_disable_button(window_, 5);
-  xw_disable_button(window_, 1018);
   if (notebook_->InvoicePage().Source()->RowCount() == 0) {
     plain_box(kNoDistributions);
     return false;
@@ -861,7 +870,32 @@ short BBIMainWindow::DoModal() {
       return 2;
     }
     if (button == 6 || button == 3) SelectAll(button == 6);
+    if (button == 5) BBIDateFilterWindow(BBI_DATE_FILTER_DIALOG, *this).DoModal();
+    if (button == 1018) OnAmount();
   }
+}
+
+short BBIMainWindow::CurrentPage() const { return static_cast<short>(notebook_->Notebook().CurrentPage()); }
+
+BBIAmountTarget& BBIMainWindow::InvoiceTarget() { return *notebook_->InvoicePage().InvoiceGrid(); }
+
+BBIAmountTarget& BBIMainWindow::DistributionTarget() { return *notebook_->DistributionPage().DistributionGrid(); }
+
+void BBIMainWindow::OnAmount() {
+  const qvdmQVDataMemDataSource* rows =
+      CurrentPage() == 1 ? notebook_->DistributionPage().Source() : notebook_->InvoicePage().Source();
+  if (!rows || rows->FocusRow() < 0) return;
+  BBIAmountWindow(BBI_AMOUNT_DIALOG, *this).DoModal();
+}
+
+void BBIMainWindow::RefillInvoices() {
+  BBIInvoicePage& invoices = notebook_->InvoicePage();
+  invoices.retainage_total = invoices.tax_total = 0;
+  invoices.InvoiceGrid()->SetRowCount(invoices.FillRows());
+  invoices.ShowTotals();
+  // The distributions shown were those of the list replaced: show the new current invoice's.
+  if (CurrentPage() == 1 && invoices.Source()->RowCount() > 0)
+    notebook_->DistributionPage().LoadInvoice(*invoices.Source());
 }
 
 void BBIMainWindow::SelectAll(bool select) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ui/data_manager.h"
+#include "retainage/bbi_dialogs.h"
 #include "retainage/item_list.h"
 
 // What the pages read of the settings and the interfaces, once per showing of the window.
@@ -96,8 +97,8 @@ class BBIInvoicePage : public qvdmNBDialog {
 };
 
 // The invoice rows' grid: every change of an invoice's amounts goes to its items, its row and the
-// page's totals together.
-class BBIInvoiceGrid {
+// page's totals together. The Amount To Bill dialog sets the focused invoice through it.
+class BBIInvoiceGrid : public BBIAmountTarget {
  public:
   BBIInvoiceGrid(BBIInvoicePage* page, short control_id, const qvdmGridAttribs& attribs,
                  qvdmQVDataMemDataSource* source, ItemList* items, int rows);
@@ -117,6 +118,10 @@ class BBIInvoiceGrid {
   // Every item of the list: nothing to bill; every row cleared.
   void DeselectAll();
   void SetRowCount(int rows) { rows_ = rows; }
+
+  BBIRowAmounts CurrentRow() const override;
+  void Clear() override { ClearInvoice(); }
+  void Apply(double retainage, double tax) override { SetInvoiceAmounts(retainage, tax); }
 
   qvdmGridWnd& Window() { return window_; }
 
@@ -166,7 +171,8 @@ class BBIDistributionPage : public qvdmNBDialog {
   bool details_created_ = false;
 };
 
-class BBIDistributionGrid {
+// The distribution rows' grid; the Amount To Bill dialog sets the focused distribution through it.
+class BBIDistributionGrid : public BBIAmountTarget {
  public:
   BBIDistributionGrid(BBIDistributionPage* page, short control_id, const qvdmGridAttribs& attribs,
                       qvdmQVDataMemDataSource* source, ItemList* items);
@@ -181,6 +187,10 @@ class BBIDistributionGrid {
   void SelectAll();
   // The rows shown and every item of the invoice: nothing to bill.
   void DeselectAll();
+
+  BBIRowAmounts CurrentRow() const override;
+  void Clear() override { ClearAmounts(); }
+  void Apply(double retainage, double tax) override { ApplyAmounts(1, retainage, tax); }
 
   qvdmGridWnd& Window() { return window_; }
 
@@ -218,20 +228,35 @@ class BBINoteBook {
 
 // The modal window of the notebook. Every showing works on the item list; Cancel puts the list
 // back as it was when the window opened (a first showing builds the list, and Cancel leaves it
-// empty). Buttons: OK 1, Cancel 2, Select All 6 and Deselect All 3 on the current page, Help 9;
-// Date Filter 5 and Amount 1018 are drawn disabled.
-class BBIMainWindow {
+// empty). Buttons: OK 1, Cancel 2, Date Filter 5 and Amount 1018 open their dialogs over the
+// window, Select All 6 and Deselect All 3 act on the current page, Help 9.
+//
+// The date filter replaces the list and the backup alike, so Cancel after a filter leaves the
+// filtered list, without the selections made in the window. The filter's dates and date type
+// live as long as the object, blank at first.
+class BBIMainWindow : public BBIDialogOwner {
  public:
   BBIMainWindow(ItemList* items, arActivityInfo* context, ContractInterface* contracts);
-  ~BBIMainWindow();
+  ~BBIMainWindow() override;
   BBIMainWindow(const BBIMainWindow&) = delete;
   BBIMainWindow& operator=(const BBIMainWindow&) = delete;
 
   // Shows the window until OK (answers 1) or Cancel (2).
   short DoModal();
-  // A new list built with the selection values; the caller owns it.
-  std::unique_ptr<ItemList> RebuildItemList() const;
   BBINoteBook* NoteBook() const { return notebook_.get(); }
+
+  // What the dialogs reach, while the window is shown.
+  short Window() const override { return window_; }
+  short CurrentPage() const override;
+  bool TaxRetainageTracked() const override { return tax_retainage != 0; }
+  BBIAmountTarget& InvoiceTarget() override;
+  BBIAmountTarget& DistributionTarget() override;
+  BBIDateFilterState& DateFilter() override { return date_filter_; }
+  // A new list built with the selection values; the caller owns it.
+  std::unique_ptr<ItemList> RebuildItemList() override;
+  ItemList& List() override { return *items_; }
+  ItemList& BackupList() override { return *backup_; }
+  void RefillInvoices() override;
 
   // The criteria the list is built with, set while the list is empty.
   std::string customer, contract, contract_item, job, extra, cost_code;
@@ -244,11 +269,14 @@ class BBIMainWindow {
   void OnOK();
   void OnCancel();
   void SelectAll(bool select);
+  // Amount To Bill over the current row of the current page; nothing when the page has no row.
+  void OnAmount();
   void Close();
 
   ItemList* items_;
   arActivityInfo* context_;
   ContractInterface* contracts_;
+  BBIDateFilterState date_filter_;
   std::unique_ptr<ItemList> backup_;
   std::unique_ptr<BBINoteBook> notebook_;
   short window_ = 0;

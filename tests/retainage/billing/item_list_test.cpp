@@ -8,7 +8,10 @@
 #include "entry/activity_records.h"
 #include "platform/base/memory.h"
 #include "platform/control/control.h"
+#include "platform/ui/model.h"
+#include "platform/ui/script.h"
 #include "retainage/bill_builder.h"
+#include "retainage/by_invoice.h"
 #include "retainage/item_list.h"
 #include "tests/app/activity_company.h"
 
@@ -30,6 +33,7 @@ struct Line {
   const char* contract = "";
   const char* tax_id = "";
   const char* retainage_account = "1250-00";
+  short day = 1;  // of the invoice, in March 2024
 };
 
 class RetainageItems : public ActivityCompany {
@@ -55,7 +59,7 @@ class RetainageItems : public ActivityCompany {
     arStatusKey key{};
     ar_put_fixed(key.customer, l.customer);
     key.status_type = AR_STATUS_INVOICE;
-    key.status_date = D(2024, 3, 1);
+    key.status_date = D(2024, 3, l.day);
     key.status_sequence = l.invoice;
     ar_put_item_key(file, AR_STATUS_RECORD, key);
     if (xio_rd_record(file, AR_STATUS_RECORD, 0, 0) != XIO_OK) {
@@ -174,6 +178,49 @@ TEST_F(RetainageItems, CriteriaTaxTrackingAndJobCostDecideWhatIsListed) {
     ItemList list(context_, nullptr);
     ASSERT_TRUE(list.Build("C100", "", "", "", "", ""));
     EXPECT_EQ(shown(list), std::vector<std::string>{"INV1/3: 0 0 300 0"}) << "job lines wait for job cost";
+  }
+}
+
+// The Bill By Invoice window over a built list. A first showing builds it and Cancel leaves it
+// empty. A date filter replaces the list and its backup alike, so Cancel after it keeps the
+// filtered list without the selections made; the filter's dates stay for the next showing.
+TEST_F(RetainageItems, TheBillByInvoiceWindowBuildsFiltersAndCancels) {
+  ui::SetBackground(false);  // the window and its dialogs are answered by the scripts
+  write({"C100", 1, 1, 1, 1, 10000});
+  write({"C100", 2, 1, 1, 1, 20000, "", "", "", "1250-00", 5});
+  ItemList list(context_, nullptr);
+  BBIMainWindow window(&list, context_, nullptr);
+  window.customer = "C100";
+  struct Showing {
+    const char* name;
+    const char* script;
+    short result;
+    std::vector<std::string> items;  // invoice, cents to bill, and whether selected
+  };
+  const Showing showings[] = {
+      {"first showing, Select All, Cancel", "expect rows 2\nbutton \"Select All\"\nbutton Cancel", 2, {}},
+      {"built again, Select All, OK", "expect rows 2\nbutton \"Select All\"\nbutton OK", 1,
+       {"INV1 10000 selected", "INV2 20000 selected"}},
+      {"a filter from the 5th, a tick, Cancel",
+       "button \"Date Filter\"\nexpect dialog 152\ntype 1025 \"03/05/2024\"\nbutton OK\nexpect message 10441\nanswer Yes\n"
+       "expect rows 1\nexpect cell 1 Invoice INV2\nexpect cell 1 CheckBox false\nexpect control 1014 \"0.00\"\n"
+       "tick 1\nexpect control 1014 \"200.00\"\nbutton Cancel",
+       2, {"INV2 0"}},
+      {"the filter's dates shown again", "button \"Date Filter\"\nexpect field 1025 \"03/05/2024\"\nbutton Cancel\nbutton Cancel",
+       2, {"INV2 0"}},
+  };
+  for (const Showing& s : showings) {
+    SCOPED_TRACE(s.name);
+    ui::Script script("test", s.script);
+    ui::SetInput(&script);
+    EXPECT_EQ(window.DoModal(), s.result);
+    ui::SetInput(nullptr);
+    EXPECT_TRUE(script.Finished());
+    std::vector<std::string> items;
+    for (const Items& i : list.items)
+      items.push_back(std::string(i.item.invoice) + " " + std::to_string(static_cast<long>(i.item.to_bill)) +
+                      (i.item.selected ? " selected" : ""));
+    EXPECT_EQ(items, s.items);
   }
 }
 

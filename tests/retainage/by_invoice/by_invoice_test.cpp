@@ -76,8 +76,7 @@ class ByInvoice : public ::testing::Test {
   }
 
   BBINoteBook& Open(const std::vector<It>& items, bool job_cost = true, bool tax = true) {
-    list_.items.clear();
-    for (const It& it : items) list_.items.push_back(make(it));
+    Fill(items);
     book_ = std::make_unique<BBINoteBook>(&list_, BBISettings{tax, 1, job_cost, false});
     book_->Create();
     return *book_;
@@ -109,6 +108,21 @@ class ByInvoice : public ::testing::Test {
     return out.str();
   }
   static short Accept(short, short, short, short, short, long, long) { return 1; }
+  // The list of the items; answers it as it stands.
+  std::vector<Items> Fill(const std::vector<It>& items) {
+    list_.items.clear();
+    for (const It& it : items) list_.items.push_back(make(it));
+    return list_.items;
+  }
+  // Shows the window with a script for input; answers DoModal's result once the script is played.
+  short Show(BBIMainWindow& window, std::string_view text) {
+    ui::Script script("test", text);
+    ui::SetInput(&script);
+    const short result = window.DoModal();
+    ui::SetInput(nullptr);
+    EXPECT_TRUE(script.Finished());
+    return result;
+  }
 
   short window_ = 0;
 
@@ -485,23 +499,67 @@ TEST_F(ByInvoice, CancelPutsTheItemsBackAsTheyWereWhenTheWindowOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    list_.items.clear();
-    for (const It& it : std::vector<It>{{1, 1, 100, 0, 0, 0, "", "", 100, 0, true}, {2, 1, 50}, {2, 2, 30}})
-      list_.items.push_back(make(it));
-    const std::vector<Items> before = list_.items;
+    const std::vector<It> items = {{1, 1, 100, 0, 0, 0, "", "", 100, 0, true}, {2, 1, 50}, {2, 2, 30}};
+    const std::vector<Items> before = Fill(items);
     BBIMainWindow window(&list_, nullptr, nullptr);
-    ui::Script script("test", c.script);
-    ui::SetInput(&script);
-    const short result = window.DoModal();
-    ui::SetInput(nullptr);
-    EXPECT_EQ(result, c.result);
-    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(Show(window, c.script), c.result);
     bool same = list_.items.size() == before.size();
     for (size_t k = 0; same && k < before.size(); ++k)
       same = Item(k).to_bill == before[k].item.to_bill && Item(k).tax_to_bill == before[k].item.tax_to_bill &&
              Item(k).selected == before[k].item.selected;
     EXPECT_EQ(same, c.restored);
     EXPECT_EQ(Item(1).selected, !c.restored);
+  }
+}
+
+// Amount To Bill opened from the window sets the current row of the current page; refused input
+// keeps the dialog open and changes nothing.
+TEST_F(ByInvoice, TheWindowsAmountSetsTheCurrentRowOfTheCurrentPage) {
+  ui::SetBackground(false);  // the dialog is answered by the script
+  struct Case {
+    const char* name;
+    const char* script;
+    std::vector<double> to_bill;  // of the items, after OK
+  };
+  const Case cases[] = {
+      {"an invoice",
+       "button Amount\nexpect dialog 153\nexpect field 1043 \"0.00\"\ntype 1043 \"800\"\nbutton OK\n"
+       "expect cell 1 Ret_Amount_To_Bill \"800.00\"\nexpect cell 1 CheckBox true\nexpect control 1014 \"800.00\"",
+       {800, 0, 0}},
+      {"the second invoice",
+       "gridkey 2 x\nbutton Amount\ntype 1043 \"80\"\nbutton OK\nexpect cell 2 CheckBox true\nexpect control 1014 \"80.00\"",
+       {0, 0, 80}},
+      {"an invoice cleared by zero",
+       "tick 1\nbutton Amount\nexpect field 1043 \"1,450.00\"\ntype 1043 \"0\"\nbutton OK\n"
+       "expect cell 1 CheckBox false\nexpect control 1014 \"0.00\"",
+       {0, 0, 0}},
+      {"a distribution",
+       "tab 2\ngridkey 2 x\nbutton Amount\nexpect field 1043 \"0.00\"\ntype 1043 \"450\"\nbutton OK\n"
+       "expect cell 2 CheckBox true\nexpect control 1018 \"450.00\"\ntab 1\n"
+       "expect cell 1 Ret_Amount_To_Bill \"450.00\"\nexpect control 1014 \"450.00\"",
+       {0, 450, 0}},
+      {"refused on the invoice page",
+       "button Amount\ntype 1043 \"1450.01\"\nbutton OK\n"
+       "expect message \"Retainage amount entered is greater then the available to bill.\"\nanswer OK\nexpect dialog 153\n"
+       "type 1043 \"12x\"\nbutton OK\nexpect message \"\\\"12x\\\" is not a number.\"\nanswer OK\nexpect dialog 153\n"
+       "button Cancel\nexpect cell 1 CheckBox false\nexpect control 1014 \"0.00\"",
+       {0, 0, 0}},
+      {"refused on the distribution page",
+       "tab 2\nbutton Amount\ntype 1043 \"-1\"\nbutton OK\n"
+       "expect message \"Retainage amount entered is less then the 0, Retainage available is greater then 0.\"\n"
+       "answer OK\nexpect dialog 153\nbutton Cancel\nexpect control 1018 \"0.00\"",
+       {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Invoice 1: Labor 1,450.00 available, Material 450.00; invoice 2: 80.00.
+    Fill({{1, 1, 1200, 200}, {1, 2, 450}, {2, 1, 80}});
+    BBIMainWindow window(&list_, nullptr, nullptr);
+    EXPECT_EQ(Show(window, std::string(c.script) + "\nbutton OK"), 1);
+    for (size_t k = 0; k < c.to_bill.size(); ++k) {
+      EXPECT_EQ(Item(k).to_bill, cents(c.to_bill[k])) << k;
+      EXPECT_EQ(Item(k).selected, c.to_bill[k] != 0) << k;
+    }
   }
 }
 
