@@ -19,10 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
-#include <functional>
-#include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -35,11 +33,9 @@
 #include "platform/app/task.h"
 #include "platform/base/money.h"
 #include "platform/text/format.h"
-#include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
-#include "retainage/bbi_dialogs.h"
 #include "retainage/by_invoice.h"
 #include "retainage/item_list.h"
 #include "retainage/released_conversion.h"
@@ -208,131 +204,76 @@ void BM_BuildItemList(benchmark::State& state) {
   }
 }
 
-// The Bill By Invoice window as its date filter sees it: the list, its backup and the invoice page
-// of the notebook, refilled from the list as the window refills it.
-class FilterOwner : public BBIDialogOwner {
- public:
-  FilterOwner(ItemList& list, BBINoteBook& notebook, arActivityInfo* context)
-      : list_(list), notebook_(notebook), context_(context) {}
-  short Window() const override { return 0; }
-  short CurrentPage() const override { return 0; }
-  bool TaxRetainageTracked() const override { return true; }
-  BBIAmountTarget& InvoiceTarget() override { std::abort(); }
-  BBIAmountTarget& DistributionTarget() override { std::abort(); }
-  BBIDateFilterState& DateFilter() override { return filter_; }
-  std::unique_ptr<ItemList> RebuildItemList() override {
-    auto list = std::make_unique<ItemList>(context_, nullptr);
-    list->Build("BIG", "", "", "", "", "");
-    return list;
-  }
-  ItemList& List() override { return list_; }
-  ItemList& BackupList() override { return backup_; }
-  void RefillInvoices() override {
-    BBIInvoicePage& page = notebook_.InvoicePage();
-    page.retainage_total = page.tax_total = 0;
-    page.InvoiceGrid()->SetRowCount(page.FillRows());
-    page.ShowTotals();
-  }
-
- private:
-  ItemList& list_;
-  ItemList backup_;
-  BBINoteBook& notebook_;
-  arActivityInfo* context_;
-  BBIDateFilterState filter_;
-};
-
-// One timed step of the window: its seconds and microseconds per item as counters; a long step
-// must show its progress to the end.
-double step(benchmark::State& state, const char* name, long items, const std::function<void()>& run,
-            bool long_run) {
-  ProgressSeen progress;
-  double seconds = 0;
-  {
-    // The step shows its progress as a run with windows does.
-    struct Foreground {
-      Foreground() { ui::SetBackground(false); }
-      ~Foreground() { ui::SetBackground(true); }
-    } foreground;
-    const auto start = Clock::now();
-    run();
-    seconds = seconds_since(start);
-  }
-  const std::string n(name);
-  state.counters[n + "_s"] = seconds;
-  state.counters[n + "_us_per_item"] = seconds * 1e6 / static_cast<double>(items);
-  state.counters[n + "_progress_percent"] = progress.percent;
-  std::fprintf(stderr, "%s: %.3f s, %.2f us per item, progress to %d%% in %d ticks\n", name, seconds,
-               seconds * 1e6 / static_cast<double>(items), progress.percent, progress.ticks);
-  if (long_run && (progress.percent != 100 || progress.ticks < 10))
-    throw std::runtime_error(n + ": the progress did not move to its end");
-  return seconds;
-}
-
-void expect(bool holds, const std::string& what) {
-  if (!holds) throw std::runtime_error(what);
-}
-
-// The Bill By Invoice window over a customer of state.range(0) invoices of five retainage lines:
-// opening it (the item list built and the invoice page filled), as a ratio to plain SQLite reading
-// the same lines; Select All on the invoice page; turning to the distributions of an invoice and
-// back; a date filter keeping the invoices from July on (the list built again and the rows
-// refilled). The time per item at two sizes shows whether a step stays linear.
+// The Bill By Invoice window over a customer of state.range(0) invoices of five retainage lines,
+// run by a script whose "expect lap NAME" ends each step: opening (the item list built and the
+// invoice page filled), as a ratio to plain SQLite reading the same lines; Select All on the
+// invoice page; turning to the distributions of an invoice and back; a date filter keeping the
+// invoices from July on (the list built again, the rows refilled). Each step reports its seconds
+// and microseconds per item, whose sameness at two sizes shows it linear; the long ones must show
+// their progress to the end.
 void BM_BillByInvoice(benchmark::State& state) {
   const int invoices = static_cast<int>(state.range(0));
   const long items = static_cast<long>(invoices) * kLines;
+  // Invoice i is dated day i % 365 of 2025; July begins on day 181.
+  int kept = 0;
+  for (int i = 0; i < invoices; ++i) kept += i % 365 >= 181;
   for (auto _ : state) {
     try {
       SeededCompany company("bench_by_invoice", invoices);
       ItemList list(company.context, nullptr);
-      std::unique_ptr<BBINoteBook> notebook;
-      const double opening = step(state, "open", items, [&] {
-        list.Build("BIG", "", "", "", "", "");
-        notebook = std::make_unique<BBINoteBook>(&list, BBISettings::Current(true, 1));
-        notebook->Create();
-      }, true);
-      BBIInvoicePage& page = notebook->InvoicePage();
-      expect(static_cast<long>(list.items.size()) == items && page.Source()->RowCount() == invoices,
-             "the window opened with " + std::to_string(page.Source()->RowCount()) + " invoices");
+      BBIMainWindow window(&list, company.context, nullptr);
+      window.customer = "BIG";
+      ui::Script script("bench",
+                        "expect lap open\nbutton 6\nexpect lap select_all\ntab 2\ntab 1\nexpect lap page_change\n"
+                        "button 5\ntype 1025 \"07/01/2025\"\nbutton OK\nanswer Yes\nexpect lap date_filter\nbutton 1\n");
+      std::optional<ProgressSeen> progress(std::in_place);
+      auto start = Clock::now();
+      double opening = 0;
+      script.AddAssertion("lap", [&](const std::vector<std::string>& words) -> std::string {
+        const double seconds = seconds_since(start);
+        const std::string& name = words.at(0);
+        state.counters[name + "_s"] = seconds;
+        state.counters[name + "_us_per_item"] = seconds * 1e6 / static_cast<double>(items);
+        state.counters[name + "_progress_percent"] = progress->percent;
+        std::fprintf(stderr, "%s: %.3f s, %.2f us per item, progress to %d%% in %d ticks\n", name.c_str(), seconds,
+                     seconds * 1e6 / static_cast<double>(items), progress->percent, progress->ticks);
+        // A page change takes milliseconds and shows no progress.
+        if (name != "page_change" && (progress->percent != 100 || progress->ticks < 10))
+          return name + ": the progress did not move to its end";
+        const BBIInvoicePage& page = window.NoteBook()->InvoicePage();
+        const int rows = page.Source()->RowCount();
+        if (name == "open") opening = seconds;
+        if (name == "open" && rows != invoices) return "the window opened with " + std::to_string(rows) + " invoices";
+        if (name == "select_all" && zc_round(page.retainage_total) != 1000.0 * static_cast<double>(items))
+          return "Select All totals " + xk_format_amount(page.retainage_total);
+        if (name == "page_change" && window.NoteBook()->DistributionPage().Source()->RowCount() != kLines)
+          return "the invoice shows other distributions";
+        if (name == "date_filter" && rows != kept) return "the filter kept " + std::to_string(rows) + " invoices";
+        progress.emplace();
+        start = Clock::now();
+        return "";
+      });
+      {
+        // The window shows its progress as a run with windows does, and reads the script.
+        struct Shown {
+          explicit Shown(ui::Script& script) {
+            ui::SetInput(&script);
+            ui::SetBackground(false);
+          }
+          ~Shown() {
+            ui::SetBackground(true);
+            ui::SetInput(nullptr);
+          }
+        } shown(script);
+        if (window.DoModal() != 1 || !script.Finished()) throw std::runtime_error("the window was not left by OK");
+      }
+      if (static_cast<long>(list.items.size()) != kept * kLines)
+        throw std::runtime_error("the window left " + std::to_string(list.items.size()) + " items");
       const double plain = build_plainly(company.handle(), "BIG").first;
       state.SetIterationTime(opening);
       state.counters["plain_s"] = plain;
       state.counters["ratio"] = plain / opening;
       std::fprintf(stderr, "opening against plain SQLite %.3f s: ratio %.4f\n", plain, plain / opening);
-
-      step(state, "select_all", items, [&] {
-        qvdmGridWnd& grid = page.InvoiceGrid()->Window();
-        grid.LockDrawing();
-        page.InvoiceGrid()->SelectAll();
-        grid.UnlockDrawing();
-        grid.Refetch();
-      }, true);
-      expect(zc_round(page.retainage_total) == 1000.0 * static_cast<double>(items), "Select All totals " +
-             xk_format_amount(page.retainage_total));
-
-      step(state, "page_change", items, [&] {
-        expect(notebook->Notebook().ChangePage(1).empty() && notebook->Notebook().ChangePage(0).empty(),
-               "the page did not change");
-      }, false);
-      expect(notebook->DistributionPage().Source()->RowCount() == kLines, "the invoice shows other distributions");
-
-      FilterOwner owner(list, *notebook, company.context);
-      BBIDateFilterWindow filter(BBI_DATE_FILTER_DIALOG, owner);
-      {
-        // The dialog and its question answered, and nothing more once the filter has run.
-        struct Answers {
-          ui::Script script{"bench", "type 1025 \"07/01/2025\"\nbutton OK\nanswer Yes\n"};
-          Answers() { ui::SetInput(&script); }
-          ~Answers() { ui::SetInput(nullptr); }
-        } answers;
-        step(state, "date_filter", items, [&] { expect(filter.DoModal() == IDOK, "the filter was not applied"); },
-             true);
-      }
-      // Invoice i is dated day i % 365 of 2025; July begins on day 181.
-      int kept = 0;
-      for (int i = 0; i < invoices; ++i) kept += i % 365 >= 181;
-      expect(page.Source()->RowCount() == kept && static_cast<long>(list.items.size()) == kept * kLines,
-             "the filter kept " + std::to_string(page.Source()->RowCount()) + " invoices");
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
     }
