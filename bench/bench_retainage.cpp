@@ -7,6 +7,10 @@
 // lines (between two customers of 1,000 invoices each), against plain SQLite reading the same
 // lines in the same order with the invoice's status row at each new invoice and folding them into
 // the same 50,000 items.
+// BM_BillByInvoice/N: the Bill By Invoice window over a customer of N invoices of five retainage
+// lines (2,000 and 10,000): opening (ratio to the same plain SQLite reads), Select All, a page
+// change and a date filter, each in seconds and microseconds per item; the long ones must show
+// their progress to the end.
 // BM_ConvertReleases: Create Retainage Released Transactions over 100,000 released distributions
 // (10,000 invoices of ten), each given its transaction and each invoice's release activity its due
 // date, against plain SQLite making the same writes in one transaction.
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -26,9 +31,12 @@
 #include "bench/plain_sqlite.h"
 #include "bench/progress_seen.h"
 #include "platform/app/task.h"
+#include "platform/base/money.h"
+#include "platform/text/format.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
+#include "retainage/by_invoice.h"
 #include "retainage/item_list.h"
 #include "retainage/released_conversion.h"
 
@@ -144,37 +152,128 @@ std::pair<double, long> build_plainly(sqlite3* db, const std::string& customer) 
   return {seconds, items};
 }
 
+// A new company whose customer BIG holds `invoices` invoices of five retainage lines between AAA
+// and ZZZ, and Bill Retainage's context over its files.
+class SeededCompany {
+ public:
+  SeededCompany(const std::string& name, int invoices) : company_(name) {
+    benchcompany::receivables_alone();
+    context = ar_new_activity_info(kBillRetainage);
+    context->master_file = open(AR_OPEN_MASTER_FILE, 0);
+    context->activity_file = open(AR_OPEN_ACTIVITY_FILE, 1);
+    sqlite3* db = handle();
+    benchplain::exec(db, "BEGIN");
+    benchplain::exec(db, "INSERT INTO " + benchplain::table_with(db, "CNAME") +
+                             "(CUST, CNAME) VALUES ('AAA', 'Before'), ('BIG', 'Big Builders'), ('ZZZ', 'After')");
+    seed_invoices(db, "AAA", kNeighbourInvoices, kLines);
+    seed_invoices(db, "BIG", invoices, kLines);
+    seed_invoices(db, "ZZZ", kNeighbourInvoices, kLines);
+    benchplain::exec(db, "COMMIT");
+  }
+  ~SeededCompany() { ar_free_activity_info(context); }
+  SeededCompany(const SeededCompany&) = delete;
+  SeededCompany& operator=(const SeededCompany&) = delete;
+  sqlite3* handle() { return company_.handle(); }
+
+  arActivityInfo* context = nullptr;
+
+ private:
+  benchcompany::BenchApp app_;
+  benchcompany::Company company_;
+};
+
 void BM_BuildItemList(benchmark::State& state) {
   for (auto _ : state) {
     try {
-      benchcompany::BenchApp app;
-      benchcompany::Company company("bench_item_list");
-      benchcompany::receivables_alone();
-      arActivityInfo* context = ar_new_activity_info(kBillRetainage);
-      context->master_file = open(AR_OPEN_MASTER_FILE, 0);
-      context->activity_file = open(AR_OPEN_ACTIVITY_FILE, 1);
-      sqlite3* db = company.handle();
-      benchplain::exec(db, "BEGIN");
-      benchplain::exec(db, "INSERT INTO " + benchplain::table_with(db, "CNAME") +
-                               "(CUST, CNAME) VALUES ('AAA', 'Before'), ('BIG', 'Big Builders'), ('ZZZ', 'After')");
-      seed_invoices(db, "AAA", kNeighbourInvoices, kLines);
-      seed_invoices(db, "BIG", kInvoices, kLines);
-      seed_invoices(db, "ZZZ", kNeighbourInvoices, kLines);
-      benchplain::exec(db, "COMMIT");
-
-      ItemList list(context, nullptr);
+      SeededCompany company("bench_item_list", kInvoices);
+      ItemList list(company.context, nullptr);
       ProgressSeen progress;
       ui::SetBackground(false);
       const auto start = Clock::now();
       const bool built = list.Build("BIG", "", "", "", "", "");
       const double seconds = seconds_since(start);
       ui::SetBackground(true);
-      ar_free_activity_info(context);
       if (!built || list.items.size() != static_cast<size_t>(kInvoices * kLines))
         throw std::runtime_error("the list holds " + std::to_string(list.items.size()) + " items");
-      const auto [plain, items] = build_plainly(db, "BIG");
+      const auto [plain, items] = build_plainly(company.handle(), "BIG");
       if (items != kInvoices * kLines) throw std::runtime_error("plain SQLite made " + std::to_string(items) + " items");
       Report(state, seconds, plain, kInvoices * kLines, "items", progress);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+    }
+  }
+}
+
+// The Bill By Invoice window over a customer of state.range(0) invoices of five retainage lines,
+// run by a script whose "expect lap NAME" ends each step: opening (the item list built and the
+// invoice page filled), as a ratio to plain SQLite reading the same lines; Select All on the
+// invoice page; turning to the distributions of an invoice and back; a date filter keeping the
+// invoices from July on (the list built again, the rows refilled). Each step reports its seconds
+// and microseconds per item, whose sameness at two sizes shows it linear; the long ones must show
+// their progress to the end.
+void BM_BillByInvoice(benchmark::State& state) {
+  const int invoices = static_cast<int>(state.range(0));
+  const long items = static_cast<long>(invoices) * kLines;
+  // Invoice i is dated day i % 365 of 2025; July begins on day 181.
+  int kept = 0;
+  for (int i = 0; i < invoices; ++i) kept += i % 365 >= 181;
+  for (auto _ : state) {
+    try {
+      SeededCompany company("bench_by_invoice", invoices);
+      ItemList list(company.context, nullptr);
+      BBIMainWindow window(&list, company.context, nullptr);
+      window.customer = "BIG";
+      ui::Script script("bench",
+                        "expect lap open\nbutton 6\nexpect lap select_all\ntab 2\ntab 1\nexpect lap page_change\n"
+                        "button 5\ntype 1025 \"07/01/2025\"\nbutton OK\nanswer Yes\nexpect lap date_filter\nbutton 1\n");
+      std::optional<ProgressSeen> progress(std::in_place);
+      auto start = Clock::now();
+      double opening = 0;
+      script.AddAssertion("lap", [&](const std::vector<std::string>& words) -> std::string {
+        const double seconds = seconds_since(start);
+        const std::string& name = words.at(0);
+        state.counters[name + "_s"] = seconds;
+        state.counters[name + "_us_per_item"] = seconds * 1e6 / static_cast<double>(items);
+        state.counters[name + "_progress_percent"] = progress->percent;
+        std::fprintf(stderr, "%s: %.3f s, %.2f us per item, progress to %d%% in %d ticks\n", name.c_str(), seconds,
+                     seconds * 1e6 / static_cast<double>(items), progress->percent, progress->ticks);
+        // A page change takes milliseconds and shows no progress.
+        if (name != "page_change" && (progress->percent != 100 || progress->ticks < 10))
+          return name + ": the progress did not move to its end";
+        const BBIInvoicePage& page = window.NoteBook()->InvoicePage();
+        const int rows = page.Source()->RowCount();
+        if (name == "open") opening = seconds;
+        if (name == "open" && rows != invoices) return "the window opened with " + std::to_string(rows) + " invoices";
+        if (name == "select_all" && zc_round(page.retainage_total) != 1000.0 * static_cast<double>(items))
+          return "Select All totals " + xk_format_amount(page.retainage_total);
+        if (name == "page_change" && window.NoteBook()->DistributionPage().Source()->RowCount() != kLines)
+          return "the invoice shows other distributions";
+        if (name == "date_filter" && rows != kept) return "the filter kept " + std::to_string(rows) + " invoices";
+        progress.emplace();
+        start = Clock::now();
+        return "";
+      });
+      {
+        // The window shows its progress as a run with windows does, and reads the script.
+        struct Shown {
+          explicit Shown(ui::Script& script) {
+            ui::SetInput(&script);
+            ui::SetBackground(false);
+          }
+          ~Shown() {
+            ui::SetBackground(true);
+            ui::SetInput(nullptr);
+          }
+        } shown(script);
+        if (window.DoModal() != 1 || !script.Finished()) throw std::runtime_error("the window was not left by OK");
+      }
+      if (static_cast<long>(list.items.size()) != kept * kLines)
+        throw std::runtime_error("the window left " + std::to_string(list.items.size()) + " items");
+      const double plain = build_plainly(company.handle(), "BIG").first;
+      state.SetIterationTime(opening);
+      state.counters["plain_s"] = plain;
+      state.counters["ratio"] = plain / opening;
+      std::fprintf(stderr, "opening against plain SQLite %.3f s: ratio %.4f\n", plain, plain / opening);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
     }
@@ -262,5 +361,6 @@ void BM_ConvertReleases(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BuildItemList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BillByInvoice)->Arg(2000)->Arg(kInvoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConvertReleases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
