@@ -263,4 +263,3 @@ void BM_ConvertReleases(benchmark::State& state) {
 
 BENCHMARK(BM_BuildItemList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConvertReleases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();
