@@ -86,9 +86,8 @@ short arAdjustSession::RunJournalHub() {
   SetStage(Stage::Printing);
   // A hub closed without printing goes back to the main window.
   status_ = Interactive() ? 2 : 1;
-  xh_hub_def hub;
-  std::snprintf(hub.setup.title, sizeof hub.setup.title, "%s", "Adjust Receivables Journal");
-  hub.setup.preferences = static_cast<unsigned short>(xp_get_preferences(0) | 0x41);
+  xh_hub_def hub =
+      ar_journal_hub(task_, "Adjust Receivables Journal", ar_adjust_print_and_post, ar_adjust_hub_done, this);
   const short journal = InitDesign(journal_design_name_);
   bool designs_valid = ValidateJournalDesign(journal, false);
   if (designs_valid) tr_setup_user_hub(journal, &hub.setup);
@@ -105,11 +104,6 @@ short arAdjustSession::RunJournalHub() {
     return XH_FAILED;
   }
   SaveBackgroundOptions();
-  hub.application_id = static_cast<short>(task_.ID());
-  hub.task = task_.Name();
-  hub.run = ar_adjust_print_and_post;
-  hub.end = ar_adjust_hub_done;
-  hub.context = this;
   // The end callback may free the session: nothing of it is used after the hub.
   return xh_process_hub(&hub);
 }

@@ -20,6 +20,7 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "entry/attachment_list.h"
+#include "entry/entry_run.h"
 #include "entry/posting.h"
 #include "entry/views.h"
 #include "platform/app/application.h"
@@ -414,18 +415,7 @@ bool arAdjustSession::OpenPrintFiles() {
 // ---- the batch ------------------------------------------------------------------------------
 
 short arAdjustSession::ChooseBatch() {
-  zzBatch& batch = *context_->batch;
-  arBatchInfo& info = *context_->batch_info;
-  info.owner = this;
-  info.source = AR_SOURCE_ADJUSTMENTS;
-  info.type = kBatchTypeAdjustments;
-  info.master_file = context_->master_file;
-  batch.SetSource(AR_SOURCE_ADJUSTMENTS);
-  batch.SetType(kBatchTypeAdjustments);
-  batch.ApplPart("AR")->SetFileNumber(context_->transaction_file);
-  const short answer = batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_OPEN_OR_NEW);
-  if (answer == ZZ_SELECT_CHOSEN) batch.FillBatchStruct(&info);
-  return answer;
+  return ar_select_run_batch(*context_, this, {AR_SOURCE_ADJUSTMENTS, kBatchTypeAdjustments, ZZ_SELECT_OPEN_OR_NEW});
 }
 
 void arAdjustSession::CreateEntryObjects() {

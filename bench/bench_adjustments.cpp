@@ -351,4 +351,3 @@ void BM_FilterActivityOnJob(benchmark::State& state) {
 BENCHMARK(BM_PostAdjustments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ListAllActivity)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FilterActivityOnJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();

@@ -131,4 +131,3 @@ void BM_StoreAmongStored(benchmark::State& state) {
 // 1: all invoices inside one transaction of the caller. The plain side does as many.
 BENCHMARK(BM_StoreInvoices)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StoreAmongStored)->Arg(0)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();

@@ -133,4 +133,3 @@ void BM_ClerksStoring(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ClerksStoring)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();

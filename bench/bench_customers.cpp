@@ -210,5 +210,3 @@ void BM_Customers(benchmark::State& state) {
 BENCHMARK(BM_Customers)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -218,4 +218,3 @@ void BM_FinanceChargeCreateEntries(benchmark::State& state) { Generate(state, 2)
 
 BENCHMARK(BM_FinanceChargeTrialRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FinanceChargeCreateEntries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();

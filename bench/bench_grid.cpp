@@ -96,5 +96,3 @@ BENCHMARK(BM_GridPageKeys);
 BENCHMARK(BM_GridEditAndCommit);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -87,7 +87,6 @@ void BM_ImportInvoices(benchmark::State& state) {
     benchcompany::Company company("bench_import_run");
     benchcompany::receivables_alone();
     benchcompany::run_without_windows(app, company.folder());
-    setenv("XDG_DATA_HOME", (company.folder() / "data").c_str(), 1);
     const short master = benchcompany::open(AR_OPEN_MASTER_FILE, 0);
     {
       arSettings settings(master);
@@ -115,7 +114,6 @@ void BM_ImportInvoices(benchmark::State& state) {
     if (totals.imported != kInvoices) return state.SkipWithError("not every invoice was imported");
     std::fprintf(stderr, "last progress: %s\n", benchcompany::last_progress(app).c_str());
     const auto [plain_seconds, rows] = benchplain::insert_plainly(company.handle(), 1, before);
-    unsetenv("XDG_DATA_HOME");
     state.SetIterationTime(import_seconds);
     state.counters["import_s"] = import_seconds;
     state.counters["plain_s"] = plain_seconds;
@@ -127,5 +125,3 @@ void BM_ImportInvoices(benchmark::State& state) {
 BENCHMARK(BM_ImportInvoices)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

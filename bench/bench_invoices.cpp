@@ -216,4 +216,3 @@ void StoredCount(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_EnterInvoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RowCommitAmongStored)->Apply(StoredCount)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PostBatch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();

@@ -197,5 +197,3 @@ void BM_MoveToHistory(benchmark::State& state) {
 BENCHMARK(BM_MoveToHistory)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

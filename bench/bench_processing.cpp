@@ -238,4 +238,3 @@ void BM_PostEntries(benchmark::State& state) {
 
 BENCHMARK(BM_AgeBalances)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PostEntries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();

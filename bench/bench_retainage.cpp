@@ -363,4 +363,3 @@ void BM_ConvertReleases(benchmark::State& state) {
 BENCHMARK(BM_BuildItemList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BillByInvoice)->Arg(2000)->Arg(kInvoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConvertReleases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();

@@ -1,16 +1,20 @@
 #include "entry/entry_run.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "app/binding.h"
 #include "platform/app/application.h"
 #include "platform/base/debug.h"
 #include "platform/base/memory.h"
+#include "platform/batch/batch.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"
+#include "platform/print/printer.h"
 
 namespace {
 
+constexpr short kBatchNumberHeader = 1;  // the master file's header with LASTBAT
 constexpr short kJobCostWorkAreaSize = 43;  // its first short is the run's printer
 constexpr short kEditListColumns = 132;
 
@@ -120,4 +124,36 @@ void ar_close_edit_lists(zp_print_file_def* edited, zp_print_file_def* additiona
     if (list->handle) zp_cls_print_file(list->handle);
     list->handle = 0;
   }
+}
+
+short ar_select_batch(zzBatch& batch, short master_file, short transaction_file, const arBatchRequest& request) {
+  batch.SetSource(request.source);
+  batch.SetType(request.type);
+  batch.ApplPart("AR")->SetFileNumber(transaction_file);
+  if (request.existing && *request.existing) return batch.SelectExisting(request.existing);
+  return batch.Select(master_file, kBatchNumberHeader, "LASTBAT", request.mode);
+}
+
+short ar_select_run_batch(const arActivityInfo& context, void* owner, const arBatchRequest& request) {
+  arBatchInfo& info = *context.batch_info;
+  info.owner = owner;
+  info.source = request.source;
+  info.type = request.type;
+  info.master_file = context.master_file;
+  const short answer = ar_select_batch(*context.batch, context.master_file, context.transaction_file, request);
+  if (answer == ZZ_SELECT_CHOSEN) context.batch->FillBatchStruct(&info);
+  return answer;
+}
+
+xh_hub_def ar_journal_hub(qvTask& task, const std::string& title, xh_run_callback run, xh_end_callback end,
+                          void* context) {
+  xh_hub_def hub;
+  std::snprintf(hub.setup.title, sizeof hub.setup.title, "%s", title.c_str());
+  hub.setup.preferences = static_cast<unsigned short>(xp_get_preferences(0) | 0x41);
+  hub.application_id = static_cast<short>(task.ID());
+  hub.task = task.Name();
+  hub.run = run;
+  hub.end = end;
+  hub.context = context;
+  return hub;
 }

@@ -4,8 +4,14 @@
 // 203 (recap).
 #pragma once
 
+#include <string>
+
+#include "platform/print/hub.h"
 #include "platform/print/print_file.h"
 #include "suite/interfaces/wire.h"
+
+class qvTask;
+class zzBatch;
 
 // The stages of an entry session (checked in debug builds):
 //   SettingUp  constructed; the set-up chain runs
@@ -24,6 +30,28 @@ bool ar_entry_run_interactive();
 // them): the file number, 0 when it did not open; the opener's status in *status.
 short ar_open_entry_file(short (*opener)(arFileOpenRequest*, short, short), short command_id, short kind, short flag,
                          short* status);
+
+// What a run asks of its batch: its source and type, how it is chosen (ZZ_SELECT_NEW, or
+// ZZ_SELECT_OPEN_OR_NEW to let the user take an open one) and, when given and not empty, the id
+// of the open batch to take instead.
+struct arBatchRequest {
+  short source;
+  short type;
+  short mode;
+  const char* existing = nullptr;
+};
+
+// Selects a batch of the request into `batch`: its host part in `transaction_file`, a new one
+// numbered by LASTBAT of the first header of `master_file`. The answer of zzBatch::Select.
+short ar_select_batch(zzBatch& batch, short master_file, short transaction_file, const arBatchRequest& request);
+// The same for the run's own batch (context.batch); once chosen, context.batch_info describes it
+// for `owner`, the working object of the run.
+short ar_select_run_batch(const arActivityInfo& context, void* owner, const arBatchRequest& request);
+
+// The hub that prints a run's journal (and posts): its title, the user's print preferences, the
+// task's id and name, and the run's callbacks with their context.
+xh_hub_def ar_journal_hub(qvTask& task, const std::string& title, xh_run_callback run, xh_end_callback end,
+                          void* context);
 
 // The update contexts of job cost and the general ledger for the task's run, each made only when
 // the interface from AR to that module is active (else null), with the context's batch info.

@@ -358,18 +358,7 @@ short arInvoiceEntrySession::CheckJournalDesign(bool terminate) {
 // ---- the batch ------------------------------------------------------------------------------
 
 short arInvoiceEntrySession::ChooseBatch() {
-  zzBatch& batch = *context_->batch;
-  arBatchInfo& info = *context_->batch_info;
-  info.type = kBatchTypeInvoices;
-  info.source = AR_SOURCE_INVOICES;
-  info.master_file = context_->master_file;
-  info.owner = this;
-  batch.SetSource(AR_SOURCE_INVOICES);
-  batch.SetType(kBatchTypeInvoices);
-  batch.ApplPart("AR")->SetFileNumber(context_->transaction_file);
-  const short answer = batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_OPEN_OR_NEW);
-  if (answer == ZZ_SELECT_CHOSEN) batch.FillBatchStruct(&info);
-  return answer;
+  return ar_select_run_batch(*context_, this, {AR_SOURCE_INVOICES, kBatchTypeInvoices, ZZ_SELECT_OPEN_OR_NEW});
 }
 
 void arInvoiceEntrySession::SelectBatch() {
@@ -557,9 +546,8 @@ void arInvoiceEntrySession::EndOrStay() {
 void arInvoiceEntrySession::RunJournalHub() {
   SetStage(Stage::Printing);
   run_result_ = 1;
-  xh_hub_def hub;
-  std::snprintf(hub.setup.title, sizeof hub.setup.title, "%s", "Enter Invoice Journal");
-  hub.setup.preferences = static_cast<unsigned short>(xp_get_preferences(0) | 0x41);
+  xh_hub_def hub =
+      ar_journal_hub(task_, "Enter Invoice Journal", ar_invoice_print_and_post, ar_invoice_hub_done, this);
   if (InitJournalDesign() == 0 || CheckJournalDesign(false) == 0) {
     run_result_ = 3;
     return HubDone(XH_FAILED);
@@ -567,11 +555,6 @@ void arInvoiceEntrySession::RunJournalHub() {
   tr_setup_user_hub(journal_design_, &hub.setup);
   tr_term_design(journal_design_);
   journal_design_ = 0;
-  hub.application_id = static_cast<short>(task_.ID());
-  hub.task = task_.Name();
-  hub.run = ar_invoice_print_and_post;
-  hub.end = ar_invoice_hub_done;
-  hub.context = this;
   PrepareBackgroundRun();
   // The end callback may free the session: nothing of it is used after the hub.
   xh_process_hub(&hub);

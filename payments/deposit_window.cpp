@@ -12,6 +12,7 @@
 #include "app/gl_account_helper.h"
 #include "app/panel_fields.h"
 #include "app/settings.h"
+#include "entry/entry_run.h"
 #include "entry/write_off.h"
 #include "platform/base/date.h"
 #include "platform/base/debug.h"
@@ -457,13 +458,10 @@ bool arDepositWindow::OpenDepositBatch() {
     entry->batch = std::make_unique<zzBatch>("AR", application_id_, 0);
     zzBatch& batch = *entry->batch;
     batch.SetOldReleaseMethod(true);
-    batch.ApplPart("AR")->SetFileNumber(context_->transaction_file);
-    batch.SetSource(AR_SOURCE_CASH_RECEIPTS);
-    batch.SetType(kBatchTypeCashReceipts);
-    const short selected = lookup_ == Lookup::Created
-                               ? batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_NEW)
-                               : batch.SelectExisting(looked_up_batch_.c_str());
-    if (selected != ZZ_SELECT_CHOSEN) return false;
+    const arBatchRequest request{AR_SOURCE_CASH_RECEIPTS, kBatchTypeCashReceipts, ZZ_SELECT_NEW,
+                                 lookup_ == Lookup::Created ? nullptr : looked_up_batch_.c_str()};
+    if (ar_select_batch(batch, context_->master_file, context_->transaction_file, request) != ZZ_SELECT_CHOSEN)
+      return false;
     deposits_.push_back(std::move(entry));
     current_ = deposits_.back().get();
   }

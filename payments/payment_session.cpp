@@ -537,10 +537,8 @@ void arPaymentEntrySession::Finish() {
 void arPaymentEntrySession::RunJournalHub() {
   SetStage(Stage::Printing);
   run_result_ = 1;
-  xh_hub_def hub;
-  const std::string title = wklRepTermCode("Enter <307PI> Journal");
-  std::snprintf(hub.setup.title, sizeof hub.setup.title, "%s", title.c_str());
-  hub.setup.preferences = static_cast<unsigned short>(xp_get_preferences(0) | 0x41);
+  xh_hub_def hub = ar_journal_hub(task_, wklRepTermCode("Enter <307PI> Journal"), ar_payments_print_and_update,
+                                  ar_payments_hub_done, this);
   if (InitPaymentJournal() == 0 || ValidatePaymentJournal(false) == 0) {
     run_result_ = 3;
     return HubDone(XH_FAILED);
@@ -549,11 +547,6 @@ void arPaymentEntrySession::RunJournalHub() {
   tr_term_design(payment_design_);
   payment_design_ = 0;
   if (adjustment_journal_) hub.report_noun.clear();
-  hub.application_id = static_cast<short>(task_.ID());
-  hub.task = task_.Name();
-  hub.run = ar_payments_print_and_update;
-  hub.end = ar_payments_hub_done;
-  hub.context = this;
   // The deposits are posted here, by this run: a background run would be handed none of them.
   task_.InitBackground();
   if (task_.AllowBackground()) task_.TermBackground();

@@ -341,18 +341,8 @@ short GenerateFinanceCharges::Window(short window, short message, short field) {
 // ---- the run --------------------------------------------------------------------------------
 
 bool GenerateFinanceCharges::SelectBatch() {
-  zzBatch& batch = *context_->batch;
-  arBatchInfo& info = *context_->batch_info;
-  info.owner = this;
-  info.source = AR_SOURCE_FINANCE_CHARGES;
-  info.type = kBatchType;
-  info.master_file = context_->master_file;
-  batch.SetSource(AR_SOURCE_FINANCE_CHARGES);
-  batch.SetType(kBatchType);
-  batch.ApplPart("AR")->SetFileNumber(context_->transaction_file);
-  if (batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_NEW) != ZZ_SELECT_CHOSEN) return false;
-  batch.FillBatchStruct(&info);
-  return true;
+  return ar_select_run_batch(*context_, this, {AR_SOURCE_FINANCE_CHARGES, kBatchType, ZZ_SELECT_NEW}) ==
+         ZZ_SELECT_CHOSEN;
 }
 
 short GenerateFinanceCharges::Run(xh_print_def* print) {

@@ -261,23 +261,13 @@ bool arInvoiceImport::OpenSiblings() {
 }
 
 bool arInvoiceImport::SelectBatch() {
-  zzBatch& batch = *context_->batch;
-  arBatchInfo& info = *context_->batch_info;
-  info.owner = this;
-  info.source = AR_SOURCE_IMPORT;
-  info.type = kBatchType;
-  info.master_file = context_->master_file;
-  batch.SetSource(AR_SOURCE_IMPORT);
-  batch.SetType(kBatchType);
-  batch.ApplPart("AR")->SetFileNumber(context_->transaction_file);
   // The user chooses the batch in the interactive run; the run that imports takes that one, or a
   // new one when nobody chose.
-  const short chosen = !importing_ ? batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_OPEN_OR_NEW)
-                       : options_.options.batch[0] ? batch.SelectExisting(options_.options.batch)
-                                                   : batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_NEW);
-  if (chosen != ZZ_SELECT_CHOSEN) return false;
-  batch.FillBatchStruct(&info);
-  std::snprintf(options_.options.batch, sizeof options_.options.batch, "%s", batch.BatchID());
+  const arBatchRequest request = !importing_ ? arBatchRequest{AR_SOURCE_IMPORT, kBatchType, ZZ_SELECT_OPEN_OR_NEW}
+                                             : arBatchRequest{AR_SOURCE_IMPORT, kBatchType, ZZ_SELECT_NEW,
+                                                              options_.options.batch};
+  if (ar_select_run_batch(*context_, this, request) != ZZ_SELECT_CHOSEN) return false;
+  std::snprintf(options_.options.batch, sizeof options_.options.batch, "%s", context_->batch->BatchID());
   return true;
 }
 

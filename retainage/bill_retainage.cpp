@@ -208,18 +208,8 @@ bool BillRetainage::CreateContext() {
 }
 
 bool BillRetainage::SelectBatch() {
-  zzBatch& batch = *context_->batch;
-  arBatchInfo& info = *context_->batch_info;
-  info.owner = this;
-  info.source = AR_SOURCE_RETAINAGE_BILLING;
-  info.type = kBatchType;
-  info.master_file = context_->master_file;
-  batch.SetSource(AR_SOURCE_RETAINAGE_BILLING);
-  batch.SetType(kBatchType);
-  batch.ApplPart("AR")->SetFileNumber(context_->transaction_file);
-  if (batch.Select(context_->master_file, 1, "LASTBAT", ZZ_SELECT_NEW) != ZZ_SELECT_CHOSEN) return false;
-  batch.FillBatchStruct(&info);
-  return true;
+  return ar_select_run_batch(*context_, this, {AR_SOURCE_RETAINAGE_BILLING, kBatchType, ZZ_SELECT_NEW}) ==
+         ZZ_SELECT_CHOSEN;
 }
 
 // ---- the window -------------------------------------------------------------------------------
@@ -715,16 +705,9 @@ bool BillRetainage::ValidateDesign(const std::string& name, const arJournalNeeds
 void BillRetainage::RunJournalHub() {
   status_ = 2;  // a hub closed without printing goes back to the window
   end_after_hub_ = false;
-  xh_hub_def hub;
-  std::snprintf(hub.setup.title, sizeof hub.setup.title, "%s", "Bill Retainage Journal");
-  hub.setup.preferences = static_cast<unsigned short>(xp_get_preferences(0) | 0x41);
   if (!ValidateDesign(document_design_, kDocumentNeeds) || !ValidateDesign(journal_design_, kJournalNeeds)) return;
+  xh_hub_def hub = ar_journal_hub(task_, "Bill Retainage Journal", bill_print_and_post, bill_hub_done, this);
   hub.report_noun = hub.noun;
-  hub.application_id = static_cast<short>(task_.ID());
-  hub.task = task_.Name();
-  hub.run = bill_print_and_post;
-  hub.end = bill_hub_done;
-  hub.context = this;
   SaveBackgroundOptions();
   xh_process_hub(&hub);
 }

@@ -131,10 +131,8 @@ BilledActivity billed_from(short file) {
 // The batch of a pass: a new batch of source 5, type 1, in the pass's transaction file.
 struct PassBatch {
   PassBatch(unsigned short task, short master, short transaction) : batch("AR", task, 0) {
-    batch.SetSource(AR_SOURCE_RETAINAGE_BILLING);
-    batch.SetType(1);
-    batch.ApplPart("AR")->SetFileNumber(transaction);
-    selected = batch.Select(master, kFlagsHeader, "LASTBAT", ZZ_SELECT_NEW) == ZZ_SELECT_CHOSEN;
+    selected = ar_select_batch(batch, master, transaction, {AR_SOURCE_RETAINAGE_BILLING, 1, ZZ_SELECT_NEW}) ==
+               ZZ_SELECT_CHOSEN;
     batch.FillBatchStruct(&info);
   }
   ~PassBatch() { batch.Terminate(); }

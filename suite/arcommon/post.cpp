@@ -494,10 +494,14 @@ extern "C" void AR_PRINT_RECAP(arActivityInfo* context, void* recap) {
     if (batch.id.empty()) return XIO_OK;
     BatchEntries entries(context->master_file, context->activity_file, batch);
     if (entries.build(context->transaction_file).refused()) return XIO_OK;
+    // An account is totalled once however its lines hold it, typed formatted or not: as the
+    // ledger compares accounts, unformatted.
     std::map<std::string, std::pair<Cents, Cents>> accounts;
     for (const arGlEntry& entry : entries.gl_entries())
       for (int i = 0; i < entry.line_count; ++i) {
-        auto& [debit, credit] = accounts[entry.lines[i].account];
+        std::string account(entry.lines[i].account, strnlen(entry.lines[i].account, sizeof entry.lines[i].account));
+        xk_unformat_field(XK_GL_ACCOUNT, XK_WHOLE, &account);
+        auto& [debit, credit] = accounts[account];
         debit += static_cast<Cents>(entry.lines[i].debit);
         credit += static_cast<Cents>(entry.lines[i].credit);
       }

@@ -8,45 +8,35 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <system_error>
+#include <utility>
+
+#include "tests/support/user_folders.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A new empty folder under the temporary folder; empty when none can be made.
-fs::path MakeFolder(const fs::path& parent) {
-  std::string pattern = (parent / "ar-user-XXXXXX").string();
-  return ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-}
-
-void PointUserFoldersTo(const fs::path& folder) {
-  ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-}
-
 class UserFolders : public ::testing::EmptyTestEventListener {
  public:
   explicit UserFolders(fs::path program) : program_(std::move(program)), owner_(::getpid()) {
-    PointUserFoldersTo(program_);
+    userfolders::point_to(program_);
   }
   ~UserFolders() override { Remove(program_); }
 
   void OnTestStart(const ::testing::TestInfo&) override {
-    test_ = MakeFolder(program_);
+    test_ = userfolders::make(program_);
     if (test_.empty()) {
       ADD_FAILURE() << "no configuration folder of the test's own";
       return;
     }
-    PointUserFoldersTo(test_);
+    userfolders::point_to(test_);
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
     Remove(test_);
     test_.clear();
-    PointUserFoldersTo(program_);
+    userfolders::point_to(program_);
   }
 
  private:
@@ -65,7 +55,7 @@ class UserFolders : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
   std::error_code error;
-  const fs::path program = MakeFolder(fs::temp_directory_path(error));
+  const fs::path program = userfolders::make(fs::temp_directory_path(error));
   if (program.empty()) {
     std::fprintf(stderr, "no temporary folder for the user's configuration\n");
     return 1;
