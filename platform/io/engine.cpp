@@ -135,9 +135,9 @@ Engine* Engine::get() {
   return instance.get();
 }
 
-db::Statement& Engine::statement(const char* sql) {
-  auto it = statements_.find(std::string_view(sql));
-  if (it == statements_.end()) it = statements_.emplace(sql, db_->prepare(sql)).first;
+db::Statement& Engine::statement(std::string_view sql) {
+  auto it = statements_.find(sql);
+  if (it == statements_.end()) it = statements_.emplace(std::string(sql), db_->prepare(sql)).first;
   return it->second;
 }
 

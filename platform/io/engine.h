@@ -75,8 +75,8 @@ struct Fetched {
   bool whole = false;  // every stored value was of its field's kind
 };
 
-// Records read ahead by consecutive next (or previous) reads of one key, so that a scan takes
-// many records per query. They serve only while this process has written nothing and no other
+// Records read ahead for the next (or previous) reads of one key, so that a scan takes many
+// records per query. They serve only while this process has written nothing and no other
 // connection has committed since they were read: a record read ahead is as fresh as one read
 // by a query of its own.
 struct ReadAhead {
@@ -87,13 +87,19 @@ struct ReadAhead {
   uint64_t changes = 0;      // Engine::changes when read
   int64_t data_version = 0;  // Engine::data_version when read
   int size = 0;              // rows to ask for at the next refill; grows while a scan goes on
+  // A scan is the reads of the key from a read that is no next or previous read on. Its first
+  // query (the starting read's own, unless it reads by an equal key or locks) reads as many rows
+  // as the key's last scan took, so that scans of one length (the lines of one item after
+  // another) take one query each.
+  int taken = 0;  // rows the scan going on took; -1 once it wrote between its reads
+  int span = 0;   // rows the last scan took; 0 when unknown
 };
 
 struct KeyState {
   const Key* key = nullptr;
   Position position;
   ReadAhead ahead;
-  std::array<db::Statement, kQueryCount> queries;  // prepared on first use
+  std::array<db::Statement*, kQueryCount> queries{};  // the engine's, taken on first use
 };
 
 struct RecordState {
@@ -103,7 +109,7 @@ struct RecordState {
   int64_t current = 0;  // id of the record last read or written, 0 for none
   int last_key = 0;     // index into keys of the key read last
   std::vector<KeyState> keys;
-  db::Statement insert, update, remove, by_id, count;
+  db::Statement *insert = nullptr, *update = nullptr, *remove = nullptr, *by_id = nullptr, *count = nullptr;
 };
 
 struct HeaderState {
@@ -111,7 +117,7 @@ struct HeaderState {
   std::string table;
   std::vector<Cell> cells;
   std::vector<Cell> scratch;  // the header being read, taken into cells only when whole
-  db::Statement read, write;
+  db::Statement *read = nullptr, *write = nullptr;
 };
 
 struct OpenFile {
@@ -163,8 +169,10 @@ class Engine {
   OpenFile& add_file(std::unique_ptr<OpenFile> file);
   void close_file(OpenFile& file);
 
-  // Catalog statements.
-  db::Statement& statement(const char* sql);
+  // The statements of the catalog and of the files' tables, prepared once a company: a file
+  // opened again takes those of its last opening. Each call of the engine runs the statements it
+  // uses to their end, so that open files of one table share them.
+  db::Statement& statement(std::string_view sql);
   // Changes whenever another connection has committed (PRAGMA data_version).
   int64_t data_version();
 

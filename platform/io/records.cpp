@@ -80,17 +80,15 @@ std::string query_sql(const RecordState& r, const Key& key, Query query) {
   return {};
 }
 
-db::Statement& query(Engine& e, RecordState& r, KeyState& k, Query q) {
-  db::Statement& s = k.queries[q];
-  if (!s.handle()) s = e.db().prepare(query_sql(r, *k.key, q));
-  return s;
+// A statement of the engine taken on first use; sql() builds its text only then.
+template <class Sql>
+db::Statement& prepared(Engine& e, db::Statement*& s, Sql&& sql) {
+  if (!s) s = &e.statement(sql());
+  return *s;
 }
 
-// A statement prepared on first use; sql() builds its text only then.
-template <class Sql>
-db::Statement& prepared(Engine& e, db::Statement& s, Sql&& sql) {
-  if (!s.handle()) s = e.db().prepare(sql());
-  return s;
+db::Statement& query(Engine& e, RecordState& r, KeyState& k, Query q) {
+  return prepared(e, k.queries[q], [&] { return query_sql(r, *k.key, q); });
 }
 
 db::Statement& insert_statement(Engine& e, RecordState& r) {
@@ -181,6 +179,7 @@ short serve(Engine& e, OpenFile& f, RecordState& r, KeyState& k, short lock) {
     }
   }
   ++ahead.next;
+  if (ahead.taken >= 0) ++ahead.taken;
   std::swap(r.cells, row.cells);
   r.current = row.id;
   hold(k.position, Position::On, *k.key, r.cells, row.seq);
@@ -197,12 +196,17 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
   ReadAhead& ahead = k.ahead;
   r->last_key = static_cast<int>(key_slot);
   const bool ordered = !key->unique;  // equal keys are told apart by their write order
-  const bool stepping = (how == Read::Next || how == Read::Previous) && !lock;
+  const bool starting = how != Read::Next && how != Read::Previous;  // a scan starts
+  const bool stepping = !starting && !lock;
   if (stepping && can_serve(e, ahead, how == Read::Next)) return serve(e, f, *r, k, 0);
   // Rows read ahead and dropped unserved: the reader writes between its reads, and each refill
   // would be dropped again, so it reads one row until its reads follow each other again.
   const bool dropped = ahead.next < ahead.count;
   ahead.count = ahead.next = 0;
+  if (starting) {
+    ahead.span = ahead.taken > 0 ? std::min(ahead.taken, kMostReadAhead) : 0;
+    ahead.taken = 0;
+  }
   if (!stepping) ahead.size = 0;
 
   Query q = kFirst;
@@ -275,15 +279,19 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
 
   int limit = 1;
   if (stepping && dropped) {
+    ahead.taken = -1;
     ahead.size = kFirstReadAhead;
   } else if (stepping) {
-    limit = ahead.size ? ahead.size : kFirstReadAhead;
+    limit = ahead.size ? ahead.size : ahead.span ? ahead.span : kFirstReadAhead;
+    ahead.size = std::min(limit * 4, kMostReadAhead);
+  } else if (starting && !lock && q != kEqual && ahead.span > 1) {
+    limit = ahead.span;
     ahead.size = std::min(limit * 4, kMostReadAhead);
   }
   std::optional<db::Scope> scope;
   if (lock) scope.emplace(e.db());
   // Read before the query: a commit of another connection after it drops the rows.
-  if (stepping) ahead.data_version = e.data_version();
+  if (limit > 1) ahead.data_version = e.data_version();
   db::Statement& s = query(e, *r, k, q);
   const int bound = q == kFirst || q == kLast ? 0 : bind_key(s, *r->layout, *key, *values, buffer, order);
   s.bind(bound + 1, limit);
