@@ -864,8 +864,8 @@ bool BBIMainWindow::OnInitDialog() {
   notebook_->Create();
   notebook_->InvoicePage().SetWarningColour(warning_colour_);
   const unsigned long help = kMainWindowHelp * 65536ul;
-  notebook_->Notebook().SetWindowHelp(kMainWindowHelp, {{1, help + 10003}, {2, help + 10001}, {9, help + 10002},
-                                                        {5, help + 1}, {1018, help + 2}, {6, help + 3}, {3, help + 4}});
+  notebook_->Notebook().SetButtonHelpIds({{1, help + 10003}, {2, help + 10001}, {9, help + 10002},
+                                          {5, help + 1}, {1018, help + 2}, {6, help + 3}, {3, help + 4}});
   window_ = qvdmOpenNotebookWindow(0, "Select <306PI>", &notebook_->Notebook(), Procedure, this);
   const std::pair<short, const char*> buttons[] = {{1, "~OK"},         {2, "~Cancel"},     {5, "Date ~Filter"},
                                                    {1018, "~Amount"},  {6, "~Select All"}, {3, "~Deselect All"},

@@ -397,11 +397,6 @@ std::string qvdmNotebook::DoubleClick(short control) {
   return PageAt(current_).Page()->OnDoubleClick(control);
 }
 
-void qvdmNotebook::SetWindowHelp(short major, std::map<short, unsigned long> buttons) {
-  window_help_major_ = major;
-  button_help_ids_ = std::move(buttons);
-}
-
 unsigned long qvdmNotebook::ControlHelpId(short control) const {
   if (current_ < PageCount() && PageAt(current_).Page())
     if (const unsigned long context = PageAt(current_).Page()->ControlHelpId(control); context != 0) return context;

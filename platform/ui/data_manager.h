@@ -406,9 +406,8 @@ class qvdmNotebook {
   // A double-click on the current page at a control's place. "" done, or why not.
   std::string DoubleClick(short control);
 
-  // Context help of the window that shows the notebook: its major id and its buttons' ids.
-  void SetWindowHelp(short major, std::map<short, unsigned long> buttons);
-  unsigned long WindowHelpId() const { return static_cast<unsigned long>(window_help_major_) * 65536ul; }
+  // Context help of the buttons of the window that shows the notebook.
+  void SetButtonHelpIds(std::map<short, unsigned long> buttons) { button_help_ids_ = std::move(buttons); }
   // The context help id of a control: of the current page's controls, else of the window's
   // buttons; 0 none.
   unsigned long ControlHelpId(short control) const;
@@ -422,7 +421,6 @@ class qvdmNotebook {
   bool shown_ = false;
   std::vector<qvdmObserver*> observers_;
   short window_ = 0;
-  short window_help_major_ = 0;
   std::map<short, unsigned long> button_help_ids_;
 };
 
