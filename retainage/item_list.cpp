@@ -199,10 +199,11 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
     arStatusKey last{};
     std::string invoice, draw;
     double invoice_amount = 0;
-    std::map<std::tuple<std::string, std::string, std::string>, std::string> descriptions;
+    // Keyed by the lookup and every code it takes: a job and its blank extra are not one key.
+    std::map<std::tuple<int, std::string, std::string, std::string>, std::string> descriptions;
     auto describe = [&](const std::string& job_code, const std::string& extra_code, const std::string& code,
                         int kind) -> std::string {
-      auto [it, fresh] = descriptions.try_emplace({job_code, kind >= 1 ? extra_code : "", kind == 2 ? code : ""});
+      auto [it, fresh] = descriptions.try_emplace({kind, job_code, extra_code, code});
       if (fresh) {
         x_value_def value{};
         if (kind == 0) {

@@ -495,7 +495,7 @@ extern "C" void AR_PRINT_RECAP(arActivityInfo* context, void* recap) {
     BatchEntries entries(context->master_file, context->activity_file, batch);
     if (entries.build(context->transaction_file).refused()) return XIO_OK;
     // An account is totalled once however its lines hold it, typed formatted or not: as the
-    // ledger compares accounts, unformatted.
+    // ledger compares accounts, unformatted; it is printed formatted.
     std::map<std::string, std::pair<Cents, Cents>> accounts;
     for (const arGlEntry& entry : entries.gl_entries())
       for (int i = 0; i < entry.line_count; ++i) {
@@ -508,9 +508,12 @@ extern "C" void AR_PRINT_RECAP(arActivityInfo* context, void* recap) {
     if (accounts.empty()) return XIO_OK;
     zp_put_line(print_file->handle, fmt::format("RECAP OF BATCH {}", batch.id));
     zp_put_line(print_file->handle, fmt::format("{:<20} {:>16} {:>16}", "Account", "Debit", "Credit"));
-    for (const auto& [account, totals] : accounts)
-      zp_put_line(print_file->handle, fmt::format("{:<20} {:>16} {:>16}", account, xk_format_amount(totals.first),
+    for (const auto& [account, totals] : accounts) {
+      std::string shown = account;
+      xk_format_field(XK_GL_ACCOUNT, XK_WHOLE, &shown);
+      zp_put_line(print_file->handle, fmt::format("{:<20} {:>16} {:>16}", shown, xk_format_amount(totals.first),
                                                   xk_format_amount(totals.second)));
+    }
     return XIO_OK;
   });
 }

@@ -107,8 +107,8 @@ TEST_F(GenerateTask, ATrialRunShowsTheChargesAndACreateEntriesRunWritesAndPostsT
   EXPECT_THAT(journal, HasSubstr("Total finance charge amount   303.95"));
   // The recap of the batch follows the journal, before it is posted.
   EXPECT_THAT(journal, HasSubstr("RECAP OF BATCH"));
-  EXPECT_THAT(journal, HasSubstr("120000                         303.95             0.00\n"
-                                 "450000                           0.00           303.95\n"));
+  EXPECT_THAT(journal, HasSubstr("1200-00                        303.95             0.00\n"
+                                 "4500-00                          0.00           303.95\n"));
   EXPECT_LT(journal.find("Total finance charge amount"), journal.find("RECAP OF BATCH"));
   EXPECT_THAT(Invoices(), ::testing::IsSupersetOf({"ACME 1005 2026-05-30", "CITY 1006 2026-06-14"}));
   EXPECT_EQ(ChargeLines(), (std::vector<std::string>{"ACME 13825 120000 450000", "CITY 16570 120000 450000"}));

@@ -208,6 +208,12 @@ TEST_F(RetainageItems, TheBillByInvoiceWindowBuildsFiltersAndCancels) {
        2, {"INV2 0"}},
       {"the filter's dates shown again", "button \"Date Filter\"\nexpect field 1025 \"03/05/2024\"\nbutton Cancel\nbutton Cancel",
        2, {"INV2 0"}},
+      // The distributions shown come from the filtered list too: nothing ticked is carried back.
+      {"a filter while the distributions are shown",
+       "tab 2\ntick 1\nexpect control 1018 \"200.00\"\nbutton \"Date Filter\"\nbutton OK\nanswer Yes\n"
+       "expect tab 2\nexpect cell 1 CheckBox false\nexpect control 1018 \"0.00\"\ntab 1\n"
+       "expect cell 1 Ret_Amount_To_Bill \"0.00\"\nexpect control 1014 \"0.00\"\nbutton OK",
+       1, {"INV2 0"}},
   };
   for (const Showing& s : showings) {
     SCOPED_TRACE(s.name);
