@@ -210,7 +210,10 @@ void BM_PostEntries(benchmark::State& state) {
   benchcompany::BenchApp app;
   for (auto _ : state) {
     benchcompany::Company company("bench_post");
-    benchcompany::run_without_windows(app, company.folder());
+    // The run posts the batches itself: a background run would post only batches handed to it.
+    qvCommandLine line;
+    line.company = company.folder();
+    app.SetCommandLine(line);
     benchcompany::receivables_alone();
     std::fprintf(stderr, "storing %d invoices in %d batches\n", kInvoices, kBatches);
     seed_batches(company.handle());
@@ -229,6 +232,7 @@ void BM_PostEntries(benchmark::State& state) {
     session->End(XH_DONE);
     if (!posted) std::abort();
     const auto [plain, rows] = benchplain::replay_plainly(company.handle(), kBatches);
+    if (rows == 0) std::abort();  // nothing was posted: there is nothing to measure
     Report(state, "task", seconds, plain, kInvoices, "invoices");
     state.counters["rows"] = static_cast<double>(rows);
   }
