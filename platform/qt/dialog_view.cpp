@@ -84,23 +84,13 @@ void DialogView::Update(const ui::Window& window) {
     ShowField(window, *field);
   }
   // Buttons: those the model draws now, at their places.
-  bool same = buttons_.size() == window.buttons.size();
-  for (size_t i = 0; same && i < buttons_.size(); ++i)
-    same = buttons_[i].first.number == window.buttons[i].number && buttons_[i].first.caption == window.buttons[i].caption;
-  if (!same) {
-    for (auto& [model, widget] : buttons_) delete widget;
-    buttons_.clear();
-    for (const ui::Button& b : window.buttons) {
+  if (ButtonsChanged(window))
+    RemakeButtons(window, [&](const ui::Button& b) {
       auto* button = new QPushButton(Caption(b.caption), this);
       button->setShortcut(QKeySequence());  // access keys reach the model through the front end
-      const short number = b.number;
-      connect(button, &QPushButton::clicked, this,
-              [this, number] { front_.Act({ui::InputEvent::Kind::Button, handle_, 0, number, {}}); });
-      if (const qvDialogControl* c = resource->Find(number)) Place(button, *c);
-      button->show();
-      buttons_.emplace_back(b, button);
-    }
-  }
+      if (const qvDialogControl* c = resource->Find(b.number)) Place(button, *c);
+      return button;
+    });
   for (auto& [model, widget] : buttons_) {
     const ui::Button* b = window.FindButton(model.number);
     widget->setEnabled(b && b->enabled);

@@ -112,21 +112,12 @@ void NotebookView::Update(const ui::Window& window) {
   // its least size.
   if (frame && frame->layout()) frame->layout()->setSizeConstraint(QLayout::SetMinimumSize);
   if (frame) frame->setWindowTitle(Text(window.title));
-  bool same = buttons_.size() == window.buttons.size();
-  for (size_t i = 0; same && i < buttons_.size(); ++i)
-    same = buttons_[i].first.number == window.buttons[i].number && buttons_[i].first.caption == window.buttons[i].caption;
-  if (!same) {
-    for (auto& [model, widget] : buttons_) delete widget;
-    buttons_.clear();
-    for (const ui::Button& b : window.buttons) {
+  if (ButtonsChanged(window)) {
+    RemakeButtons(window, [this](const ui::Button& b) {
       auto* button = new QPushButton(Caption(b.caption), this);
       button->setFocusPolicy(Qt::NoFocus);
-      const short number = b.number;
-      connect(button, &QPushButton::clicked, this,
-              [this, number] { front_.Act({ui::InputEvent::Kind::Button, handle_, 0, number, {}}); });
-      button->show();
-      buttons_.emplace_back(b, button);
-    }
+      return button;
+    });
     Place();
   }
   for (size_t i = 0; i < buttons_.size(); ++i) {

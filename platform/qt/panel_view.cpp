@@ -163,6 +163,30 @@ QPushButton* WindowView::ButtonWidget(short button) const {
   return nullptr;
 }
 
+bool WindowView::ButtonsChanged(const ui::Window& window) const {
+  if (buttons_.size() != window.buttons.size()) return true;
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    const ui::Button& a = buttons_[i].first;
+    const ui::Button& b = window.buttons[i];
+    if (a.number != b.number || a.caption != b.caption || a.row != b.row || a.column != b.column) return true;
+  }
+  return false;
+}
+
+void WindowView::RemakeButtons(const ui::Window& window,
+                               const std::function<QPushButton*(const ui::Button&)>& made) {
+  for (auto& [model, widget] : buttons_) delete widget;
+  buttons_.clear();
+  for (const ui::Button& b : window.buttons) {
+    QPushButton* button = made(b);
+    const short number = b.number;
+    connect(button, &QPushButton::clicked, this,
+            [this, number] { front_.Act({ui::InputEvent::Kind::Button, handle_, 0, number, {}}); });
+    button->show();
+    buttons_.emplace_back(b, button);
+  }
+}
+
 short WindowView::ButtonForKey(QChar key) const {
   for (const auto& [model, widget] : buttons_)
     if (model.enabled && !key.isNull() && AccessKey(model.caption) == key.toLower()) return model.number;
@@ -378,31 +402,20 @@ void PanelView::ShowField(const ui::Window&, const ui::Field& field) {
 }
 
 void PanelView::UpdateButtons(const ui::Window& window) {
-  bool same = buttons_.size() == window.buttons.size();
-  for (size_t i = 0; same && i < buttons_.size(); ++i) {
-    const ui::Button& a = buttons_[i].first;
-    const ui::Button& b = window.buttons[i];
-    same = a.number == b.number && a.caption == b.caption && a.row == b.row && a.column == b.column;
-  }
-  if (!same) {
-    for (auto& [model, widget] : buttons_) delete widget;
-    buttons_.clear();
-    for (const ui::Button& b : window.buttons) {
+  const bool remade = ButtonsChanged(window);
+  if (remade) {
+    RemakeButtons(window, [this](const ui::Button& b) {
       const bool in_bar = b.row == 0 && b.column == 0;
       auto* button = new QPushButton(Caption(b.caption), in_bar ? bar_ : sheet_);
       button->setShortcut(QKeySequence());  // access keys reach the model through the front end
       button->setFocusPolicy(Qt::NoFocus);  // the cursor stays in the fields
       button->setMinimumWidth(88);
-      const short number = b.number;
-      connect(button, &QPushButton::clicked, this,
-              [this, number] { front_.Act({ui::InputEvent::Kind::Button, handle_, 0, number, {}}); });
       if (!in_bar) {
         button->move(kMargin + (b.column - 1) * cell_.width, kMargin + (b.row - 1) * cell_.height);
         button->resize(button->sizeHint().width(), cell_.height - 2);
       }
-      button->show();
-      buttons_.emplace_back(b, button);
-    }
+      return button;
+    });
     flowed_width_ = 0;
   }
   if (flowed_width_ != sheet_->width()) FlowBar();
@@ -418,7 +431,7 @@ void PanelView::UpdateButtons(const ui::Window& window) {
   }
   const bool bar = std::any_of(window.buttons.begin(), window.buttons.end(),
                                [](const ui::Button& b) { return b.row == 0 && b.column == 0; });
-  const bool resized = !same || bar == bar_->isHidden();
+  const bool resized = remade || bar == bar_->isHidden();
   bar_->setVisible(bar);
   // Buttons drawn or cleared after the window was placed: its frame takes the bar's size.
   if (resized && frame) {

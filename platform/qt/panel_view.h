@@ -53,6 +53,13 @@ class WindowView : public QWidget {
   bool embedded = false;     // drawn inside another window's frame (a page under its key panel)
 
  protected:
+  // Whether the model's buttons differ from those drawn (number, caption or place): only then are
+  // they made again, so a button keeps its widget while only its state changes.
+  bool ButtonsChanged(const ui::Window& window) const;
+  // Deletes the buttons drawn and makes one per button of the model, a click on it the model's
+  // button event; `made` gives each its view's parent, look and place, and shows it.
+  void RemakeButtons(const ui::Window& window, const std::function<QPushButton*(const ui::Button&)>& made);
+
   FrontEnd& front_;
   const short handle_;
   std::vector<std::pair<ui::Button, QPushButton*>> buttons_;
