@@ -13,7 +13,7 @@
 #include "app/helpers.h"
 #include "app/task.h"
 #include "entry/posting.h"
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/batch/batch.h"

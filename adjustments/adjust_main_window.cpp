@@ -28,7 +28,7 @@
 #include "entry/attachment_list.h"
 #include "entry/invoice_selection.h"
 #include "entry/tax_lines.h"
-#include "platform/app/progress.h"
+#include "platform/framework/progress.h"
 #include "platform/base/date.h"
 #include "platform/base/debug.h"
 #include "platform/base/money.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/app/application.h"
-#include "platform/app/options.h"
+#include "platform/framework/application.h"
+#include "platform/framework/options.h"
 #include "platform/base/memory.h"
 #include "platform/batch/batch.h"
 

@@ -1,6 +1,6 @@
 #include "app/application.h"
 
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 
 arApplication* ar_application() { return dynamic_cast<arApplication*>(QVGetApp()); }
 

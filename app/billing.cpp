@@ -7,7 +7,7 @@
 #include "app/constants.h"
 #include "app/messages.h"
 #include "app/panel_fields.h"
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/io/io.h"

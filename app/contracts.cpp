@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/panel_fields.h"
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"
 #include "platform/text/format.h"

@@ -2,7 +2,7 @@
 
 #include "app/application.h"
 #include "app/messages.h"
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/text/rcstring.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/app/task.h"
+#include "platform/framework/task.h"
 
 // Command ids of the catalogue.
 inline constexpr unsigned short AR_ID_SETTINGS = 1060;

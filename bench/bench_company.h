@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/binding.h"
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/control/control.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"

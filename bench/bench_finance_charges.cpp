@@ -26,7 +26,7 @@
 #include "app/task.h"
 #include "bench/bench_company.h"
 #include "bench/plain_sqlite.h"
-#include "platform/app/options.h"
+#include "platform/framework/options.h"
 #include "platform/base/date.h"
 #include "platform/print/hub.h"
 #include "processing/finance_charge_task.h"

@@ -16,7 +16,7 @@
 #include "app/settings.h"
 #include "bench/bench_company.h"
 #include "bench/plain_sqlite.h"
-#include "platform/app/task.h"
+#include "platform/framework/task.h"
 #include "platform/base/paths.h"
 #include "platform/db/company.h"
 #include "platform/import/importer.h"

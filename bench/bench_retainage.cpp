@@ -30,7 +30,7 @@
 #include "bench/bench_company.h"
 #include "bench/plain_sqlite.h"
 #include "bench/progress_seen.h"
-#include "platform/app/task.h"
+#include "platform/framework/task.h"
 #include "platform/base/money.h"
 #include "platform/text/format.h"
 #include "platform/ui/model.h"

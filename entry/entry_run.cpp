@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/binding.h"
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/base/debug.h"
 #include "platform/base/memory.h"
 #include "platform/batch/batch.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/app/task.h"
+#include "platform/framework/task.h"
 #include "platform/base/fatal.h"
 #include "platform/io/io.h"
 #include "platform/print/print_file.h"

@@ -14,7 +14,7 @@
 #include "app/helpers.h"
 #include "app/messages.h"
 #include "entry/views.h"
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/base/date.h"
 #include "platform/base/memory.h"
 #include "platform/batch/batch.h"

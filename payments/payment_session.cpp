@@ -26,7 +26,7 @@
 #include "payments/deposit_window.h"
 #include "payments/payment_dist_grid.h"
 #include "payments/payment_grid.h"
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/batch/batch.h"

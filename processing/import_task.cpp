@@ -1,7 +1,7 @@
 // Import Invoices as the shell starts it: the worker's set-up chain, then the import window. An
 // interactive run only keeps the user's choices for the background run, which imports.
-#include "platform/app/application.h"
-#include "platform/app/options.h"
+#include "platform/framework/application.h"
+#include "platform/framework/options.h"
 #include "platform/import/hub.h"
 #include "platform/print/hub.h"
 #include "platform/text/rcstring.h"

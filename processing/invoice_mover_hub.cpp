@@ -3,9 +3,9 @@
 
 #include "app/application.h"
 #include "app/messages.h"
-#include "platform/app/application.h"
-#include "platform/app/options.h"
-#include "platform/app/task.h"
+#include "platform/framework/application.h"
+#include "platform/framework/options.h"
+#include "platform/framework/task.h"
 #include "platform/base/date.h"
 #include "platform/print/hub.h"
 #include "platform/print/printer.h"

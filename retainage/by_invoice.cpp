@@ -4,7 +4,7 @@
 #include <set>
 #include <tuple>
 
-#include "platform/app/progress.h"
+#include "platform/framework/progress.h"
 #include "platform/base/money.h"
 #include "platform/control/control.h"
 #include "platform/text/format.h"

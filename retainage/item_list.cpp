@@ -9,7 +9,7 @@
 #include "app/contracts.h"
 #include "app/messages.h"
 #include "entry/activity_records.h"
-#include "platform/app/progress.h"
+#include "platform/framework/progress.h"
 #include "platform/base/money.h"
 #include "platform/control/control.h"
 #include "platform/io/qvio.h"

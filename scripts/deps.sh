@@ -3,7 +3,7 @@
 # Idempotent and quiet when there is nothing to do.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libsqlite3-dev nlohmann-json3-dev libfmt-dev
+packages=(cmake ninja-build g++ ccache pkg-config libsqlite3-dev nlohmann-json3-dev libfmt-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev fonts-dejavu-core xvfb xauth)
 

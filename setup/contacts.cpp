@@ -4,7 +4,7 @@
 
 #include "app/binding.h"
 #include "app/panel_fields.h"
-#include "platform/app/mail.h"
+#include "platform/framework/mail.h"
 #include "platform/io/io.h"
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"

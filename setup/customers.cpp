@@ -12,7 +12,7 @@
 #include "app/gl_titles.h"
 #include "app/panel_fields.h"
 #include "app/suite_session.h"
-#include "platform/app/mail.h"
+#include "platform/framework/mail.h"
 #include "platform/base/date.h"
 #include "platform/base/stop_point.h"
 #include "platform/control/control.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/billing.h"
-#include "platform/app/task.h"
+#include "platform/framework/task.h"
 #include "platform/ui/record_setup.h"
 #include "setup/address_book_link.h"
 #include "setup/setup_fields.h"

@@ -4,7 +4,7 @@
 
 #include "app/binding.h"
 #include "app/panel_fields.h"
-#include "platform/app/task.h"
+#include "platform/framework/task.h"
 #include "platform/io/io.h"
 #include "platform/text/terms.h"
 #include "suite/interfaces/wire.h"

@@ -6,7 +6,7 @@
 #include "app/constants.h"
 #include "app/suite_session.h"
 #include "app/task.h"
-#include "platform/app/message_service.h"
+#include "platform/framework/message_service.h"
 #include "platform/base/fatal.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"

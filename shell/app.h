@@ -11,7 +11,7 @@
 #include "app/application.h"
 #include "app/messages.h"
 #include "app/settings.h"
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/modules/com.h"
 
 class CMainFrame;

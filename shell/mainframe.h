@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 
 class qvMenu;
 struct qvAccelerator;

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <optional>
 
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/base/memory.h"

@@ -12,10 +12,10 @@
 
 #include <fmt/format.h>
 
-#include "platform/app/application.h"
-#include "platform/app/options.h"
-#include "platform/app/progress.h"
-#include "platform/app/task.h"
+#include "platform/framework/application.h"
+#include "platform/framework/options.h"
+#include "platform/framework/progress.h"
+#include "platform/framework/task.h"
 #include "platform/base/fatal.h"
 #include "platform/print/printer.h"
 #include "platform/ui/message_box.h"

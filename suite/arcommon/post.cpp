@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/app/progress.h"
+#include "platform/framework/progress.h"
 #include "platform/base/fatal.h"
 #include "platform/base/stop_point.h"
 #include "platform/control/control.h"

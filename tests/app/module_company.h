@@ -12,7 +12,7 @@
 
 #include "app/binding.h"
 #include "app/settings.h"
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/base/fatal.h"
 #include "tests/support/company.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "entry/grid.h"
-#include "platform/app/task.h"
+#include "platform/framework/task.h"
 #include "platform/db/company.h"
 #include "platform/db/sqlite.h"
 #include "platform/io/io.h"

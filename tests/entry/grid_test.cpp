@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "entry/grid.h"
-#include "platform/app/task.h"
+#include "platform/framework/task.h"
 #include "platform/io/io.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"

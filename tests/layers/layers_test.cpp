@@ -39,12 +39,12 @@ const Layer kLayers[] = {
     {"platform/ui", "platform/base platform/db platform/text platform/control platform/io"},
     {"platform/grid", "platform/base platform/db platform/text platform/control platform/io platform/ui"},
     {"platform/print", "platform/base platform/db platform/text platform/control platform/io platform/ui"},
-    {"platform/app", "platform/base platform/db platform/text platform/control platform/io platform/ui "
+    {"platform/framework", "platform/base platform/db platform/text platform/control platform/io platform/ui "
                      "platform/grid platform/print platform/modules"},
     {"platform/batch", "platform/base platform/db platform/text platform/control platform/io platform/ui "
-                       "platform/grid platform/print platform/modules platform/app"},
+                       "platform/grid platform/print platform/modules platform/framework"},
     {"platform/import", "platform/base platform/db platform/text platform/control platform/io platform/ui "
-                        "platform/print platform/modules platform/app"},
+                        "platform/print platform/modules platform/framework"},
     {"platform/qt", "platform/base platform/db platform/text platform/control platform/io platform/ui platform/grid "
                     "platform/print app"},
     {"suite/interfaces", "platform"},

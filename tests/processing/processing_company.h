@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "app/settings.h"
-#include "platform/app/options.h"
+#include "platform/framework/options.h"
 #include "tests/app/sample_scenario.h"
 #include "tests/suite/arcommon/records.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/task.h"
 #include "entry/views.h"
-#include "platform/app/message_service.h"
+#include "platform/framework/message_service.h"
 #include "platform/io/io.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/model.h"

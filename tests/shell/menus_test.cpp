@@ -5,7 +5,7 @@
 
 #include "app/application.h"
 #include "app/task.h"
-#include "platform/app/message_service.h"
+#include "platform/framework/message_service.h"
 #include "platform/control/control.h"
 #include "platform/base/paths.h"
 #include "platform/db/company.h"

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "app/task.h"
-#include "platform/app/options.h"
+#include "platform/framework/options.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/script.h"

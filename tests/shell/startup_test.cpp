@@ -2,7 +2,7 @@
 // the settings, the reminder, the interface check, the entry views' tasks.
 #include "app/application.h"
 #include "app/task.h"
-#include "platform/app/message_service.h"
+#include "platform/framework/message_service.h"
 #include "platform/control/control.h"
 #include "platform/text/terms.h"
 #include "platform/modules/modules.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/app/options.h"
+#include "platform/framework/options.h"
 #include "platform/print/hub.h"
 #include "tests/adjustments/session/adjust_company.h"
 

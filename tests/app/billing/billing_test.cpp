@@ -3,7 +3,7 @@
 #include "app/contracts.h"
 #include "app/doc_number.h"
 #include "app/settings.h"
-#include "platform/app/task.h"
+#include "platform/framework/task.h"
 #include "platform/control/control.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/window.h"

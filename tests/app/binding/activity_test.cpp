@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/activity.h"
-#include "platform/app/options.h"
+#include "platform/framework/options.h"
 #include "platform/base/memory.h"
 #include "tests/app/activity_company.h"
 #include "tests/support/text.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "suite/arcommon/fixture/fixture.h"

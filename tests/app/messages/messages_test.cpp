@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "app/messages.h"
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/base/fatal.h"
 #include "platform/base/paths.h"
 #include "platform/text/rcstring.h"

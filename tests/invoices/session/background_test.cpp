@@ -1,7 +1,7 @@
 // The posting handed to a background run: the interactive run prints its journal and edit lists
 // and saves its options and files; the program itself, started as a separate process on the job,
 // selects the same batch, checks it and posts it.
-#include "platform/app/options.h"
+#include "platform/framework/options.h"
 #include "tests/invoices/session/session_company.h"
 
 namespace sessiontest {

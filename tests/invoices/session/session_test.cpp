@@ -3,7 +3,7 @@
 // on the small company with its invoices stored through the AR common library.
 #include <map>
 
-#include "platform/app/options.h"
+#include "platform/framework/options.h"
 #include "platform/print/hub.h"
 #include "tests/invoices/session/session_company.h"
 

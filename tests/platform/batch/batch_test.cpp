@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/base/date.h"
 #include "platform/base/memory.h"
 #include "platform/batch/batch.h"

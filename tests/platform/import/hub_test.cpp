@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/application.h"
-#include "platform/app/options.h"
-#include "platform/app/progress.h"
+#include "platform/framework/application.h"
+#include "platform/framework/options.h"
+#include "platform/framework/progress.h"
 #include "platform/import/hub.h"
 #include "platform/print/printer.h"
 #include "platform/ui/model.h"

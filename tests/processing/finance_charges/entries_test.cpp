@@ -11,7 +11,7 @@
 
 #include "app/binding.h"
 #include "app/contracts.h"
-#include "platform/app/options.h"
+#include "platform/framework/options.h"
 #include "platform/base/date.h"
 #include "platform/db/faults.h"
 #include "platform/io/io.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/task.h"
-#include "platform/app/task.h"
+#include "platform/framework/task.h"
 #include "platform/print/printer.h"
 #include "processing/invoice_mover.h"
 #include "tests/app/module_company.h"

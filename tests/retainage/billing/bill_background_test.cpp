@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/options.h"
+#include "platform/framework/options.h"
 #include "platform/print/printer.h"
 #include "tests/processing/processing_company.h"
 #include "tests/support/program.h"

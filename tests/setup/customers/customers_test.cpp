@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app/mail.h"
+#include "platform/framework/mail.h"
 #include "tests/app/sample_scenario.h"
 #include "tests/suite/arcommon/records.h"
 

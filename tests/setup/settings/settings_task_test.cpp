@@ -13,7 +13,7 @@
 #include "app/binding.h"
 #include "app/settings.h"
 #include "app/task.h"
-#include "platform/app/message_service.h"
+#include "platform/framework/message_service.h"
 #include "platform/base/paths.h"
 #include "platform/control/control.h"
 #include "platform/control/preferences.h"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 #include "platform/base/fatal.h"
 #include "platform/control/control.h"
 #include "platform/db/company.h"

@@ -1,4 +1,4 @@
-#include "tests/platform/app/background_task.h"
+#include "tests/platform/framework/background_task.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/app/options.h"
+#include "platform/framework/options.h"
 
 #include <algorithm>
 #include <cstring>

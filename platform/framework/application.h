@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/app/options.h"
-#include "platform/app/task.h"
+#include "platform/framework/options.h"
+#include "platform/framework/task.h"
 
 namespace ui {
 class InputSource;

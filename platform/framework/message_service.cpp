@@ -1,4 +1,4 @@
-#include "platform/app/message_service.h"
+#include "platform/framework/message_service.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/app/task.h"
+#include "platform/framework/task.h"
 #include "platform/base/fatal.h"
 #include "platform/ui/menu.h"
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/app/application.h"
-#include "platform/app/progress.h"
-#include "platform/app/task.h"
+#include "platform/framework/application.h"
+#include "platform/framework/progress.h"
+#include "platform/framework/task.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"

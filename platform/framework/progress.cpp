@@ -1,9 +1,9 @@
-#include "platform/app/progress.h"
+#include "platform/framework/progress.h"
 
 #include <algorithm>
 
-#include "platform/app/application.h"
-#include "platform/app/task.h"
+#include "platform/framework/application.h"
+#include "platform/framework/task.h"
 #include "platform/io/io.h"
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"

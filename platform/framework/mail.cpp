@@ -1,4 +1,4 @@
-#include "platform/app/mail.h"
+#include "platform/framework/mail.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

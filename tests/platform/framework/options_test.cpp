@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/app/options.h"
+#include "platform/framework/options.h"
 
 namespace {
 

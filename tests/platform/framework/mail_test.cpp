@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/app/mail.h"
+#include "platform/framework/mail.h"
 
 namespace {
 

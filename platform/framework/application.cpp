@@ -1,4 +1,4 @@
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

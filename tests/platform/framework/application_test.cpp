@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app/application.h"
-#include "platform/app/message_service.h"
+#include "platform/framework/application.h"
+#include "platform/framework/message_service.h"
 #include "platform/base/fatal.h"
 #include "platform/control/control.h"
 #include "platform/db/company.h"
@@ -20,7 +20,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
-#include "tests/platform/app/background_task.h"
+#include "tests/platform/framework/background_task.h"
 #include "tests/support/program.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_company.h"

@@ -1,4 +1,4 @@
-#include "platform/app/task.h"
+#include "platform/framework/task.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/app/application.h"
-#include "platform/app/options.h"
+#include "platform/framework/application.h"
+#include "platform/framework/options.h"
 #include "platform/base/fatal.h"
 #include "platform/ui/menu.h"
 

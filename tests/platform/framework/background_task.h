@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/app/application.h"
+#include "platform/framework/application.h"
 
 class RecordWritingTask : public qvTask {
  public:
