@@ -1,12 +1,14 @@
 // ar: the accounts-receivable module.
 //
 //   ar --company DIR                  the main window on the company (needs a display)
+//   ar --company DIR --play FILE      the same windows without a display, the input from FILE
 //   ar --company DIR --macro FILE     replays a macro without windows
 //   ar --company DIR --background JOB a background run of a task
+//   ar --help                         the usage
 //
 // The one application object is made here, before main runs; the framework's start-up then runs
-// it in the mode the command line asks for. Only a run with windows loads the Qt front end: a
-// macro replay or a background run starts without loading Qt.
+// it in the mode the command line asks for. Only a run with a display loads the Qt front end:
+// every other mode starts without loading Qt.
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -28,7 +30,7 @@ int main(int argc, char** argv) {
   if (!qt_display_available()) {
     std::cerr << "ar: there is no display to open the main window on (DISPLAY is not set).\n"
                  "  Run it on a desktop, or on a virtual display:  xvfb-run -a ar --company DIR\n"
-                 "  or replay a macro without windows:              ar --company DIR --macro FILE\n";
+                 "  or play a user's input from a file:             ar --company DIR --play FILE\n";
     return QV_EXIT_NOT_STARTED;
   }
   // The front end's library lies beside the program, as the sibling modules do.

@@ -347,6 +347,16 @@ bool GenerateFinanceCharges::SelectBatch() {
 
 short GenerateFinanceCharges::Run(xh_print_def* print) {
   SetStage(Stage::Running);
+  // The dialog refuses a run without its dates; a run without the dialog (a macro replay, a job
+  // whose options hold none) is refused the same way, before anything is charged.
+  const long missing_date = !valid_date(generation_date_)                                  ? 10500
+                            : mode_ == kCreateEntries && !valid_date(accounting_date_) ? 10501
+                                                                                         : 0;
+  if (missing_date != 0) {
+    wklRCString().Display(XW_MSG_STOP, missing_date);
+    ok_ = false;
+    return 1;
+  }
   const unsigned short id = task_.ID();
   const short printer = print->printer;
   zc_set_prog_status(id, 1);

@@ -200,12 +200,7 @@ short arInvoiceImport::SetUp() {
     if (context_->run <= 0) return fail(4);
   }
   if (!OpenSiblings()) return fail(5);
-  if (!interactive) {
-    // The company's field formats, as an interactive start-up reads them: a default account is
-    // put together from the sections of the account format.
-    if (xc_open_control_file(0) != -1) xc_cls_control_file();
-    accounts_ = std::make_unique<arGLAccountHelper>(context_, gl_, 0);
-  }
+  if (!interactive) accounts_ = std::make_unique<arGLAccountHelper>(context_, gl_, 0);
   if (!SelectBatch()) return fail(11);
   SetStage(Stage::Ready);
   return 0;

@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include <fmt/format.h>
 
+#include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/control/control.h"
 #include "platform/db/company.h"
@@ -27,9 +29,22 @@ qvMainApp* the_app = nullptr;
 int jobs_written = 0;
 
 constexpr const char* kUsage =
-    "usage: ar --company DIR [--macro FILE | --background JOB]";
+    "usage: ar --company DIR [--play FILE | --macro FILE | --background JOB]\n"
+    "       ar --help\n"
+    "\n"
+    "  --company DIR      the company folder; alone, the main window on it (needs a display)\n"
+    "  --play FILE        plays the user's input from FILE, a macro file, on the program's\n"
+    "                     windows without a display; exit status 5 when a line fails or a\n"
+    "                     task ends with an error\n"
+    "  --macro FILE       replays a macro without windows (the suite's macro replay)\n"
+    "  --background JOB   runs a job an interactive run handed over\n"
+    "\n"
+    "AR_TODAY=YYYY-MM-DD fixes today's date, for scripts and tests that must give the same\n"
+    "result on any day.";
 
 }  // namespace
+
+const char* qvCommandLine::Usage() { return kUsage; }
 
 std::optional<qvCommandLine> qvCommandLine::Parse(int argc, const char* const* argv, std::string* error) {
   qvCommandLine line;
@@ -37,21 +52,32 @@ std::optional<qvCommandLine> qvCommandLine::Parse(int argc, const char* const* a
     if (error) *error = why + "\n" + kUsage;
     return std::nullopt;
   };
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    line.mode = qvRunMode::Help;
+    return line;
+  }
+  const auto take_file = [&](qvRunMode mode, std::filesystem::path& file, const std::filesystem::path& value) {
+    if (line.mode != qvRunMode::Interactive) return false;
+    line.mode = mode;
+    file = value;
+    return true;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (i + 1 >= argc) return fail("\"" + option + "\" needs a value.");
     const std::filesystem::path value = argv[++i];
-    if (option == "--company" && line.company.empty()) {
-      line.company = value;
-    } else if (option == "--macro" && line.mode == qvRunMode::Interactive) {
-      line.mode = qvRunMode::Macro;
-      line.macro = value;
-    } else if (option == "--background" && line.mode == qvRunMode::Interactive) {
-      line.mode = qvRunMode::Background;
-      line.job = value;
-    } else {
-      return fail("\"" + option + "\" is unknown, repeated or not allowed with the other options.");
+    bool taken = false;
+    if (option == "--company") {
+      taken = line.company.empty();
+      if (taken) line.company = value;
+    } else if (option == "--play") {
+      taken = take_file(qvRunMode::Play, line.macro, value);
+    } else if (option == "--macro") {
+      taken = take_file(qvRunMode::Macro, line.macro, value);
+    } else if (option == "--background") {
+      taken = take_file(qvRunMode::Background, line.job, value);
     }
+    if (!taken) return fail("\"" + option + "\" is unknown, repeated or not allowed with the other options.");
   }
   if (line.company.empty()) return fail("The company folder is missing.");
   return line;
@@ -122,6 +148,9 @@ short qvMainApp::MacroStatus() const {
 }
 
 BOOL qvMainApp::InitInstance() {
+  // The company's terms and field formats, before anything is shown, stored or printed: every
+  // run mode reads and writes the same texts and codes.
+  if (xc_open_control_file(0) != -1) xc_cls_control_file();
   ui::SetApplicationTitle(Name());
   ui::SetBackground(InBackground());
   xh_set_windows(!InBackground() && MacroStatus() == QV_MACRO_NONE);
@@ -188,6 +217,11 @@ int qvMainApp::Run() {
       ui::Run();
       running = false;
     } catch (const ui::input_error& e) {
+      if (Playing() && !queued_macro_) {  // a line of the played file failed: the run ends there
+        ReportScriptFailure(e.what());
+        running = false;
+        continue;
+      }
       if (!queued_macro_) {  // the front end's input failed: the run cannot go on
         ui::SetInput(nullptr);
         throw;
@@ -303,8 +337,7 @@ void qvMainApp::ProcessMacro() {
     if (PlayMacro(command_line_.macro, &error)) {
       x_log(Abbreviation(), fmt::format("Macro {} replayed.", command_line_.macro.string()));
     } else {
-      x_log(Abbreviation(), fmt::format("The macro {} stopped: {}", command_line_.macro.string(), error));
-      SetExitStatus(QV_EXIT_TASK_FAILED);
+      ReportScriptFailure(fmt::format("The macro {} stopped: {}", command_line_.macro.string(), error));
     }
   }
   qvDeleteEndedTasks();
@@ -333,9 +366,6 @@ void qvMainApp::RunBackgroundJob() {
   }
   std::string error;
   if (!xm_open_handed_files(&error)) return refuse(error);
-  // The company's terms and field formats, as the run with a user that handed the work over had
-  // them: the texts and codes the task prints and stores read the same.
-  if (xc_open_control_file(0) != -1) xc_cls_control_file();
   x_log(Abbreviation(), fmt::format("Background run of task {} \"{}\" from {}.", id, task->CommonName(), job_file));
   const int starts = task->Starts();
   const bool started = StartTask(id);
@@ -367,7 +397,18 @@ void qvMainApp::TaskStarted(qvTask* task) {
 void qvMainApp::TaskEnded(qvTask* task) {
   x_log(std::to_string(task->ID()),
         fmt::format("\"{}\" ended with status {}.", task->Name(), task->LastStatus()));
+  // A script that drove a task into a failure has not done what it says: its run fails too.
+  if (task->LastStatus() == QV_TASK_FAILED && (Playing() || MacroStatus() == QV_MACRO_REPLAY)) {
+    ReportScriptFailure(fmt::format("task {} \"{}\" ended with status {}", task->ID(), task->Name(),
+                                    task->LastStatus()));
+  }
   UpdateCommandStates();
+}
+
+void qvMainApp::ReportScriptFailure(const std::string& reason) {
+  x_log(Abbreviation(), reason);
+  std::cerr << reason << "\n";
+  SetExitStatus(QV_EXIT_TASK_FAILED);
 }
 
 void qvMainApp::UpdateCommandStates() {
@@ -427,6 +468,24 @@ void qvMainApp::WaitForBackgroundRuns() {
   background_processes_.clear();
 }
 
+namespace {
+
+// Fixes today's date from AR_TODAY; false, with the reason on standard error, for a value that is
+// not a date.
+bool fix_today_from_environment() {
+  const char* today = std::getenv(QV_TODAY_VARIABLE);
+  if (!today || !*today) return true;
+  const auto date = xd_from_iso(today);
+  if (!date || xd_empty_date(*date)) {
+    std::cerr << QV_TODAY_VARIABLE << "=" << today << " is not a date of the form YYYY-MM-DD.\n";
+    return false;
+  }
+  xd_fix_date(*date);
+  return true;
+}
+
+}  // namespace
+
 int qvRunApplication(int argc, const char* const* argv) {
   qvMainApp* app = QVGetApp();
   std::string error;
@@ -435,8 +494,22 @@ int qvRunApplication(int argc, const char* const* argv) {
     std::cerr << error << "\n";
     return QV_EXIT_USAGE;
   }
+  if (command_line->mode == qvRunMode::Help) {
+    std::cout << kUsage << "\n";
+    return QV_EXIT_OK;
+  }
+  if (!fix_today_from_environment()) return QV_EXIT_USAGE;
+  const bool playing = command_line->mode == qvRunMode::Play;
   try {
     if (!app) x_abort("The program has no application object.");
+    // The played file is the user: its lines are read before the company opens, so a file that
+    // cannot be read changes nothing.
+    std::optional<ui::Script> played;
+    if (playing) {
+      played.emplace(ui::Script::FromFile(command_line->macro.string()));
+      played->AddAssertion("task", expect_task);
+      app->SetInput(&*played);
+    }
     try {
       db::Company::open(command_line->company);
     } catch (const std::exception& e) {
@@ -445,14 +518,25 @@ int qvRunApplication(int argc, const char* const* argv) {
       return QV_EXIT_NOT_STARTED;
     }
     app->SetCommandLine(*command_line);
-    if (app->InitInstance()) {
-      app->Run();
-    } else if (command_line->mode == qvRunMode::Interactive && app->ExitStatus() == QV_EXIT_OK) {
-      app->SetExitStatus(QV_EXIT_NOT_STARTED);
+    try {
+      if (app->InitInstance()) {
+        app->Run();
+      } else if (command_line->mode == qvRunMode::Interactive && app->ExitStatus() == QV_EXIT_OK) {
+        app->SetExitStatus(QV_EXIT_NOT_STARTED);
+      }
+    } catch (const ui::input_error& e) {
+      if (!playing) throw;
+      // Start-up asked something the file does not answer.
+      std::cerr << e.what() << "\n";
+      app->SetExitStatus(QV_EXIT_TASK_FAILED);
     }
     const int status = app->ExitInstance();
     db::Company::close();
     return status;
+  } catch (const ui::input_error& e) {
+    std::cerr << e.what() << "\n";
+    db::Company::close();
+    return playing ? QV_EXIT_TASK_FAILED : QV_EXIT_FATAL;
   } catch (const x_fatal_error& e) {
     std::cerr << "ar: fatal: " << e.what() << "\n";
   } catch (const std::exception& e) {

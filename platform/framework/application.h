@@ -3,9 +3,21 @@
 //
 // Run modes, from the command line (qvRunApplication):
 //   --company DIR                  interactive: the main window and its event loop
+//   --company DIR --play FILE      the interactive road (start-up questions, main frame, every
+//                                  task and window) on the window model without a front end; the
+//                                  user's input comes from FILE, a macro file
 //   --company DIR --macro FILE     macro replay without windows (MacroStatus() == 3)
 //   --company DIR --background JOB a background run: reads the job a task of an interactive
 //                                  run saved, and runs that task without windows
+//   --help                         the usage
+//
+// Every mode takes one start-up road: the company is opened, today's date fixed when AR_TODAY
+// asks for it, and the company's control file (terms and field formats) read in InitInstance
+// before the application starts any task. A test that starts the application in process calls
+// the same InitInstance.
+//
+// Exit status of a macro replay and of a played file: QV_EXIT_TASK_FAILED when a line failed
+// (its file, line and reason on standard error) or a task ended with QV_TASK_FAILED.
 #pragma once
 
 #include <sys/types.h>
@@ -46,6 +58,10 @@ enum : int {
   QV_EXIT_TASK_FAILED = 5,   // the task of a background run, or the macro, did not succeed
 };
 
+// The variable that fixes today's date (YYYY-MM-DD) for every run mode: scripts and tests that
+// must give the same result on any day.
+inline constexpr const char* QV_TODAY_VARIABLE = "AR_TODAY";
+
 // A dotted version ("9.8.45").
 class qvVersion {
  public:
@@ -56,15 +72,17 @@ class qvVersion {
   std::string text_;
 };
 
-enum class qvRunMode { Interactive, Macro, Background };
+enum class qvRunMode { Interactive, Play, Macro, Background, Help };
 
 struct qvCommandLine {
   qvRunMode mode = qvRunMode::Interactive;
   std::filesystem::path company;
-  std::filesystem::path macro;  // --macro FILE
+  std::filesystem::path macro;  // --macro FILE or --play FILE
   std::filesystem::path job;    // --background JOB
   // nullopt, with the reason in *error, for a command line that is not one of the run modes.
   static std::optional<qvCommandLine> Parse(int argc, const char* const* argv, std::string* error);
+  // What each mode is for, as `ar --help` prints it.
+  static const char* Usage();
 };
 
 // The suite's desktop, when the program runs inside it; absent by default.
@@ -163,6 +181,8 @@ class qvMainApp : public qvApplication {
   void SetCommandLine(const qvCommandLine& command_line) { command_line_ = command_line; }
   const qvCommandLine& CommandLine() const { return command_line_; }
   bool InBackground() const { return command_line_.mode == qvRunMode::Background; }
+  // The user's input comes from a file on the interactive road (--play).
+  bool Playing() const { return command_line_.mode == qvRunMode::Play; }
   short MacroStatus() const;
   // Inside the suite's desktop the desktop starts tasks; null runs on its own (the default).
   void SetDesktop(std::unique_ptr<qvDesktop> desktop) { desktop_ = std::move(desktop); }
@@ -222,6 +242,9 @@ class qvMainApp : public qvApplication {
 
  private:
   void RunBackgroundJob();
+  // A line of a macro or played file failed, or a task it started failed: logged, said on
+  // standard error, and the run's exit status is QV_EXIT_TASK_FAILED.
+  void ReportScriptFailure(const std::string& reason);
   // The input of the event loop: a macro being played first, then the front end's input.
   class Input;
 

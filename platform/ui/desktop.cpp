@@ -754,6 +754,7 @@ short Desktop::ShowStatus(short window, std::string text, long id) {
     Changed(*w);
   }
   last_message_ = m;
+  last_serial_ = ++message_serial_;
   Notify([&](Observer& o) { o.MessageShown(m); });
   return XW_ANSWER_NONE;
 }
@@ -895,6 +896,7 @@ void Desktop::Reset() {
   input_ = nullptr;
   command_ = nullptr;
   last_message_.reset();
+  last_serial_ = 0;
   background_ = false;
   help_file_.clear();
   application_title_.clear();

@@ -117,6 +117,8 @@ class Desktop {
   short ShowBox(short window, std::string text, unsigned flags, unsigned help_context, short type,
                 long id);
   const Message* LastMessage() const { return last_message_ ? &*last_message_ : nullptr; }
+  // Counts the messages shown (status texts and boxes): the last one's number, 0 before any.
+  long MessageSerial() const { return last_serial_; }
   void SetBackground(bool background) { background_ = background; }
   bool Background() const { return background_; }
   void SetHelpFile(std::string file) { help_file_ = std::move(file); }

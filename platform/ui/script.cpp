@@ -590,13 +590,27 @@ void ExpectActive(const Words& w) {
     Refuse("expected the cursor in field " + w[2].text + ", found it in field " + std::to_string(active));
 }
 
+// The number of the last message shown before the script's latest action: an assertion on a
+// message speaks only of what was shown since (Script::Expect sets it).
+long messages_before_action = 0;
+
+// The last message, when it was shown since the latest action or is the box waiting now.
+const Message* MessageSinceAction() {
+  const Desktop& desktop = Desktop::Get();
+  const Message* m = desktop.LastMessage();
+  if (!m) return nullptr;
+  if (desktop.MessageSerial() > messages_before_action) return m;
+  const WindowRecord* waiting = InputWin();
+  return waiting && waiting->kind == WindowKind::MessageBox && waiting->box_text == m->text ? m : nullptr;
+}
+
 void ExpectMessage(const Words& w) {
-  const Message* m = Desktop::Get().LastMessage();
+  const Message* m = MessageSinceAction();
   if (IsNone(w[2])) {
     if (m) Refuse("expected no message, found " + Quote(m->text));
     return;
   }
-  if (!m) Refuse("no message was shown");
+  if (!m) Refuse("no message was shown since the last action");
   if (IsNumber(w[2])) {
     if (m->id != Number(w[2]))
       Refuse("expected message " + w[2].text + ", found " + (m->id ? std::to_string(m->id) + " " : "") + Quote(m->text));
@@ -985,6 +999,12 @@ std::optional<InputEvent> Script::Next() {
   if (!ReadOn(true)) return std::nullopt;
   InputEvent event = pending_.front();
   pending_.pop_front();
+  const int line = pending_lines_.front();
+  pending_lines_.pop_front();
+  if (line != acting_line_) {  // a new action starts: messages before it are past
+    acting_line_ = line;
+    messages_before_action_ = Desktop::Get().MessageSerial();
+  }
   return event;
 }
 
@@ -995,13 +1015,17 @@ void Script::Run(const Line& line) {
       Expect(line.words);
       return;
     }
-    for (InputEvent& event : verb->run(line.words)) pending_.push_back(std::move(event));
+    for (InputEvent& event : verb->run(line.words)) {
+      pending_.push_back(std::move(event));
+      pending_lines_.push_back(line.number);
+    }
   } catch (const Refusal& refusal) {
     Fail(refusal.reason);
   }
 }
 
 void Script::Expect(const std::vector<Token>& words) {
+  messages_before_action = messages_before_action_;
   const std::string name = Lower(words[1].text);
   for (const auto& [word, assertion] : assertions_) {
     if (word != name) continue;

@@ -30,6 +30,8 @@
 //   expect state ARM1/KEY 2 disabled   a field of the window named
 //   expect active 3                 the field that holds the cursor
 //   expect message "Required entry." [type 111] [answer OK] | expect message 10259 | none
+//                                   the last message shown since the latest action, or the box
+//                                   waiting now
 //   expect status "Adding a new Deposit."
 //   expect button 3 enabled         enabled disabled present absent highlighted
 //   expect lines 11 4 | expect line 11 2 "text" [checked|unchecked] [disabled|enabled]
@@ -105,6 +107,9 @@ class Script : public InputSource {
   size_t next_ = 0;
   int current_ = 0;  // the line being carried out
   std::deque<InputEvent> pending_;
+  std::deque<int> pending_lines_;     // the line each pending event came from
+  int acting_line_ = 0;               // the line of the action carried out last
+  long messages_before_action_ = 0;   // the desktop's message count when that action began
   std::vector<std::pair<std::string, Assertion>> assertions_;
 };
 

@@ -1,5 +1,7 @@
-// The sample company in the running program, for scenarios a macro file plays as a user works;
-// today is 16 March 2026, after the sample's own entries, in the ledger's year.
+// The sample company as a user works on it, today being 16 March 2026, after the sample's own
+// entries, in the ledger's year. A scenario plays its macro file through the program itself
+// (`ar --play` in a process of its own) and then reads back what was stored; a test of one task
+// may start the program in this process instead and play into it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,10 +10,12 @@
 
 #include "app/binding.h"
 #include "platform/db/company.h"
+#include "platform/modules/com.h"
 #include "platform/ui/script.h"
 #include "shell/app.h"
 #include "suite/arcommon/fixture/fixture.h"
 #include "tests/app/module_company.h"
+#include "tests/support/program.h"
 
 namespace apptest {
 
@@ -26,10 +30,25 @@ class SampleScenarioOf : public ModuleCompany<App> {
     xd_fix_date(testsupport::D(2026, 3, 16));
   }
 
-  // Starts the program and plays the macro file in it. The sample's retainage conversion has not
-  // run: its reminder shows once at the start.
+  // Plays the macro file through the program, as a user's script runs it, and loads the sibling
+  // modules here to read what it stored. The sample's retainage conversion has not run: the file
+  // answers its reminder at the start.
   void PlayMacro(const char* macro) {
-    ASSERT_EQ(this->start_interactive(user_), TRUE);
+    std::string log;
+    ASSERT_EQ(testsupport::PlayProgram(this->folder_, macro, "2026-03-16", &log), 0) << log;
+    if (this->started_) return;
+    this->set_command_line("--macro", macro);  // modules without windows
+    CoInitialize(nullptr);
+    this->started_ = true;
+    ASSERT_TRUE(this->app_.StartModules());
+  }
+
+  // Starts the program in this process with its windows (the user answers the reminder), and
+  // plays the macro file in it; later calls play into the same run.
+  void PlayInProcess(const char* macro) {
+    if (!this->started_) {
+      ASSERT_EQ(this->start_interactive(user_), TRUE);
+    }
     std::string error;
     ASSERT_TRUE(this->app_.PlayMacro(macro, &error)) << error;
   }

@@ -28,17 +28,11 @@ namespace proctest {
 template <class App>
 class ProcessingCompanyOf : public apptest::SampleScenarioOf<App> {
  protected:
-  // Plays the macro lines in the running program (started on the first call).
+  // Plays the macro lines in the running program (started in this process on the first call).
   void Play(const std::string& lines) {
     const std::filesystem::path macro = this->folder_.string() + std::to_string(++macros_) + ".mac";
     std::ofstream(macro) << lines;
-    if (!started_here_) {
-      started_here_ = true;
-      this->PlayMacro(macro.c_str());
-      return;
-    }
-    std::string error;
-    ASSERT_TRUE(this->app_.PlayMacro(macro, &error)) << error;
+    this->PlayInProcess(macro.c_str());
   }
   // Ageing by invoice date, in periods of 31, 61, 91 and 121 days.
   void AgeByInvoiceDateInDays() {
@@ -144,7 +138,6 @@ class ProcessingCompanyOf : public apptest::SampleScenarioOf<App> {
 
  private:
   int macros_ = 0;
-  bool started_here_ = false;
 };
 
 using ProcessingCompany = ProcessingCompanyOf<CARApp>;

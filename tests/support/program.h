@@ -21,8 +21,10 @@ extern char** environ;
 namespace testsupport {
 
 // Runs args[0] with the arguments and answers its exit status, -1 when it did not start or did
-// not exit; its standard error goes into *log.
-inline int RunProgram(const std::vector<std::string>& args, std::string* log = nullptr) {
+// not exit; its standard error goes into *log. `environment` adds NAME=VALUE entries to this
+// process's environment for the program.
+inline int RunProgram(const std::vector<std::string>& args, std::string* log = nullptr,
+                      const std::vector<std::string>& environment = {}) {
   const auto log_file = std::filesystem::temp_directory_path() / ("program_" + std::to_string(getpid()) + ".log");
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -30,8 +32,12 @@ inline int RunProgram(const std::vector<std::string>& args, std::string* log = n
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> envp(environment.size());
+  for (size_t i = 0; i < environment.size(); ++i) envp[i] = const_cast<char*>(environment[i].c_str());
+  for (char** entry = environ; *entry; ++entry) envp.push_back(*entry);
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   const bool exited = spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
@@ -41,6 +47,17 @@ inline int RunProgram(const std::vector<std::string>& args, std::string* log = n
   std::filesystem::remove(log_file);
   return exited ? WEXITSTATUS(status) : -1;
 }
+
+#ifdef AR_PROGRAM
+// Plays a macro file through the built program as a user's script runs it: `ar --company DIR
+// --play FILE` with today fixed (YYYY-MM-DD). Answers the exit status; what the program said on
+// standard error goes into *log.
+inline int PlayProgram(const std::filesystem::path& company, const std::filesystem::path& file,
+                       const std::string& today, std::string* log = nullptr) {
+  return RunProgram({AR_PROGRAM, "--company", company.string(), "--play", file.string()}, log,
+                    {"AR_TODAY=" + today});
+}
+#endif
 
 // Runs args[0] with the arguments until it reaches its stop point `point` (platform/base/
 // stop_point.h: the variables stop_at and stop_fd name the point and the pipe it reports on),

@@ -45,7 +45,7 @@ class AdjustmentEdit : public AdjustWindowCompany {
 TEST_F(AdjustmentEdit, TextsAloneRewriteTheTextsAndNothingElse) {
   EditCredit();
   const std::vector<std::string> before = ReceivableRecords();
-  Play("button 4\nanswer OK\nexpect message \"No changes made.\"\nexpect window ADJUST/MAIN\n");
+  Play("button 4\nexpect message \"No changes made.\"\nanswer OK\nexpect window ADJUST/MAIN\n");
   EXPECT_EQ(ReceivableRecords(), before);
 
   Play("select 11 6\nbutton 12\nexpect window ADJUST/ADJEDT\ntype 11 \"Credit corrected\"\nbutton 4\n"

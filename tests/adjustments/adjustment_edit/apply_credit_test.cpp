@@ -159,7 +159,7 @@ TEST_F(ApplyCredit, NothingChosenWritesNothing) {
   const std::vector<std::string> before = ReceivableRecords();
   Play(std::string(kApplyCredit) + "button 1\nexpect window ADJUST/MAIN\n");
   EXPECT_EQ(ReceivableRecords(), before);
-  Play(std::string(kApplyCredit) + "button 3\nanswer OK\nexpect message \"Nothing applied.\"\n");
+  Play(std::string(kApplyCredit) + "button 3\nexpect message \"Nothing applied.\"\nanswer OK\n");
   EXPECT_EQ(ReceivableRecords(), before);
 }
 

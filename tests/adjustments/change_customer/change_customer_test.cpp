@@ -191,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
     ChangeCustomer, Refused,
     ::testing::Values(
         RefusalCase{"SameCustomer", [](ChangeCustomer&) {}, false, "bright",
-                    "answer OK\nexpect message \"You have selected the same customer as the original deposit item."
-                    "  Please select a different customer. (AR0703)\"\n"},
+                    "expect message \"You have selected the same customer as the original deposit item."
+                    "  Please select a different customer. (AR0703)\"\nanswer OK\n"},
         RefusalCase{"UnknownCustomer", [](ChangeCustomer&) {}, false, "NOBODY", "answer OK\n"},
         RefusalCase{"AmountsDoNotAddUp", [](ChangeCustomer& test) { static_cast<Refused&>(test).DepositOf150(); }, true,
                     "NEWCO", k10417},
@@ -202,10 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{
             "NoUnappliedPaymentAccount", [](ChangeCustomer& test) { static_cast<Refused&>(test).NoAccount(); }, true,
             "NEWCO",
-            "answer OK\nexpect message \"The customer cannot be changed.\\n\\nThe customer payment general-ledger "
-            "account could not be retrieved. (AR0706)\"\n"},
+            "expect message \"The customer cannot be changed.\\n\\nThe customer payment general-ledger "
+            "account could not be retrieved. (AR0706)\"\nanswer OK\n"},
         RefusalCase{"NoTransaction", [](ChangeCustomer&) { ASSERT_EQ(xio_start_transaction(), XIO_OK); }, false,
-                    "NEWCO", "answer OK\nexpect message 11041\n"},
+                    "NEWCO", "expect message 11041\nanswer OK\n"},
         RefusalCase{"AdjustedApplication", [](ChangeCustomer&) {}, false, "NEWCO", "", true},
         RefusalCase{"AdjustedAndAmountsDoNotAddUp",
                     [](ChangeCustomer& test) { static_cast<Refused&>(test).DepositOf150(); }, true, "NEWCO", k10417,
@@ -228,7 +228,7 @@ TEST_F(ChangeCustomer, ADepositItemAnotherUserHoldsStopsTheChange) {
   ASSERT_EQ(other.answer(), 0);
   const std::vector<std::string> before = ReceivableRecords();
   Play(MoveTo("NEWCO") +
-       "answer OK\nexpect message \"The customer cannot be changed.\\n\\nDeposit item could not be locked. (AR0705)\"\n"
+       "expect message \"The customer cannot be changed.\\n\\nDeposit item could not be locked. (AR0705)\"\nanswer OK\n"
        "expect window ADJUST/CHGCUST\n");
   EXPECT_EQ(ReceivableRecords(), before);
   EXPECT_EQ(DepositItem().text("PCUST"), "BRIGHT");

@@ -103,10 +103,11 @@ TEST_F(Filter, AJobOnTheLinesIsFoundWithoutRegardToCase) {
 TEST_F(Filter, ADateRangeTheWrongWayRoundIsRefused) {
   Enter(std::string(kAcme) + "select 9 5\n" + Accept("", "", "", "", 1, 1));
   const std::vector<std::string> before = Ids();
-  Play("button 6\ntype 5 \"03/06/2024\"\nkey Tab\ntype 6 \"03/05/2024\"\nkey Tab\nanswer OK\n"
-       "expect message \"The invoice ending date must be greater than the invoice starting date.\"\nexpect active 6\n"
-       "type 6 \"03/07/2024\"\nkey Tab\nfocus 5\ntype 5 \"03/09/2024\"\nkey Tab\nanswer OK\n"
-       "expect message \"The invoice starting date must be less than the invoice ending date.\"\nexpect active 5\n"
+  Play("button 6\ntype 5 \"03/06/2024\"\nkey Tab\ntype 6 \"03/05/2024\"\nkey Tab\n"
+       "expect message \"The invoice ending date must be greater than the invoice starting date.\"\nanswer OK\n"
+       "expect active 6\ntype 6 \"03/07/2024\"\nkey Tab\nfocus 5\ntype 5 \"03/09/2024\"\nkey Tab\n"
+       "expect message \"The invoice starting date must be less than the invoice ending date.\"\nanswer OK\n"
+       "expect active 5\n"
        "button 1\n");
   EXPECT_THAT(Ids(), ElementsAreArray(before));
 }

@@ -92,7 +92,7 @@ TEST_F(EditInvoice, AnInvoiceWithAPaymentOpensRestricted) {
   Edit("BRIGHT", "1002",
        "expect message 10388\nanswer OK\nexpect window ADJUST/INVEDT\nexpect state 13 output\n"
        "expect state 14 output\nexpect state 3 output\nexpect state 9 disabled\n"
-       "focus 10\ntype 10 \"04/30/2024\"\nbutton 4\nexpect message 10388\nexpect closed ADJUST/INVEDT\n");
+       "focus 10\ntype 10 \"04/30/2024\"\nbutton 4\nexpect message none\nexpect closed ADJUST/INVEDT\n");
   EXPECT_EQ(Invoice("1002").date("ADUEDAT"), D(2024, 4, 30));
   EXPECT_EQ(Invoice("1002").number("AAMT"), 30000);
   EXPECT_EQ(Status("1002").number("SSTAT"), AR_ITEM_PAID);
@@ -112,7 +112,7 @@ TEST_F(EditInvoice, TheStatusIsWrittenAtFinishAndOnlyUnpaidOrHeldAreTaken) {
        "expect closed ADJUST/INVEDT\n",
        AR_ITEM_UNPAID},
       {"button 4\nexpect message 10390\nanswer OK\nexpect closed ADJUST/INVEDT\n", AR_ITEM_UNPAID},
-      {"select 9 \"Held\"\nbutton 4\nexpect message 10388\nexpect closed ADJUST/INVEDT\n", AR_ITEM_HELD},
+      {"select 9 \"Held\"\nbutton 4\nexpect message none\nexpect closed ADJUST/INVEDT\n", AR_ITEM_HELD},
   };
   for (const Case& c : cases) {
     Edit("ACME", "1001", std::string("expect message 10388\nanswer OK\n") + c.script);

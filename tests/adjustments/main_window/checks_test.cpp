@@ -99,7 +99,7 @@ TEST_P(RetainageBilled, AllReleasedDistributionsMustBeFound) {
   ASSERT_EQ(Window().SelectedRow()->kind, AR_ROW_RETAINAGE_BILLED);
   const std::vector<std::string> before = testsupport::company_rows();
   bool allowed = false;
-  Play(*c.message ? std::string("command 1\nanswer OK\nexpect message \"") + c.message + "\"\n" : "command 1\n",
+  Play(*c.message ? std::string("command 1\nexpect message \"") + c.message + "\"\nanswer OK\n" : "command 1\n",
        [&] { allowed = Window().CheckAction(c.action); });
   EXPECT_EQ(allowed, !*c.message);
   EXPECT_EQ(testsupport::company_rows(), before);

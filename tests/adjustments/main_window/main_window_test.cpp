@@ -148,7 +148,7 @@ TEST_F(MainWindow, ACustomerWithoutItemsIsToldThereIsNothingToAdjust) {
   };
   Enter(std::string(kDate) + "type 1 \"NEWCO\"\nkey Tab\nanswer OK\n");
   for (const auto& c : cases) {
-    Play("select 9 " + std::to_string(c.mode) + "\nanswer OK\nexpect message \"" + c.message + "\"\n");
+    Play("select 9 " + std::to_string(c.mode) + "\nexpect message \"" + c.message + "\"\nanswer OK\n");
     EXPECT_EQ(Window().RowCount(), 0);
     EXPECT_NO_THROW(Play("expect state 11 disabled\nexpect button 11 disabled\nexpect button 14 disabled\n"));
   }
@@ -193,7 +193,7 @@ TEST_F(MainWindow, ARefusedVoidWritesNothingAndLeavesTheRowFree) {
   for (const auto& c : cases) {
     c.before();
     const std::vector<std::string> before = testsupport::company_rows();
-    Play(c.action + (c.message.empty() ? std::string() : "answer OK\nexpect message \"" + c.message + "\"\n"));
+    Play(c.action + (c.message.empty() ? std::string() : "expect message \"" + c.message + "\"\nanswer OK\n"));
     EXPECT_EQ(Window().RowState(), arAdjustMainWindow::RowLock::Free) << c.name;
     EXPECT_EQ(testsupport::company_rows(), before) << c.name;
     EXPECT_EQ(Holding(c.invoice)->answer(), 0) << c.name << ": the activity record is free";
@@ -247,7 +247,7 @@ TEST_F(MainWindow, ARowAnotherUserHoldsIsInUse) {
   Enter(std::string(kDate) + "type 1 \"ACME\"\nkey Tab\n");
   const std::vector<std::string> before = testsupport::company_rows();
   Play("select 11 2\nbutton 14\n"
-        "answer OK\nexpect message \"This invoice is currently in use by another user.\"\nexpect window ADJUST/MAIN\n");
+        "expect message \"This invoice is currently in use by another user.\"\nanswer OK\nexpect window ADJUST/MAIN\n");
   EXPECT_EQ(Window().RowState(), arAdjustMainWindow::RowLock::Free);
   EXPECT_EQ(testsupport::company_rows(), before);
 

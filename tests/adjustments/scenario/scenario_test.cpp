@@ -150,8 +150,8 @@ TEST_F(AdjustScenario, TwoRunsUnapplyEditMoveApplyRefundAndFilter) {
       EXPECT_EQ(std::make_tuple(date.year, date.month, date.day), std::make_tuple(2026, 3, 11)) << "the deposit date";
     }
 
-  std::string error;
-  ASSERT_TRUE(app_.PlayMacro(RUN2_MACRO, &error)) << error;
+  PlayMacro(RUN2_MACRO);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(Item("ACME", "1001").number("SBALAMT"), open_1001 + 1080000 - 1000000);
   EXPECT_EQ(Item("ACME", "1004").number("SBALAMT"), 105000 - 80000);
   EXPECT_EQ(unapplied(), (std::map<std::string, double>{{"ACME 55012", 0}, {"CITY 9871", -304250}}))

@@ -39,10 +39,11 @@ TEST_P(Unapply, APaymentBecomesAnUnappliedPaymentOfItsCustomer) {
   change_settings([&](arSettings& settings) { settings.SUPACT.Set(c.account); });
   const double open_before = StatusOf("1001").number("SBALAMT");
   std::string script = "type 8 \"03/20/2024\"\ntype 1 \"ACME\"\nkey Tab\nselect 9 4\nselect 11 2\n"
-                       "expect button 13 enabled\nbutton 13\nanswer " + std::string(c.answer) + "\n";
-  // The question, or the message shown after it.
-  if (*c.message) script += "answer OK\nexpect message \"" + std::string(c.message) + "\"\n";
-  else script += "expect message \"Are you sure you want to unapply this payment.\"\n";
+                       "expect button 13 enabled\nbutton 13\n"
+                       "expect message \"Are you sure you want to unapply this payment.\"\nanswer " +
+                       std::string(c.answer) + "\n";
+  // The message shown after the question.
+  if (*c.message) script += "expect message \"" + std::string(c.message) + "\"\nanswer OK\n";
   Enter(script);
   EXPECT_EQ(Window().RowState(), arAdjustMainWindow::RowLock::Free);
 

@@ -365,7 +365,7 @@ TEST_F(Void, NoVoidWithoutItsTransaction) {
   Activity("ACME");
   ASSERT_EQ(xio_start_transaction(), XIO_OK);  // a level open already: the void cannot start its own
   const std::vector<std::string> before = testsupport::company_rows();
-  Play("select 11 5\nbutton 14\nbutton 11\nanswer OK\nexpect message 11040\nexpect window ADJUST/MAIN\n");
+  Play("select 11 5\nbutton 14\nbutton 11\nexpect message 11040\nanswer OK\nexpect window ADJUST/MAIN\n");
   EXPECT_EQ(testsupport::company_rows(), before);
   EXPECT_EQ(xio_rollback_transaction(), XIO_OK);
   EXPECT_EQ(StatusOf("1004").number("SSTAT"), AR_ITEM_UNPAID);

@@ -32,15 +32,8 @@ constexpr const char* kBatch = "1";  // the deposit's batch, the first the compa
 
 class PaymentScenario : public apptest::SampleScenario {
  protected:
-  void SetUp() override {
-    apptest::SampleScenario::SetUp();
-    if (HasFatalFailure()) return;
-    // The sample has no payment view: "Standard" becomes task 3002.
-    add_views(AR_PAYMENT_VIEW, {{"Standard"}});
-    SetViewColumns({"PCUST", "PAYMENT", "PAMT", "PREF", "TINV", "TCA"});
-  }
-
-  // The columns of the payment view: the item grid's, the payment grid's, the distributions'.
+  // The columns of the sample's payment view "Standard" (task 3002): the item grid's, the payment
+  // grid's, the distributions'.
   void SetViewColumns(const std::vector<std::string>& columns) {
     const short view_file = open(AR_OPEN_VIEW_FILE);
     ASSERT_EQ(xio_rd_first(view_file, AR_PAYMENT_VIEW, 0, 1), XIO_OK);

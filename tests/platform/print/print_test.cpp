@@ -487,9 +487,9 @@ TEST_F(HubTest, TheUserChoosesTheOutputAndARangeInTheHubWindow) {
                              "type 3 B2\n"
                              "type 4 B2\n"
                              "button Print\n"
-                             "answer OK\n"
                              "expect message \"The journal was printed to " +
-                                 (Folder() / "Enter Invoices 2024-03-15 1.txt").string() + ".\"\n"),
+                                 (Folder() / "Enter Invoices 2024-03-15 1.txt").string() + ".\"\n"
+                             "answer OK\n"),
             XH_DONE);
   xr_term_ranges(ranges);
   EXPECT_THAT(run.ended, ElementsAre(XH_DONE));

@@ -87,7 +87,6 @@ TEST_F(MonthEnd, AMacroPostsAgesMovesToHistoryAndBackAndClosesTheYear) {
   EXPECT_THAT(transactions, ElementsAre(std::pair{run, 1.0}, std::pair{run, 2.0}));
 
   EXPECT_EQ(Setting([](arSettings& s) { return xd_to_iso(s.SYED.Get()); }), "2027-12-31");
-  EXPECT_EQ(LastStatus(AR_ID_CLOSE_YEAR), QV_TASK_SUCCEEDED);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class AddressBookLink : public apptest::SampleScenario {
  public:
   void Play(const std::string& text) {
     std::ofstream(macro_) << text;
-    PlayMacro(macro_.c_str());
+    PlayInProcess(macro_.c_str());
   }
   nlohmann::json Book() {
     std::ifstream in(folder_ / "addressbook.json");

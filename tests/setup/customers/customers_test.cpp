@@ -77,7 +77,7 @@ class CustomerSetup : public apptest::SampleScenario {
 };
 
 TEST_F(CustomerSetup, AMacroAddsACustomerShowsTotalsAndDeletesOnlyWhatHasNoBalance) {
-  PlayMacro(CUSTOMERS_MACRO);
+  PlayInProcess(CUSTOMERS_MACRO);
   if (HasFatalFailure()) return;
 
   const Row harbour = Customer("HARBOUR");
@@ -121,7 +121,7 @@ TEST_F(CustomerSetup, ADeleteKilledMidwayLeavesTheCustomerWhole) {
     setenv("AR_CUSTOMER_STOP_AT", "history", 1);
     setenv("AR_CUSTOMER_STOP_FD", std::to_string(pipe_fds[1]).c_str(), 1);
     db::Company::open(folder_);  // a connection of its own
-    PlayMacro(DELETE_MACRO);
+    PlayInProcess(DELETE_MACRO);
     _exit(1);  // not stopped: the parent reads no point
   }
   close(pipe_fds[1]);
@@ -150,7 +150,7 @@ TEST_F(CustomerSetup, AMacroAddsAContactOfTheCustomerJustAddedAndMailsIt) {
     std::ofstream both(macro);
     both << std::ifstream(CUSTOMERS_MACRO).rdbuf() << std::ifstream(CONTACTS_MACRO).rdbuf();
   }
-  PlayMacro(macro.c_str());
+  PlayInProcess(macro.c_str());
   std::remove(macro.c_str());
   if (HasFatalFailure()) return;
   EXPECT_THAT(mails_, ElementsAre(ElementsAre("xdg-email", "dana.smith@harbour.example")));

@@ -105,7 +105,7 @@ TEST_P(UnknownCodeCase, IsToldAndNothingIsStored) {
                        << "\"\nkey Tab\nexpect message " << c.message << "\nanswer OK\nexpect active " << field
                        << "\nbutton " << c.window << " 3\nexpect message " << c.message << "\nanswer OK\nclose "
                        << c.window << "\nexpect window none\n";
-  PlayMacro(macro.c_str());
+  PlayInProcess(macro.c_str());
   fs::remove(macro);
   if (HasFatalFailure()) return;
   const std::vector<std::string> after = Stored();
@@ -124,7 +124,7 @@ TEST_F(UnknownCode, AContactNotOnFileIsKeptAsTypedAndSaidNotFound) {
   std::ofstream(macro) << "command 4001\ntype 1 \"ACME\"\nkey Tab\npage Contacts\ntype 2 \"Dan Yard\"\nkey Tab\n"
                           "expect text 2 \"Contact not found\"\nexpect active 3\nbutton ARM1/KEY 3\n"
                           "expect field 1 \"\"\nclose ARM1/KEY\n";
-  PlayMacro(macro.c_str());
+  PlayInProcess(macro.c_str());
   fs::remove(macro);
   if (HasFatalFailure()) return;
   std::string contact = "no ACME";
