@@ -137,7 +137,8 @@ bool holds_no_records(short file, short first_key) {
   return true;
 }
 
-// Opens a file of the move through its opener; 0 when it did not open (the reason is logged).
+// Opens a file of the move through its opener; 0 when it did not open (the reason is logged and
+// shown).
 short open_move_file(short (*opener)(arFileOpenRequest*, short, short), unsigned short task, short kind, short flag,
                      bool destination) {
   arFileOpenRequest request{};
@@ -150,8 +151,18 @@ short open_move_file(short (*opener)(arFileOpenRequest*, short, short), unsigned
   }
   const short status = opener(&request, flag, 0);
   const short file = ar_opened_file(status, request);
-  if (file <= 0)
-    x_log(std::to_string(task), fmt::format("A file of the move cannot be opened: {}", xio_status_string(status)));
+  // A company without history files, say: the user is told why nothing moves.
+  if (file <= 0) {
+    const bool activity = opener == AR_OPEN_ACTIVITY_FILE;
+    const bool history = kind == (activity ? 2 : 4);
+    const std::string why = fmt::format("The {} file cannot be opened: {}. Nothing was moved.",
+                                        kind == 0    ? "master"
+                                        : activity ? (history ? "history activity" : "activity")
+                                                     : (history ? "history transaction" : "transaction"),
+                                        xio_status_string(status));
+    x_log(std::to_string(task), why);
+    xw_wr_message(0, XW_MSG_STOP, why.c_str(), 0);
+  }
   return file > 0 ? file : 0;
 }
 

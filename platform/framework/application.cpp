@@ -15,6 +15,7 @@
 #include "platform/control/control.h"
 #include "platform/db/company.h"
 #include "platform/print/hub.h"
+#include "platform/text/format.h"
 #include "platform/ui/database_wait.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
@@ -151,6 +152,10 @@ BOOL qvMainApp::InitInstance() {
   // The company's terms and field formats, before anything is shown, stored or printed: every
   // run mode reads and writes the same texts and codes.
   if (xc_open_control_file(0) != -1) xc_cls_control_file();
+  if (xk_format_def account; xk_get_format(XK_GL_ACCOUNT, &account)) {
+    x_log(Abbreviation(), fmt::format("Account format in force: {} ({} prefix sections).", account.mask,
+                                      account.prefix_sections));
+  }
   ui::SetApplicationTitle(Name());
   ui::SetBackground(InBackground());
   xh_set_windows(!InBackground() && MacroStatus() == QV_MACRO_NONE);

@@ -927,37 +927,55 @@ const Check* FindCheck(const std::string& name) {
 
 }  // namespace
 
-Script::Script(std::string name, std::string_view text) : name_(std::move(name)) {
+Script::Script(std::string name, std::string_view text)
+    : Script(std::move(name), std::make_unique<std::istringstream>(std::string(text))) {}
+
+Script::Script(std::string name, std::unique_ptr<std::istream> in) : name_(std::move(name)), in_(std::move(in)) {
   // An editor may start the file with a UTF-8 byte-order mark.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  std::istringstream in{std::string(text)};
+  char start[kByteOrderMark.size()] = {};
+  in_->read(start, sizeof start);
+  const std::streamoff first =
+      std::string_view(start, static_cast<size_t>(in_->gcount())) == kByteOrderMark ? kByteOrderMark.size() : 0;
+  // Every line is checked before the first one runs, one line in memory at a time; then the run
+  // reads the file again from its start.
+  const auto rewind = [&] {
+    in_->clear();
+    in_->seekg(first);
+    lines_read_ = 0;
+  };
+  rewind();
+  while (ReadLine()) next_line_.reset();
+  rewind();
+}
+
+bool Script::ReadLine() const {
   std::string raw;
-  int number = 0;
-  while (std::getline(in, raw)) {
-    ++number;
+  while (!next_line_ && in_ && std::getline(*in_, raw)) {
+    ++lines_read_;
     std::string error;
-    Line line{number, Split(raw, &error)};
-    if (!error.empty()) throw input_error(At(number, error));
+    Line line{lines_read_, Split(raw, &error)};
+    if (!error.empty()) throw input_error(At(lines_read_, error));
     if (line.words.empty()) continue;
     const Verb* verb = FindVerb(line.words[0]);
-    if (!verb) throw input_error(At(number, "unknown action \"" + line.words[0].text + "\""));
+    if (!verb) throw input_error(At(lines_read_, "unknown action \"" + line.words[0].text + "\""));
     const int args = static_cast<int>(line.words.size()) - 1;
     if (args < verb->least || (verb->most >= 0 && args > verb->most))
-      throw input_error(At(number, "wrong number of words for \"" + std::string(verb->name) + "\""));
-    lines_.push_back(std::move(line));
+      throw input_error(At(lines_read_, "wrong number of words for \"" + std::string(verb->name) + "\""));
+    next_line_ = std::move(line);
   }
+  return next_line_.has_value();
 }
+
+bool Script::Finished() const { return pending_.empty() && !ReadLine(); }
 
 Script Script::FromFile(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error))
     throw input_error("cannot read the macro file " + path + ": it is a folder");
-  std::ifstream in(path);
-  if (!in) throw input_error("cannot read the macro file " + path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return Script(path, text.str());
+  auto in = std::make_unique<std::ifstream>(path);
+  if (!*in) throw input_error("cannot read the macro file " + path);
+  return Script(path, std::move(in));
 }
 
 void Script::AddAssertion(const std::string& word, Assertion assertion) {
@@ -978,12 +996,12 @@ void Script::Fail(const std::string& reason) const { throw input_error(At(curren
 void Script::Refused(const InputEvent&, const std::string& reason) { Fail(reason); }
 
 const InputEvent* Script::ReadOn(bool through_assertions) {
-  while (pending_.empty() && next_ < lines_.size()) {
-    const Line& line = lines_[next_];
-    if (!through_assertions && FindVerb(line.words[0])->name == kExpect &&
-        !(line.words.size() > 1 && Lower(line.words[1].text) == "wait"))
+  while (pending_.empty() && ReadLine()) {
+    if (!through_assertions && FindVerb(next_line_->words[0])->name == kExpect &&
+        !(next_line_->words.size() > 1 && Lower(next_line_->words[1].text) == "wait"))
       break;
-    ++next_;
+    const Line line = std::move(*next_line_);
+    next_line_.reset();
     current_ = line.number;
     Run(line);
   }

@@ -48,7 +48,7 @@
 // LIBRARY/PANEL or by their title in quotes. A line that cannot be read, an action the model
 // refuses and an assertion that fails throw input_error with the file, the line and the reason
 // (a NUL byte in it shows as \0). A file may start with a UTF-8 byte-order mark; a folder given
-// as the file is refused.
+// as the file is refused. A file is read a line at a time.
 //
 // Each verb is a row of the verb table in script.cpp (its name, the least and most words after
 // it, the function that makes its input events); each assertion a row of the assertion table.
@@ -59,6 +59,9 @@
 
 #include <deque>
 #include <functional>
+#include <istream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,7 +86,8 @@ class Script : public InputSource {
   using Assertion = std::function<std::string(const std::vector<std::string>& words)>;
   void AddAssertion(const std::string& word, Assertion assertion);
 
-  bool Finished() const { return next_ >= lines_.size() && pending_.empty(); }
+  // Reads ahead to the next line that is not blank or a comment to tell.
+  bool Finished() const;
 
   struct Token {
     std::string text;
@@ -95,6 +99,10 @@ class Script : public InputSource {
   };
 
  private:
+  Script(std::string name, std::unique_ptr<std::istream> in);
+  // Reads up to the next line to run into next_line_; false at the end of the file. A line that
+  // cannot be read throws input_error.
+  bool ReadLine() const;
   std::string At(int line, const std::string& reason) const;  // "file:line: reason"
   [[noreturn]] void Fail(const std::string& reason) const;
   // Runs the lines up to the next action (assertions too, or stopping before one).
@@ -103,8 +111,11 @@ class Script : public InputSource {
   void Expect(const std::vector<Token>& words);
 
   std::string name_;
-  std::vector<Line> lines_;
-  size_t next_ = 0;
+  // The file is read a line at a time, once to check every line before the run and once as the
+  // run goes on: a long file takes no more memory than its longest line.
+  mutable std::unique_ptr<std::istream> in_;
+  mutable std::optional<Line> next_line_;  // read and checked, not yet run
+  mutable int lines_read_ = 0;
   int current_ = 0;  // the line being carried out
   std::deque<InputEvent> pending_;
   std::deque<int> pending_lines_;     // the line each pending event came from

@@ -42,7 +42,7 @@ class ArProgram : public testsupport::TempCompany {
   int run(const char* mode, const fs::path& file, std::string* log = nullptr) {
     return testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), mode, file.string()}, log);
   }
-  int run_macro(const fs::path& macro) { return run("--macro", macro); }
+  int run_macro(const fs::path& macro, std::string* log = nullptr) { return run("--macro", macro, log); }
 };
 
 TEST_F(ArProgram, AMacroReplayFindsEveryTaskRegisteredAndNoReminder) {
@@ -50,6 +50,55 @@ TEST_F(ArProgram, AMacroReplayFindsEveryTaskRegisteredAndNoReminder) {
   // The same replay fails as soon as an assertion does not hold.
   std::ofstream(folder_ / "views.mac") << "expect task 3002\n";
   EXPECT_EQ(run_macro(folder_ / "views.mac"), 5);
+}
+
+// The company's field formats are in force before any task in every run mode: the sample's
+// account format "9999-99", not the built-in default.
+TEST_F(ArProgram, EveryRunModeStartsWithTheCompanysAccountFormat) {
+  const fs::path played = folder_ / "played.mac";
+  std::ofstream(played) << "answer OK\nexpect window none\n";
+  const fs::path replayed = folder_ / "replayed.mac";
+  std::ofstream(replayed) << "expect message none\n";
+  const fs::path job = folder_ / "background" / "tax rates.job";
+  fs::create_directories(job.parent_path());
+  std::ofstream(job) << fmt::format(
+      R"({{"format": "qv-background-job", "format_version": 1, "application": "AR", "program_version": "9.8.45",)"
+      R"( "task": 4009, "company": "{}", "batch": "", "options": [], "files": []}})",
+      folder_.string());
+  const struct {
+    const char* mode;
+    fs::path file;
+    int exit_status;
+  } runs[] = {{"--play", played, 0}, {"--macro", replayed, 0}, {"--background", job, 4}};
+  for (const auto& run_of : runs) {
+    SCOPED_TRACE(run_of.mode);
+    std::string log;
+    EXPECT_EQ(testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), run_of.mode, run_of.file.string()},
+                                      &log),
+              run_of.exit_status);
+    EXPECT_NE(log.find("Account format in force: 9999-99 (0 prefix sections)."), std::string::npos) << log;
+  }
+}
+
+// A hub run without its dialog has none of the values the dialog asks for: Close Year, never given
+// a year-end date, ends failed; Generate Finance Charges refuses without a generation date. Either
+// way the replay fails.
+TEST_F(ArProgram, AMacroReplayFailsWhenItsTaskFails) {
+  const struct {
+    const char* lines;
+    const char* said;
+  } cases[] = {
+      {"command 3204\n", "task 3204 \"Close Year\" ended with status 3"},
+      {"command 3201\nexpect message \"Generation date is required for processing.\"\nanswer OK\n",
+       "task 3201 \"Generate Finance Charges\" ended with status 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::ofstream(folder_ / "task.mac") << c.lines;
+    std::string log;
+    EXPECT_EQ(run_macro(folder_ / "task.mac", &log), 5);
+    EXPECT_NE(log.find(c.said), std::string::npos) << log;
+  }
 }
 
 // Jobs the program refuses, or whose task fails, end with the reason in the log and are kept; the

@@ -195,5 +195,26 @@ TEST_F(MessageTest, AScriptThatEndsWhileABoxWaitsFailsAndLeavesNoBoxBehind) {
   EXPECT_EQ(ui::InputWindow(), 0);
 }
 
+// "expect message" speaks of what was shown since the latest action, or of the box waiting now:
+// a refusal shown once does not answer for every later check of the same text.
+TEST_F(MessageTest, AnAssertionOnAMessageSeesOnlyWhatTheLatestActionShowed) {
+  int shown = 0;
+  ui::SetCommandHandler([&](short command) {
+    if (command == 1) {
+      ++shown;
+      xw_wr_message(0, XW_MSG_STOP, "Required entry.", 0);
+    }
+    return true;
+  });
+  Play("command 1\nexpect message \"Required entry.\"\nanswer OK\n");
+  EXPECT_THAT(Failure("command 1\nanswer OK\ncommand 2\nexpect message \"Required entry.\""),
+              HasSubstr("test:4: no message was shown since the last action"));
+  EXPECT_THAT(Failure("command 1\nanswer OK\nexpect message \"Required entry.\""),
+              HasSubstr("test:3: no message was shown since the last action"));
+  EXPECT_NO_THROW(Play("command 1\nanswer OK\ncommand 2\nexpect message none\n"));
+  EXPECT_THAT(Failure("command 1\nexpect message none"), HasSubstr("expected no message"));
+  EXPECT_EQ(shown, 5);
+}
+
 }  // namespace
 }  // namespace uitest
