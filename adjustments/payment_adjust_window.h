@@ -88,7 +88,7 @@ class arPaymentAdjustWindow {
 
   short OnMessage(short message, short field, short type, short id);
 
-  // ---- the Part's operations -----------------------------------------------------------------
+  // ---- filling, checking and storing the adjustment -------------------------------------------
   void Init();
   void SetAmountFields(bool write);
   void DrawButtons();
