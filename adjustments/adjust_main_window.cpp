@@ -13,8 +13,8 @@
 #include "adjustments/apply_credit.h"
 #include "adjustments/change_customer_window.h"
 #include "adjustments/invoice_adjust_window.h"
-#include "adjustments/payment_adjust_window.h"
 #include "adjustments/invoice_edit_window.h"
+#include "adjustments/payment_adjust_window.h"
 #include "adjustments/payment_edit_window.h"
 #include "adjustments/payment_unapply.h"
 #include "adjustments/void_window.h"
@@ -29,12 +29,12 @@
 #include "entry/attachment_list.h"
 #include "entry/invoice_selection.h"
 #include "entry/tax_lines.h"
-#include "platform/framework/progress.h"
 #include "platform/base/date.h"
 #include "platform/base/debug.h"
 #include "platform/base/money.h"
 #include "platform/batch/batch.h"
 #include "platform/control/control.h"
+#include "platform/framework/progress.h"
 #include "platform/io/io.h"
 #include "platform/io/qvio.h"
 #include "platform/print/print_file.h"
@@ -497,8 +497,8 @@ void arAdjustMainWindow::AddInvoiceRow() {
     text += "  " + item_text(file, S, "SSTAT", status);
     row->inactive = true;
   } else {
-    const double paid = ar_record_number(file, S, "SPPAMT") + ar_record_number(file, S, "SRETHLD") + ar_record_number(file, S, "SPMTAMT") +
-                        ar_record_number(file, S, "SADJAMT");
+    const double paid = ar_record_number(file, S, "SPPAMT") + ar_record_number(file, S, "SRETHLD") +
+                        ar_record_number(file, S, "SPMTAMT") + ar_record_number(file, S, "SADJAMT");
     text += fmt::format("{:16.2f}{:15.2f} ", paid / 100, ar_record_number(file, S, "SBALAMT") / 100);
   }
   if (zc_round(ar_record_number(file, S, "SBALFC")) > 0) text += "FC";
@@ -556,8 +556,8 @@ void arAdjustMainWindow::AddActivityRows() {
       default: type = wklRepTermCode("<64F> Billed"); break;
     }
     if (row->kind == AR_ROW_PAYMENT)
-      row->deposit_state = session_.CashManagement()->QueryDeposit(ar_record_text(file, A, "APMTBNK"),
-                                                                 ar_record_date(file, A, "APMTDDT"), ar_record_text(file, A, "APMTDID"));
+      row->deposit_state = session_.CashManagement()->QueryDeposit(
+          ar_record_text(file, A, "APMTBNK"), ar_record_date(file, A, "APMTDDT"), ar_record_text(file, A, "APMTDID"));
     const bool indented = !first && !(row->kind == AR_ROW_PAYMENT && row->payment_type != AR_PAYMENT_INVOICE);
     std::string text = padded((indented ? "  " : "") + x_abbreviate(type, 8, 32), 10);
     const bool invoice_like = row->kind == AR_ROW_INVOICE || row->kind == AR_ROW_RETAINAGE_BILLED;
@@ -787,7 +787,8 @@ bool arAdjustMainWindow::CheckAction(Action action) {
     return false;
   if (row->kind == AR_ROW_RETAINAGE_BILLED && (action == Action::Void || action == Action::Edit)) {
     if (ReadRowRecord(0) != XIO_OK) return false;
-    const double billed = activity_list ? ar_record_number(file, A, "ARETBLD") : ar_record_number(file, AR_STATUS_RECORD, "SRETBLD");
+    const double billed =
+        activity_list ? ar_record_number(file, A, "ARETBLD") : ar_record_number(file, AR_STATUS_RECORD, "SRETBLD");
     const short sequence = activity_list ? row->activity_sequence : short{1};
     const arStatusKey key = ar_row_key(customer_, *row);
     const auto referring = [&](short activity_file) {
@@ -867,8 +868,9 @@ bool arAdjustMainWindow::LoadRow() {
     if (status == XIO_OK) locked_row_.activity_sequence = ar_record_short(file, AR_ACTIVITY_RECORD, "ASEQ");
   }
   const std::string activity_type =
-      activity_list ? lower(item_text(file, AR_ACTIVITY_RECORD, "ATYPE", ar_record_short(file, AR_ACTIVITY_RECORD, "ATYPE")))
-                    : wklRepTermCode("<306>");
+      activity_list
+          ? lower(item_text(file, AR_ACTIVITY_RECORD, "ATYPE", ar_record_short(file, AR_ACTIVITY_RECORD, "ATYPE")))
+          : wklRepTermCode("<306>");
   if (status == XIO_OK) {
     SetRowLock(RowLock::Locked);
     ar_put_item_key(file, AR_STATUS_RECORD, key);

@@ -42,7 +42,8 @@ bool ar_payment_adjusted(arAdjustSession& session, const std::string& customer, 
   if (by_distribution) {
     ar_put_item_key(file, AR_DISTRIBUTION_RECORD, key);
     ar_put_record_number(file, AR_DISTRIBUTION_RECORD, "RASEQ", row->activity_sequence);
-    if (xio_rd_ge(file, AR_DISTRIBUTION_RECORD, 0, 0) == XIO_OK && ar_record_of_item(file, AR_DISTRIBUTION_RECORD, key) &&
+    if (xio_rd_ge(file, AR_DISTRIBUTION_RECORD, 0, 0) == XIO_OK &&
+        ar_record_of_item(file, AR_DISTRIBUTION_RECORD, key) &&
         ar_record_short(file, AR_DISTRIBUTION_RECORD, "RASEQ") == row->activity_sequence)
       first_distribution = ar_record_short(file, AR_DISTRIBUTION_RECORD, "RDSEQ");
   }
@@ -51,7 +52,8 @@ bool ar_payment_adjusted(arAdjustSession& session, const std::string& customer, 
   for (short read = xio_rd_gt(file, A, 0, 0); read == XIO_OK && ar_record_of_item(file, A, key);
        read = xio_rd_next(file, A, 0, 0)) {
     const short kind = ar_record_short(file, A, "AADJTA");
-    if (ar_record_short(file, A, "ASTAT") == AR_ACTIVITY_HIDDEN || ar_record_short(file, A, "ATYPE") != AR_ACTIVITY_ADJUSTMENT ||
+    if (ar_record_short(file, A, "ASTAT") == AR_ACTIVITY_HIDDEN ||
+        ar_record_short(file, A, "ATYPE") != AR_ACTIVITY_ADJUSTMENT ||
         std::find(std::begin(kPaymentAdjustmentKinds), std::end(kPaymentAdjustmentKinds), kind) ==
             std::end(kPaymentAdjustmentKinds))
       continue;

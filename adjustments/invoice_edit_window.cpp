@@ -162,8 +162,11 @@ int ar_check_retainage_billed(double entered, double opening) {
 
 arInvoiceEditWindow::arInvoiceEditWindow(arAdjustSession& session)
     : arEditWindow(session, "INVEDT",
-                   {.first_field = INVEDT_FIELD_INVOICE, .last_field = INVEDT_FIELD_FINANCE_CHARGE, .notes_term = "<306F>",
-                    .icon_row = kAttachmentIconRow, .icon_column = kAttachmentIconColumn}),
+                   {.first_field = INVEDT_FIELD_INVOICE,
+                    .last_field = INVEDT_FIELD_FINANCE_CHARGE,
+                    .notes_term = "<306F>",
+                    .icon_row = kAttachmentIconRow,
+                    .icon_column = kAttachmentIconColumn}),
       contract_(session.Context()->current ? session.Context()->current->ACNTRT : "") {}
 
 arInvoiceEditWindow::~arInvoiceEditWindow() = default;

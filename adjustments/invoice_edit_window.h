@@ -50,7 +50,6 @@ bool ar_confirm_accounting_dates(arActivityInfo* context, arGLAccountHelper* hel
 // it was: 0 when it fits, else the message id (10418 larger, 10419 of the other sign).
 int ar_check_retainage_billed(double entered, double opening);
 
-
 class arInvoiceEditWindow : public arEditWindow {
  public:
   explicit arInvoiceEditWindow(arAdjustSession& session);

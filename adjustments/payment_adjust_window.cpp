@@ -93,7 +93,6 @@ void append_activity(arActivityNode* current, arActivityNode* node) {
   node->previous = last;
 }
 
-
 std::string customer_prefix(short master, const char* customer) {
   xio_clr_record(master, 1);
   ar_put_record_text(master, 1, "CUST", customer);
@@ -186,7 +185,8 @@ arPaymentAdjustWindow::arPaymentAdjustWindow(arAdjustSession& session, std::stri
 
 arPaymentAdjustWindow::~arPaymentAdjustWindow() = default;
 
-bool arPaymentAdjustWindow::OpenFor(arAdjustSession& session, const std::string& list_customer, const arAdjustRow& row) {
+bool arPaymentAdjustWindow::OpenFor(arAdjustSession& session, const std::string& list_customer,
+                                    const arAdjustRow& row) {
   if (ar_payment_adjusted(session, list_customer, row)) {
     wklRCString().Display(XW_MSG_STOP, kMsgAlreadyAdjusted);
     return false;

@@ -61,8 +61,11 @@ long long ar_payment_distributed_cents(const arActivityNode& payment) {
 
 arPaymentEditWindow::arPaymentEditWindow(arAdjustSession& session)
     : arEditWindow(session, "PMTEDT",
-                   {.first_field = PMTEDT_FIELD_TYPE, .last_field = PMTEDT_FIELD_AMOUNT, .notes_term = "<307F>",
-                    .icon_row = kAttachmentIconRow, .icon_column = kAttachmentIconColumn}) {}
+                   {.first_field = PMTEDT_FIELD_TYPE,
+                    .last_field = PMTEDT_FIELD_AMOUNT,
+                    .notes_term = "<307F>",
+                    .icon_row = kAttachmentIconRow,
+                    .icon_column = kAttachmentIconColumn}) {}
 
 arPaymentEditWindow::~arPaymentEditWindow() = default;
 

@@ -132,7 +132,8 @@ void AddNsfReversal(arAdjustSession& session, arActivityNode& voided, double c) 
     const short master = context.master_file;
     xio_clr_record(master, 1);
     ar_put_record_text(master, 1, "CUST", voided.ACUST);
-    const std::string customer_prefix = xio_rd_record(master, 1, 0, 0) == XIO_OK ? ar_record_text(master, 1, "CGLPREF") : "";
+    const std::string customer_prefix =
+        xio_rd_record(master, 1, 0, 0) == XIO_OK ? ar_record_text(master, 1, "CGLPREF") : "";
     arAccountText prefix{}, account{};
     helper.ChoosePrefix3(customer_prefix.c_str(), "", "", prefix);
     helper.GetDefaultAccount(kNsfAccountIndex, prefix, true, account, nullptr);
