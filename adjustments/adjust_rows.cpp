@@ -1,11 +1,14 @@
 #include "adjustments/adjust_rows.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "adjustments/adjust_session.h"
 #include "platform/base/date.h"
 #include "platform/io/io.h"
+#include "platform/text/terms.h"
 
 namespace {
 
@@ -13,6 +16,14 @@ namespace {
 constexpr short kPaymentAdjustmentKinds[] = {3, 4, 5};
 
 }  // namespace
+
+std::string ar_choice_text(short file, short record_type, const char* name, short item) {
+  char text[64] = {};
+  xio_get_item_alpha(file, xio_num(file, 2, record_type, name), item, text, sizeof text);
+  return wklRepTermCode(text);
+}
+
+bool ar_same_customer(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 arStatusKey ar_row_key(const std::string& customer, const arAdjustRow& row) {
   arStatusKey key{};

@@ -29,6 +29,11 @@ struct arAdjustRow {
   bool inactive = false;        // an unposted or void item, an unposted activity not adjusted
 };
 
+// The text of a choice field's value in the activity file, as the data dictionary names it.
+std::string ar_choice_text(short file, short record_type, const char* name, short item);
+// Whether two customer codes are the same one (codes are kept without regard to case).
+bool ar_same_customer(const std::string& a, const std::string& b);
+
 // The key of the row's open item; the customer is the main window's.
 arStatusKey ar_row_key(const std::string& customer, const arAdjustRow& row);
 
