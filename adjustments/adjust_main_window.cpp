@@ -9,14 +9,7 @@
 
 #include "adjustments/activity_filter.h"
 #include "adjustments/adjust_session.h"
-#include "adjustments/adjustment_edit_window.h"
 #include "adjustments/apply_credit.h"
-#include "adjustments/change_customer_window.h"
-#include "adjustments/invoice_adjust_window.h"
-#include "adjustments/payment_adjust_window.h"
-#include "adjustments/invoice_edit_window.h"
-#include "adjustments/payment_unapply.h"
-#include "adjustments/void_window.h"
 #include "app/activity.h"
 #include "app/binding.h"
 #include "app/cashmgmt.h"
@@ -28,12 +21,12 @@
 #include "entry/attachment_list.h"
 #include "entry/invoice_selection.h"
 #include "entry/tax_lines.h"
-#include "platform/framework/progress.h"
 #include "platform/base/date.h"
 #include "platform/base/debug.h"
 #include "platform/base/money.h"
 #include "platform/batch/batch.h"
 #include "platform/control/control.h"
+#include "platform/framework/progress.h"
 #include "platform/io/io.h"
 #include "platform/io/qvio.h"
 #include "platform/print/print_file.h"
@@ -47,33 +40,7 @@
 
 namespace {
 
-enum : int {
-  kMsgAlreadyAdjusted = 704,
-  kMsgRequiredEntry = 10304,
-  kMsgNoActivity = 10377,
-  kMsgCannotAdjustAdjustments = 10378,
-  kMsgLaterActivity = 10380,
-  kMsgNothingToAdjust = 10393,
-  kMsgBillingChangesOff = 10405,
-  kMsgBillingChangesHelp = 10406,
-  kMsgInUse = 10407,
-  kMsgDepositNotFound = 10409,
-  kMsgNegativeDeposit = 10410,
-  kMsgNegativePayment = 10415,
-  kMsgRetainageBilledVoid = 10416,
-  kMsgRetainageReleasedMissing = 10420,
-  kMsgServiceChangesOff = 11003,
-  kMsgServiceChangesHelp = 11004,
-};
-constexpr int kRetainageBilledHelp = 711;
-
-// The adjustment type of an NSF adjustment, whose deposit the action checks as a payment's.
-constexpr short kNsf = 9;
-// Kinds of an adjustment that adjusts a payment (AADJTA).
-constexpr short kPaymentAdjustmentKinds[] = {3, 4, 5};
-// The distribution records by their original: RCUST, RORTYPE, RORDATE, RORSSEQ, RORASEQ.
-constexpr short kDistributionByOriginalKey = 9;
-constexpr short kDepositRecord = 4;
+enum : int { kMsgNoActivity = 10377, kMsgNothingToAdjust = 10393 };
 
 enum : short { kIconNoAttachments = 15500, kIconAttachments = 15501 };
 constexpr short kIconRow = 5, kIconColumn = 72;
@@ -82,47 +49,9 @@ constexpr short kListWidth = 90;
 // The items of a customer from which building the list shows its progress.
 constexpr long kProgressItems = 500;
 
-// Panel, activity file and the record types' field text helpers.
-std::string text_of(short file, short record_type, const char* name) {
-  return ar_record_value(file, record_type, name).alpha;
-}
-double number_of(short file, short record_type, const char* name) {
-  return ar_record_value(file, record_type, name).number;
-}
-short short_of(short file, short record_type, const char* name) {
-  return static_cast<short>(number_of(file, record_type, name));
-}
-x_date_type date_of(short file, short record_type, const char* name) {
-  return ar_record_value(file, record_type, name).date;
-}
-// The text of a choice field's value, as the data dictionary names it.
-std::string item_text(short file, short record_type, const char* name, short item) {
-  char text[64] = {};
-  xio_get_item_alpha(file, xio_num(file, 2, record_type, name), item, text, sizeof text);
-  return wklRepTermCode(text);
-}
-
 std::string padded(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
-}
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-bool same_customer(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
-
-arStatusKey key_of(const std::string& customer, const arAdjustRow& row) {
-  arStatusKey key{};
-  std::strncpy(key.customer, customer.c_str(), sizeof key.customer - 1);
-  key.status_type = row.status_type;
-  key.status_date = row.status_date;
-  key.status_sequence = row.status_sequence;
-  return key;
-}
-
-void show(short message_type, int id, std::string_view argument = wklReplacementNotSet) {
-  wklRCString().Display(message_type, id, argument);
 }
 
 }  // namespace
@@ -329,11 +258,11 @@ bool arAdjustMainWindow::EnterCustomer() {
     return false;
   }
   const short master = context.master_file;
-  ar_put_field_text(panel_, kName, text_of(master, 1, "CNAME"));
+  ar_put_field_text(panel_, kName, ar_record_text(master, 1, "CNAME"));
   ar_put_field_text(panel_, kCustomerStatus,
-                    item_text(master, 1, "CSTATUS", static_cast<short>(number_of(master, 1, "CSTATUS"))));
+                    ar_choice_text(master, 1, "CSTATUS", static_cast<short>(ar_record_number(master, 1, "CSTATUS"))));
   ar_put_field_text(panel_, kPhone, "");
-  const std::string contact = text_of(master, 1, "CBCONT");
+  const std::string contact = ar_record_text(master, 1, "CBCONT");
   if (!contact.empty()) {
     short answer = 2;
     char spelling[AR_DOCUMENT_LEN] = {};
@@ -344,8 +273,8 @@ bool arAdjustMainWindow::EnterCustomer() {
     if (answer & 2) {
       ar_put_field_text(panel_, kContact, contact);
     } else if (answer & 8) {
-      ar_put_field_text(panel_, kContact, text_of(context.standard_file, 1, "CONAME"));
-      ar_put_field_text(panel_, kPhone, text_of(context.standard_file, 1, "COPHONE"));
+      ar_put_field_text(panel_, kContact, ar_record_text(context.standard_file, 1, "CONAME"));
+      ar_put_field_text(panel_, kPhone, ar_record_text(context.standard_file, 1, "COPHONE"));
       if (session_.Attachments()) session_.Attachments()->Select(context.standard_file, 1);
     } else {
       ar_put_field_text(panel_, kContact, wklRepTermCode("<301F> not found"));
@@ -437,7 +366,7 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
     };
     const auto next_item = [&] { return xio_rd_next(file, AR_STATUS_RECORD, 0, 0); };
     const auto customers_item = [&](short read) {
-      return read == XIO_OK && same_customer(text_of(file, AR_STATUS_RECORD, "SCUST"), customer_);
+      return read == XIO_OK && ar_same_customer(ar_record_text(file, AR_STATUS_RECORD, "SCUST"), customer_);
     };
     // A customer of many items shows how far the list is (it is not cancelled: the list is read
     // whole, up to its limit).
@@ -451,12 +380,12 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
         limited = true;
         break;
       }
-      const short status = short_of(file, AR_STATUS_RECORD, "SSTAT");
+      const short status = ar_record_short(file, AR_STATUS_RECORD, "SSTAT");
       if (status == AR_ITEM_VOID) continue;
       if ((mode_ == AR_ADJUST_UNPAID_INVOICES || mode_ == AR_ADJUST_UNPAID_ACTIVITY) && status == AR_ITEM_PAID) continue;
       if (mode_ == AR_ADJUST_FILTER_ACTIVITY && filter_ && !filter_->MatchStatus()) continue;
       if (mode_ <= AR_ADJUST_ALL_INVOICES) {
-        if (short_of(file, AR_STATUS_RECORD, "STYPE") == AR_STATUS_INVOICE) AddInvoiceRow();
+        if (ar_record_short(file, AR_STATUS_RECORD, "STYPE") == AR_STATUS_INVOICE) AddInvoiceRow();
       } else {
         AddActivityRows();
       }
@@ -484,10 +413,10 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
 void arAdjustMainWindow::ShowEmptyList() {
   if (!customer_.empty()) {
     switch (mode_) {
-      case AR_ADJUST_UNPAID_INVOICES: show(XW_MSG_WARNING, kMsgNothingToAdjust, wklRepTermCode("unpaid <306P>")); break;
-      case AR_ADJUST_ALL_INVOICES: show(XW_MSG_WARNING, kMsgNothingToAdjust, wklRepTermCode("<306P>")); break;
-      case AR_ADJUST_UNPAID_ACTIVITY: show(XW_MSG_WARNING, kMsgNothingToAdjust, "unpaid activity"); break;
-      case AR_ADJUST_ALL_ACTIVITY: show(XW_MSG_WARNING, kMsgNoActivity); break;
+      case AR_ADJUST_UNPAID_INVOICES: wklRCString().Display(XW_MSG_WARNING, kMsgNothingToAdjust, wklRepTermCode("unpaid <306P>")); break;
+      case AR_ADJUST_ALL_INVOICES: wklRCString().Display(XW_MSG_WARNING, kMsgNothingToAdjust, wklRepTermCode("<306P>")); break;
+      case AR_ADJUST_UNPAID_ACTIVITY: wklRCString().Display(XW_MSG_WARNING, kMsgNothingToAdjust, "unpaid activity"); break;
+      case AR_ADJUST_ALL_ACTIVITY: wklRCString().Display(XW_MSG_WARNING, kMsgNoActivity); break;
       default: break;
     }
   }
@@ -504,27 +433,27 @@ void arAdjustMainWindow::AddInvoiceRow() {
   const short file = session_.Context()->activity_file;
   constexpr short S = AR_STATUS_RECORD;
   auto row = std::make_unique<arAdjustRow>();
-  row->status_type = short_of(file, S, "STYPE");
-  row->status_date = date_of(file, S, "SDATE");
-  row->status_sequence = short_of(file, S, "SSEQ");
-  row->billing_invoice = short_of(file, S, "SBLINV");
-  const double retainage_billed = number_of(file, S, "SRETBLD");
+  row->status_type = ar_record_short(file, S, "STYPE");
+  row->status_date = ar_record_date(file, S, "SDATE");
+  row->status_sequence = ar_record_short(file, S, "SSEQ");
+  row->billing_invoice = ar_record_short(file, S, "SBLINV");
+  const double retainage_billed = ar_record_number(file, S, "SRETBLD");
   row->kind = retainage_billed != 0 ? AR_ROW_RETAINAGE_BILLED : AR_ROW_INVOICE;
   const std::string type = wklRepTermCode(retainage_billed != 0 ? "<64F> Billed" : "<306F>");
   std::string text = padded(x_abbreviate(type, 8, 32), 10);
-  text += padded(text_of(file, S, session_.CashOrder() == 1 ? "SINV" : "SDRAW"), 17);
-  text += fmt::format("{:>11}", xk_format_date(date_of(file, S, "SDATE")));
-  text += fmt::format("{:15.2f}", (number_of(file, S, "SINVAMT") + retainage_billed) / 100);
-  const short status = short_of(file, S, "SSTAT");
+  text += padded(ar_record_text(file, S, session_.CashOrder() == 1 ? "SINV" : "SDRAW"), 17);
+  text += fmt::format("{:>11}", xk_format_date(ar_record_date(file, S, "SDATE")));
+  text += fmt::format("{:15.2f}", (ar_record_number(file, S, "SINVAMT") + retainage_billed) / 100);
+  const short status = ar_record_short(file, S, "SSTAT");
   if (status == AR_ITEM_UNPOSTED || status == AR_ITEM_VOID) {
-    text += "  " + item_text(file, S, "SSTAT", status);
+    text += "  " + ar_choice_text(file, S, "SSTAT", status);
     row->inactive = true;
   } else {
-    const double paid = number_of(file, S, "SPPAMT") + number_of(file, S, "SRETHLD") + number_of(file, S, "SPMTAMT") +
-                        number_of(file, S, "SADJAMT");
-    text += fmt::format("{:16.2f}{:15.2f} ", paid / 100, number_of(file, S, "SBALAMT") / 100);
+    const double paid = ar_record_number(file, S, "SPPAMT") + ar_record_number(file, S, "SRETHLD") +
+                        ar_record_number(file, S, "SPMTAMT") + ar_record_number(file, S, "SADJAMT");
+    text += fmt::format("{:16.2f}{:15.2f} ", paid / 100, ar_record_number(file, S, "SBALAMT") / 100);
   }
-  if (zc_round(number_of(file, S, "SBALFC")) > 0) text += "FC";
+  if (zc_round(ar_record_number(file, S, "SBALFC")) > 0) text += "FC";
   xw_list_item line{};
   std::strncpy(line.text, text.substr(0, kListWidth).c_str(), sizeof line.text - 1);
   line.inactive = row->inactive;
@@ -538,19 +467,19 @@ void arAdjustMainWindow::AddActivityRows() {
   const short file = session_.Context()->activity_file;
   constexpr short A = AR_ACTIVITY_RECORD;
   const arStatusKey item{.customer = {},
-                         .status_type = short_of(file, AR_STATUS_RECORD, "STYPE"),
-                         .status_date = date_of(file, AR_STATUS_RECORD, "SDATE"),
-                         .status_sequence = short_of(file, AR_STATUS_RECORD, "SSEQ")};
+                         .status_type = ar_record_short(file, AR_STATUS_RECORD, "STYPE"),
+                         .status_date = ar_record_date(file, AR_STATUS_RECORD, "SDATE"),
+                         .status_sequence = ar_record_short(file, AR_STATUS_RECORD, "SSEQ")};
   arStatusKey key = item;
-  std::strncpy(key.customer, text_of(file, AR_STATUS_RECORD, "SCUST").c_str(), sizeof key.customer - 1);
+  std::strncpy(key.customer, ar_record_text(file, AR_STATUS_RECORD, "SCUST").c_str(), sizeof key.customer - 1);
   ar_put_item_key(file, A, key);
   bool first = true;
   for (short read = xio_rd_ge(file, A, 0, 0); read == XIO_OK && ar_record_of_item(file, A, key);
        read = xio_rd_next(file, A, 0, 0)) {
     if (row_count_ >= kMaxRows) return;
-    const short activity_type = short_of(file, A, "ATYPE");
-    if (short_of(file, A, "ASTAT") == AR_ACTIVITY_HIDDEN) continue;
-    if (key.status_type == AR_STATUS_PREPAYMENT && !text_of(file, A, "AINV").empty()) continue;
+    const short activity_type = ar_record_short(file, A, "ATYPE");
+    if (ar_record_short(file, A, "ASTAT") == AR_ACTIVITY_HIDDEN) continue;
+    if (key.status_type == AR_STATUS_PREPAYMENT && !ar_record_text(file, A, "AINV").empty()) continue;
     if (activity_type == AR_ACTIVITY_RETAINAGE_RELEASED || activity_type == 5) continue;
     if (mode_ == AR_ADJUST_FILTER_ACTIVITY && key.status_type == AR_STATUS_UNAPPLIED && filter_ &&
         !filter_->MatchUnapplied())
@@ -559,9 +488,9 @@ void arAdjustMainWindow::AddActivityRows() {
     row->status_type = key.status_type;
     row->status_date = key.status_date;
     row->status_sequence = key.status_sequence;
-    row->activity_sequence = short_of(file, A, "ASEQ");
-    row->payment_type = short_of(file, A, "APMTTYP");
-    const double retainage_billed = number_of(file, A, "ARETBLD");
+    row->activity_sequence = ar_record_short(file, A, "ASEQ");
+    row->payment_type = ar_record_short(file, A, "APMTTYP");
+    const double retainage_billed = ar_record_number(file, A, "ARETBLD");
     row->kind = activity_type;
     if ((activity_type == AR_ACTIVITY_INVOICE || activity_type == AR_ACTIVITY_PAYMENT) && retainage_billed != 0)
       row->kind = AR_ROW_RETAINAGE_BILLED;
@@ -570,38 +499,38 @@ void arAdjustMainWindow::AddActivityRows() {
       case AR_ROW_INVOICE: type = wklRepTermCode("<306F>"); break;
       case AR_ROW_PAYMENT:
         type = row->payment_type == AR_PAYMENT_INVOICE ? wklRepTermCode("<307F>")
-                                                       : item_text(file, A, "APMTTYP", row->payment_type);
+                                                       : ar_choice_text(file, A, "APMTTYP", row->payment_type);
         break;
       case AR_ROW_ADJUSTMENT:
-        type = text_of(file, A, "AADJTYA");
-        row->adjustment_type = short_of(file, A, "AADJTYN");
+        type = ar_record_text(file, A, "AADJTYA");
+        row->adjustment_type = ar_record_short(file, A, "AADJTYN");
         break;
       default: type = wklRepTermCode("<64F> Billed"); break;
     }
     if (row->kind == AR_ROW_PAYMENT)
-      row->deposit_state = session_.CashManagement()->QueryDeposit(text_of(file, A, "APMTBNK"),
-                                                                 date_of(file, A, "APMTDDT"), text_of(file, A, "APMTDID"));
+      row->deposit_state = session_.CashManagement()->QueryDeposit(
+          ar_record_text(file, A, "APMTBNK"), ar_record_date(file, A, "APMTDDT"), ar_record_text(file, A, "APMTDID"));
     const bool indented = !first && !(row->kind == AR_ROW_PAYMENT && row->payment_type != AR_PAYMENT_INVOICE);
     std::string text = padded((indented ? "  " : "") + x_abbreviate(type, 8, 32), 10);
     const bool invoice_like = row->kind == AR_ROW_INVOICE || row->kind == AR_ROW_RETAINAGE_BILLED;
     const char* id = invoice_like ? (session_.CashOrder() == 1 ? "AINV" : "ADRAW")
                                   : row->kind == AR_ROW_PAYMENT ? "APMT" : "AADJ";
-    text += padded(text_of(file, A, id), 17);
-    text += fmt::format("{:>10}  ", xk_format_date(date_of(file, A, "AACTDAT")));
-    const short status = short_of(file, A, "ASTAT");
-    if (status == AR_ACTIVITY_UNPOSTED && short_of(file, A, "AADJACT") == 0) {
-      text += "  " + item_text(file, A, "ASTAT", status);
+    text += padded(ar_record_text(file, A, id), 17);
+    text += fmt::format("{:>10}  ", xk_format_date(ar_record_date(file, A, "AACTDAT")));
+    const short status = ar_record_short(file, A, "ASTAT");
+    if (status == AR_ACTIVITY_UNPOSTED && ar_record_short(file, A, "AADJACT") == 0) {
+      text += "  " + ar_choice_text(file, A, "ASTAT", status);
       row->inactive = true;
     } else {
-      const double amount = number_of(file, A, "AAMT");
-      const double prepaid = number_of(file, A, "APPAMT");
+      const double amount = ar_record_number(file, A, "AAMT");
+      const double prepaid = ar_record_number(file, A, "APPAMT");
       text += fmt::format("{:13.2f}{:13.2f}{:13.2f}", invoice_like ? (retainage_billed + amount) / 100 : 0.0,
-                          number_of(file, A, "ARETHLD") / -100 + 0.0,
+                          ar_record_number(file, A, "ARETHLD") / -100 + 0.0,
                           invoice_like ? prepaid / 100 : (prepaid + retainage_billed + amount) / 100);
       if (row->deposit_state == AR_DEPOSIT_CLEARED) text += "c";
       if (row->deposit_state == AR_DEPOSIT_RECONCILED) text += "r";
     }
-    if (finance_charges_ && zc_round(number_of(file, A, "AFCAMT")) > 0) text = padded(text, 87) + "FC";
+    if (finance_charges_ && zc_round(ar_record_number(file, A, "AFCAMT")) > 0) text = padded(text, 87) + "FC";
     xw_list_item line{};
     std::strncpy(line.text, text.substr(0, kListWidth).c_str(), sizeof line.text - 1);
     line.inactive = row->inactive;
@@ -641,7 +570,7 @@ short arAdjustMainWindow::ReadRowRecord(short lock) {
   const arAdjustRow* row = SelectedRow();
   if (!row) return XIO_NO_RECORD;
   const short file = session_.Context()->activity_file;
-  const arStatusKey key = key_of(customer_, *row);
+  const arStatusKey key = ar_row_key(customer_, *row);
   if (mode_ <= AR_ADJUST_ALL_INVOICES) {
     ar_put_item_key(file, AR_STATUS_RECORD, key);
     return xio_rd_record(file, AR_STATUS_RECORD, 0, lock);
@@ -663,21 +592,21 @@ void arAdjustMainWindow::ShowRowInfo() {
     return;
   }
   const short file = session_.Context()->activity_file;
-  std::string contract = text_of(file, record_type, invoices ? "SCNTRT" : "ACNTRT");
+  std::string contract = ar_record_text(file, record_type, invoices ? "SCNTRT" : "ACNTRT");
   if (session_.Contracts() && !contract.empty()) {
     std::string description;
     session_.Contracts()->ContractDescription(contract, &description);
     contract = fmt::format("{} {}", contract, description);
   }
   ar_put_field_text(panel_, kContract, contract);
-  std::string job = text_of(file, record_type, invoices ? "SCJOB" : "AJOB");
+  std::string job = ar_record_text(file, record_type, invoices ? "SCJOB" : "AJOB");
   if (session_.JobCostFile() && !job.empty()) {
     x_value_def description{};
     JC_GET_JOB_DESCRIPTION(session_.JobCostFile(), job.c_str(), &description);
     job = fmt::format("{} {}", job, description.alpha);
   }
   ar_put_field_text(panel_, kJob, job);
-  const double finance_charge = number_of(file, record_type, invoices ? "SBALFC" : "AFCAMT");
+  const double finance_charge = ar_record_number(file, record_type, invoices ? "SBALFC" : "AFCAMT");
   ar_put_field_number(panel_, kFinanceCharge, zc_round(finance_charge) > 0 ? finance_charge : 0);
   row_attachments_ = std::make_unique<qvioAttachments>(qvioDataFileReference(file), record_type);
   if (row_attachments_->Find() != XIO_OK) row_attachments_.reset();
@@ -742,349 +671,8 @@ bool arAdjustMainWindow::PaymentAdjusted() {
   return row && PaymentAdjusted(*row);
 }
 
-bool arAdjustMainWindow::PaymentAdjusted(const arAdjustRow& selected) {
-  const arAdjustRow* row = &selected;
-  if (row->kind != AR_ROW_PAYMENT) return false;
-  const short file = session_.Context()->activity_file;
-  constexpr short A = AR_ACTIVITY_RECORD;
-  const arStatusKey key = key_of(customer_, *row);
-  ar_put_item_key(file, A, key);
-  ar_put_record_number(file, A, "ASEQ", row->activity_sequence);
-  if (xio_rd_record(file, A, 0, 0) != XIO_OK) return false;
-  const std::string bank = text_of(file, A, "APMTBNK"), deposit = text_of(file, A, "APMTDID");
-  const x_date_type deposit_date = date_of(file, A, "APMTDDT");
-  const short deposit_item = short_of(file, A, "APMTDIM");
-  // The payment's first distribution, which an adjustment of a prepayment or a payment on
-  // account takes its lines from.
-  short first_distribution = 0;
-  const bool by_distribution = row->payment_type == AR_PAYMENT_PREPAYMENT || row->payment_type == AR_PAYMENT_ON_ACCOUNT;
-  if (by_distribution) {
-    ar_put_item_key(file, AR_DISTRIBUTION_RECORD, key);
-    ar_put_record_number(file, AR_DISTRIBUTION_RECORD, "RASEQ", row->activity_sequence);
-    if (xio_rd_ge(file, AR_DISTRIBUTION_RECORD, 0, 0) == XIO_OK && ar_record_of_item(file, AR_DISTRIBUTION_RECORD, key) &&
-        short_of(file, AR_DISTRIBUTION_RECORD, "RASEQ") == row->activity_sequence)
-      first_distribution = short_of(file, AR_DISTRIBUTION_RECORD, "RDSEQ");
-  }
-  ar_put_item_key(file, A, key);
-  ar_put_record_number(file, A, "ASEQ", row->activity_sequence);
-  for (short read = xio_rd_gt(file, A, 0, 0); read == XIO_OK && ar_record_of_item(file, A, key);
-       read = xio_rd_next(file, A, 0, 0)) {
-    const short kind = short_of(file, A, "AADJTA");
-    if (short_of(file, A, "ASTAT") == AR_ACTIVITY_HIDDEN || short_of(file, A, "ATYPE") != AR_ACTIVITY_ADJUSTMENT ||
-        std::find(std::begin(kPaymentAdjustmentKinds), std::end(kPaymentAdjustmentKinds), kind) ==
-            std::end(kPaymentAdjustmentKinds))
-      continue;
-    if (!by_distribution) {
-      const x_date_type date = date_of(file, A, "APMTDDT");
-      if (text_of(file, A, "APMTBNK") == bank && xd_compare_dates(&date, &deposit_date) == 0 &&
-          text_of(file, A, "APMTDID") == deposit && short_of(file, A, "APMTDIM") == deposit_item)
-        return true;
-      continue;
-    }
-    // Its own distributions: one of them adjusts the payment's first distribution.
-    const short adjustment = short_of(file, A, "ASEQ");
-    const short saved = xio_save_record(file, AR_DISTRIBUTION_RECORD);
-    ar_put_item_key(file, AR_DISTRIBUTION_RECORD, key);
-    ar_put_record_number(file, AR_DISTRIBUTION_RECORD, "RASEQ", adjustment);
-    bool found = false;
-    for (short line = xio_rd_ge(file, AR_DISTRIBUTION_RECORD, 0, 0);
-         !found && line == XIO_OK && ar_record_of_item(file, AR_DISTRIBUTION_RECORD, key) &&
-         short_of(file, AR_DISTRIBUTION_RECORD, "RASEQ") == adjustment;
-         line = xio_rd_next(file, AR_DISTRIBUTION_RECORD, 0, 0))
-      found = short_of(file, AR_DISTRIBUTION_RECORD, "RDSEQ") == first_distribution;
-    if (saved) xio_unsave_record(file, saved);
-    if (found) return true;
-  }
-  return false;
-}
-
-// ---- actions ---------------------------------------------------------------------------------
-
-bool arAdjustMainWindow::CheckAction(Action action) {
-  const arAdjustRow* row = SelectedRow();
-  if (!row || row->inactive) {
-    xw_beep();
-    return false;
-  }
-  const short file = session_.Context()->activity_file;
-  constexpr short A = AR_ACTIVITY_RECORD;
-  const bool activity_list = mode_ > AR_ADJUST_ALL_INVOICES;
-  if (activity_list && ReadRowRecord(0) != XIO_OK) return false;
-  if (action == Action::Adjust && row->kind == AR_ROW_ADJUSTMENT) {
-    show(XW_MSG_STOP, kMsgCannotAdjustAdjustments);
-    return false;
-  }
-  if (action == Action::Adjust && row->kind == AR_ROW_PAYMENT && number_of(file, A, "AAMT") > 0) {
-    show(XW_MSG_STOP, kMsgNegativePayment);
-    return false;
-  }
-  if (action == Action::ChangeCustomer && PaymentAdjusted()) {
-    show(XW_MSG_STOP, kMsgAlreadyAdjusted);
-    return false;
-  }
-  const x_value_def date = ar_field_value(panel_, kDate);
-  if (xd_empty_date(date.date)) {
-    show(XW_MSG_STATUS, kMsgRequiredEntry);
-    xw_beep();
-    xw_set_active_field(panel_, kDate);
-    return false;
-  }
-  if (action != Action::ChangeCustomer && !AR_VALIDATE_DATE(session_.Context()->master_file, date.date)) {
-    xw_set_active_field(panel_, kDate);
-    return false;
-  }
-  session_.SetSessionDate(date.date);
-  if (activity_list && ReadRowRecord(0) != XIO_OK) return false;
-  const std::string bank = activity_list ? text_of(file, A, "APMTBNK") : "";
-  const x_date_type deposit_date = activity_list ? date_of(file, A, "APMTDDT") : x_date_type{};
-  const std::string deposit = activity_list ? text_of(file, A, "APMTDID") : "";
-  if (action == Action::Void && row->kind == AR_ROW_PAYMENT) {
-    const double amount = number_of(file, A, "AAMT");
-    xio_clr_record(file, kDepositRecord);
-    ar_put_record_text(file, kDepositRecord, "DBANK", bank);
-    x_value_def value{};
-    value.date = deposit_date;
-    xio_put_field(file, kDepositRecord, xio_num(file, 2, kDepositRecord, "DDATE"), &value);
-    ar_put_record_text(file, kDepositRecord, "DID", deposit);
-    if (xio_rd_record(file, kDepositRecord, 0, 0) != XIO_OK) {
-      show(XW_MSG_STOP, kMsgDepositNotFound);
-      return false;
-    }
-    // The record's AAMT is in receivable terms: a payment lowers the deposit by its amount.
-    if (number_of(file, kDepositRecord, "DAMT") + amount < 0) {
-      show(XW_MSG_STOP, kMsgNegativeDeposit);
-      return false;
-    }
-  }
-  const bool by_deposit = row->kind == AR_ROW_PAYMENT || (row->kind == AR_ROW_ADJUSTMENT && row->adjustment_type == kNsf);
-  if (by_deposit && (action == Action::Adjust || action == Action::Edit || action == Action::Void) &&
-      !session_.CashManagement()->FindDeposit(bank, deposit_date, deposit, false, action == Action::Adjust))
-    return false;
-  if (row->kind == AR_ROW_RETAINAGE_BILLED && (action == Action::Void || action == Action::Edit)) {
-    if (ReadRowRecord(0) != XIO_OK) return false;
-    const double billed = activity_list ? number_of(file, A, "ARETBLD") : number_of(file, AR_STATUS_RECORD, "SRETBLD");
-    const short sequence = activity_list ? row->activity_sequence : short{1};
-    const arStatusKey key = key_of(customer_, *row);
-    const auto referring = [&](short activity_file) {
-      double sum = 0;
-      if (activity_file == 0) return sum;
-      xio_clr_record(activity_file, AR_DISTRIBUTION_RECORD);
-      ar_put_record_text(activity_file, AR_DISTRIBUTION_RECORD, "RCUST", customer_);
-      ar_put_record_number(activity_file, AR_DISTRIBUTION_RECORD, "RORTYPE", key.status_type);
-      x_value_def value{};
-      value.date = key.status_date;
-      xio_put_field(activity_file, AR_DISTRIBUTION_RECORD, xio_num(activity_file, 2, AR_DISTRIBUTION_RECORD, "RORDATE"),
-                    &value);
-      ar_put_record_number(activity_file, AR_DISTRIBUTION_RECORD, "RORSSEQ", key.status_sequence);
-      ar_put_record_number(activity_file, AR_DISTRIBUTION_RECORD, "RORASEQ", sequence);
-      for (short read = xio_rd_ge(activity_file, AR_DISTRIBUTION_RECORD, kDistributionByOriginalKey, 0);
-           read == XIO_OK; read = xio_rd_next(activity_file, AR_DISTRIBUTION_RECORD, kDistributionByOriginalKey, 0)) {
-        const x_date_type original = date_of(activity_file, AR_DISTRIBUTION_RECORD, "RORDATE");
-        if (!same_customer(text_of(activity_file, AR_DISTRIBUTION_RECORD, "RCUST"), customer_) ||
-            short_of(activity_file, AR_DISTRIBUTION_RECORD, "RORTYPE") != key.status_type ||
-            xd_compare_dates(&original, &key.status_date) != 0 ||
-            short_of(activity_file, AR_DISTRIBUTION_RECORD, "RORSSEQ") != key.status_sequence ||
-            short_of(activity_file, AR_DISTRIBUTION_RECORD, "RORASEQ") != sequence)
-          break;
-        sum += number_of(activity_file, AR_DISTRIBUTION_RECORD, "RRETAMT");
-      }
-      return sum;
-    };
-    const auto own_overbilled = [&] {
-      double sum = 0;
-      ar_put_item_key(file, AR_DISTRIBUTION_RECORD, key);
-      ar_put_record_number(file, AR_DISTRIBUTION_RECORD, "RASEQ", sequence);
-      for (short read = xio_rd_ge(file, AR_DISTRIBUTION_RECORD, 0, 0);
-           read == XIO_OK && ar_record_of_item(file, AR_DISTRIBUTION_RECORD, key) &&
-           short_of(file, AR_DISTRIBUTION_RECORD, "RASEQ") == sequence;
-           read = xio_rd_next(file, AR_DISTRIBUTION_RECORD, 0, 0)) {
-        const short type = short_of(file, AR_DISTRIBUTION_RECORD, "RTYPE");
-        if (type == AR_AMOUNT_RETAINAGE_OVERBILLED || type == AR_AMOUNT_TAX_RETAINAGE_OVERBILLED)
-          sum += number_of(file, AR_DISTRIBUTION_RECORD, "RRETAMT");
-      }
-      return sum;
-    };
-    double found = referring(file);
-    bool complete = zc_round(found) == zc_round(billed) || zc_round(found + own_overbilled()) == zc_round(billed);
-    if (action == Action::Edit && !complete) {
-      found += own_overbilled() + referring(session_.Context()->history_activity_file);
-      complete = zc_round(found) == zc_round(billed);
-    }
-    if (!complete) {
-      if (action == Action::Void)
-        ar_message_box_id(kMsgRetainageBilledVoid, ar_message_type_flags(XW_MSG_STOP), kRetainageBilledHelp, 0);
-      else
-        show(XW_MSG_STOP, kMsgRetainageReleasedMissing);
-      return false;
-    }
-  }
-  return true;
-}
-
-bool arAdjustMainWindow::LoadRow() {
-  const arAdjustRow* row = SelectedRow();
-  if (!row) return false;
-  arActivityInfo& context = *session_.Context();
-  const short file = context.activity_file;
-  const bool activity_list = mode_ > AR_ADJUST_ALL_INVOICES;
-  const arStatusKey key = key_of(customer_, *row);
-  locked_row_ = *row;
-  short status = XIO_OK;
-  if (activity_list) {
-    status = ReadRowRecord(1);
-  } else {
-    ar_put_item_key(file, AR_ACTIVITY_RECORD, key);
-    status = xio_rd_ge(file, AR_ACTIVITY_RECORD, 0, 1);
-    if (status == XIO_OK && !ar_record_of_item(file, AR_ACTIVITY_RECORD, key)) {
-      xio_unlock_record(file, AR_ACTIVITY_RECORD);
-      status = XIO_NO_RECORD;
-    }
-    if (status == XIO_OK) locked_row_.activity_sequence = short_of(file, AR_ACTIVITY_RECORD, "ASEQ");
-  }
-  const std::string activity_type =
-      activity_list ? lower(item_text(file, AR_ACTIVITY_RECORD, "ATYPE", short_of(file, AR_ACTIVITY_RECORD, "ATYPE")))
-                    : wklRepTermCode("<306>");
-  if (status == XIO_OK) {
-    SetRowLock(RowLock::Locked);
-    ar_put_item_key(file, AR_STATUS_RECORD, key);
-    status = xio_rd_record(file, AR_STATUS_RECORD, 0, 1);
-    if (status == XIO_OK) {
-      // The activity is read back at the activity record's position.
-      ar_put_item_key(file, AR_ACTIVITY_RECORD, key);
-      ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", locked_row_.activity_sequence);
-      status = xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0);
-      if (status == XIO_OK && AR_READ_ACTIVITY_INFORMATION(&context) != 0) status = XIO_NO_RECORD;
-    }
-  }
-  if (status == XIO_OK) return true;
-  if (status == XIO_LOCKED) show(XW_MSG_STOP, kMsgInUse, activity_type);
-  else xw_wr_message(0, XW_MSG_STOP, xio_io_error(file, status).c_str(), 0);
-  session_.FreeActivityLists();
-  ReleaseRow();
-  return false;
-}
-
-void arAdjustMainWindow::SetRowLock(RowLock state) {
-  X_DEBUG_CHECK(state != row_lock_, "a row is locked once and released once");
-  row_lock_ = state;
-}
-
-void arAdjustMainWindow::ReleaseRow() {
-  if (row_lock_ != RowLock::Locked) return;
-  const short file = session_.Context()->activity_file;
-  const arStatusKey key = key_of(customer_, locked_row_);
-  ar_put_item_key(file, AR_ACTIVITY_RECORD, key);
-  ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", locked_row_.activity_sequence);
-  if (xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0) == XIO_OK) xio_unlock_record(file, AR_ACTIVITY_RECORD);
-  ar_put_item_key(file, AR_STATUS_RECORD, key);
-  if (xio_rd_record(file, AR_STATUS_RECORD, 0, 0) == XIO_OK) xio_unlock_record(file, AR_STATUS_RECORD);
-  SetRowLock(RowLock::Free);
-}
-
-bool arAdjustMainWindow::Refuse() {
-  session_.FreeActivityLists();
-  ReleaseRow();
-  return false;
-}
-
-void arAdjustMainWindow::RunAction(Action action) {
-  if (!CheckAction(action) || !LoadRow()) return;
-  arActivityNode* activity = session_.Context()->current;
-  switch (action) {
-    case Action::Adjust: {
-      if (activity->attachments) {
-        delete activity->attachments;
-        activity->attachments = nullptr;
-      }
-      if (locked_row_.kind == AR_ROW_PAYMENT) {
-        if (!arPaymentAdjustWindow::OpenFor(session_, *this, locked_row_)) Refuse();
-        return;
-      }
-      auto* window = new arInvoiceAdjustWindow(session_, locked_row_.billing_invoice);
-      if (!window->Open()) {
-        delete window;
-        Refuse();
-      }
-      return;
-    }
-    case Action::Void:
-      VoidAction();
-      return;
-    case Action::Apply:
-      if (!apply_label_) {
-        const arPaymentUnapply unapply(session_);
-        session_.FreeActivityLists();
-        ReleaseRow();
-        return;
-      }
-      apply_ = std::make_unique<arApplyCredit>(
-          session_, mode_ == AR_ADJUST_FILTER_ACTIVITY && filter_ ? filter_->BuildConditions() : short{0});
-      if (!apply_->Opened()) {
-        apply_.reset();
-        ReleaseRow();
-      }
-      return;
-    case Action::ChangeCustomer:
-      if (auto* window = new arChangeCustomerWindow(session_, *this); !window->Open()) {
-        delete window;
-        Refuse();
-      }
-      return;
-    case Action::Edit: {
-      if (locked_row_.kind != AR_ROW_ADJUSTMENT) {
-        if (!ar_open_edit_window(session_)) Refuse();
-        return;
-      }
-      auto window = std::make_unique<arAdjustmentEditWindow>(session_);
-      if (window->Open()) window.release();
-      else Refuse();
-      return;
-    }
-  }
-}
-
-void arAdjustMainWindow::VoidAction() {
-  arActivityInfo& context = *session_.Context();
-  arActivityNode& activity = *context.current;
-  const short file = context.activity_file;
-  bool billing = false, service = false;
-  short later = AR_NO_LATER_ACTIVITY;
-  if (activity.ATYPE == AR_ACTIVITY_INVOICE) {
-    billing = short_of(file, AR_STATUS_RECORD, "SBLINV") == 1;
-    service = short_of(file, AR_STATUS_RECORD, "SSMINV") == 1;
-    if (service && (xa_appl_installed("SM") != 1 || zc_interface_active("SM", "AR") != 1) &&
-        xw_wr_message(0, XW_MSG_YES_NO,
-                      "This <306> originated in SM and the SM is no longer installed or the interface from SM to "
-                      "AR has been deactivated.\n\nDo you want to continue voiding without voiding the <306> in SM?",
-                      0) != XW_ANSWER_YES) {
-      Refuse();
-      return;
-    }
-    // The settings may keep invoices of Billing or service management from being voided here.
-    const bool billing_refused = billing && !session_.BillingChangesAllowed();
-    if (billing_refused || (service && !session_.ServiceChangesAllowed())) {
-      wklRCString message;
-      message.Set(billing_refused ? kMsgBillingChangesOff : kMsgServiceChangesOff);
-      message.AddString(billing_refused ? kMsgBillingChangesHelp : kMsgServiceChangesHelp);
-      message.Display(XW_MSG_STOP);
-      Refuse();
-      return;
-    }
-    later = session_.LaterActivityState();
-    if (later == AR_LATER_ACTIVITY) {
-      show(XW_MSG_STOP, kMsgLaterActivity);
-      Refuse();
-      return;
-    }
-  }
-  session_.RewindActivityList(true);
-  ar_free_transaction_list(context.current->lines);
-  context.current->lines = nullptr;
-  auto* window = new arVoidWindow(session_, later, billing, service);
-  if (!window->Open()) {
-    delete window;
-    Refuse();
-  }
+bool arAdjustMainWindow::PaymentAdjusted(const arAdjustRow& row) {
+  return ar_payment_adjusted(session_, customer_, row);
 }
 
 void arAdjustMainWindow::ActionStored() {
@@ -1117,7 +705,7 @@ void arAdjustMainWindow::Attach() {
   const arAdjustRow* row = SelectedRow();
   if (row && row_attachments_) {
     const short file = context.activity_file;
-    const arStatusKey key = key_of(customer_, *row);
+    const arStatusKey key = ar_row_key(customer_, *row);
     ar_put_item_key(file, AR_STATUS_RECORD, key);
     if (xio_rd_record(file, AR_STATUS_RECORD, 0, 0) == XIO_OK) {
       list->Select(file, AR_STATUS_RECORD);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/value.h"
+#include "adjustments/adjust_rows.h"
 
 class arActivityFilter;
 class arApplyCredit;
@@ -29,26 +29,6 @@ enum : short {
   AR_ADJUST_UNPAID_ACTIVITY = 3,
   AR_ADJUST_ALL_ACTIVITY = 4,
   AR_ADJUST_FILTER_ACTIVITY = 5,
-};
-
-// Kinds of a list row.
-enum : short { AR_ROW_INVOICE = 1, AR_ROW_PAYMENT = 2, AR_ROW_ADJUSTMENT = 3, AR_ROW_RETAINAGE_BILLED = 4 };
-
-// Cash-management states of a payment's deposit that the list marks.
-enum : short { AR_DEPOSIT_CLEARED = 2, AR_DEPOSIT_RECONCILED = 3 };
-
-// The data of one list row, kept with the list line.
-struct arAdjustRow {
-  short status_type = 0;
-  x_date_type status_date{};
-  short status_sequence = 0;
-  short activity_sequence = 0;  // 0 in invoice lists
-  short kind = 0;               // AR_ROW_*
-  short adjustment_type = 0;    // AADJTYN
-  short payment_type = 0;       // APMTTYP
-  short billing_invoice = 0;    // SBLINV
-  short deposit_state = 0;      // arCMInterface::QueryDeposit of a payment's deposit
-  bool inactive = false;        // an unposted or void item, an unposted activity not adjusted
 };
 
 class arAdjustMainWindow {
@@ -165,6 +145,10 @@ class arAdjustMainWindow {
   // The credit being applied while the selection window is open.
   std::unique_ptr<arApplyCredit> apply_;
 };
+
+// Opens the edit window of the loaded activity (an invoice or a payment): its lines are freed
+// first, the window loads them again. False when the window could not be opened.
+bool ar_open_edit_window(arAdjustSession& session);
 
 // The procedure of the panel "ADJUST"/"MAIN"; its data is the window object.
 short ar_adjust_main_proc(short window, short message, short field, short type, short id, long a5, long a6);

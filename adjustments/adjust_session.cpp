@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "adjustments/adjust_main_window.h"
-#include "adjustments/tasks.h"
 #include "app/activity.h"
 #include "app/application.h"
 #include "app/billing.h"
@@ -19,15 +17,16 @@
 #include "app/jc_interface.h"
 #include "app/messages.h"
 #include "app/settings.h"
+#include "app/task.h"
 #include "entry/attachment_list.h"
 #include "entry/entry_run.h"
 #include "entry/posting.h"
 #include "entry/views.h"
-#include "platform/framework/application.h"
-#include "platform/framework/options.h"
 #include "platform/base/fatal.h"
 #include "platform/batch/batch.h"
 #include "platform/control/control.h"
+#include "platform/framework/application.h"
+#include "platform/framework/options.h"
 #include "platform/io/io.h"
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
@@ -71,17 +70,6 @@ bool load_or_add_view(VIEW_RECORD& view, const char* name) {
 }
 
 }  // namespace
-
-// ---- the task ----------------------------------------------------------------------------------
-
-void AdjustmentsTask::Start() {
-  xw_start_wait("");
-  const short screen = ar_application() ? ar_application()->ScreenFile().Handle() : 0;
-  auto* session = new arAdjustSession(*this, screen);
-  if (session->SetUp()) session->SelectBatch();
-  else session->Free();
-  xw_stop_wait();
-}
 
 // ---- construction and the end ------------------------------------------------------------------
 
@@ -434,23 +422,23 @@ void arAdjustSession::CreateEntryObjects() {
       std::make_unique<arDocNumber>(arDocNumber::kAdjustment, context_->master_file, &task_, contracts_.get());
 }
 
-void arAdjustSession::SelectBatch() {
+bool arAdjustSession::SelectBatch() {
   // A background run posts the batch of its foreground run, never a new one.
   const qvBackgroundJob* job = Interactive() ? nullptr : xm_running_job();
   if (!Interactive() && (!job || job->batch.empty())) {
     x_log(std::to_string(task_.ID()), "The background run has no batch of its foreground run to post.");
-    return Free();
+    Free();
+    return false;
   }
-  if (ChooseBatch() != ZZ_SELECT_CHOSEN) return Free();
+  if (ChooseBatch() != ZZ_SELECT_CHOSEN) {
+    Free();
+    return false;
+  }
   if (!Interactive()) {
     RunJournalHub();
-    return;
+    return false;
   }
   CreateEntryObjects();
   SetStage(Stage::Entering);
-  auto* window = new arAdjustMainWindow(*this);
-  if (window->Open()) return;
-  delete window;
-  x_log(std::to_string(task_.ID()), "The panel ADJUST/MAIN cannot be opened.");
-  Free();
+  return true;
 }

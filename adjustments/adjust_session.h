@@ -100,9 +100,10 @@ class arAdjustSession {
   bool CheckCashManagement();
   bool LoadEntryViews();
   bool OpenPrintFiles();
-  // Selects the batch (source 3, type 1) and opens the main window; a background run goes to the
-  // journal hub; without a batch the session is freed.
-  void SelectBatch();
+  // Selects the batch (source 3, type 1): true in the foreground with a batch selected, the stage
+  // Entering, for the caller to open the main window. A background run goes to the journal hub;
+  // without a batch the session is freed. Either way, false.
+  bool SelectBatch();
   // The batch selection alone: zzBatch::Select's answer (2 selected).
   short ChooseBatch();
   // What the windows of a selected batch use: the account helper (edit list 202), the attachment

@@ -13,7 +13,6 @@
 #include "entry/activity_records.h"
 #include "entry/grid_layout.h"
 #include "platform/base/date.h"
-#include "platform/base/debug.h"
 #include "platform/io/io.h"
 #include "platform/text/format.h"
 #include "platform/text/rcstring.h"
@@ -33,58 +32,14 @@ std::string formatted(short term, const char* code) {
 
 }  // namespace
 
-arAdjustmentEditWindow::arAdjustmentEditWindow(arAdjustSession& session) : session_(session) {}
+arAdjustmentEditWindow::arAdjustmentEditWindow(arAdjustSession& session)
+    : arEditWindow(session, "ADJEDT", {.first_field = kKind, .last_field = kPrepayment}) {}
 
 arAdjustmentEditWindow::~arAdjustmentEditWindow() = default;
 
-bool arAdjustmentEditWindow::Open() { return ar_show_window(session_, "ADJEDT", ar_adjedt_proc, this); }
+c3Grid* arAdjustmentEditWindow::LinesGrid() const { return grid_.get(); }
 
-short ar_adjedt_proc(short window, short message, short field, short type, short id, long a5, long a6) {
-  return ar_adjust_window_proc<arAdjustmentEditWindow>(window, message, field, type, id, a5, a6);
-}
-
-short arAdjustmentEditWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
-  if (const std::optional<short> answer = focus_.OnMessage(panel_, grid_.get(), message, field, type, id, a5, a6))
-    return *answer;
-  if (ar_window_ask(message, id) == arWindowAsk::Cancel) {
-    Close();
-    return 0;
-  }
-  switch (message) {
-    case XW_MSG_BUILT: Init(); return 1;
-    case XW_MSG_DESTROYED:
-      grid_.reset();
-      session_.FreeActivityLists();
-      delete this;
-      return 1;
-    case XW_MSG_FIELD_ENTERED:
-      focus_.BackToFields();
-      ar_draw_window_buttons(panel_, false);
-      return 1;
-    case XW_MSG_FIELD_EVENT:
-      switch (ar_check_field_event(panel_, field, type, id, a5,
-                                   [&](short left, short next) { return ValidateField(left, next); })) {
-        case arFieldEvent::Pass: return 1;
-        case arFieldEvent::Refused: return 0;
-        case arFieldEvent::Distributions: OpenDistributions(true); return 0;
-        case arFieldEvent::Finish:
-          if (Finish()) {
-            grid_.reset();
-            ar_post_adjustment_stored(session_.MainWindow());
-            Close();
-          }
-          return 0;
-      }
-      return 0;
-    default: return 1;
-  }
-}
-
-void arAdjustmentEditWindow::Close() {
-  X_DEBUG_CHECK(state_ == State::Editing, "the window closes once");
-  state_ = State::Closed;
-  xw_cls_window(panel_);
-}
+void arAdjustmentEditWindow::DropGrid() { grid_.reset(); }
 
 void arAdjustmentEditWindow::Init() {
   arActivityInfo& context = *session_.Context();
@@ -142,7 +97,7 @@ void arAdjustmentEditWindow::SetBalanceContext() {
   session_.Defaults().balance.Recalculate();
 }
 
-bool arAdjustmentEditWindow::ValidateField(short field, short next_field) {
+bool arAdjustmentEditWindow::CheckFieldLeft(short field, short next_field, short /*type*/) {
   arActivityNode& adjustment = *session_.Context()->current;
   if (field == kPrepayment) {
     const double entered = ar_field_value(panel_, kPrepayment).number;

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
-#include "adjustments/adjust_main_window.h"
+#include "adjustments/adjust_rows.h"
 #include "adjustments/adjust_session.h"
-#include "adjustments/void_window.h"
+#include "adjustments/void_entry.h"
 #include "app/activity.h"
 #include "app/binding.h"
 #include "app/cashmgmt.h"
@@ -88,8 +89,8 @@ short arTransactionGuard::Rollback() {
 
 // ---- the window --------------------------------------------------------------------------------
 
-arChangeCustomerWindow::arChangeCustomerWindow(arAdjustSession& session, arAdjustMainWindow& main_window)
-    : session_(session), main_window_(main_window) {
+arChangeCustomerWindow::arChangeCustomerWindow(arAdjustSession& session, std::string list_customer)
+    : session_(session), list_customer_(std::move(list_customer)) {
   if (const arActivityNode* loaded = session_.Context()->current) {
     payment_ = *loaded;
     payment_.lines = payment_.second_lines = nullptr;
@@ -462,7 +463,7 @@ bool arChangeCustomerWindow::Change(arActivityNode* payment, arActivityNode*& cr
       row.kind = static_cast<short>(activity.ATYPE);
       row.adjustment_type = activity.AADJTYN;
       row.payment_type = activity.APMTTYP;
-      if (main_window_.PaymentAdjusted(row)) {
+      if (ar_payment_adjusted(session_, list_customer_, row)) {
         show_refusal(kMsgAlreadyAdjusted);
         ok = false;
       } else {

@@ -14,7 +14,6 @@
 
 #include "suite/interfaces/wire.h"
 
-class arAdjustMainWindow;
 class arAdjustSession;
 
 // A data-file transaction that a scope may start, commit or take back.
@@ -48,9 +47,9 @@ class arChangeCustomerWindow {
   enum : short { kCustomer = 1, kBank = 2, kDepositDate = 3, kDepositId = 4, kPayment = 5, kAmount = 6 };
   enum : short { kCancelButton = 1, kOkButton = 3, kListButton = 5 };
 
-  // Works on the payment the main window loaded into the session's context; saves the master
-  // file's current customer record.
-  arChangeCustomerWindow(arAdjustSession& session, arAdjustMainWindow& main_window);
+  // Works on the payment the main window loaded into the session's context, of the customer whose
+  // list it shows; saves the master file's current customer record.
+  arChangeCustomerWindow(arAdjustSession& session, std::string list_customer);
   arChangeCustomerWindow(const arChangeCustomerWindow&) = delete;
   arChangeCustomerWindow& operator=(const arChangeCustomerWindow&) = delete;
 
@@ -89,7 +88,8 @@ class arChangeCustomerWindow {
   void Close();
 
   arAdjustSession& session_;
-  arAdjustMainWindow& main_window_;
+  // The customer of the main window's list, the key of the rows the deposit item's activities are.
+  std::string list_customer_;
   short panel_ = 0;
   // The payment the main window loaded, without its lists: its customer and deposit key.
   arActivityNode payment_{};

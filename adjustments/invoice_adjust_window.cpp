@@ -209,7 +209,8 @@ void ar_set_adjustment_default_accounts(arActivityNode& invoice, short type, sho
 
 // --- the window ----------------------------------------------------------------------------
 
-arInvoiceAdjustWindow::arInvoiceAdjustWindow(arAdjustSession& session, short /*flag*/) : session_(session) {}
+arInvoiceAdjustWindow::arInvoiceAdjustWindow(arAdjustSession& session, short /*flag*/)
+    : arActivityWindow(session, "INVADJ") {}
 
 arInvoiceAdjustWindow::~arInvoiceAdjustWindow() = default;
 
@@ -219,27 +220,11 @@ void arInvoiceAdjustWindow::SetStep(Step step) {
   step_ = step;
 }
 
-bool arInvoiceAdjustWindow::Open() { return ar_show_window(session_, "INVADJ", ar_invadj_proc, this); }
-
-short ar_invadj_proc(short window, short message, short field, short type, short id, long a5, long a6) {
-  return ar_adjust_window_proc<arInvoiceAdjustWindow>(window, message, field, type, id, a5, a6);
-}
-
 short arInvoiceAdjustWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
   if (const std::optional<short> answer = focus_.OnMessage(panel_, grid_.get(), message, field, type, id, a5, a6))
     return *answer;
-  switch (ar_window_ask(message, id)) {
-    case arWindowAsk::Cancel: Cancel(); return 0;
-    case arWindowAsk::EditNotes: EditAttachments(); return 0;
-    case arWindowAsk::ListNotes: ShowAttachmentList(); return 0;
-    case arWindowAsk::Other: break;
-  }
+  if (const std::optional<short> answer = OnCommonMessage(message, id)) return *answer;
   switch (message) {
-    case XW_MSG_BUILT: Init(); return 1;
-    case XW_MSG_DESTROYED:
-      Release();
-      delete this;
-      return 1;
     case XW_MSG_FIELD_ENTERED:
       if (field >= ADJ_FIELD_TYPE && field <= ADJ_FIELD_PREPAYMENT_BALANCE) {
         focus_.BackToFields();
@@ -715,14 +700,16 @@ void arInvoiceAdjustWindow::Cancel() {
 
 // --- attachments ---------------------------------------------------------------------------
 
-void arInvoiceAdjustWindow::EditAttachments() {
+bool arInvoiceAdjustWindow::EditAttachments() {
   // The activity is written only on Finish: the notes stay with the node until then.
   ar_edit_adjustment_notes(session_, panel_, *session_.Context()->current);
   DrawButtons();
+  return true;
 }
 
-void arInvoiceAdjustWindow::ShowAttachmentList() {
+bool arInvoiceAdjustWindow::ShowAttachmentList() {
   ar_list_adjustment_notes(session_, *session_.Context()->current, attachment_entry_);
+  return true;
 }
 
 void arInvoiceAdjustWindow::Release() {

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "adjustments/activity_window.h"
 #include "adjustments/grid_focus.h"
 #include "adjustments/window_parts.h"
 #include "app/doc_number.h"
@@ -61,31 +62,23 @@ void ar_reverse_adjustment_accounts(arActivityNode& invoice, short accounting_me
 void ar_set_adjustment_default_accounts(arActivityNode& invoice, short adjustment_type, short accounting_method,
                                         const char* customer_prefix, arGLAccountHelper& helper);
 
-class arInvoiceAdjustWindow {
+class arInvoiceAdjustWindow : public arActivityWindow {
  public:
   enum class Step { Typing, Distributing, Closed };
 
   // flag is the main window's billing-invoice mark; it changes nothing here.
   arInvoiceAdjustWindow(arAdjustSession& session, short flag);
-  ~arInvoiceAdjustWindow();
-  arInvoiceAdjustWindow(const arInvoiceAdjustWindow&) = delete;
-  arInvoiceAdjustWindow& operator=(const arInvoiceAdjustWindow&) = delete;
+  ~arInvoiceAdjustWindow() override;
 
-  // Displays the panel; the object then belongs to the panel, which deletes it when destroyed.
-  // False when the panel could not be displayed: the caller still owns the object.
-  bool Open();
-  short Panel() const { return panel_; }
-  // The panel's handle, known on its first message.
-  void SetPanel(short window) { panel_ = window; }
   Step CurrentStep() const { return step_; }
   const arAdjustAmounts& Balances() const { return balances_; }
   ADJIdistGrid* Grid() const { return grid_.get(); }
 
-  short OnMessage(short message, short field, short type, short id, long a5, long a6);
+  short OnMessage(short message, short field, short type, short id, long a5, long a6) override;
 
  private:
   void SetStep(Step step);
-  void Init();
+  void Init() override;
   short AdjustmentType() const;
   arAdjustAmounts EnteredAmounts() const;
   void PutAmount(short field, double amount);
@@ -101,17 +94,15 @@ class arInvoiceAdjustWindow {
   void SetBalanceContext();
   void FillActivity();
   void Finish();
-  void Cancel();
-  void EditAttachments();
-  void ShowAttachmentList();
-  void Release();
+  void Cancel() override;
+  bool EditAttachments() override;
+  bool ShowAttachmentList() override;
+  void Release() override;
   double AdjustedRetainageHeld() const;
   bool AllRetainageLines() const;
   // The grid ended with Cancel or Finish: the window takes over.
 
-  arAdjustSession& session_;
   std::unique_ptr<ADJIdistGrid> grid_;
-  short panel_ = 0;
   short attachment_entry_ = 0;
   short icon_ = 0;  // the attachments icon drawn last
   bool distributions_entered_ = false;
@@ -121,6 +112,3 @@ class arInvoiceAdjustWindow {
   short previous_type_ = 1;
   Step step_ = Step::Typing;
 };
-
-// The procedure of the panel "ADJUST"/"INVADJ"; its data is the window object.
-short ar_invadj_proc(short window, short message, short field, short type, short id, long a5, long a6);

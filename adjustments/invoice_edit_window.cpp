@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -12,8 +11,6 @@
 #include "adjustments/adji_dist_grid.h"
 #include "adjustments/adjust_session.h"
 #include "adjustments/grid_focus.h"
-#include "adjustments/invoice_adjust_window.h"
-#include "adjustments/payment_edit_window.h"
 #include "adjustments/window_parts.h"
 #include "app/activity.h"
 #include "app/binding.h"
@@ -161,91 +158,36 @@ int ar_check_retainage_billed(double entered, double opening) {
   return 0;
 }
 
-bool ar_open_edit_window(arAdjustSession& session) {
-  arActivityNode* activity = session.Context()->current;
-  if (!activity) return false;
-  delete activity->attachments;
-  activity->attachments = nullptr;
-  session.RewindActivityList(true);
-  ar_free_transaction_list(session.Context()->current->lines);
-  session.Context()->current->lines = nullptr;
-  if (activity->ATYPE == AR_ACTIVITY_INVOICE) {
-    auto* window = new arInvoiceEditWindow(session);
-    if (window->Open()) return true;
-    delete window;
-  } else if (activity->ATYPE == AR_ACTIVITY_PAYMENT) {
-    auto* window = new arPaymentEditWindow(session);
-    if (window->Open()) return true;
-    delete window;
-  }
-  return false;
-}
-
 // --- the window ----------------------------------------------------------------------------
 
 arInvoiceEditWindow::arInvoiceEditWindow(arAdjustSession& session)
-    : session_(session), contract_(session.Context()->current ? session.Context()->current->ACNTRT : "") {}
+    : arEditWindow(session, "INVEDT",
+                   {.first_field = INVEDT_FIELD_INVOICE,
+                    .last_field = INVEDT_FIELD_FINANCE_CHARGE,
+                    .notes_term = "<306F>",
+                    .icon_row = kAttachmentIconRow,
+                    .icon_column = kAttachmentIconColumn}),
+      contract_(session.Context()->current ? session.Context()->current->ACNTRT : "") {}
 
 arInvoiceEditWindow::~arInvoiceEditWindow() = default;
 
-bool arInvoiceEditWindow::Open() { return ar_show_window(session_, "INVEDT", ar_invedt_proc, this); }
+c3Grid* arInvoiceEditWindow::LinesGrid() const { return grid_.get(); }
 
-short ar_invedt_proc(short window, short message, short field, short type, short id, long a5, long a6) {
-  return ar_adjust_window_proc<arInvoiceEditWindow>(window, message, field, type, id, a5, a6);
-}
+void arInvoiceEditWindow::DropGrid() { grid_.reset(); }
 
-short arInvoiceEditWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
-  if (const std::optional<short> answer = focus_.OnMessage(panel_, grid_.get(), message, field, type, id, a5, a6))
-    return *answer;
+std::optional<short> arInvoiceEditWindow::OnOwnMessage(short message, short type, short id) {
   // The grid took the focus: a grid that takes new lines starts on its first row.
   if (message == XW_MSG_DEACTIVATED && focus_.GridHasFocus() && grid_) grid_->BeginEdit();
-  switch (ar_window_ask(message, id)) {
-    case arWindowAsk::Cancel: Cancel(); return 0;
-    case arWindowAsk::EditNotes:
-      if (ar_edit_activity_attachments(session_, panel_, "<306F>")) DrawAttachmentIcon();
-      return 0;
-    case arWindowAsk::ListNotes: ar_show_activity_attachment_list(session_); return 0;
-    case arWindowAsk::Other: break;
+  if (message == XW_MSG_FIELD_EVENT && type == XW_EVENT_BUTTON && id == kListButton) {
+    if (xw_active_field(panel_) == INVEDT_FIELD_CONTRACT) ListContract();
+    return 0;
   }
-  switch (message) {
-    case XW_MSG_BUILT: Init(); return 1;
-    case XW_MSG_DESTROYED:
-      grid_.reset();
-      session_.FreeActivityLists();
-      delete this;
-      return 1;
-    case XW_MSG_FIELD_ENTERED:
-      if (field >= INVEDT_FIELD_INVOICE && field <= INVEDT_FIELD_FINANCE_CHARGE) {
-        focus_.BackToFields();
-        DrawButtons(field);
-      }
-      return 1;
-    case XW_MSG_FIELD_EVENT: {
-      if (type == XW_EVENT_BUTTON && id == kListButton) {
-        if (xw_active_field(panel_) == INVEDT_FIELD_CONTRACT) ListContract();
-        return 0;
-      }
-      // A button, or leaving a field forward, checks the retainage against the amount too.
-      const auto check = [&](short left, short next) {
-        return ValidateField(left, next) &&
-               (!(type == XW_EVENT_BUTTON || (type == XW_EVENT_EXIT && next != 0)) || CheckRetainage());
-      };
-      switch (ar_check_field_event(panel_, field, type, id, a5, check)) {
-        case arFieldEvent::Pass: return 1;
-        case arFieldEvent::Refused: return 0;
-        case arFieldEvent::Distributions: OpenDistributions(true); return 0;
-        case arFieldEvent::Finish:
-          if (Finish()) {
-            grid_.reset();
-            if (!locked_) ar_post_adjustment_stored(session_.MainWindow());
-            Close();
-          }
-          return 0;
-      }
-      return 0;
-    }
-    default: return 1;
-  }
+  return std::nullopt;
+}
+
+bool arInvoiceEditWindow::CheckFieldLeft(short field, short next_field, short type) {
+  return ValidateField(field, next_field) &&
+         (!(type == XW_EVENT_BUTTON || (type == XW_EVENT_EXIT && next_field != 0)) || CheckRetainage());
 }
 
 void arInvoiceEditWindow::SetOutput(short field, bool output) {
@@ -347,11 +289,6 @@ void arInvoiceEditWindow::DrawButtons(short field) {
   xw_draw_button(panel_, C3_BUTTON_CANCEL, "Cancel", 0, 0, 0);
   xw_draw_button(panel_, C3_BUTTON_ATTACH, "~Attach...", 0, 0, 0);
   xw_draw_button(panel_, ADJ_BUTTON_DISTRIBUTIONS, "D~istributions", 0, 0, 0);
-}
-
-void arInvoiceEditWindow::DrawAttachmentIcon() {
-  ar_draw_attachment_icon(panel_, icon_, kAttachmentIconRow, kAttachmentIconColumn,
-                          ar_activity_has_attachments(session_));
 }
 
 bool arInvoiceEditWindow::ListContract() {
@@ -672,15 +609,4 @@ bool arInvoiceEditWindow::Finish() {
     return stay();
   }
   return true;
-}
-
-void arInvoiceEditWindow::Cancel() {
-  grid_.reset();
-  Close();
-}
-
-void arInvoiceEditWindow::Close() {
-  assert(step_ == Step::Editing);
-  step_ = Step::Closed;
-  xw_cls_window(panel_);
 }

@@ -4,19 +4,15 @@
 // invoice from Billing or service management that the settings keep from changing opens locked
 // (grid mode 1, nothing entered); an invoice that payments, adjustments or billed retainage were
 // applied to opens restricted (mode 2); any other in full (mode 4). The status and the AR common
-// library's rewrite are written at Finish in one transaction, after every check.
-//
-// The window's steps (checked in debug builds):
-//   Editing  the fields and the grid are entered
-//   Closed   finished or cancelled: the object is deleted with its panel
-// Editing -> Closed   Cancel, a stored Finish, a Finish that found nothing to store, or an invoice
-//                     with tax lines while taxes are off (10403)
+// library's rewrite are written at Finish in one transaction, after every check. Its steps are
+// the edit windows' (edit_window.h); an invoice with tax lines while taxes are off (10403) closes
+// it too.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "adjustments/grid_focus.h"
+#include "adjustments/edit_window.h"
 #include "suite/interfaces/wire.h"
 
 class ADJIdistGrid;
@@ -54,62 +50,41 @@ bool ar_confirm_accounting_dates(arActivityInfo* context, arGLAccountHelper* hel
 // it was: 0 when it fits, else the message id (10418 larger, 10419 of the other sign).
 int ar_check_retainage_billed(double entered, double opening);
 
-// Opens the edit window of the loaded activity (an invoice or a payment): its lines are freed
-// first, the window loads them again. False when the window could not be opened.
-bool ar_open_edit_window(arAdjustSession& session);
-
-class arInvoiceEditWindow {
+class arInvoiceEditWindow : public arEditWindow {
  public:
-  enum class Step { Editing, Closed };
-
   explicit arInvoiceEditWindow(arAdjustSession& session);
-  ~arInvoiceEditWindow();
-  arInvoiceEditWindow(const arInvoiceEditWindow&) = delete;
-  arInvoiceEditWindow& operator=(const arInvoiceEditWindow&) = delete;
+  ~arInvoiceEditWindow() override;
 
-  // Displays the panel; the object then belongs to the panel, which deletes it when destroyed.
-  // False when the panel could not be displayed: the caller still owns the object.
-  bool Open();
-  void SetPanel(short window) { panel_ = window; }
-  short Panel() const { return panel_; }
-  Step CurrentStep() const { return step_; }
   bool Locked() const { return locked_; }
   ADJIdistGrid* Grid() const { return grid_.get(); }
 
-  short OnMessage(short message, short field, short type, short id, long a5, long a6);
-
  private:
-  void Init();
-  void DrawButtons(short field);
-  void DrawAttachmentIcon();
+  c3Grid* LinesGrid() const override;
+  void DropGrid() override;
+  std::optional<short> OnOwnMessage(short message, short type, short id) override;
+  void Init() override;
+  void DrawButtons(short field) override;
   bool ListContract();
+  // A button, or leaving a field forward, checks the retainage against the amount too.
+  bool CheckFieldLeft(short field, short next_field, short type) override;
   bool ValidateField(short field, short next_field);
   bool CheckRetainage();
-  void OpenDistributions(bool entered);
+  void OpenDistributions(bool entered) override;
   void SetBalanceContext();
   // The panel's changes into the activity and its lines; the status chosen, 0 when unchanged.
   short TakePanelChanges();
   bool HasDuplicateManualTaxIds() const;
-  bool Finish();
+  bool Finish() override;
+  // A locked invoice's Finish stores nothing: the main window's list stays.
+  bool TellsMainWindow() const override { return !locked_; }
   // The status record rewritten with the status, within the caller's transaction.
   bool WriteStatus(short status);
   void SetOutput(short field, bool output);
-  void Cancel();
-  void Close();
 
-  arAdjustSession& session_;
   std::unique_ptr<ADJIdistGrid> grid_;
-  short panel_ = 0;
-  short icon_ = 0;
-  double opening_prepayment_ = 0;
   double opening_retainage_billed_ = 0;
   short opening_status_ = 0;  // SSTAT when the window opened
   bool locked_ = false;
   bool billing_invoice_ = false;
-  arGridFocus focus_;
   std::string contract_;
-  Step step_ = Step::Editing;
 };
-
-// The procedure of the panel "ADJUST"/"INVEDT"; its data is the window object.
-short ar_invedt_proc(short window, short message, short field, short type, short id, long a5, long a6);

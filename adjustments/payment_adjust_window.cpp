@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "adjustments/adjust_main_window.h"
+#include "adjustments/adjust_rows.h"
 #include "adjustments/adjust_session.h"
 #include "adjustments/adjustment_notes.h"
-#include "adjustments/invoice_adjust_window.h"
 #include "adjustments/window_parts.h"
 #include "app/activity.h"
 #include "app/binding.h"
@@ -93,14 +93,10 @@ void append_activity(arActivityNode* current, arActivityNode* node) {
   node->previous = last;
 }
 
-std::string text_of(short file, short record_type, const char* name) {
-  return ar_record_value(file, record_type, name).alpha;
-}
-
 std::string customer_prefix(short master, const char* customer) {
   xio_clr_record(master, 1);
   ar_put_record_text(master, 1, "CUST", customer);
-  return xio_rd_record(master, 1, 0, 0) == XIO_OK ? text_of(master, 1, "CGLPREF") : "";
+  return xio_rd_record(master, 1, 0, 0) == XIO_OK ? ar_record_text(master, 1, "CGLPREF") : "";
 }
 
 }  // namespace
@@ -177,8 +173,8 @@ void ar_take_back_lines(arActivityNode& reversal) {
 static_assert(short{arPaymentAdjustWindow::kCancelButton} == short{C3_BUTTON_CANCEL} &&
               short{arPaymentAdjustWindow::kAttachButton} == short{C3_BUTTON_ATTACH});
 
-arPaymentAdjustWindow::arPaymentAdjustWindow(arAdjustSession& session, arAdjustMainWindow* main_window, bool type_fixed)
-    : session_(session), main_window_(main_window), type_fixed_(type_fixed) {
+arPaymentAdjustWindow::arPaymentAdjustWindow(arAdjustSession& session, std::string list_customer, bool type_fixed)
+    : arActivityWindow(session, "PMTADJ"), list_customer_(std::move(list_customer)), type_fixed_(type_fixed) {
   if (const arActivityNode* payment = session_.Context()->current) {
     payment_ = *payment;
     payment_.lines = payment_.second_lines = nullptr;
@@ -189,8 +185,9 @@ arPaymentAdjustWindow::arPaymentAdjustWindow(arAdjustSession& session, arAdjustM
 
 arPaymentAdjustWindow::~arPaymentAdjustWindow() = default;
 
-bool arPaymentAdjustWindow::OpenFor(arAdjustSession& session, arAdjustMainWindow& main_window, const arAdjustRow& row) {
-  if (main_window.PaymentAdjusted(row)) {
+bool arPaymentAdjustWindow::OpenFor(arAdjustSession& session, const std::string& list_customer,
+                                    const arAdjustRow& row) {
+  if (ar_payment_adjusted(session, list_customer, row)) {
     wklRCString().Display(XW_MSG_STOP, kMsgAlreadyAdjusted);
     return false;
   }
@@ -198,16 +195,10 @@ bool arPaymentAdjustWindow::OpenFor(arAdjustSession& session, arAdjustMainWindow
     wklRCString().Display(XW_MSG_WARNING, kMsgAppliedToInvoice);
     return false;
   }
-  auto* window = new arPaymentAdjustWindow(session, &main_window, row.deposit_state != kDepositOpen);
+  auto* window = new arPaymentAdjustWindow(session, list_customer, row.deposit_state != kDepositOpen);
   if (window->Open()) return true;
   delete window;
   return false;
-}
-
-bool arPaymentAdjustWindow::Open() { return ar_show_window(session_, "PMTADJ", ar_pmtadj_proc, this); }
-
-short ar_pmtadj_proc(short window, short message, short field, short type, short id, long a5, long a6) {
-  return ar_adjust_window_proc<arPaymentAdjustWindow>(window, message, field, type, id, a5, a6);
 }
 
 void arPaymentAdjustWindow::SetStep(Step step) {
@@ -216,19 +207,9 @@ void arPaymentAdjustWindow::SetStep(Step step) {
   step_ = step;
 }
 
-short arPaymentAdjustWindow::OnMessage(short message, short field, short type, short id) {
-  switch (ar_window_ask(message, id)) {
-    case arWindowAsk::Cancel: Cancel(); return 0;
-    case arWindowAsk::EditNotes: EditAttachments(); return 0;
-    case arWindowAsk::ListNotes: ShowAttachmentList(); return 0;
-    case arWindowAsk::Other: break;
-  }
+short arPaymentAdjustWindow::OnMessage(short message, short field, short type, short id, long /*a5*/, long /*a6*/) {
+  if (const std::optional<short> answer = OnCommonMessage(message, id)) return *answer;
   switch (message) {
-    case XW_MSG_BUILT: Init(); return 1;
-    case XW_MSG_DESTROYED:
-      Release();
-      delete this;
-      return 1;
     case XW_MSG_FIELD_ENTERED: DrawButtons(); return 1;
     case XW_MSG_VALUE_CHANGING:
       if (field == PMTADJ_FIELD_TYPE) {
@@ -621,9 +602,9 @@ bool arPaymentAdjustWindow::FinishReversal() {
        read = xio_rd_next(file, AR_ACTIVITY_RECORD, kActivityByDepositItem, 0)) {
     const auto value = [&](const char* name) { return ar_record_value(file, AR_ACTIVITY_RECORD, name); };
     const x_date_type deposited = value("APMTDDT").date;
-    if (text_of(file, AR_ACTIVITY_RECORD, "APMTBNK") != payment_.APMTBNK ||
+    if (ar_record_text(file, AR_ACTIVITY_RECORD, "APMTBNK") != payment_.APMTBNK ||
         xd_compare_dates(&deposited, &payment_.APMTDDT) != 0 ||
-        text_of(file, AR_ACTIVITY_RECORD, "APMTDID") != payment_.APMTDID ||
+        ar_record_text(file, AR_ACTIVITY_RECORD, "APMTDID") != payment_.APMTDID ||
         static_cast<short>(value("APMTDIM").number) != payment_.APMTDIM)
       break;
     if (static_cast<short>(value("ASTAT").number) == AR_ACTIVITY_HIDDEN) continue;
@@ -657,7 +638,7 @@ bool arPaymentAdjustWindow::FinishReversal() {
     session_.LoadDistributions(true);
     // The retainage a payment paid is part of the check.
     total += ar_payment_amount(*context.current) + context.current->ARETHLD;
-    if (main_window_ && main_window_->PaymentAdjusted(row)) {
+    if (ar_payment_adjusted(session_, list_customer_, row)) {
       GiveNotes(notes);
       wklRCString().Display(XW_MSG_STOP, kMsgAppliedElsewhere);
       return false;
@@ -686,20 +667,21 @@ void arPaymentAdjustWindow::Cancel() {
   xw_cls_window(panel_);
 }
 
-void arPaymentAdjustWindow::EditAttachments() {
+bool arPaymentAdjustWindow::EditAttachments() {
   arActivityNode* node = session_.Context()->current;
-  if (!node) return;
+  if (!node) return true;
   // The activity is written only on Finish: the notes stay with the node until then.
   ar_edit_adjustment_notes(session_, panel_, *node);
   DrawButtons();
+  return true;
 }
 
-void arPaymentAdjustWindow::ShowAttachmentList() {
+bool arPaymentAdjustWindow::ShowAttachmentList() {
   if (arActivityNode* node = session_.Context()->current) ar_list_adjustment_notes(session_, *node, attachment_entry_);
+  return true;
 }
 
 void arPaymentAdjustWindow::Release() {
   ar_drop_adjustment_notes(session_, attachment_entry_);
-  main_window_ = nullptr;
   session_.FreeActivityLists();
 }

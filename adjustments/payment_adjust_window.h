@@ -19,10 +19,12 @@
 // Typing -> Closed        Cancel
 #pragma once
 
+#include <string>
+
+#include "adjustments/activity_window.h"
 #include "app/doc_number.h"
 #include "suite/interfaces/wire.h"
 
-class arAdjustMainWindow;
 class qvioAttachments;
 class arAdjustSession;
 struct arAdjustRow;
@@ -63,33 +65,27 @@ void ar_split_payment(arActivityInfo& context, double amount);
 // payment amount and retainage are their sums.
 void ar_take_back_lines(arActivityNode& reversal);
 
-class arPaymentAdjustWindow {
+class arPaymentAdjustWindow : public arActivityWindow {
  public:
   enum class Step { Typing, Filled, Closed };
   enum : short { kOkButton = 3, kCancelButton = 1, kAttachButton = 10 };
 
-  // type_fixed: only a refund may be chosen (the payment's deposit is cleared or reconciled).
-  arPaymentAdjustWindow(arAdjustSession& session, arAdjustMainWindow* main_window, bool type_fixed);
-  ~arPaymentAdjustWindow();
-  arPaymentAdjustWindow(const arPaymentAdjustWindow&) = delete;
-  arPaymentAdjustWindow& operator=(const arPaymentAdjustWindow&) = delete;
+  // list_customer: the customer of the main window's list, whose rows the payment's applications
+  // are. type_fixed: only a refund may be chosen (the payment's deposit is cleared or reconciled).
+  arPaymentAdjustWindow(arAdjustSession& session, std::string list_customer, bool type_fixed);
+  ~arPaymentAdjustWindow() override;
 
   // The main window's Adjust on a payment row, the row loaded and locked: refuses an adjusted
   // payment (704) and a payment of an invoice whose deposit cannot be reversed (10385), else
   // opens the window. False when nothing opened (the user was told): the caller releases the row.
-  static bool OpenFor(arAdjustSession& session, arAdjustMainWindow& main_window, const arAdjustRow& row);
+  static bool OpenFor(arAdjustSession& session, const std::string& list_customer, const arAdjustRow& row);
 
-  // Displays the panel; the object then belongs to the panel, which deletes it when destroyed.
-  // False when the panel could not be displayed: the caller still owns the object.
-  bool Open();
-  short Panel() const { return panel_; }
-  void SetPanel(short window) { panel_ = window; }
   Step CurrentStep() const { return step_; }
 
-  short OnMessage(short message, short field, short type, short id);
+  short OnMessage(short message, short field, short type, short id, long a5, long a6) override;
 
-  // ---- the Part's operations -----------------------------------------------------------------
-  void Init();
+  // ---- filling, checking and storing the adjustment -------------------------------------------
+  void Init() override;
   void SetAmountFields(bool write);
   void DrawButtons();
   // The check of a field as it is left: false keeps the cursor in it (the user was told).
@@ -104,9 +100,9 @@ class arPaymentAdjustWindow {
   void AddCharge();
   // Builds and stores the adjustment: true when stored.
   bool Finish();
-  void EditAttachments();
-  void ShowAttachmentList();
-  void Release();
+  bool EditAttachments() override;
+  bool ShowAttachmentList() override;
+  void Release() override;
 
  private:
   void SetStep(Step step);
@@ -126,12 +122,10 @@ class arPaymentAdjustWindow {
   void FillLines(arActivityNode& node);
   bool FinishRefund();
   bool FinishReversal();
-  void Cancel();
+  void Cancel() override;
 
-  arAdjustSession& session_;
-  arAdjustMainWindow* main_window_;
+  std::string list_customer_;
   bool type_fixed_;
-  short panel_ = 0;
   short attachment_entry_ = 0;
   short icon_ = 0;
   arDocumentText adjustment_id_{};
@@ -139,6 +133,3 @@ class arPaymentAdjustWindow {
   arActivityNode payment_{};
   Step step_ = Step::Typing;
 };
-
-// The procedure of the panel "ADJUST"/"PMTADJ"; its data is the window object.
-short ar_pmtadj_proc(short window, short message, short field, short type, short id, long a5, long a6);

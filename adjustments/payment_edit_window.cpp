@@ -1,19 +1,16 @@
 #include "adjustments/payment_edit_window.h"
 
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "adjustments/adjp_dist_grid.h"
 #include "adjustments/adjust_session.h"
-#include "adjustments/grid_focus.h"
 #include "adjustments/window_parts.h"
 #include "app/activity.h"
 #include "app/panel_fields.h"
 #include "app/task.h"
 #include "entry/activity_records.h"
-#include "entry/attachment_list.h"
 #include "entry/grid_layout.h"
 #include "entry/views.h"
 #include "platform/base/date.h"
@@ -23,7 +20,6 @@
 #include "platform/text/format.h"
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
-#include "platform/ui/attachments_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 
@@ -41,17 +37,6 @@ constexpr short kDepositRecord = 4;
 constexpr short kAttachmentIconRow = 14, kAttachmentIconColumn = 174;
 
 long long cents(double amount) { return std::llround(zc_round(amount)); }
-
-// Reads the current activity's record (not locked: the main window holds the lock).
-bool read_activity_record(arAdjustSession& session) {
-  const arActivityInfo& context = *session.Context();
-  const arActivityNode& node = *context.current;
-  const short file = context.activity_file;
-  xio_clr_record(file, AR_ACTIVITY_RECORD);
-  ar_put_item_key(file, AR_ACTIVITY_RECORD, ar_item_key(node));
-  ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", node.ASEQ);
-  return xio_rd_record(file, AR_ACTIVITY_RECORD, 0, 0) == XIO_OK;
-}
 
 std::string code_text(short format, const char* code) {
   std::string text = code;
@@ -72,84 +57,21 @@ long long ar_payment_distributed_cents(const arActivityNode& payment) {
   return total;
 }
 
-bool ar_activity_has_attachments(arAdjustSession& session) {
-  if (!read_activity_record(session)) return false;
-  qvioAttachments notes(qvioDataFileReference(session.Context()->activity_file), AR_ACTIVITY_RECORD);
-  return notes.Fetch() == XIO_OK && !notes.IsNull();
-}
-
-bool ar_edit_activity_attachments(arAdjustSession& session, short panel, const char* title_term) {
-  if (!read_activity_record(session)) return false;
-  qvAttachmentsDlg dialog(panel, session.Context()->activity_file, AR_ACTIVITY_RECORD,
-                          wklRepTermCode(title_term).c_str());
-  dialog.DoModal();
-  return true;
-}
-
-void ar_show_activity_attachment_list(arAdjustSession& session) {
-  arAttachmentList* list = session.Attachments();
-  if (!list) return;
-  const arActivityInfo& context = *session.Context();
-  list->ClearSelection();
-  list->Select(context.master_file, 1);
-  session.SelectJobAttachments(AR_ACTIVITY_RECORD);
-  list->Select(context.activity_file, AR_STATUS_RECORD);
-  list->Select(context.activity_file, AR_ACTIVITY_RECORD);
-  list->OpenWindow(static_cast<short>(session.Task().ID()));
-}
-
 // --- the window ----------------------------------------------------------------------------
 
-arPaymentEditWindow::arPaymentEditWindow(arAdjustSession& session) : session_(session) {}
+arPaymentEditWindow::arPaymentEditWindow(arAdjustSession& session)
+    : arEditWindow(session, "PMTEDT",
+                   {.first_field = PMTEDT_FIELD_TYPE,
+                    .last_field = PMTEDT_FIELD_AMOUNT,
+                    .notes_term = "<307F>",
+                    .icon_row = kAttachmentIconRow,
+                    .icon_column = kAttachmentIconColumn}) {}
 
 arPaymentEditWindow::~arPaymentEditWindow() = default;
 
-bool arPaymentEditWindow::Open() { return ar_show_window(session_, "PMTEDT", ar_pmtedt_proc, this); }
+c3Grid* arPaymentEditWindow::LinesGrid() const { return grid_.get(); }
 
-short ar_pmtedt_proc(short window, short message, short field, short type, short id, long a5, long a6) {
-  return ar_adjust_window_proc<arPaymentEditWindow>(window, message, field, type, id, a5, a6);
-}
-
-short arPaymentEditWindow::OnMessage(short message, short field, short type, short id, long a5, long a6) {
-  if (const std::optional<short> answer = focus_.OnMessage(panel_, grid_.get(), message, field, type, id, a5, a6))
-    return *answer;
-  switch (ar_window_ask(message, id)) {
-    case arWindowAsk::Cancel: Cancel(); return 0;
-    case arWindowAsk::EditNotes: EditAttachments(); return 0;
-    case arWindowAsk::ListNotes: ShowAttachmentList(); return 0;
-    case arWindowAsk::Other: break;
-  }
-  switch (message) {
-    case XW_MSG_BUILT: Init(); return 1;
-    case XW_MSG_DESTROYED:
-      grid_.reset();
-      session_.FreeActivityLists();
-      delete this;
-      return 1;
-    case XW_MSG_FIELD_ENTERED:
-      if (field >= PMTEDT_FIELD_TYPE && field <= PMTEDT_FIELD_AMOUNT) {
-        focus_.BackToFields();
-        ar_draw_window_buttons(panel_, true);
-      }
-      return 1;
-    case XW_MSG_FIELD_EVENT:
-      switch (ar_check_field_event(panel_, field, type, id, a5,
-                                   [&](short left, short next) { return ValidateField(left, next); })) {
-        case arFieldEvent::Pass: return 1;
-        case arFieldEvent::Refused: return 0;
-        case arFieldEvent::Distributions: OpenDistributions(true); return 0;
-        case arFieldEvent::Finish:
-          if (Finish()) {
-            grid_.reset();
-            ar_post_adjustment_stored(session_.MainWindow());
-            Close();
-          }
-          return 0;
-      }
-      return 0;
-    default: return 1;
-  }
-}
+void arPaymentEditWindow::DropGrid() { grid_.reset(); }
 
 void arPaymentEditWindow::Init() {
   for (short field = PMTEDT_FIELD_TYPE; field <= PMTEDT_FIELD_DEPOSIT; ++field) wklExpandTextForField(panel_, field, 0);
@@ -204,17 +126,6 @@ void arPaymentEditWindow::Init() {
   DrawAttachmentIcon();
 }
 
-void arPaymentEditWindow::DrawAttachmentIcon() {
-  ar_draw_attachment_icon(panel_, icon_, kAttachmentIconRow, kAttachmentIconColumn,
-                          ar_activity_has_attachments(session_));
-}
-
-void arPaymentEditWindow::EditAttachments() {
-  if (ar_edit_activity_attachments(session_, panel_, "<307F>")) DrawAttachmentIcon();
-}
-
-void arPaymentEditWindow::ShowAttachmentList() { ar_show_activity_attachment_list(session_); }
-
 void arPaymentEditWindow::OpenDistributions(bool entered) {
   if (entered) {
     focus_.EnterGrid(panel_, *grid_);
@@ -228,7 +139,7 @@ void arPaymentEditWindow::OpenDistributions(bool entered) {
   grid_->ResetLines();
 }
 
-bool arPaymentEditWindow::ValidateField(short field, short next_field) {
+bool arPaymentEditWindow::CheckFieldLeft(short field, short next_field, short /*type*/) {
   if (field != PMTEDT_FIELD_AMOUNT) return true;
   arActivityNode& payment = *session_.Context()->current;
   const double entered = ar_field_value(panel_, PMTEDT_FIELD_AMOUNT).number;
@@ -305,7 +216,7 @@ bool arPaymentEditWindow::Finish() {
   else payment.AAMT = entered;
 
   const short file = context.activity_file;
-  if (!read_activity_record(session_)) return stay();
+  if (!ar_read_activity_record(session_)) return stay();
   const double stored_amount = ar_record_value(file, AR_ACTIVITY_RECORD, "AAMT").number;
   xio_clr_record(file, kDepositRecord);
   ar_put_record_text(file, kDepositRecord, "DBANK", payment.APMTBNK);
@@ -332,15 +243,4 @@ bool arPaymentEditWindow::Finish() {
   const bool stored = session_.UpdateActivity(false) == XIO_OK;
   xw_stop_wait();
   return stored ? true : stay();
-}
-
-void arPaymentEditWindow::Cancel() {
-  grid_.reset();
-  Close();
-}
-
-void arPaymentEditWindow::Close() {
-  assert(step_ == Step::Editing);
-  step_ = Step::Closed;
-  xw_cls_window(panel_);
 }

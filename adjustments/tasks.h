@@ -3,10 +3,15 @@
 
 #include "app/task.h"
 
+class arAdjustSession;
+
 class AdjustmentsTask : public arTask {
  public:
   using arTask::arTask;
-  // Builds the session, runs its set-up chain and selects the batch; a step that fails frees the
-  // session, which ends the task.
+  // Builds the session, runs its set-up chain, selects the batch and opens the main window; a step
+  // that fails frees the session, which ends the task.
   void Start() override;
+
+ private:
+  void OpenMainWindow(arAdjustSession& session);
 };

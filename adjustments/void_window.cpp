@@ -6,6 +6,7 @@
 #include <string>
 
 #include "adjustments/adjust_session.h"
+#include "adjustments/void_entry.h"
 #include "app/activity.h"
 #include "app/billing.h"
 #include "app/binding.h"
@@ -27,34 +28,9 @@
 
 namespace {
 
-enum : int { kMsgVoidedEmpty = 10408, kMsgNoTransaction = 11040 };
+enum : int { kMsgNoTransaction = 11040 };
 constexpr short kNsfAdjustment = 9;
-constexpr short kDepositItemRecord = 5;
-constexpr short kNsfAccountIndex = 22;  // SNSFACT
-constexpr const char* kVoidedText = "voided";
 const x_date_type kAutomationEpoch{1899, 12, 30};
-
-std::string text_of(short file, short record_type, const char* name) {
-  return ar_record_value(file, record_type, name).alpha;
-}
-
-void put_date(short file, short record_type, const char* name, const x_date_type& date) {
-  x_value_def value{};
-  value.date = date;
-  xio_put_field(file, record_type, xio_num(file, 2, record_type, name), &value);
-}
-
-template <size_t N>
-void put(char (&target)[N], std::string_view text) {
-  std::memset(target, 0, N);
-  std::memcpy(target, text.data(), std::min(text.size(), N - 1));
-}
-
-bool has_amounts(const arTransactionNode* line) {
-  for (; line; line = line->next)
-    if (line->TAMT != 0 || line->retainage != 0 || line->RUNTBIL != 0) return true;
-  return false;
-}
 
 // The service-management automation object for one void: made and opened, closed and released.
 class ServiceVoid {
@@ -234,127 +210,4 @@ short arVoidWindow::Void() {
     if (result == 0) result = ended;
   }
   return result;
-}
-
-void ar_void_loaded_activity(arAdjustSession& session, bool reverses) {
-  arActivityInfo& context = *session.Context();
-  arActivityNode* activity = context.current;
-  // The lines, their amounts taken back.
-  session.LoadDistributions(true);
-  session.MoveOutstandingToAmounts(true);
-  ar_reverse_tran_sign(ar_first_line(activity->lines));
-  activity->state = reverses ? AR_NODE_REVERSED : AR_NODE_REPLACED;
-  for (arTransactionNode* line = ar_first_line(activity->lines); line; line = line->next) {
-    line->TGLJRN = session.AdjustmentJournal();
-    line->line_mark = AR_LINE_MARK_VOIDED;
-  }
-  if (!has_amounts(ar_first_line(activity->lines))) {
-    std::string customer = activity->ACUST;
-    xk_format_field(300, 0, &customer);
-    const zp_print_file_def* list = session.PrintFile(ZP_ADDITIONAL_INFORMATION);
-    zp_put_info(list->handle, 1, nullptr, 0, wklRCString().Get(kMsgVoidedEmpty, activity->AINV, customer));
-  }
-  if (reverses) {
-    for (arTransactionNode* line = ar_first_line(activity->lines); line; line = line->next) {
-      // The lines of a reversing activity are in record terms.
-      const int sign = ar_line_sign(*line, *activity);
-      line->TAMT *= sign;
-      line->retainage *= sign;
-      line->RUNTBIL *= sign;
-      line->state = AR_LINE_VOIDED;
-      put(line->TDESC, kVoidedText);
-    }
-    return;
-  }
-  // Voided in place: the stored image goes to the front of the previous list.
-  if (activity->previous) activity->previous->next = activity->next;
-  if (activity->next) activity->next->previous = activity->previous;
-  context.current = activity->previous ? activity->previous : activity->next;
-  activity->previous = nullptr;
-  activity->next = ar_first_activity(context.previous);
-  if (activity->next) activity->next->previous = activity;
-  context.previous = activity;
-}
-
-double NsfCharge(arAdjustSession& session, const arActivityNode& voided) {
-  const short file = session.Context()->activity_file;
-  xio_clr_record(file, kDepositItemRecord);
-  ar_put_record_text(file, kDepositItemRecord, "PBANK", voided.APMTBNK);
-  put_date(file, kDepositItemRecord, "PDEPDAT", voided.APMTDDT);
-  ar_put_record_text(file, kDepositItemRecord, "PDEPID", voided.APMTDID);
-  ar_put_record_number(file, kDepositItemRecord, "PDEPSEQ", voided.APMTDIM);
-  if (xio_rd_record(file, kDepositItemRecord, 0, 0) != XIO_OK) return 0;
-  return ar_record_value(file, kDepositItemRecord, "PNSFCHG").number;
-}
-
-void AddNsfReversal(arAdjustSession& session, arActivityNode& voided, double c) {
-  arActivityInfo& context = *session.Context();
-  arActivityNode* node = ar_new_activity_node();
-  std::memcpy(node, &voided, sizeof *node);
-  node->ASEQ = 0;
-  put(node->AINV, "");
-  put(node->ADRAW, "");
-  node->AINVDAT = node->ADUEDAT = node->ADISDAT = x_date_type{};
-  for (auto* code : {&node->ACNTRT, &node->ACNTRTI, &node->AJOB, &node->AEXTRA}) put(*code, "");
-  put(node->APHASE, "");
-  put(node->ADESC, kVoidedText);
-  node->state = AR_NODE_UNCHANGED;
-  node->AAMT = -c;
-  node->AFCAMT = node->balance = node->ARETHLD = node->ARETBLD = node->APPAMT = node->ADISAMT = 0;
-  node->attachments = nullptr;
-  node->lines = node->second_lines = nullptr;
-  node->previous = node->next = nullptr;
-
-  arTransactionNode* line = ar_new_transaction_node();
-  std::memcpy(line->TCUST, voided.ACUST, sizeof line->TCUST);
-  xd_get_date(&line->TDATE);
-  line->TREFDAT = voided.AACTDAT;
-  line->TYPE = AR_TRAN_OTHER_ADJUSTMENT;
-  line->TATYPE = AR_AMOUNT_NSF_CHARGE;
-  std::memcpy(line->TBANK, voided.APMTBNK, sizeof line->TBANK);
-  line->TDEPDAT = voided.APMTDDT;
-  std::memcpy(line->TDEPID, voided.APMTDID, sizeof line->TDEPID);
-  line->TDEPSEQ = voided.APMTDIM;
-  line->TADJTYN = kNsfAdjustment;
-  std::memcpy(line->adjustment_type_text, voided.AADJTYA, sizeof line->adjustment_type_text);
-  std::memcpy(line->adjustment_id, voided.AADJ, sizeof line->adjustment_id);
-  std::memcpy(line->TREF, voided.AREF, sizeof line->TREF);
-  std::memcpy(line->TDESC, voided.ADESC, sizeof line->TDESC);
-  if (session.LedgerUpdate() && session.AccountHelper()) {
-    const arGLAccountHelper& helper = *session.AccountHelper();
-    const short master = context.master_file;
-    xio_clr_record(master, 1);
-    ar_put_record_text(master, 1, "CUST", voided.ACUST);
-    const std::string customer_prefix = xio_rd_record(master, 1, 0, 0) == XIO_OK ? text_of(master, 1, "CGLPREF") : "";
-    arAccountText prefix{}, account{};
-    helper.ChoosePrefix3(customer_prefix.c_str(), "", "", prefix);
-    helper.GetDefaultAccount(kNsfAccountIndex, prefix, true, account, nullptr);
-    const arTransactionNode* first = ar_first_line(voided.lines);
-    const short method = session.Defaults().accounting_method;
-    if (method != 2) {
-      put(line->TDA, account);
-      if (first) std::memcpy(line->TCA, first->TCA, sizeof line->TCA);
-    }
-    if (method != 1) {
-      put(line->TDA2, account);
-      if (first) std::memcpy(line->TCA2, first->TCA2, sizeof line->TCA2);
-    }
-    line->TADATE = session.SessionDate();
-    line->TGLJRN = session.AdjustmentJournal();
-    line->line_mark = AR_LINE_MARK_VOIDED;
-  }
-  line->TAMT = -c;
-  line->state = AR_LINE_ADDED;
-  ar_link_line(&node->lines, line);
-
-  // Before the voided activity, which stays the current one.
-  arActivityNode* current = context.current;
-  if (!current) {
-    context.current = node;
-    return;
-  }
-  node->next = current;
-  node->previous = current->previous;
-  if (current->previous) current->previous->next = node;
-  current->previous = node;
 }

@@ -8,7 +8,6 @@
 // platform/base/stop_point.h) for the tests that kill it there.
 #pragma once
 
-struct arActivityNode;
 class arAdjustSession;
 
 class arVoidWindow {
@@ -44,18 +43,6 @@ class arVoidWindow {
   bool billing_invoice_;
   bool service_invoice_;
 };
-
-// Voids the context's current activity as it is loaded: its lines read and taken back into the
-// adjustment journal, marked voided (a line in edit list 202 when they carry nothing). A
-// reversal keeps it current as a reversing activity (lines voided, in record terms, described
-// "voided"); voided in place, it moves to the front of the previous list.
-void ar_void_loaded_activity(arAdjustSession& session, bool reverses);
-
-// The NSF charge of the deposit item an NSF adjustment names (PNSFCHG), 0 without one.
-double NsfCharge(arAdjustSession& session, const arActivityNode& voided);
-// Adds the reversal of the NSF charge c of a voided NSF adjustment, before it in the current
-// list.
-void AddNsfReversal(arAdjustSession& session, arActivityNode& voided, double c);
 
 // The procedure of the panels "ADJUST"/"VOID" and "VOIDSM"; its data is the window object.
 short ar_void_proc(short window, short message, short field, short type, short id, long a5, long a6);

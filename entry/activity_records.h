@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "suite/interfaces/wire.h"
@@ -26,6 +27,19 @@ struct arStatusKey {
 
 // A field of the record in the buffer of a record type, by name (empty when there is none).
 x_value_def ar_record_value(short file, short record_type, const char* name);
+// The same field as text, a number, a whole number or a date.
+inline std::string ar_record_text(short file, short record_type, const char* name) {
+  return ar_record_value(file, record_type, name).alpha;
+}
+inline double ar_record_number(short file, short record_type, const char* name) {
+  return ar_record_value(file, record_type, name).number;
+}
+inline short ar_record_short(short file, short record_type, const char* name) {
+  return static_cast<short>(ar_record_value(file, record_type, name).number);
+}
+inline x_date_type ar_record_date(short file, short record_type, const char* name) {
+  return ar_record_value(file, record_type, name).date;
+}
 void ar_put_record_number(short file, short record_type, const char* name, double number);
 void ar_put_record_text(short file, short record_type, const char* name, std::string_view text);
 void ar_put_record_date(short file, short record_type, const char* name, const x_date_type& date);

@@ -86,6 +86,8 @@ struct c3GridRow {
     cells.fill(x_value_def{});
     attachments.reset();
   }
+  // Takes another row's values, flags and notes, keeping this row's place in its list.
+  void CopyCells(const c3GridRow& from);
 };
 
 // The row store. Memory mode: the list of rows from head, the pending new row not yet linked,

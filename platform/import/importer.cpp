@@ -276,11 +276,6 @@ bool wklImport::parse(Raw& raw, wklImpCursor* cursor, short* code, std::string* 
   };
   if (raw.too_long)
     return bad(WKL_IMP_TOO_LONG, fmt::format("The record is longer than {} bytes.", WKL_IMP_MAX_RECORD_BYTES));
-  for (size_t i = 0; i < raw.bytes.size(); ++i) {
-    const auto c = static_cast<unsigned char>(raw.bytes[i]);
-    if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
-      return bad(WKL_IMP_CONTROL_BYTE, fmt::format("The record holds the control byte 0x{:02X} at position {}.", c, i + 1));
-  }
   if (!template_.Latin1() && !x_valid_utf8(raw.bytes)) return bad(WKL_IMP_BAD_ENCODING, "The record is not UTF-8 text.");
   if (raw.open_quote) return bad(WKL_IMP_OPEN_QUOTE, "A quote is not closed.");
 
@@ -331,6 +326,18 @@ bool wklImport::parse(Raw& raw, wklImpCursor* cursor, short* code, std::string* 
     ++i;  // the delimiter
   }
 
+  // A control byte is refused naming the value that holds it: a NUL would cut a text where it
+  // stands, losing what follows.
+  const auto control_byte = [&](const std::string& value, const std::string& where) {
+    for (size_t at = 0; at < value.size(); ++at) {
+      const auto c = static_cast<unsigned char>(value[at]);
+      if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
+        return bad(WKL_IMP_CONTROL_BYTE,
+                   fmt::format("{} holds the control byte 0x{:02X} at character {}.", where, c, at + 1));
+    }
+    return true;
+  };
+  if (!control_byte(values[0], "The record id")) return false;
   const wklImpRecordDef* def = template_.Record(values[0]);
   if (!def) return bad(WKL_IMP_UNKNOWN_ID, fmt::format("The record id \"{}\" is not in the template.", shown(values[0])));
   const size_t expected = def->fields.size() + 1;
@@ -352,6 +359,7 @@ bool wklImport::parse(Raw& raw, wklImpCursor* cursor, short* code, std::string* 
     v.empty = text.empty();
     if (v.empty) continue;
     const std::string where = fmt::format("Field {} ({})", f + 2, field.name);
+    if (!control_byte(text, where)) return false;
     switch (field.type) {
       case xio::FieldType::Alpha:
       case xio::FieldType::Text:

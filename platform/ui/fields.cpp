@@ -97,6 +97,11 @@ std::string FormatValueOf(const Field& field, const x_value_def& value) {
 }
 
 std::optional<x_value_def> ParseValue(const Field& field, std::string_view typed, std::string* error) {
+  // A value is kept as a C string: a NUL would cut it short where it stands, losing what follows.
+  if (const size_t nul = typed.find('\0'); nul != std::string_view::npos) {
+    *error = "takes no NUL character (character " + std::to_string(nul + 1) + " of the text typed)";
+    return std::nullopt;
+  }
   x_value_def value{};
   const std::string text = field.def.type == XW_ALPHA || field.def.type == XW_TEXT ? std::string(typed) : Trim(typed);
   switch (field.def.type) {

@@ -146,7 +146,7 @@ Ledger read_ledger(short ledger_file, const std::set<BatchOf>& batches) {
   return ledger;
 }
 
-// Part (c); answers the batches posted to the ledger on the accrual basis.
+// The posted-batches rule; answers the batches posted to the ledger on the accrual basis.
 std::set<BatchOf> check_batches(short transaction_file, const Ledger& ledger, std::vector<std::string>& out) {
   std::set<BatchOf> in_ledger, accrual;
   for (const auto& [number, e] : ledger.entries) {
@@ -169,7 +169,7 @@ std::set<BatchOf> check_batches(short transaction_file, const Ledger& ledger, st
   return accrual;
 }
 
-// Part (b).
+// The rule of the receivables in the ledger.
 void check_receivables(short activity_file, const Lines& lines, const Ledger& ledger, const std::set<BatchOf>& posted,
                        std::vector<std::string>& out) {
   std::map<std::string, Cents> open, held;  // by customer

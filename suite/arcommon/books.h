@@ -22,7 +22,7 @@ struct BooksFiles {
 
 // The violations of the books, one text each; none when they hold.
 //
-// (a) Open items. A status's totals are the sums over its activities: SINVAMT, SPMTAMT, SADJAMT
+// Open items: a status's totals are the sums over its activities: SINVAMT, SPMTAMT, SADJAMT
 //     of the AAMT of its invoices, payments and adjustments, SRETHLD minus their ARETHLD, SRETBLD,
 //     SDISAMT, SFCAMT, SPPAMT of their ARETBLD, ADISAMT, AFCAMT, APPAMT (a release of retainage
 //     counts only in SRETHLD, plus its ARETHLD). Its balance SBALAMT is the open amounts
@@ -30,7 +30,7 @@ struct BooksFiles {
 //     distributions. SACTSEQ and SNDID are not below a sequence in use, and SSTAT is what its
 //     records make it (item_status). Every activity and distribution has its status, every
 //     status an activity.
-// (b) The ledger. For each customer, the receivable accounts hold in the ledger's accrual
+// The receivables in the ledger: for each customer, the receivable accounts hold in the ledger's accrual
 //     entries of the AR batches what the distributions posted in those entries keep open. The
 //     receivable accounts are those the posted lines name: the credit account of a payment's
 //     line and of an adjustment's that credits the receivable, any other line's debit account,
@@ -39,10 +39,10 @@ struct BooksFiles {
 //     invoice put the retainage on its retainage account. A customer with a line that applies
 //     to another open item's distribution is left out: the line moves that distribution's open
 //     amounts, so a posted distribution may hold a part that is not posted yet.
-// (c) Batches. Every entry of an AR batch in the ledger balances, so every posted batch does,
+// Posted batches: every entry of an AR batch in the ledger balances, so every posted batch does,
 //     and a batch with entries in the ledger has no batch record left: it was posted whole.
 std::vector<std::string> books_violations(const BooksFiles& files);
-// Part (a) for some open items only.
+// The open-items rule alone, for some open items only.
 std::vector<std::string> item_violations(short activity_file, const std::set<StatusKey>& items);
 
 // In a debug build: logs each violation and ends the run through x_abort when there is one.

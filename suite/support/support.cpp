@@ -50,8 +50,11 @@ void keep(db::Scope& writes) {
 }
 
 int start_run(const UpdateRuns& runs, short file) {
+  // The counters' lock is taken and given back inside one transaction, as the entry writer's is
+  // inside the posting's: a lock held outside one would wait on a posting that waits on it.
+  db::Scope writes = begin_writes();
   Header counters(file, runs.counters);
-  const short read = counters.read(1);
+  const short read = counters.read_waiting();
   if (read == XIO_LOCKED) {
     show(runs.module, kStop, runs.in_use_message);
     return 0;
@@ -60,6 +63,7 @@ int start_run(const UpdateRuns& runs, short file) {
   const int run = static_cast<int>(counters.number(runs.last_run)) + 1;
   counters.put(runs.last_run, run);
   counters.write();
+  keep(writes);
   return run;
 }
 

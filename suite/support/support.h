@@ -197,6 +197,13 @@ class Header : public Fields {
     locked_ = status == XIO_OK && lock != 0;
     return status;
   }
+  // Reads it under its lock, waiting while another user holds it (xio_rd_header_waiting): a
+  // counter's lock is held only while the counter moves. Still 7 when the wait ran out.
+  short read_waiting() {
+    const short status = xio_rd_header_waiting(file_, number_);
+    locked_ = status == XIO_OK;
+    return status;
+  }
   void write() {
     check(xio_wr_header(file_, number_));
     locked_ = false;
@@ -234,17 +241,17 @@ void set_run(char (&area)[N], int run) {
   std::memcpy(area, &run, sizeof run);
 }
 
-// Takes the next run number; 0 when another user holds the counters (the message is shown).
-// Other failures throw.
+// Takes the next run number, waiting while another user moves the counters; 0 when they stayed
+// locked past the wait (the message is shown). Other failures throw.
 int start_run(const UpdateRuns& runs, short file);
 
-// Writes count entries, all or nothing, numbered on from the last entry number:
-// write(number, index) writes the index-th.
+// Writes count entries, all or nothing, numbered on from the last entry number (waiting while
+// another user moves the counters): write(number, index) writes the index-th.
 template <class Write>
 void write_entries(const UpdateRuns& runs, short file, int count, Write&& write) {
   db::Scope writes = begin_writes();
   Header counters(file, runs.counters);
-  check(counters.read(1));
+  check(counters.read_waiting());
   int number = static_cast<int>(counters.number(runs.last_entry));
   for (int e = 0; e < count; ++e) write(++number, e);
   counters.put(runs.last_entry, number);

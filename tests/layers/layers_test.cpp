@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -195,6 +197,40 @@ std::vector<std::string> check(const fs::path& root) {
   return faults;
 }
 
+// The circles of includes among the files of a folder, a header and its source one unit: each as
+// "a -> b -> a", the units by their paths without extension.
+std::vector<std::string> circles(const fs::path& root, const std::string& folder) {
+  const auto unit = [](const std::string& path) { return fs::path(path).replace_extension().generic_string(); };
+  std::map<std::string, std::set<std::string>> edges;
+  for (const auto& [path, source] : read_sources(root)) {
+    if (folder_of(path) != folder) continue;
+    edges[unit(path)];
+    for (const auto& include : source.includes)
+      if (folder_of(include.path) == folder && unit(include.path) != unit(path))
+        edges[unit(path)].insert(unit(include.path));
+  }
+  // Depth first: an edge back to a unit on the path closes a circle.
+  std::vector<std::string> found, path;
+  std::set<std::string> done;
+  std::function<void(const std::string&)> visit = [&](const std::string& at) {
+    path.push_back(at);
+    for (const std::string& next : edges[at]) {
+      if (const auto on_path = std::find(path.begin(), path.end(), next); on_path != path.end()) {
+        std::string circle;
+        for (auto it = on_path; it != path.end(); ++it) circle += *it + " -> ";
+        found.push_back(circle + next);
+      } else if (!done.count(next)) {
+        visit(next);
+      }
+    }
+    path.pop_back();
+    done.insert(at);
+  };
+  for (const auto& [at, next] : edges)
+    if (!done.count(at)) visit(at);
+  return found;
+}
+
 std::string lines(const std::vector<std::string>& list) {
   std::string text;
   for (const std::string& line : list) text += "\n  " + line;
@@ -204,6 +240,12 @@ std::string lines(const std::vector<std::string>& list) {
 TEST(Layers, EveryIncludeOfTheSourceFoldersKeepsToItsLayers) {
   const auto faults = check(AR_SOURCE_DIR);
   EXPECT_TRUE(faults.empty()) << "Includes across the layers:" << lines(faults);
+}
+
+// The adjustment windows sit above their session and its services: a window reaches another
+// through the session or a small interface, never by a circle of includes.
+TEST(Layers, TheAdjustmentFilesIncludeEachOtherWithoutACircle) {
+  EXPECT_EQ(circles(AR_SOURCE_DIR, "adjustments"), std::vector<std::string>{});
 }
 
 // A tree of its own with one fault of each kind, and a file of each kind that keeps to the rules.
@@ -255,6 +297,17 @@ TEST_F(SmallTree, UpwardSidewaysAndQtIncludesAreFoundAndNamed) {
                 "suite/gl/gl.h:2: includes \"suite/jc/jc.h\"; suite/gl may include platform suite/interfaces "
                 "suite/support",
             }));
+}
+
+TEST_F(SmallTree, ACircleOfIncludesInAFolderIsFoundAndNamed) {
+  write("adjustments/session.h", "#pragma once\n");
+  write("adjustments/session.cpp", "#include \"adjustments/main.h\"\n");  // the session's source reaches up
+  write("adjustments/main.h", "#include \"adjustments/session.h\"\n");
+  write("adjustments/edit.cpp", "#include \"adjustments/session.h\"\n#include \"entry/grid.h\"\n");
+  write("entry/grid.h", "#include \"adjustments/edit.h\"\n");  // another folder: not this check's
+
+  EXPECT_EQ(circles(root_, "adjustments"),
+            std::vector<std::string>{"adjustments/session -> adjustments/main -> adjustments/session"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "adjustments/adji_dist_grid.h"
+#include "adjustments/adjust_main_window.h"
 #include "adjustments/invoice_edit_window.h"
 #include "platform/db/faults.h"
 #include "tests/support/another_user.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "adjustments/invoice_adjust_window.h"
+#include "adjustments/adjust_main_window.h"
 #include "adjustments/invoice_edit_window.h"
 #include "platform/ui/message_box.h"
 #include "tests/adjustments/invoice_adjust/adjust_picture.h"

@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "adjustments/adjp_dist_grid.h"
-#include "adjustments/invoice_edit_window.h"
+#include "adjustments/adjust_main_window.h"
 #include "adjustments/payment_edit_window.h"
 #include "tests/adjustments/invoice_adjust/adjust_company.h"
 

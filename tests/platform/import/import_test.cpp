@@ -1,6 +1,7 @@
 // The import templates and the importer, over a company's activity file: templates that are
 // refused, the groups a file falls into, every kind of malformed line rejected with its group
 // whole in the reject file, and a seeded mutation run in which no group is lost or split.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -232,6 +233,7 @@ TEST_F(Import, EveryKindOfMalformedGroupIsRejectedWholeAndTheRestIsRead) {
     std::string group;
     short code;            // 0: the group is sound and read
     std::string reject;    // what the reject file holds when it differs from the group
+    const char* reason = "";  // a part of the reason given, where the row checks it
   } cases[] = {
       {"I without D", kInvoice, WKL_IMP_INCOMPLETE_GROUP, ""},
       {"unknown record id", kInvoice + "X,1\n" + kLine1, WKL_IMP_UNKNOWN_ID, ""},
@@ -246,7 +248,8 @@ TEST_F(Import, EveryKindOfMalformedGroupIsRejectedWholeAndTheRestIsRead) {
       {"quoted line break", "I,ACME,,,,2026-04-01,1500.00,150.00,,\"two\nlines\",\n" + kLine1 + kLine2, 0, ""},
       {"CRLF line ends", "I,ACME,,,,2026-04-01,1500.00,150.00,,,\r\nD,1,,J100,,,,,,,1000.00,100.00,,,,\r\n" + kLine2, 0, ""},
       {"Latin-1 byte in UTF-8", "I,CAF\xC9,,,,2026-04-01,1500.00,150.00,,,\n" + kLine1 + kLine2, WKL_IMP_BAD_ENCODING, ""},
-      {"NUL byte", kInvoice + std::string(nul, sizeof nul - 1) + kLine2, WKL_IMP_CONTROL_BYTE, ""},
+      {"NUL byte", kInvoice + std::string(nul, sizeof nul - 1) + kLine2, WKL_IMP_CONTROL_BYTE, "",
+       "Field 4 (RJOB) holds the control byte 0x00 at character 3."},
       {"1 MB line", kInvoice + "D," + huge + "\n" + kLine2, WKL_IMP_TOO_LONG, ""},
       {"1 MB line in an open quote", kInvoice + "D,\"" + huge + "\n" + kLine2, WKL_IMP_TOO_LONG, ""},
       {"customer longer than its field", "I,ACMECONSTRUCTION,,,,2026-04-01,1500.00,150.00,,,\n" + kLine1 + kLine2,
@@ -278,6 +281,7 @@ TEST_F(Import, EveryKindOfMalformedGroupIsRejectedWholeAndTheRestIsRead) {
     ASSERT_EQ(run.results, (std::vector<short>{0, 1, 0}));
     EXPECT_EQ(run.codes[0], c.code) << run.reasons[0];
     EXPECT_FALSE(run.reasons[0].empty());
+    EXPECT_THAT(run.reasons[0], ::testing::HasSubstr(c.reason));
     EXPECT_EQ(run.reject_lines[0], 1);
     EXPECT_TRUE(run.rejects == (c.reject.empty() ? c.group : c.reject)) << run.rejects.substr(0, 200);
   }

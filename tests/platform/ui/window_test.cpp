@@ -4,6 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "harness.h"
 #include "platform/text/custom_lists.h"
@@ -148,6 +151,34 @@ TEST_F(WindowTest, RefusedInputNamesTheLineAndTheReason) {
       {"\n\ncommand 3", "test:3: there is no command 3"},
   };
   for (const auto& c : cases) EXPECT_THAT(Failure(c.script), HasSubstr(c.reason)) << c.script;
+}
+
+// A value is kept as a C string, so a NUL typed into a field would cut the text where it
+// stands: the typing is refused naming the field, and the field keeps what it had.
+TEST_F(WindowTest, ANulTypedIntoAFieldIsRefusedAndTheFieldKeepsItsText) {
+  const short w = Open("FIELDS");
+  Play("type 2 \"Kept\"\ntype 3 \"7\"\n");
+  struct Typing : ui::InputSource {
+    std::optional<ui::InputEvent> event;
+    std::string refused;
+    std::optional<ui::InputEvent> Next() override { return std::exchange(event, std::nullopt); }
+    void Refused(const ui::InputEvent&, const std::string& reason) override { refused = reason; }
+  };
+  for (const short field : {2, 3}) {  // a text and an amount: "12" would pass as an amount
+    Typing typing;
+    typing.event = ui::InputEvent{.kind = ui::InputEvent::Kind::Type, .window = w, .field = field,
+                                  .text = std::string(field == 2 ? "Bef\0Aft" : "12\0" "5", field == 2 ? 7 : 4)};
+    ui::SetInput(&typing);
+    ui::Run();
+    ui::SetInput(nullptr);
+    EXPECT_EQ(typing.refused, "field " + std::to_string(field) + ": takes no NUL character (character " +
+                                  (field == 2 ? "4" : "3") + " of the text typed)");
+  }
+  x_value_def v{};
+  xw_get_field(w, 2, &v);
+  EXPECT_STREQ(v.alpha, "Kept");
+  xw_get_field(w, 3, &v);
+  EXPECT_EQ(v.number, 700.0);
 }
 
 TEST_F(WindowTest, TypedTextsBecomeValuesOfTheFieldsType) {

@@ -473,6 +473,36 @@ TEST_F(LedgerPosting, ClerksStoringWhileALargeBatchPostsAllStoreWithNumbersIssue
   EXPECT_EQ(RegisteredRuns(), RunsOfEntries());
 }
 
+// Ten clerks start Post Entries at one moment, each on a batch of its own, in processes of their
+// own: the ledger's run start and entry writer wait for one another's counters instead of
+// refusing, so every batch is posted, none is left waiting, and the ledger balances.
+TEST_F(LedgerPosting, TenPostingsStartedTogetherAllPostAndTheLedgerBalances) {
+  constexpr int kBatches = 10, kLines = 40;
+  std::string invoices;
+  for (int b = 0; b < kBatches; ++b)
+    invoices += (b ? "," : "") + Invoice(std::to_string(7001 + b), "P" + std::to_string(b), kLines);
+  Build(CompanyWith(R"("invoices": [)" + invoices + "]"));
+  std::vector<std::function<std::string()>> works;
+  for (int b = 0; b < kBatches; ++b)
+    works.push_back([&, batch = "P" + std::to_string(b)] {
+      db::Company::open(folder_);
+      OpenFiles();
+      return Post(batch, AR_SOURCE_INVOICES) == 1 ? std::string("posted") : std::string("not posted");
+    });
+  xio_close_all();
+  db::Company::close();
+  EXPECT_EQ(testsupport::RunTogether(works), std::vector<std::string>(kBatches, "posted"));
+
+  db::Company::open(folder_);
+  OpenFiles();
+  EXPECT_TRUE(WaitingBatches().empty());
+  const double total = kBatches * kLines * 100;
+  EXPECT_EQ(Balances(), (std::map<std::string, double>{{"120000", total}, {"400000", -total}}));
+  EXPECT_TRUE(Books().empty()) << ::testing::PrintToString(Books());
+  EXPECT_EQ(RegisteredRuns(), RunsOfEntries());
+  EXPECT_EQ(RunsOfEntries().size(), static_cast<size_t>(kBatches));  // a run of its own for each
+}
+
 // Records changed behind the library's back, inside a transaction that is then undone.
 // A write-off credits the receivable and a debit adjustment debits it, in the ledger as in the
 // open item, so that the books hold with the ledger.
