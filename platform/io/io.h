@@ -5,6 +5,13 @@
 //
 // Every call answers a short status, 0 for success (see the XIO_ constants). The engine is used
 // from one thread.
+//
+// What a read sees: outside every transaction, each read sees every commit made before it, this
+// process's and another's (a record read ahead is checked against the database's data version
+// before it is served). Inside a read transaction (xio_start_reads, qvioReadTransaction) the reads
+// see the company as it was at its first read, and their own process's writes: another process's
+// commit shows from this process's next write on, or once the read transaction has ended. A task
+// that reads many records reads them in one, so that a read costs what a query does.
 #pragma once
 
 #include <filesystem>
@@ -226,6 +233,13 @@ short xio_rollback_transaction();
 // writes); it is not a unit of rollback. Inside a level of other code it does nothing.
 short xio_start_writes(short file);
 short xio_end_writes(short file);
+
+// A read transaction (the reads' rules at the top): the reads until the matching xio_end_reads
+// see one state of the company but for this process's writes. Read transactions nest; the
+// outermost ends the database's read transaction. A write (or a transaction) inside one is
+// written and committed as outside it, and the reads after it see every commit made before it.
+short xio_start_reads();
+short xio_end_reads();
 
 // --- Messages -----------------------------------------------------------------------------
 

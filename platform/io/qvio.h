@@ -8,6 +8,21 @@
 #include "platform/base/typed.h"
 #include "platform/io/io.h"
 
+// A read transaction of the engine (xio_start_reads) for the object's life: a task reading many
+// records holds one over its reads, ended on every path.
+class qvioReadTransaction {
+ public:
+  qvioReadTransaction() : status_(xio_start_reads()) {}
+  qvioReadTransaction(const qvioReadTransaction&) = delete;
+  qvioReadTransaction& operator=(const qvioReadTransaction&) = delete;
+  ~qvioReadTransaction() {
+    if (status_ == XIO_OK) xio_end_reads();
+  }
+
+ private:
+  short status_;
+};
+
 // A data file by its number; does not own the file.
 class qvioDataFileReference {
  public:

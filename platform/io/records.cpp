@@ -157,11 +157,12 @@ constexpr int kFirstReadAhead = 8;
 constexpr int kMostReadAhead = 128;
 
 // Whether the next read in the direction may take the next record read ahead: none of them has
-// changed since, here or in another connection. The data version takes a read transaction of
-// its own, about what a query of one row costs: bench_io's scan shows its price.
+// changed since, here or in another connection. Inside the transaction the rows were read in no
+// other connection can have changed them; outside one, the data version tells, at the price of a
+// read transaction of its own (about what a query of one row costs: bench_io's scan shows it).
 bool can_serve(Engine& e, const ReadAhead& ahead, bool forward) {
-  return ahead.next < ahead.count && ahead.forward == forward && ahead.changes == e.changes &&
-         ahead.data_version == e.data_version();
+  if (ahead.next >= ahead.count || ahead.forward != forward || ahead.changes != e.changes) return false;
+  return ahead.snapshot ? ahead.snapshot == e.db().snapshot() : ahead.data_version == e.data_version();
 }
 
 // Takes the next fetched record into the buffer and the key's position onto it.
@@ -291,7 +292,8 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
   std::optional<db::Scope> scope;
   if (lock) scope.emplace(e.db());
   // Read before the query: a commit of another connection after it drops the rows.
-  if (limit > 1) ahead.data_version = e.data_version();
+  ahead.snapshot = e.db().snapshot();
+  if (!ahead.snapshot && limit > 1) ahead.data_version = e.data_version();
   db::Statement& s = query(e, *r, k, q);
   const int bound = q == kFirst || q == kLast ? 0 : bind_key(s, *r->layout, *key, *values, buffer, order);
   s.bind(bound + 1, limit);
@@ -793,6 +795,22 @@ short end_transaction(bool keep) {
 short xio_commit_transaction() { return end_transaction(true); }
 
 short xio_rollback_transaction() { return end_transaction(false); }
+
+short xio_start_reads() {
+  Engine* e = Engine::get();
+  if (!e) return XIO_NO_DRIVE;
+  try {
+    e->begin_reads();
+  } catch (const db::Error& error) {
+    return note(e, nullptr, status_of(error, false), false);
+  }
+  return XIO_OK;
+}
+
+short xio_end_reads() {
+  if (Engine* e = Engine::get()) e->end_reads();
+  return XIO_OK;
+}
 
 // A write group is no write of its own: it is not refused after a failure undid the transaction
 // (its end is how the group ends then) and changes nothing a read-ahead holds.

@@ -404,6 +404,60 @@ TEST_F(Records, ScanSeesChangesMadeWhileItRuns) {
   EXPECT_EQ(number(kActivity, "AAMT"), 666);
 }
 
+TEST_F(Records, AReadTransactionSeesOneStateUntilThisProcessWrites) {
+  for (int i = 1; i <= 9; ++i) ASSERT_EQ(activity("B", D(2026, 3, 1), short(i), i * 100), 0);
+  auto next_amount = [this] {
+    EXPECT_EQ(xio_rd_next(file_, kActivity, kByDay, 0), 0);
+    return number(kActivity, "AAMT");
+  };
+  // Another process sets the amount of a sequence; answers its statuses.
+  auto set_elsewhere = [this](short sequence, double amount) {
+    return in_child([=, this](short file) -> std::vector<short> {
+      put(kActivity, "ACUST", "B", file);
+      put(kActivity, "ADATE", D(2026, 3, 1), file);
+      put(kActivity, "ASEQ", sequence, file);
+      const short read_status = xio_rd_record(file, kActivity, 0, 0);
+      put(kActivity, "AAMT", amount, file);
+      return {read_status, xio_rep_record(file, kActivity)};
+    });
+  };
+  ASSERT_EQ(xio_start_reads(), 0);
+  ASSERT_EQ(xio_start_reads(), 0);  // levels nest: the inner one's end leaves the outer one's state
+  ASSERT_EQ(xio_rd_first(file_, kActivity, kByDay, 0), 0);
+  ASSERT_EQ(xio_end_reads(), 0);
+  EXPECT_EQ(next_amount(), 200);
+  ASSERT_EQ(set_elsewhere(3, 333), (std::vector<short>{0, 0}));
+  EXPECT_EQ(next_amount(), 300);  // the state the transaction began with
+  // A write of this process commits on its own; the reads after it see every commit before it.
+  const short second = open("LEDGER.TST");
+  put(kActivity, "ACUST", "B", second);
+  put(kActivity, "ADATE", D(2026, 3, 1), second);
+  put(kActivity, "ASEQ", 5, second);
+  ASSERT_EQ(xio_rd_record(second, kActivity, 0, 0), 0);
+  put(kActivity, "AAMT", 555, second);
+  ASSERT_EQ(xio_rep_record(second, kActivity), 0);
+  ASSERT_EQ(set_elsewhere(4, 444), (std::vector<short>{0, 0}));  // another process sees the write at once
+  EXPECT_EQ(next_amount(), 444);
+  EXPECT_EQ(next_amount(), 555);
+  // A transaction inside it begins and commits as outside one.
+  ASSERT_EQ(xio_start_transaction(), 0);
+  put(kActivity, "ASEQ", 7, second);
+  ASSERT_EQ(xio_rd_record(second, kActivity, 0, 1), 0);
+  put(kActivity, "AAMT", 777, second);
+  ASSERT_EQ(xio_rep_record(second, kActivity), 0);
+  ASSERT_EQ(xio_commit_transaction(), 0);
+  ASSERT_EQ(set_elsewhere(6, 666), (std::vector<short>{0, 0}));
+  EXPECT_EQ(next_amount(), 666);  // the first read after the commit begins the state seen next
+  ASSERT_EQ(set_elsewhere(8, 888), (std::vector<short>{0, 0}));
+  EXPECT_EQ(next_amount(), 777);
+  EXPECT_EQ(next_amount(), 800);
+  ASSERT_EQ(xio_end_reads(), 0);
+  // Outside it every read sees another process's commit at once, rows read ahead inside it too.
+  ASSERT_EQ(set_elsewhere(9, 999), (std::vector<short>{0, 0}));
+  EXPECT_EQ(next_amount(), 999);
+  EXPECT_EQ(xio_rd_next(file_, kActivity, kByDay, 0), XIO_END);
+}
+
 TEST_F(Records, RelativePositionRunsFromStartToEnd) {
   EXPECT_EQ(xio_get_relative_position(file_, kActivity), 0);
   for (int i = 1; i <= 4; ++i) ASSERT_EQ(activity("B", D(2026, 3, 1), short(i), i), 0);
