@@ -71,7 +71,7 @@ struct Position {
   int64_t seq = 0;        // write order of the record read; orders records with equal keys
 };
 
-enum Query { kEqual, kFirst, kLast, kAfter, kBefore, kAtOrAfter, kCountBefore, kQueryCount };
+enum Query { kEqual, kFirst, kLast, kAfter, kBefore, kAtOrAfter, kCountBefore, kCountFrom, kQueryCount };
 
 // A record read from the table, not yet taken into the buffer.
 struct Fetched {
@@ -109,6 +109,16 @@ struct KeyState {
   std::array<db::Statement*, kQueryCount> queries{};  // the engine's, taken on first use
 };
 
+// Where xio_get_relative_position last found a key's position: the records before it, in the
+// file, and passed since they were counted.
+struct PassedRecords {
+  int key = -1;  // index into keys; -1 before the first count
+  Position at;
+  int64_t passed = 0;
+  int64_t total = 0;
+  int64_t moved = 0;
+};
+
 struct RecordState {
   const Layout* layout = nullptr;
   std::string table;
@@ -116,6 +126,7 @@ struct RecordState {
   int64_t current = 0;  // id of the record last read or written, 0 for none
   int last_key = 0;     // index into keys of the key read last
   std::vector<KeyState> keys;
+  PassedRecords passed;
   db::Statement *insert = nullptr, *update = nullptr, *remove = nullptr, *by_id = nullptr, *count = nullptr;
 };
 

@@ -216,8 +216,13 @@ short xio_save_record(short file, short record_type);
 // locks the saved record again (11 when it is gone). The handle stays until unsaved.
 short xio_restore_record(short file, short handle, short reposition = 1, short lock = 0);
 short xio_unsave_record(short file, short handle);
-// How far through the file the record type's current position is, 0 to 100.
+// How far through the file the record type's current position is, 0 to 100: the file is counted
+// at the first call for a key, then only the records between the positions asked about (the
+// count stays as it was while the reader goes on, other users' writes aside).
 short xio_get_relative_position(short file, short record_type);
+// The records whose first `fields` fields of the key (every field when 0) hold the buffer's
+// values, into *count: a progress bar's count of the range it reads, not of the file.
+short xio_count_key(short file, short record_type, short key, short fields, long* count);
 
 // --- Transactions -------------------------------------------------------------------------
 // One data-file transaction spans every file of the company: the outermost level of the one

@@ -74,6 +74,13 @@ std::string query_sql(const RecordState& r, const Key& key, Query query) {
       return select + " WHERE (" + key_columns(l, key, "", false) + ") >= (" + parameters(n) + ")" + ascending(n);
     case kCountBefore:
       return "SELECT count(*) FROM " + r.table + " WHERE " + tuple + " < " + values;
+    case kCountFrom: {
+      const size_t k = n + (order ? 1 : 0);
+      std::string upper;
+      for (size_t i = k + 1; i <= 2 * k; ++i) upper += (i == k + 1 ? "?" : ", ?") + std::to_string(i);
+      return "SELECT count(*) FROM " + r.table + " WHERE " + tuple + " >= " + values + " AND " + tuple + " < (" +
+             upper + ")";
+    }
     case kQueryCount:
       break;
   }
@@ -120,13 +127,13 @@ bool take_row(db::Statement& s, int first_column, const Layout& layout, std::vec
 // Binds key values, taken from a record buffer or from a position, and the write order that
 // follows them in keys allowing equal values; answers the number of parameters bound.
 int bind_key(db::Statement& s, const Layout& layout, const Key& key, const std::vector<Cell>& values, bool buffer,
-             std::optional<int64_t> order) {
+             std::optional<int64_t> order, int after = 0) {
   const size_t n = key.fields.size();
   for (size_t i = 0; i < n; ++i) {
     const size_t field = static_cast<size_t>(key.fields[i]);
-    bind_cell(s, static_cast<int>(i + 1), layout.fields[field], buffer ? values[field] : values[i]);
+    bind_cell(s, after + static_cast<int>(i + 1), layout.fields[field], buffer ? values[field] : values[i]);
   }
-  if (order) s.bind(static_cast<int>(n + 1), *order);
+  if (order) s.bind(after + static_cast<int>(n + 1), *order);
   return static_cast<int>(n) + (order ? 1 : 0);
 }
 
@@ -735,6 +742,33 @@ short xio_unsave_record(short file, short handle) {
   });
 }
 
+namespace {
+
+// The write order a position stands at in a key allowing equal values (a gap stands before
+// every record of its values).
+std::optional<int64_t> order_of(const Key& key, const Position& p) {
+  if (key.unique) return std::nullopt;
+  return p.kind == Position::On ? p.seq : 0;
+}
+
+int64_t count_result(db::Statement& s) {
+  s.step();
+  const int64_t n = s.column_int(0);
+  s.reset();
+  return n;
+}
+
+// Records between two positions of a key: those at or after `from` and before `to` (0 when `to`
+// is not after `from`).
+int64_t count_from(Engine& e, RecordState& r, KeyState& k, const Position& from, const Position& to) {
+  db::Statement& s = query(e, r, k, kCountFrom);
+  const int bound = bind_key(s, *r.layout, *k.key, from.key, false, order_of(*k.key, from));
+  bind_key(s, *r.layout, *k.key, to.key, false, order_of(*k.key, to), bound);
+  return count_result(s);
+}
+
+}  // namespace
+
 short xio_get_relative_position(short file, short record_type) {
   short percent = 0;
   with_file(file, false, [&](Engine& e, OpenFile& f) -> short {
@@ -744,20 +778,51 @@ short xio_get_relative_position(short file, short record_type) {
     const Position& p = k.position;
     if (p.kind == Position::End) percent = 100;
     if (p.kind != Position::On && p.kind != Position::Gap) return XIO_OK;
-    db::Statement& total = prepared(e, r->count, [&] { return "SELECT count(*) FROM " + r->table; });
-    total.step();
-    const int64_t all = total.column_int(0);
-    total.reset();
-    db::Statement& before = query(e, *r, k, kCountBefore);
-    bind_key(before, *r->layout, *k.key, p.key, false,
-             k.key->unique ? std::nullopt : std::optional<int64_t>(p.kind == Position::On ? p.seq : 0));
-    before.step();
-    const int64_t passed = before.column_int(0) + (p.kind == Position::On ? 1 : 0);
-    before.reset();
-    percent = all ? static_cast<short>(std::min<int64_t>(100, passed * 100 / all)) : 0;
+    // Counting the records before the position and in the file grows with the file: it is done
+    // once a key, and once more each time the records passed since add up to the file's count.
+    // In between only the records between the last position asked about and this one are
+    // counted, about as many as the reader read meanwhile.
+    PassedRecords& memo = r->passed;
+    const bool on = p.kind == Position::On;
+    if (memo.key != r->last_key || memo.moved > memo.total) {
+      db::Statement& total = prepared(e, r->count, [&] { return "SELECT count(*) FROM " + r->table; });
+      memo.total = count_result(total);
+      db::Statement& before = query(e, *r, k, kCountBefore);
+      bind_key(before, *r->layout, *k.key, p.key, false, order_of(*k.key, p));
+      memo.passed = count_result(before) + (on ? 1 : 0);
+      memo.moved = 0;
+      memo.key = r->last_key;
+    } else {
+      const int64_t forward = count_from(e, *r, k, memo.at, p) - count_from(e, *r, k, p, memo.at);
+      const int64_t step = forward + (on ? 1 : 0) - (memo.at.kind == Position::On ? 1 : 0);
+      memo.passed = std::max<int64_t>(0, memo.passed + step);
+      memo.moved += std::abs(step);
+    }
+    memo.at = p;
+    percent = memo.total ? static_cast<short>(std::min<int64_t>(100, memo.passed * 100 / memo.total)) : 0;
     return XIO_OK;
   });
   return percent;
+}
+
+short xio_count_key(short file, short record_type, short key_number, short fields, long* count) {
+  return with_file(file, false, [&](Engine& e, OpenFile& f) -> short {
+    RecordState* r = f.record(record_type);
+    const Key* key = r ? r->layout->key(key_number) : nullptr;
+    if (!key || !count || fields < 0) return XIO_NO_SUCH_FIELD;
+    const size_t n = fields == 0 ? key->fields.size() : std::min(key->fields.size(), static_cast<size_t>(fields));
+    std::string sql = "SELECT count(*) FROM " + r->table;
+    for (size_t i = 0; i < n; ++i)
+      sql += (i ? " AND " : " WHERE ") + quoted(r->layout->fields[static_cast<size_t>(key->fields[i])].name) + " = ?" +
+             std::to_string(i + 1);
+    db::Statement& s = e.statement(sql);
+    for (size_t i = 0; i < n; ++i) {
+      const size_t field = static_cast<size_t>(key->fields[i]);
+      bind_cell(s, static_cast<int>(i + 1), r->layout->fields[field], r->cells[field]);
+    }
+    *count = static_cast<long>(count_result(s));
+    return XIO_OK;
+  });
 }
 
 // --- Transactions -----------------------------------------------------------------------------

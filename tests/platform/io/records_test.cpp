@@ -466,6 +466,38 @@ TEST_F(Records, RelativePositionRunsFromStartToEnd) {
     seen.push_back(xio_get_relative_position(file_, kActivity));
   seen.push_back(xio_get_relative_position(file_, kActivity));
   EXPECT_EQ(seen, (std::vector<short>{25, 50, 75, 100, 100}));
+  // Counted once, then followed from position to position, backwards and by keyed reads too.
+  seen.clear();
+  for (short s = xio_rd_previous(file_, kActivity, kByDay, 0); s == 0; s = xio_rd_previous(file_, kActivity, kByDay, 0))
+    seen.push_back(xio_get_relative_position(file_, kActivity));
+  seek("B", D(2026, 3, 1));
+  ASSERT_EQ(xio_rd_ge(file_, kActivity, kByDay, 0), 0);
+  seen.push_back(xio_get_relative_position(file_, kActivity));
+  seek("C", D(2026, 1, 1));
+  ASSERT_EQ(xio_rd_ge(file_, kActivity, kByDay, 0), XIO_END);
+  seen.push_back(xio_get_relative_position(file_, kActivity));
+  seek("A", D(2026, 1, 1));
+  ASSERT_EQ(xio_rd_record(file_, kActivity, kByDay, 0), XIO_NO_RECORD);  // a gap before every record
+  seen.push_back(xio_get_relative_position(file_, kActivity));
+  EXPECT_EQ(seen, (std::vector<short>{100, 75, 50, 25, 25, 100, 0}));
+}
+
+TEST_F(Records, KeyRangesAreCountedByTheirLeadingFields) {
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(activity("B", D(2026, 3, short(i)), short(i), i), 0);
+  ASSERT_EQ(activity("C", D(2026, 3, 1), 1, 1), 0);
+  struct Case {
+    const char* customer;
+    short fields;
+    long count;
+  };
+  for (const Case& c : {Case{"B", 1, 3}, Case{"B", 0, 1}, Case{"B", 9, 1}, Case{"C", 1, 1}, Case{"A", 1, 0}}) {
+    seek(c.customer, D(2026, 3, 1));
+    long count = -1;
+    EXPECT_EQ(xio_count_key(file_, kActivity, kByDay, c.fields, &count), 0);
+    EXPECT_EQ(count, c.count) << c.customer << " " << c.fields;
+  }
+  long count = 0;
+  EXPECT_EQ(xio_count_key(file_, kActivity, 9, 1, &count), XIO_NO_SUCH_FIELD);
 }
 
 }  // namespace
