@@ -100,24 +100,18 @@ class JobCostMaster {
   short file_ = 0;
 };
 
-// The progress of a build: from the relative position in the file of the customer's first line
-// to that of the record after its last. The cursor is left before the first line.
-void open_progress(ccProgressDialog& progress, DistributionCursor& cursor, short file) {
-  cursor.RSTYPE.Set(SHRT_MAX);
-  cursor.RDATE.Set({9999, 12, 31});
-  cursor.RSSEQ.Set(SHRT_MAX);
-  cursor.RDSEQ.Set(SHRT_MAX);
-  cursor.RASEQ.Set(SHRT_MAX);
-  cursor.FetchGT();  // ends at the first record after the customer's
-  const short last = xio_get_relative_position(file, AR_DISTRIBUTION_RECORD);
-  for (qvNumeric* key : {&cursor.RSTYPE, &cursor.RSSEQ, &cursor.RDSEQ, &cursor.RASEQ}) key->Set(0);
-  cursor.RDATE.Set({0, 0, 0});
-  short first = 0;
-  if (cursor.FetchGE() == XIO_OK) first = xio_get_relative_position(file, AR_DISTRIBUTION_RECORD);
+// The progress of a build: the customer's lines read against their count in the key, counted by
+// the index once (not the file's count at each percent).
+long open_progress(ccProgressDialog& progress, short file, const std::string& customer) {
+  xio_clr_record(file, AR_DISTRIBUTION_RECORD);
+  ar_put_record_text(file, AR_DISTRIBUTION_RECORD, "RCUST", customer);
+  long lines = 0;
+  xio_count_key(file, AR_DISTRIBUTION_RECORD, AR_DISTRIBUTION_BY_SEQUENCE_KEY, 1, &lines);
   progress.SetWindowTitle("Bill By Invoice");
   progress.SetText("Building Invoice List...");
-  progress.SetRange(first, last);
+  progress.SetRange(0, lines);
   progress.Create();
+  return lines;
 }
 
 // A description of job cost, empty for its "not found" answer.
@@ -130,18 +124,7 @@ std::string found_or_empty(const x_value_def& value, const char* missing) {
 
 ItemList::ItemList(arActivityInfo* context, ContractInterface* contracts) : context_(context), contracts_(contracts) {}
 
-void ItemList::CopyItem(const Items& from, Items& to) {
-  const arRetainageItem totals = to.item;
-  to = from;
-  to.item.held = totals.held;
-  to.item.billed = totals.billed;
-  to.item.to_bill = totals.to_bill;
-  to.item.tax_held = totals.tax_held;
-  to.item.tax_billed = totals.tax_billed;
-  to.item.tax_to_bill = totals.tax_to_bill;
-}
-
-void ItemList::Consolidate(const std::vector<Items>& raw) {
+void ItemList::Consolidate(std::vector<Items> raw) {
   const bool job_cost = zc_interface_active("AR", "JC") != 0;
   for (size_t first = 0; first < raw.size();) {
     size_t end = first;
@@ -160,8 +143,7 @@ void ItemList::Consolidate(const std::vector<Items>& raw) {
         totals.tax_to_bill = line.tax_to_bill;
       ++end;
     }
-    Items item;
-    CopyItem(raw[first], item);
+    Items item = std::move(raw[first]);  // its keys, texts and accounts; the totals are the lines'
     item.item.held = totals.held;
     item.item.billed = totals.billed;
     item.item.to_bill = totals.to_bill;
@@ -188,14 +170,19 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
   cursor.Initialize();
   cursor.SetRange("RCUST", qvAlpha(criteria.customer), qvAlpha(criteria.customer));
   set_conditions(cursor, criteria);
-  cursor.RCUST.Set(criteria.customer);
+  cursor.RCUST.Set(criteria.customer);  // the reads start before the customer's first line
+  for (qvNumeric* key : {&cursor.RSTYPE, &cursor.RSSEQ, &cursor.RDSEQ, &cursor.RASEQ}) key->Set(0);
+  cursor.RDATE.Set({0, 0, 0});
 
   std::vector<Items> raw;
   bool tax_found = false;
   std::optional<std::string> overbilled;  // the invoice of the overbilled line met
   {
+    qvioReadTransaction reads;
     ccProgressDialog progress;
-    open_progress(progress, cursor, activity);
+    const long lines = open_progress(progress, activity, criteria.customer);
+    raw.reserve(static_cast<size_t>(lines));
+    long read_lines = 0;
     arStatusKey last{};
     std::string invoice, draw;
     double invoice_amount = 0;
@@ -290,11 +277,11 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
       }
       line.customer_name = customer_name;
       raw.push_back(std::move(line));
-      progress.RecordRead(activity, AR_DISTRIBUTION_RECORD);
+      progress.Progress(++read_lines);
     }
-    progress.Progress(xio_get_relative_position(activity, AR_DISTRIBUTION_RECORD));
+    progress.Progress(lines);
   }
-  Consolidate(raw);
+  Consolidate(std::move(raw));
 
   if (tax_found) {
     items.clear();

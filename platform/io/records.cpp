@@ -684,6 +684,7 @@ short xio_wr_header(short file, short header) {
 short xio_free_header(short file, short header) {
   return with_file(file, false, [&](Engine& e, OpenFile& f) -> short {
     if (!f.header(header)) return XIO_NO_SUCH_FIELD;
+    db::Writing outside_reads(e.db());
     release_lock(e, f, -header, 0);
     return XIO_OK;
   });

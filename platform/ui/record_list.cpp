@@ -13,6 +13,7 @@
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/io/io.h"
+#include "platform/io/qvio.h"
 #include "platform/text/format.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/message_box.h"
@@ -197,6 +198,8 @@ short xl_list_records(short application_id, short file, short record_type, short
   // The buffer and the key position go back as they were unless a record is picked.
   const short saved = xio_save_record(file, record_type);
   if (saved == 0) return 0;
+  // The records are read in one read transaction; the user's pick is read afresh.
+  std::optional<qvioReadTransaction> reads(std::in_place);
   std::vector<x_value_def> start;
   if (xio_rd_ge(file, record_type, key, 0) == XIO_OK) start = KeyValues(file, record_type, keys);
 
@@ -224,6 +227,7 @@ short xl_list_records(short application_id, short file, short record_type, short
     }
     records.push_back(std::move(r));
   }
+  reads.reset();
   if (!placed && !records.empty()) current = records.size() - 1;
 
   // Columns line up; amounts and numbers to the right.
