@@ -126,14 +126,22 @@ ItemList::ItemList(arActivityInfo* context, ContractInterface* contracts) : cont
 
 void ItemList::Consolidate(std::vector<Items> raw) {
   const bool job_cost = zc_interface_active("AR", "JC") != 0;
-  for (size_t first = 0; first < raw.size();) {
-    size_t end = first;
+  // The lines of one distribution follow each other: where each distribution's lines start (the
+  // list grows once, not by doubling, for lists of tens of thousands of lines).
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < raw.size(); ++i)
+    if (i == 0 || !raw[i].item.same_invoice(raw[i - 1].item) ||
+        raw[i].item.distribution_sequence != raw[i - 1].item.distribution_sequence)
+      starts.push_back(i);
+  items.reserve(items.size() + starts.size());
+  starts.push_back(raw.size());
+  for (size_t group = 0; group + 1 < starts.size(); ++group) {
+    const size_t first = starts[group];
     arRetainageItem totals{};
-    while (end < raw.size() && raw[end].item.same_invoice(raw[first].item) &&
-           raw[end].item.distribution_sequence == raw[first].item.distribution_sequence) {
-      const arRetainageItem& line = raw[end].item;
+    for (size_t at = first; at < starts[group + 1]; ++at) {
+      const arRetainageItem& line = raw[at].item;
       const short type = line.amount_type;
-      ar_add_retainage_line(totals, type, raw[end].distribution_retainage);
+      ar_add_retainage_line(totals, type, raw[at].distribution_retainage);
       // What a window chose to bill on a line stays with its distribution.
       if ((type >= 1 && type <= 8) || type == AR_AMOUNT_CREDIT || type == AR_AMOUNT_RETAINAGE_RELEASED ||
           type == AR_AMOUNT_RETAINAGE_OVERBILLED)
@@ -141,18 +149,17 @@ void ItemList::Consolidate(std::vector<Items> raw) {
       else if (type == AR_AMOUNT_TAX || type == AR_AMOUNT_TAX_RETAINAGE_RELEASED ||
                type == AR_AMOUNT_TAX_RETAINAGE_OVERBILLED)
         totals.tax_to_bill = line.tax_to_bill;
-      ++end;
     }
-    Items item = std::move(raw[first]);  // its keys, texts and accounts; the totals are the lines'
-    item.item.held = totals.held;
-    item.item.billed = totals.billed;
-    item.item.to_bill = totals.to_bill;
-    item.item.tax_held = totals.tax_held;
-    item.item.tax_billed = totals.tax_billed;
-    item.item.tax_to_bill = totals.tax_to_bill;
     const bool open = totals.held != totals.billed || totals.tax_held != totals.tax_billed;
-    if (open && (item.item.job[0] == 0 || job_cost)) items.push_back(std::move(item));
-    first = end;
+    if (!open || (raw[first].item.job[0] != 0 && !job_cost)) continue;
+    // The first line's keys, texts and accounts; the totals are the lines'.
+    arRetainageItem& item = items.emplace_back(std::move(raw[first])).item;
+    item.held = totals.held;
+    item.billed = totals.billed;
+    item.to_bill = totals.to_bill;
+    item.tax_held = totals.tax_held;
+    item.tax_billed = totals.tax_billed;
+    item.tax_to_bill = totals.tax_to_bill;
   }
 }
 
