@@ -127,6 +127,10 @@ struct RecordState {
   int last_key = 0;     // index into keys of the key read last
   std::vector<KeyState> keys;
   PassedRecords passed;
+  // The fields reads fill (xio_read_fields), in the layout's order with every key's fields; empty
+  // for all. partial: the record in hand was read so, and is not written back.
+  std::vector<int> read_fields;
+  bool partial = false;
   db::Statement *insert = nullptr, *update = nullptr, *remove = nullptr, *by_id = nullptr, *count = nullptr;
 };
 
@@ -161,6 +165,7 @@ struct SavedRecord {
   int64_t current = 0;
   int last_key = 0;
   std::vector<Position> positions;
+  bool partial = false;
 };
 
 struct Prenamed {

@@ -164,6 +164,11 @@ short xio_rd_gt(short file, short record_type, short key, short lock);        //
 short xio_rd_first(short file, short record_type, short key, short lock);     // 9 when none
 short xio_rd_next(short file, short record_type, short key, short lock);      // 10 at the end
 short xio_rd_previous(short file, short record_type, short key, short lock);  // 10 at the start
+// Reads of a task that uses a few fields of many records: the reads of the record type that
+// follow fill only these fields (numbers as xio_num gives) and every key's, the others empty,
+// until the next call; count 0 reads whole records again. A record read so is not rewritten
+// (xio_rep_record answers 16): a task that writes records back reads them whole.
+short xio_read_fields(short file, short record_type, const short* fields, short count);
 // 0 when a record with the buffer's key values exists, else 11; buffer and positions stay.
 short xio_find_record(short file, short record_type, short key);
 

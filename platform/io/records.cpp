@@ -1,4 +1,5 @@
 // Record buffers, reads by key, writes, locks, headers, saved positions and transactions.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -23,6 +24,14 @@ std::string field_list(const Layout& layout) {
   return s;
 }
 
+// The columns a read of the record type fills: every field, or those xio_read_fields named.
+std::string read_list(const RecordState& r) {
+  if (r.read_fields.empty()) return field_list(*r.layout);
+  std::string s;
+  for (int i : r.read_fields) s += (s.empty() ? "" : ", ") + quoted(r.layout->fields[static_cast<size_t>(i)].name);
+  return s;
+}
+
 std::string parameters(size_t count) {
   std::string s;
   for (size_t i = 1; i <= count; ++i) s += (i == 1 ? "?" : ", ?") + std::to_string(i);
@@ -44,7 +53,7 @@ std::string query_sql(const RecordState& r, const Key& key, Query query) {
   const Layout& l = *r.layout;
   const bool order = !key.unique;
   const size_t n = key.fields.size();
-  const std::string select = "SELECT xio_id, xio_seq, " + field_list(l) + " FROM " + r.table;
+  const std::string select = "SELECT xio_id, xio_seq, " + read_list(r) + " FROM " + r.table;
   const std::string tuple = "(" + key_columns(l, key, "", order) + ")";
   const std::string values = "(" + parameters(n + (order ? 1 : 0)) + ")";
   auto ascending = [&](size_t bound) {
@@ -124,6 +133,21 @@ bool take_row(db::Statement& s, int first_column, const Layout& layout, std::vec
   return true;
 }
 
+// The same for a record's read: only the fields named for its reads, the others empty.
+bool take_record(db::Statement& s, int first_column, const RecordState& r, std::vector<Cell>& cells) {
+  if (r.read_fields.empty()) return take_row(s, first_column, *r.layout, cells);
+  cells.resize(r.layout->fields.size());
+  size_t next = 0;  // into read_fields
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (next < r.read_fields.size() && static_cast<size_t>(r.read_fields[next]) == i) {
+      if (!read_cell(s, first_column + static_cast<int>(next++), r.layout->fields[i], cells[i])) return false;
+    } else {
+      cells[i] = Cell{};
+    }
+  }
+  return true;
+}
+
 // Binds key values, taken from a record buffer or from a position, and the write order that
 // follows them in keys allowing equal values; answers the number of parameters bound.
 int bind_key(db::Statement& s, const Layout& layout, const Key& key, const std::vector<Cell>& values, bool buffer,
@@ -190,6 +214,7 @@ short serve(Engine& e, OpenFile& f, RecordState& r, KeyState& k, short lock) {
   if (ahead.taken >= 0) ++ahead.taken;
   std::swap(r.cells, row.cells);
   r.current = row.id;
+  r.partial = !r.read_fields.empty();
   hold(k.position, Position::On, *k.key, r.cells, row.seq);
   return XIO_OK;
 }
@@ -309,7 +334,7 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
     Fetched& row = ahead.rows[ahead.count++];
     row.id = s.column_int(0);
     row.seq = s.column_int(1);
-    row.whole = take_row(s, 2, *r->layout, row.cells);
+    row.whole = take_record(s, 2, *r, row.cells);
   }
   s.reset();
   ahead.forward = how != Read::Previous;
@@ -558,6 +583,7 @@ short xio_wr_record(short file, short record_type) {
     bind_cells(s, *r->layout, r->cells);
     s.run();
     r->current = e.db().last_insert_rowid();
+    r->partial = false;
     return XIO_OK;
   });
 }
@@ -582,6 +608,11 @@ short change_current(short file, short record_type, Change change) {
 }
 
 short xio_rep_record(short file, short record_type) {
+  Engine* engine = Engine::get();
+  OpenFile* f = engine ? engine->file(file) : nullptr;
+  RecordState* read = f ? f->record(record_type) : nullptr;
+  // A record read in part would lose the fields not read.
+  if (read && read->current && read->partial) return note(engine, f, XIO_NOT_AUTHORIZED, true);
   return change_current(file, record_type, [](Engine& e, RecordState& r) {
     db::Statement& s = prepared(e, r.update, [&] {
       return "UPDATE " + r.table + " SET " + assignments(*r.layout) + " WHERE xio_id = ?" +
@@ -697,7 +728,7 @@ short xio_save_record(short file, short record_type) {
   with_file(file, false, [&](Engine& e, OpenFile& f) -> short {
     RecordState* r = f.record(record_type);
     if (!r) return XIO_NO_SUCH_FIELD;
-    SavedRecord saved{f.number, record_type, r->cells, r->current, r->last_key, {}};
+    SavedRecord saved{f.number, record_type, r->cells, r->current, r->last_key, {}, r->partial};
     for (const auto& k : r->keys) saved.positions.push_back(k.position);
     do {
       handle = e.last_handle = static_cast<short>(e.last_handle == 32767 ? 1 : e.last_handle + 1);
@@ -723,6 +754,7 @@ short xio_restore_record(short file, short handle, short reposition, short lock)
     }
     r->cells = saved.cells;
     r->current = saved.current;
+    r->partial = saved.partial;
     if (reposition) {
       r->last_key = saved.last_key;
       for (size_t k = 0; k < r->keys.size(); ++k) {
@@ -804,6 +836,31 @@ short xio_get_relative_position(short file, short record_type) {
     return XIO_OK;
   });
   return percent;
+}
+
+short xio_read_fields(short file, short record_type, const short* fields, short count) {
+  return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
+    RecordState* r = f.record(record_type);
+    if (!r || count < 0 || (count > 0 && !fields)) return XIO_NO_SUCH_FIELD;
+    std::vector<int> chosen;
+    for (short n = 0; n < count; ++n) {
+      const auto ref = f.dict->field(fields[n]);
+      if (ref.layout != r->layout) return XIO_NO_SUCH_FIELD;
+      chosen.push_back(ref.index);
+    }
+    if (count > 0)
+      for (const Key& key : r->layout->keys) chosen.insert(chosen.end(), key.fields.begin(), key.fields.end());
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    if (chosen == r->read_fields) return XIO_OK;
+    r->read_fields = std::move(chosen);
+    // The reads' statements name the columns: taken again (the engine keeps each text prepared).
+    for (KeyState& k : r->keys) {
+      k.queries = {};
+      k.ahead.count = k.ahead.next = 0;
+    }
+    return XIO_OK;
+  });
 }
 
 short xio_count_key(short file, short record_type, short key_number, short fields, long* count) {

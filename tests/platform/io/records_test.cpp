@@ -482,6 +482,36 @@ TEST_F(Records, RelativePositionRunsFromStartToEnd) {
   EXPECT_EQ(seen, (std::vector<short>{100, 75, 50, 25, 25, 100, 0}));
 }
 
+TEST_F(Records, SetReadsFillTheNamedFieldsAndKeysAndAreNotWrittenBack) {
+  ASSERT_EQ(customer("C1", "First", 100), 0);
+  ASSERT_EQ(customer("C2", "Second", 200), 0);
+  const short balance = xio_num(file_, 2, kCustomer, "CBAL");
+  ASSERT_EQ(xio_read_fields(file_, kCustomer, &balance, 1), 0);
+  std::vector<std::string> seen;
+  for (short s = xio_rd_first(file_, kCustomer, 0, 0); s == 0; s = xio_rd_next(file_, kCustomer, 0, 0))
+    seen.push_back(text(kCustomer, "CUST") + "/" + text(kCustomer, "CNAME") + "/" +
+                   std::to_string(number(kCustomer, "CBAL")) + "/" + std::to_string(number(kCustomer, "CRATE")));
+  // Every key's fields come along (the name is a key's too); the others are empty.
+  EXPECT_EQ(seen, (std::vector<std::string>{"C1/First/100.000000/0.000000", "C2/Second/200.000000/0.000000"}));
+  put(kCustomer, "CUST", "C1");
+  ASSERT_EQ(xio_rd_record(file_, kCustomer, 0, 0), 0);
+  EXPECT_EQ(number(kCustomer, "CRATE"), 0);
+  put(kCustomer, "CBAL", 999);
+  EXPECT_EQ(xio_rep_record(file_, kCustomer), XIO_NOT_AUTHORIZED);  // would lose the fields not read
+  // A record of another type, or a field of another record, is refused; whole records again after 0.
+  const short amount = xio_num(file_, 2, kActivity, "AAMT");
+  EXPECT_EQ(xio_read_fields(file_, kCustomer, &amount, 1), XIO_NO_SUCH_FIELD);
+  EXPECT_EQ(xio_read_fields(file_, 9, &balance, 1), XIO_NO_SUCH_FIELD);
+  ASSERT_EQ(xio_read_fields(file_, kCustomer, nullptr, 0), 0);
+  put(kCustomer, "CUST", "C2");
+  ASSERT_EQ(xio_rd_record(file_, kCustomer, 0, 0), 0);
+  put(kCustomer, "CBAL", 250);
+  EXPECT_EQ(xio_rep_record(file_, kCustomer), 0);
+  ASSERT_EQ(xio_rd_record(file_, kCustomer, 0, 0), 0);
+  EXPECT_EQ(number(kCustomer, "CBAL"), 250);
+  EXPECT_EQ(text(kCustomer, "CNAME"), "Second");
+}
+
 TEST_F(Records, KeyRangesAreCountedByTheirLeadingFields) {
   for (int i = 1; i <= 3; ++i) ASSERT_EQ(activity("B", D(2026, 3, short(i)), short(i), i), 0);
   ASSERT_EQ(activity("C", D(2026, 3, 1), 1, 1), 0);
