@@ -186,6 +186,7 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
   std::optional<std::string> overbilled;  // the invoice of the overbilled line met
   {
     qvioReadTransaction reads;
+    const qvioFieldReads only_used(cursor);  // the lines are listed, not written back
     ccProgressDialog progress;
     const long lines = open_progress(progress, activity, criteria.customer);
     raw.reserve(static_cast<size_t>(lines));

@@ -202,8 +202,12 @@ short xl_list_records(short application_id, short file, short record_type, short
   size_t current = 0;
   bool placed = false;
   {
-    // The records are read in one read transaction; the user's pick is read afresh.
+    // The records are read in one read transaction, only the fields shown (and the conditions'
+    // when there are conditions: whole); the user's pick is read afresh.
     qvioReadTransaction reads;
+    std::vector<short> shown;
+    for (const Column& c : columns) shown.push_back(c.field);
+    const qvioFieldReads only_shown(file, record_type, conditions == 0 ? shown : std::vector<short>{});
     std::vector<x_value_def> start;
     if (xio_rd_ge(file, record_type, key, 0) == XIO_OK) start = KeyValues(file, record_type, keys);
     Record previous;  // the last record read, listed or not: ordinals count every record
