@@ -368,10 +368,14 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
     const auto customers_item = [&](short read) {
       return read == XIO_OK && ar_same_customer(ar_record_text(file, AR_STATUS_RECORD, "SCUST"), customer_);
     };
-    // A customer of many items shows how far the list is (it is not cancelled: the list is read
-    // whole, up to its limit).
+    // The items and their activity are read in one read transaction. A customer of many items
+    // shows how far the list is (it is not cancelled: the list is read whole, up to its limit);
+    // the bar's count is the customer's items in the key, counted by the index.
+    qvioReadTransaction reads;
     long items = 0;
-    for (short read = first_item(); customers_item(read); read = next_item()) ++items;
+    xio_clr_record(file, AR_STATUS_RECORD);
+    ar_put_record_text(file, AR_STATUS_RECORD, "SCUST", customer_);
+    xio_count_key(file, AR_STATUS_RECORD, 0, 1, &items);
     std::optional<wklPercentageComplete> progress;
     if (items >= kProgressItems) progress.emplace(nullptr, "Listing the customer's activity", items);
     for (short read = first_item(); customers_item(read); read = next_item()) {

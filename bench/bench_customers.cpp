@@ -20,6 +20,7 @@
 #include "bench/bench_company.h"
 #include "bench/plain_sqlite.h"
 #include "platform/io/io.h"
+#include "platform/io/qvio.h"
 #include "setup/customers.h"
 #include "suite/interfaces/address_book.h"
 
@@ -113,6 +114,9 @@ void BM_Customers(benchmark::State& state) {
 
     int read = 0;
     const double browse = seconds([&] {
+      // As the browse list reads: in one read transaction, the fields it shows.
+      qvioReadTransaction reads;
+      const qvioFieldReads shown(master, kCustomer, {xio_num(master, 2, kCustomer, "CNAME")});
       std::string name;
       for (short s = xio_rd_first(master, kCustomer, 0, 0); s == XIO_OK; s = xio_rd_next(master, kCustomer, 0, 0)) {
         xio_get_text(master, kCustomer, xio_num(master, 2, kCustomer, "CNAME"), &name);

@@ -333,17 +333,22 @@ void BM_ReadByKey(benchmark::State& state) {
   sides.report(state);
 }
 
-// Reads every row in the order of a key with equal values: the engine's next read against
-// stepping one plain statement through the index. Reported for information. The engine reads
-// ahead, and checks before each row it serves from there that no other connection has committed
-// (PRAGMA data_version, a read transaction of its own): most of its time goes to that check.
+// Reads every row in the order of a key with equal values: the engine's next read, in one read
+// transaction as a task scanning a file reads, against stepping one plain statement (one read
+// transaction too) through the index. The engine reads ahead; inside the transaction the rows
+// read ahead need no check that another connection has committed.
 void BM_ScanSecondaryKey(benchmark::State& state) {
   const auto rows = fill();
   double engine_sum = 0, plain_sum = 0;
   Sides sides;
   for (auto _ : state) {
     sides.run(
-        state, static_cast<double>(rows.size()), [&] { engine_sum += engine.scan(); },
+        state, static_cast<double>(rows.size()),
+        [&] {
+          xio_start_reads();
+          engine_sum += engine.scan();
+          xio_end_reads();
+        },
         [&] { plain_sum += plain.scan(); });
   }
   if (engine_sum != plain_sum) state.SkipWithError("the two sides read different values");

@@ -23,6 +23,7 @@
 #include "platform/control/control.h"
 #include "platform/framework/options.h"
 #include "platform/io/io.h"
+#include "platform/io/qvio.h"
 #include "platform/print/printer.h"
 #include "platform/print/ranges.h"
 #include "platform/ui/message_box.h"
@@ -192,6 +193,7 @@ void arPostSession::RunHub() {
 std::vector<arPostSession::Batch> arPostSession::BatchesInRanges(short ranges) const {
   const short file = context_->transaction_file;
   std::vector<Batch> batches;
+  qvioReadTransaction reads;
   for (short read = xio_rd_first(file, kBatchRecord, kBatchKey, 0); read == XIO_OK;
        read = xio_rd_next(file, kBatchRecord, kBatchKey, 0)) {
     if (ranges && xr_in_ranges(ranges) != 1) continue;

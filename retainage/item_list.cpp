@@ -100,24 +100,18 @@ class JobCostMaster {
   short file_ = 0;
 };
 
-// The progress of a build: from the relative position in the file of the customer's first line
-// to that of the record after its last. The cursor is left before the first line.
-void open_progress(ccProgressDialog& progress, DistributionCursor& cursor, short file) {
-  cursor.RSTYPE.Set(SHRT_MAX);
-  cursor.RDATE.Set({9999, 12, 31});
-  cursor.RSSEQ.Set(SHRT_MAX);
-  cursor.RDSEQ.Set(SHRT_MAX);
-  cursor.RASEQ.Set(SHRT_MAX);
-  cursor.FetchGT();  // ends at the first record after the customer's
-  const short last = xio_get_relative_position(file, AR_DISTRIBUTION_RECORD);
-  for (qvNumeric* key : {&cursor.RSTYPE, &cursor.RSSEQ, &cursor.RDSEQ, &cursor.RASEQ}) key->Set(0);
-  cursor.RDATE.Set({0, 0, 0});
-  short first = 0;
-  if (cursor.FetchGE() == XIO_OK) first = xio_get_relative_position(file, AR_DISTRIBUTION_RECORD);
+// The progress of a build: the customer's lines read against their count in the key, counted by
+// the index once (not the file's count at each percent).
+long open_progress(ccProgressDialog& progress, short file, const std::string& customer) {
+  xio_clr_record(file, AR_DISTRIBUTION_RECORD);
+  ar_put_record_text(file, AR_DISTRIBUTION_RECORD, "RCUST", customer);
+  long lines = 0;
+  xio_count_key(file, AR_DISTRIBUTION_RECORD, AR_DISTRIBUTION_BY_SEQUENCE_KEY, 1, &lines);
   progress.SetWindowTitle("Bill By Invoice");
   progress.SetText("Building Invoice List...");
-  progress.SetRange(first, last);
+  progress.SetRange(0, lines);
   progress.Create();
+  return lines;
 }
 
 // A description of job cost, empty for its "not found" answer.
@@ -130,27 +124,24 @@ std::string found_or_empty(const x_value_def& value, const char* missing) {
 
 ItemList::ItemList(arActivityInfo* context, ContractInterface* contracts) : context_(context), contracts_(contracts) {}
 
-void ItemList::CopyItem(const Items& from, Items& to) {
-  const arRetainageItem totals = to.item;
-  to = from;
-  to.item.held = totals.held;
-  to.item.billed = totals.billed;
-  to.item.to_bill = totals.to_bill;
-  to.item.tax_held = totals.tax_held;
-  to.item.tax_billed = totals.tax_billed;
-  to.item.tax_to_bill = totals.tax_to_bill;
-}
-
-void ItemList::Consolidate(const std::vector<Items>& raw) {
+void ItemList::Consolidate(std::vector<Items> raw) {
   const bool job_cost = zc_interface_active("AR", "JC") != 0;
-  for (size_t first = 0; first < raw.size();) {
-    size_t end = first;
+  // The lines of one distribution follow each other: where each distribution's lines start (the
+  // list grows once, not by doubling, for lists of tens of thousands of lines).
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < raw.size(); ++i)
+    if (i == 0 || !raw[i].item.same_invoice(raw[i - 1].item) ||
+        raw[i].item.distribution_sequence != raw[i - 1].item.distribution_sequence)
+      starts.push_back(i);
+  items.reserve(items.size() + starts.size());
+  starts.push_back(raw.size());
+  for (size_t group = 0; group + 1 < starts.size(); ++group) {
+    const size_t first = starts[group];
     arRetainageItem totals{};
-    while (end < raw.size() && raw[end].item.same_invoice(raw[first].item) &&
-           raw[end].item.distribution_sequence == raw[first].item.distribution_sequence) {
-      const arRetainageItem& line = raw[end].item;
+    for (size_t at = first; at < starts[group + 1]; ++at) {
+      const arRetainageItem& line = raw[at].item;
       const short type = line.amount_type;
-      ar_add_retainage_line(totals, type, raw[end].distribution_retainage);
+      ar_add_retainage_line(totals, type, raw[at].distribution_retainage);
       // What a window chose to bill on a line stays with its distribution.
       if ((type >= 1 && type <= 8) || type == AR_AMOUNT_CREDIT || type == AR_AMOUNT_RETAINAGE_RELEASED ||
           type == AR_AMOUNT_RETAINAGE_OVERBILLED)
@@ -158,19 +149,17 @@ void ItemList::Consolidate(const std::vector<Items>& raw) {
       else if (type == AR_AMOUNT_TAX || type == AR_AMOUNT_TAX_RETAINAGE_RELEASED ||
                type == AR_AMOUNT_TAX_RETAINAGE_OVERBILLED)
         totals.tax_to_bill = line.tax_to_bill;
-      ++end;
     }
-    Items item;
-    CopyItem(raw[first], item);
-    item.item.held = totals.held;
-    item.item.billed = totals.billed;
-    item.item.to_bill = totals.to_bill;
-    item.item.tax_held = totals.tax_held;
-    item.item.tax_billed = totals.tax_billed;
-    item.item.tax_to_bill = totals.tax_to_bill;
     const bool open = totals.held != totals.billed || totals.tax_held != totals.tax_billed;
-    if (open && (item.item.job[0] == 0 || job_cost)) items.push_back(std::move(item));
-    first = end;
+    if (!open || (raw[first].item.job[0] != 0 && !job_cost)) continue;
+    // The first line's keys, texts and accounts; the totals are the lines'.
+    arRetainageItem& item = items.emplace_back(std::move(raw[first])).item;
+    item.held = totals.held;
+    item.billed = totals.billed;
+    item.to_bill = totals.to_bill;
+    item.tax_held = totals.tax_held;
+    item.tax_billed = totals.tax_billed;
+    item.tax_to_bill = totals.tax_to_bill;
   }
 }
 
@@ -188,14 +177,20 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
   cursor.Initialize();
   cursor.SetRange("RCUST", qvAlpha(criteria.customer), qvAlpha(criteria.customer));
   set_conditions(cursor, criteria);
-  cursor.RCUST.Set(criteria.customer);
+  cursor.RCUST.Set(criteria.customer);  // the reads start before the customer's first line
+  for (qvNumeric* key : {&cursor.RSTYPE, &cursor.RSSEQ, &cursor.RDSEQ, &cursor.RASEQ}) key->Set(0);
+  cursor.RDATE.Set({0, 0, 0});
 
   std::vector<Items> raw;
   bool tax_found = false;
   std::optional<std::string> overbilled;  // the invoice of the overbilled line met
   {
+    qvioReadTransaction reads;
+    const qvioFieldReads only_used(cursor);  // the lines are listed, not written back
     ccProgressDialog progress;
-    open_progress(progress, cursor, activity);
+    const long lines = open_progress(progress, activity, criteria.customer);
+    raw.reserve(static_cast<size_t>(lines));
+    long read_lines = 0;
     arStatusKey last{};
     std::string invoice, draw;
     double invoice_amount = 0;
@@ -290,11 +285,11 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
       }
       line.customer_name = customer_name;
       raw.push_back(std::move(line));
-      progress.RecordRead(activity, AR_DISTRIBUTION_RECORD);
+      progress.Progress(++read_lines);
     }
-    progress.Progress(xio_get_relative_position(activity, AR_DISTRIBUTION_RECORD));
+    progress.Progress(lines);
   }
-  Consolidate(raw);
+  Consolidate(std::move(raw));
 
   if (tax_found) {
     items.clear();

@@ -48,9 +48,7 @@ class ItemList {
   // Folds raw items, one per distribution line in key order, into one item per distribution,
   // appended to the list; distributions billed in full, and job distributions while job cost
   // is not interfaced, are left out.
-  void Consolidate(const std::vector<Items>& raw);
-  // The keys, texts, accounts, tax values and selected flag of an item, not its totals.
-  static void CopyItem(const Items& from, Items& to);
+  void Consolidate(std::vector<Items> raw);
 
   std::vector<Items> items;
   bool tax_retainage_tracked = true;

@@ -108,12 +108,19 @@ void Database::take(Database& other) noexcept {
   rollback_hook_ = std::move(other.rollback_hook_);
   other.rollback_hook_ = nullptr;
   for (Scope* s = innermost_; s; s = s->outer_) s->database_ = this;
+  innermost_reads_ = std::exchange(other.innermost_reads_, nullptr);
+  for (Reads* r = innermost_reads_; r; r = r->outer_) r->database_ = this;
+  reading_ = std::exchange(other.reading_, false);
+  transactions_ = other.transactions_;
 }
 
 void Database::close() noexcept {
   // Levels still open outlive their database: they end without touching it.
   for (Scope* s = innermost_; s; s = s->outer_) s->database_ = nullptr;
   innermost_ = nullptr;
+  for (Reads* r = innermost_reads_; r; r = r->outer_) r->database_ = nullptr;
+  innermost_reads_ = nullptr;
+  reading_ = false;
   scope_statements_.clear();
   sqlite3_close_v2(handle_);
   handle_ = nullptr;
@@ -264,10 +271,70 @@ void begin_waiting(sqlite3* handle, int busy_ms, Statement& begin) {
 
 }  // namespace
 
+// --- Read levels --------------------------------------------------------------------------------
+
+void Database::begin_reading() {
+  if (reading_ || !innermost_reads_ || innermost_ || in_transaction()) return;
+  run_scope_statement("BEGIN");
+  reading_ = true;
+  ++transactions_;
+}
+
+void Database::end_reading() noexcept {
+  if (!reading_) return;
+  reading_ = false;
+  X_DEBUG_CHECK(sqlite3_txn_state(handle_, nullptr) != SQLITE_TXN_WRITE,
+                "a write inside a read transaction, outside a Scope level and a Writing guard");
+  if (!in_transaction()) return;
+  exec_quietly(handle_, "COMMIT");
+  if (in_transaction()) exec_quietly(handle_, "ROLLBACK");
+}
+
+void Database::begin_writing() {
+  end_reading();
+  try {
+    X_DEBUG_CHECK(!in_transaction(), "a transaction begun outside a Scope");
+    begin_waiting(handle_, busy_ms_, scope_statement("BEGIN IMMEDIATE"));
+  } catch (...) {
+    begin_reading();
+    throw;
+  }
+  ++transactions_;
+}
+
+Reads::Reads(Database& database) : database_(&database), outer_(database.innermost_reads_) {
+  database.innermost_reads_ = this;
+  try {
+    database.begin_reading();
+  } catch (...) {
+    database.innermost_reads_ = outer_;
+    throw;
+  }
+}
+
+Reads::~Reads() {
+  if (!database_) return;
+  X_DEBUG_CHECK(database_->innermost_reads_ == this, "read levels end in the reverse order of beginning");
+  database_->innermost_reads_ = outer_;
+  if (!outer_) database_->end_reading();
+}
+
+Writing::Writing(Database& database) : database_(database), paused_(database.reading()) { database.end_reading(); }
+
+Writing::~Writing() {
+  if (!paused_) return;
+  try {
+    database_.begin_reading();
+  } catch (const std::exception&) {
+    // The reads that follow run each in a transaction of its own, as outside a read level.
+  }
+}
+
+// --- Scope ------------------------------------------------------------------------------------
+
 Scope::Scope(Database& database) : database_(&database), outer_(database.innermost_), level_(database.depth() + 1) {
   if (level_ == 1) {
-    X_DEBUG_CHECK(!database.in_transaction(), "a transaction begun outside a Scope");
-    begin_waiting(database.handle(), database.busy_ms_, database.scope_statement("BEGIN IMMEDIATE"));
+    database.begin_writing();
   } else {
     if (!database.in_transaction()) throw Error(SQLITE_ABORT, "the transaction was undone after a failure");
     database.run_scope_statement("SAVEPOINT " + savepoint(level_));
@@ -302,6 +369,7 @@ void Scope::commit() {
   if (!database.in_transaction()) throw Error(SQLITE_ABORT, "the transaction was undone after a failure");
   database.run_scope_statement(level_ == 1 ? "COMMIT" : "RELEASE " + savepoint(level_));
   end();
+  if (level_ == 1) database.begin_reading();
 }
 
 void Scope::rollback() {
@@ -324,10 +392,22 @@ void Scope::rollback() {
     return;
   }
   // The outermost level, or any level once the database undid the whole transaction after a
-  // failure: the hook runs in a transaction of its own.
+  // failure: the hook runs in a transaction of its own. Read levels read on when no level is left.
+  struct ReadOn {
+    Database& database;
+    ~ReadOn() {
+      if (database.depth() > 0) return;
+      try {
+        database.begin_reading();
+      } catch (const std::exception&) {
+        // The reads that follow run each in a transaction of its own, as outside a read level.
+      }
+    }
+  } read_on{database};
   if (database.in_transaction()) database.run_scope_statement("ROLLBACK");
   if (!database.rollback_hook_) return;
   begin_waiting(database.handle(), database.busy_ms_, database.scope_statement("BEGIN IMMEDIATE"));
+  ++database.transactions_;
   try {
     database.rollback_hook_();
     database.run_scope_statement("COMMIT");

@@ -25,6 +25,22 @@
 //  - A failure (a full disk) may make SQLite undo the whole transaction. Then no level can commit
 //    (commit throws and leaves the level open), no inner level can begin, and the end of each
 //    level runs the hook in a transaction of its own, as the outermost level's rollback does.
+//
+// Read levels (db::Reads): a task that reads many records reads them inside one read transaction,
+// not one transaction a statement. Their rules:
+//  - Read levels nest per database, counted apart from the Scope levels. While one is open and no
+//    Scope level is, the database is in a read transaction (BEGIN, deferred): every read sees the
+//    database as it was at the first read of that transaction, and not another user's later
+//    commits. Outside every level a statement sees another user's commit at once.
+//  - The outermost Scope level ends the read transaction before it begins its own, and a new read
+//    transaction begins when that level has ended (committed or rolled back) while read levels
+//    are still open: a task that writes between its reads sees its own writes and every commit
+//    made before the write.
+//  - Nothing is written inside a read transaction: a write outside every Scope level while read
+//    levels are open runs in a Writing guard (one statement, its own commit), checked in debug
+//    builds when the read transaction ends.
+//  - snapshot() names the transaction the database is in (read or Scope), 0 outside any: two
+//    reads under one non-zero number saw the same database but for this connection's writes.
 #pragma once
 
 #include <sqlite3.h>
@@ -95,6 +111,7 @@ class Error : public std::runtime_error {
 
 class Database;
 class Scope;
+class Reads;
 
 // A prepared statement. Parameters are numbered from 1, columns from 0.
 class Statement {
@@ -166,12 +183,25 @@ class Database {
 
   // Levels of Scope open on this database, 0 outside a transaction.
   int depth() const;
+  // The transaction the database is in, 0 outside one (see the read levels at the top).
+  uint64_t snapshot() const { return in_transaction() ? transactions_ : 0; }
+  // Whether read levels are open, and whether their read transaction is (no Scope level is).
+  bool has_reads() const { return innermost_reads_ != nullptr; }
+  bool reading() const { return reading_; }
   // Runs after every rollback of a Scope level (see the rules at the top); one hook a database.
   void set_rollback_hook(std::function<void()> hook) { rollback_hook_ = std::move(hook); }
 
  private:
   friend class Scope;
+  friend class Reads;
+  friend class Writing;
   explicit Database(sqlite3* handle) : handle_(handle) {}
+  // The read transaction of the read levels: begun when read levels are open and no transaction
+  // is; ended before a Scope level's transaction or a write outside it.
+  void begin_reading();
+  void end_reading() noexcept;
+  // Begins a transaction (BEGIN IMMEDIATE, waiting for others) and numbers it.
+  void begin_writing();
   void take(Database& other) noexcept;
   void close() noexcept;
   // Runs a statement of the transaction scope (BEGIN, SAVEPOINT, RELEASE, ROLLBACK, COMMIT), prepared
@@ -183,6 +213,9 @@ class Database {
   int busy_ms_ = 0;            // the busy wait set when opened
   Scope* innermost_ = nullptr;  // the open levels, chained outwards
   std::function<void()> rollback_hook_;
+  Reads* innermost_reads_ = nullptr;  // the open read levels, chained outwards
+  bool reading_ = false;               // their read transaction is open
+  uint64_t transactions_ = 0;  // transactions begun; the current one's number is snapshot()
 };
 
 // A level of the one transaction scope (rules at the top of this header): the outermost level
@@ -211,6 +244,35 @@ class Scope {
   Scope* outer_;
   int level_;
   bool open_ = true;
+};
+
+// A read level (rules at the top of this header): the reads inside it, up to the next write of
+// this connection, see one state of the database. A read level of a closed database does nothing.
+class Reads {
+ public:
+  explicit Reads(Database& database);
+  Reads(const Reads&) = delete;
+  Reads& operator=(const Reads&) = delete;
+  ~Reads();
+
+ private:
+  friend class Database;
+  Database* database_;  // null once its database is closed
+  Reads* outer_;
+};
+
+// A write of one statement outside every Scope level: ends the read transaction for the write,
+// which commits on its own, and begins it again after.
+class Writing {
+ public:
+  explicit Writing(Database& database);
+  Writing(const Writing&) = delete;
+  Writing& operator=(const Writing&) = delete;
+  ~Writing();
+
+ private:
+  Database& database_;
+  bool paused_;
 };
 
 inline int Database::depth() const { return innermost_ ? innermost_->level_ : 0; }

@@ -207,6 +207,16 @@ void Engine::end_writes() {
   if (tx_ == Tx::None) end_level(true);
 }
 
+void Engine::begin_reads() {
+  if (read_depth_ == 0) reads_.emplace(*db_);
+  ++read_depth_;
+}
+
+void Engine::end_reads() {
+  if (read_depth_ == 0) return;  // begun with the engine of a company closed since
+  if (--read_depth_ == 0) reads_.reset();
+}
+
 short Engine::check_catalog() {
   if (catalog_status_ >= 0) return catalog_status_;
   try {
@@ -216,6 +226,7 @@ short Engine::check_catalog() {
     present.step();
     // A catalog of an earlier build gains the owners (its locks have no lease) and the notes.
     if (present.column_int(0) < 4) {
+      db::Writing outside_reads(*db_);
       db_->exec(
           "CREATE TABLE IF NOT EXISTS xio_files(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
           " kind TEXT NOT NULL, version INTEGER NOT NULL, dictionary TEXT NOT NULL);"
@@ -261,6 +272,7 @@ OpenFile& Engine::add_file(std::unique_ptr<OpenFile> file) {
 
 void Engine::close_file(OpenFile& file) {
   try {
+    db::Writing outside_reads(*db_);
     release_all_locks(*this, file);
   } catch (const db::Error& error) {
     x_log("XIO", "locks of " + file.name + " not released: " + error.what());

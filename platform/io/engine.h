@@ -16,6 +16,12 @@
 //   Writes(n) -> Writes(n-1)  xio_end_writes, n > 1
 //   Writes(1) -> None         xio_end_writes: commits the group
 //
+// Read levels (xio_start_reads) are counted apart from these states: the outermost takes the
+// database's read level (db::Reads), whose read transaction a level of these states ends first
+// and which begins again once that level has ended. Rows read ahead inside any transaction are
+// served while that transaction lasts (db::Database::snapshot) without asking the data version:
+// no other connection's commit can reach into it. Outside one, each row served asks it.
+//
 // Whoever rolls back a level, the rollback hook the engine registers on the database forgets the
 // ids of records that vanished, makes the lock table hold again exactly the locks the open
 // files hold, and drops every read-ahead.
@@ -65,7 +71,7 @@ struct Position {
   int64_t seq = 0;        // write order of the record read; orders records with equal keys
 };
 
-enum Query { kEqual, kFirst, kLast, kAfter, kBefore, kAtOrAfter, kCountBefore, kQueryCount };
+enum Query { kEqual, kFirst, kLast, kAfter, kBefore, kAtOrAfter, kCountBefore, kCountFrom, kQueryCount };
 
 // A record read from the table, not yet taken into the buffer.
 struct Fetched {
@@ -85,7 +91,8 @@ struct ReadAhead {
   size_t next = 0;   // the next row to serve
   bool forward = true;
   uint64_t changes = 0;      // Engine::changes when read
-  int64_t data_version = 0;  // Engine::data_version when read
+  uint64_t snapshot = 0;     // the transaction read in (db::Database::snapshot), 0 for none
+  int64_t data_version = 0;  // Engine::data_version when read outside a transaction
   int size = 0;              // rows to ask for at the next refill; grows while a scan goes on
   // A scan is the reads of the key from a read that is no next or previous read on. Its first
   // query (the starting read's own, unless it reads by an equal key or locks) reads as many rows
@@ -102,6 +109,16 @@ struct KeyState {
   std::array<db::Statement*, kQueryCount> queries{};  // the engine's, taken on first use
 };
 
+// Where xio_get_relative_position last found a key's position: the records before it, in the
+// file, and passed since they were counted.
+struct PassedRecords {
+  int key = -1;  // index into keys; -1 before the first count
+  Position at;
+  int64_t passed = 0;
+  int64_t total = 0;
+  int64_t moved = 0;
+};
+
 struct RecordState {
   const Layout* layout = nullptr;
   std::string table;
@@ -109,6 +126,11 @@ struct RecordState {
   int64_t current = 0;  // id of the record last read or written, 0 for none
   int last_key = 0;     // index into keys of the key read last
   std::vector<KeyState> keys;
+  PassedRecords passed;
+  // The fields reads fill (xio_read_fields), in the layout's order with every key's fields; empty
+  // for all. partial: the record in hand was read so, and is not written back.
+  std::vector<int> read_fields;
+  bool partial = false;
   db::Statement *insert = nullptr, *update = nullptr, *remove = nullptr, *by_id = nullptr, *count = nullptr;
 };
 
@@ -143,6 +165,7 @@ struct SavedRecord {
   int64_t current = 0;
   int last_key = 0;
   std::vector<Position> positions;
+  bool partial = false;
 };
 
 struct Prenamed {
@@ -185,6 +208,9 @@ class Engine {
   void end_data(bool keep);  // Data -> None: commits when keep, else rolls back
   void begin_writes();       // None -> Writes(1), Writes(n) -> Writes(n+1)
   void end_writes();         // Writes(n) -> Writes(n-1) or None
+  // Read levels (xio_start_reads): the outermost takes the database's read level (db::Reads).
+  void begin_reads();
+  void end_reads();
 
   std::vector<std::unique_ptr<OpenFile>> files;  // by number - 1
   std::map<short, SavedRecord> saved;
@@ -207,6 +233,8 @@ class Engine {
   Tx tx_ = Tx::None;
   int write_depth_ = 0;
   std::optional<db::Scope> scope_;  // the level of Data or Writes
+  int read_depth_ = 0;              // xio_start_reads calls not yet ended
+  std::optional<db::Reads> reads_;  // the database's read level while read_depth_ > 0
   short catalog_status_ = -1;
   std::map<std::string, db::Statement, std::less<>> statements_;
   db::Statement data_version_;
@@ -268,8 +296,10 @@ short with_file(short number, bool write, Body&& body) {
   // A failure (a full disk) can make the database undo a whole transaction. Until its levels
   // end, no write may go on outside it, where their rollback could not undo it.
   if (write && engine->db().depth() > 0 && !engine->db().in_transaction()) return note(engine, file, XIO_ERROR, write);
+  std::optional<db::Writing> outside_reads;
   short status;
   try {
+    if (write) outside_reads.emplace(engine->db());
     status = body(*engine, *file);
   } catch (const db::Error& error) {
     status = status_of(error, write);

@@ -5,6 +5,13 @@
 //
 // Every call answers a short status, 0 for success (see the XIO_ constants). The engine is used
 // from one thread.
+//
+// What a read sees: outside every transaction, each read sees every commit made before it, this
+// process's and another's (a record read ahead is checked against the database's data version
+// before it is served). Inside a read transaction (xio_start_reads, qvioReadTransaction) the reads
+// see the company as it was at its first read, and their own process's writes: another process's
+// commit shows from this process's next write on, or once the read transaction has ended. A task
+// that reads many records reads them in one, so that a read costs what a query does.
 #pragma once
 
 #include <filesystem>
@@ -157,6 +164,11 @@ short xio_rd_gt(short file, short record_type, short key, short lock);        //
 short xio_rd_first(short file, short record_type, short key, short lock);     // 9 when none
 short xio_rd_next(short file, short record_type, short key, short lock);      // 10 at the end
 short xio_rd_previous(short file, short record_type, short key, short lock);  // 10 at the start
+// Reads of a task that uses a few fields of many records: the reads of the record type that
+// follow fill only these fields (numbers as xio_num gives) and every key's, the others empty,
+// until the next call; count 0 reads whole records again. A record read so is not rewritten
+// (xio_rep_record answers 16): a task that writes records back reads them whole.
+short xio_read_fields(short file, short record_type, const short* fields, short count);
 // 0 when a record with the buffer's key values exists, else 11; buffer and positions stay.
 short xio_find_record(short file, short record_type, short key);
 
@@ -209,8 +221,13 @@ short xio_save_record(short file, short record_type);
 // locks the saved record again (11 when it is gone). The handle stays until unsaved.
 short xio_restore_record(short file, short handle, short reposition = 1, short lock = 0);
 short xio_unsave_record(short file, short handle);
-// How far through the file the record type's current position is, 0 to 100.
+// How far through the file the record type's current position is, 0 to 100: the file is counted
+// at the first call for a key, then only the records between the positions asked about (the
+// count stays as it was while the reader goes on, other users' writes aside).
 short xio_get_relative_position(short file, short record_type);
+// The records whose first `fields` fields of the key (every field when 0) hold the buffer's
+// values, into *count: a progress bar's count of the range it reads, not of the file.
+short xio_count_key(short file, short record_type, short key, short fields, long* count);
 
 // --- Transactions -------------------------------------------------------------------------
 // One data-file transaction spans every file of the company: the outermost level of the one
@@ -226,6 +243,13 @@ short xio_rollback_transaction();
 // writes); it is not a unit of rollback. Inside a level of other code it does nothing.
 short xio_start_writes(short file);
 short xio_end_writes(short file);
+
+// A read transaction (the reads' rules at the top): the reads until the matching xio_end_reads
+// see one state of the company but for this process's writes. Read transactions nest; the
+// outermost ends the database's read transaction. A write (or a transaction) inside one is
+// written and committed as outside it, and the reads after it see every commit made before it.
+short xio_start_reads();
+short xio_end_reads();
 
 // --- Messages -----------------------------------------------------------------------------
 

@@ -18,6 +18,19 @@ short qvioDataTable::AttachColumn(const char* name, qvData& value) {
   return XIO_OK;
 }
 
+std::vector<short> qvioDataTable::BoundFields() const {
+  std::vector<short> fields;
+  for (const auto& c : columns_) fields.push_back(c.field);
+  return fields;
+}
+
+std::vector<short> qvioCursor::UsedFields() const {
+  std::vector<short> fields = BoundFields();
+  for (const auto* conditions : {&conditions_, &range_})
+    for (const Condition& c : *conditions) fields.push_back(c.field);
+  return fields;
+}
+
 short qvioDataTable::LoadColumns() {
   x_value_def v;
   std::string text;

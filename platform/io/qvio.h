@@ -8,6 +8,21 @@
 #include "platform/base/typed.h"
 #include "platform/io/io.h"
 
+// A read transaction of the engine (xio_start_reads) for the object's life: a task reading many
+// records holds one over its reads, ended on every path.
+class qvioReadTransaction {
+ public:
+  qvioReadTransaction() : status_(xio_start_reads()) {}
+  qvioReadTransaction(const qvioReadTransaction&) = delete;
+  qvioReadTransaction& operator=(const qvioReadTransaction&) = delete;
+  ~qvioReadTransaction() {
+    if (status_ == XIO_OK) xio_end_reads();
+  }
+
+ private:
+  short status_;
+};
+
 // A data file by its number; does not own the file.
 class qvioDataFileReference {
  public:
@@ -87,6 +102,8 @@ class qvioDataTable {
   // outlive the table.
   short AttachColumn(const char* name, qvData& value);
   const qvioDataFileReference& File() const { return file_; }
+  // The field numbers of the bound values.
+  std::vector<short> BoundFields() const;
 
  protected:
   // kind 1 for header n, 2 for record type n (as xio_num takes them).
@@ -160,6 +177,9 @@ class qvioCursor : public qvioDataTable {
   // is no such field.
   short SetRange(const char* name, const qvData& from, const qvData& to);
   void ClearRange() { range_.clear(); }
+  short RecordType() const { return Number(); }
+  // The fields its reads use: the bound values', the conditions' and the range's.
+  std::vector<short> UsedFields() const;
 
  private:
   using Read = short (*)(short, short, short, short);
@@ -181,4 +201,25 @@ class qvioCursor : public qvioDataTable {
   static bool Meets(const Condition& condition, const x_value_def& value);
   std::vector<Condition> conditions_;
   std::vector<Condition> range_;  // from (GreaterOrEqual) and to (LessOrEqual), or empty
+};
+
+// Set reads for the object's life (xio_read_fields): the reads of a record type fill only the
+// fields named, and whole records again once the object is gone. For a task that reads many
+// records and writes none of them back.
+class qvioFieldReads {
+ public:
+  qvioFieldReads(short file, short record_type, const std::vector<short>& fields)
+      : file_(file), type_(record_type), status_(xio_read_fields(file, record_type, fields.data(),
+                                                                  static_cast<short>(fields.size()))) {}
+  // The fields the cursor uses.
+  explicit qvioFieldReads(const qvioCursor& cursor)
+      : qvioFieldReads(cursor.File().FileNumber(), cursor.RecordType(), cursor.UsedFields()) {}
+  qvioFieldReads(const qvioFieldReads&) = delete;
+  qvioFieldReads& operator=(const qvioFieldReads&) = delete;
+  ~qvioFieldReads() {
+    if (status_ == XIO_OK) xio_read_fields(file_, type_, nullptr, 0);
+  }
+
+ private:
+  short file_, type_, status_;
 };

@@ -1,4 +1,5 @@
 // Record buffers, reads by key, writes, locks, headers, saved positions and transactions.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -23,6 +24,14 @@ std::string field_list(const Layout& layout) {
   return s;
 }
 
+// The columns a read of the record type fills: every field, or those xio_read_fields named.
+std::string read_list(const RecordState& r) {
+  if (r.read_fields.empty()) return field_list(*r.layout);
+  std::string s;
+  for (int i : r.read_fields) s += (s.empty() ? "" : ", ") + quoted(r.layout->fields[static_cast<size_t>(i)].name);
+  return s;
+}
+
 std::string parameters(size_t count) {
   std::string s;
   for (size_t i = 1; i <= count; ++i) s += (i == 1 ? "?" : ", ?") + std::to_string(i);
@@ -44,7 +53,7 @@ std::string query_sql(const RecordState& r, const Key& key, Query query) {
   const Layout& l = *r.layout;
   const bool order = !key.unique;
   const size_t n = key.fields.size();
-  const std::string select = "SELECT xio_id, xio_seq, " + field_list(l) + " FROM " + r.table;
+  const std::string select = "SELECT xio_id, xio_seq, " + read_list(r) + " FROM " + r.table;
   const std::string tuple = "(" + key_columns(l, key, "", order) + ")";
   const std::string values = "(" + parameters(n + (order ? 1 : 0)) + ")";
   auto ascending = [&](size_t bound) {
@@ -74,6 +83,13 @@ std::string query_sql(const RecordState& r, const Key& key, Query query) {
       return select + " WHERE (" + key_columns(l, key, "", false) + ") >= (" + parameters(n) + ")" + ascending(n);
     case kCountBefore:
       return "SELECT count(*) FROM " + r.table + " WHERE " + tuple + " < " + values;
+    case kCountFrom: {
+      const size_t k = n + (order ? 1 : 0);
+      std::string upper;
+      for (size_t i = k + 1; i <= 2 * k; ++i) upper += (i == k + 1 ? "?" : ", ?") + std::to_string(i);
+      return "SELECT count(*) FROM " + r.table + " WHERE " + tuple + " >= " + values + " AND " + tuple + " < (" +
+             upper + ")";
+    }
     case kQueryCount:
       break;
   }
@@ -117,16 +133,31 @@ bool take_row(db::Statement& s, int first_column, const Layout& layout, std::vec
   return true;
 }
 
+// The same for a record's read: only the fields named for its reads, the others empty.
+bool take_record(db::Statement& s, int first_column, const RecordState& r, std::vector<Cell>& cells) {
+  if (r.read_fields.empty()) return take_row(s, first_column, *r.layout, cells);
+  cells.resize(r.layout->fields.size());
+  size_t next = 0;  // into read_fields
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (next < r.read_fields.size() && static_cast<size_t>(r.read_fields[next]) == i) {
+      if (!read_cell(s, first_column + static_cast<int>(next++), r.layout->fields[i], cells[i])) return false;
+    } else {
+      cells[i] = Cell{};
+    }
+  }
+  return true;
+}
+
 // Binds key values, taken from a record buffer or from a position, and the write order that
 // follows them in keys allowing equal values; answers the number of parameters bound.
 int bind_key(db::Statement& s, const Layout& layout, const Key& key, const std::vector<Cell>& values, bool buffer,
-             std::optional<int64_t> order) {
+             std::optional<int64_t> order, int after = 0) {
   const size_t n = key.fields.size();
   for (size_t i = 0; i < n; ++i) {
     const size_t field = static_cast<size_t>(key.fields[i]);
-    bind_cell(s, static_cast<int>(i + 1), layout.fields[field], buffer ? values[field] : values[i]);
+    bind_cell(s, after + static_cast<int>(i + 1), layout.fields[field], buffer ? values[field] : values[i]);
   }
-  if (order) s.bind(static_cast<int>(n + 1), *order);
+  if (order) s.bind(after + static_cast<int>(n + 1), *order);
   return static_cast<int>(n) + (order ? 1 : 0);
 }
 
@@ -157,11 +188,12 @@ constexpr int kFirstReadAhead = 8;
 constexpr int kMostReadAhead = 128;
 
 // Whether the next read in the direction may take the next record read ahead: none of them has
-// changed since, here or in another connection. The data version takes a read transaction of
-// its own, about what a query of one row costs: bench_io's scan shows its price.
+// changed since, here or in another connection. Inside the transaction the rows were read in no
+// other connection can have changed them; outside one, the data version tells, at the price of a
+// read transaction of its own (about what a query of one row costs: bench_io's scan shows it).
 bool can_serve(Engine& e, const ReadAhead& ahead, bool forward) {
-  return ahead.next < ahead.count && ahead.forward == forward && ahead.changes == e.changes &&
-         ahead.data_version == e.data_version();
+  if (ahead.next >= ahead.count || ahead.forward != forward || ahead.changes != e.changes) return false;
+  return ahead.snapshot ? ahead.snapshot == e.db().snapshot() : ahead.data_version == e.data_version();
 }
 
 // Takes the next fetched record into the buffer and the key's position onto it.
@@ -182,6 +214,7 @@ short serve(Engine& e, OpenFile& f, RecordState& r, KeyState& k, short lock) {
   if (ahead.taken >= 0) ++ahead.taken;
   std::swap(r.cells, row.cells);
   r.current = row.id;
+  r.partial = !r.read_fields.empty();
   hold(k.position, Position::On, *k.key, r.cells, row.seq);
   return XIO_OK;
 }
@@ -291,7 +324,8 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
   std::optional<db::Scope> scope;
   if (lock) scope.emplace(e.db());
   // Read before the query: a commit of another connection after it drops the rows.
-  if (limit > 1) ahead.data_version = e.data_version();
+  ahead.snapshot = e.db().snapshot();
+  if (!ahead.snapshot && limit > 1) ahead.data_version = e.data_version();
   db::Statement& s = query(e, *r, k, q);
   const int bound = q == kFirst || q == kLast ? 0 : bind_key(s, *r->layout, *key, *values, buffer, order);
   s.bind(bound + 1, limit);
@@ -300,7 +334,7 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
     Fetched& row = ahead.rows[ahead.count++];
     row.id = s.column_int(0);
     row.seq = s.column_int(1);
-    row.whole = take_row(s, 2, *r->layout, row.cells);
+    row.whole = take_record(s, 2, *r, row.cells);
   }
   s.reset();
   ahead.forward = how != Read::Previous;
@@ -549,6 +583,7 @@ short xio_wr_record(short file, short record_type) {
     bind_cells(s, *r->layout, r->cells);
     s.run();
     r->current = e.db().last_insert_rowid();
+    r->partial = false;
     return XIO_OK;
   });
 }
@@ -573,6 +608,11 @@ short change_current(short file, short record_type, Change change) {
 }
 
 short xio_rep_record(short file, short record_type) {
+  Engine* engine = Engine::get();
+  OpenFile* f = engine ? engine->file(file) : nullptr;
+  RecordState* read = f ? f->record(record_type) : nullptr;
+  // A record read in part would lose the fields not read.
+  if (read && read->current && read->partial) return note(engine, f, XIO_NOT_AUTHORIZED, true);
   return change_current(file, record_type, [](Engine& e, RecordState& r) {
     db::Statement& s = prepared(e, r.update, [&] {
       return "UPDATE " + r.table + " SET " + assignments(*r.layout) + " WHERE xio_id = ?" +
@@ -675,6 +715,7 @@ short xio_wr_header(short file, short header) {
 short xio_free_header(short file, short header) {
   return with_file(file, false, [&](Engine& e, OpenFile& f) -> short {
     if (!f.header(header)) return XIO_NO_SUCH_FIELD;
+    db::Writing outside_reads(e.db());
     release_lock(e, f, -header, 0);
     return XIO_OK;
   });
@@ -687,7 +728,7 @@ short xio_save_record(short file, short record_type) {
   with_file(file, false, [&](Engine& e, OpenFile& f) -> short {
     RecordState* r = f.record(record_type);
     if (!r) return XIO_NO_SUCH_FIELD;
-    SavedRecord saved{f.number, record_type, r->cells, r->current, r->last_key, {}};
+    SavedRecord saved{f.number, record_type, r->cells, r->current, r->last_key, {}, r->partial};
     for (const auto& k : r->keys) saved.positions.push_back(k.position);
     do {
       handle = e.last_handle = static_cast<short>(e.last_handle == 32767 ? 1 : e.last_handle + 1);
@@ -713,6 +754,7 @@ short xio_restore_record(short file, short handle, short reposition, short lock)
     }
     r->cells = saved.cells;
     r->current = saved.current;
+    r->partial = saved.partial;
     if (reposition) {
       r->last_key = saved.last_key;
       for (size_t k = 0; k < r->keys.size(); ++k) {
@@ -733,6 +775,33 @@ short xio_unsave_record(short file, short handle) {
   });
 }
 
+namespace {
+
+// The write order a position stands at in a key allowing equal values (a gap stands before
+// every record of its values).
+std::optional<int64_t> order_of(const Key& key, const Position& p) {
+  if (key.unique) return std::nullopt;
+  return p.kind == Position::On ? p.seq : 0;
+}
+
+int64_t count_result(db::Statement& s) {
+  s.step();
+  const int64_t n = s.column_int(0);
+  s.reset();
+  return n;
+}
+
+// Records between two positions of a key: those at or after `from` and before `to` (0 when `to`
+// is not after `from`).
+int64_t count_from(Engine& e, RecordState& r, KeyState& k, const Position& from, const Position& to) {
+  db::Statement& s = query(e, r, k, kCountFrom);
+  const int bound = bind_key(s, *r.layout, *k.key, from.key, false, order_of(*k.key, from));
+  bind_key(s, *r.layout, *k.key, to.key, false, order_of(*k.key, to), bound);
+  return count_result(s);
+}
+
+}  // namespace
+
 short xio_get_relative_position(short file, short record_type) {
   short percent = 0;
   with_file(file, false, [&](Engine& e, OpenFile& f) -> short {
@@ -742,20 +811,76 @@ short xio_get_relative_position(short file, short record_type) {
     const Position& p = k.position;
     if (p.kind == Position::End) percent = 100;
     if (p.kind != Position::On && p.kind != Position::Gap) return XIO_OK;
-    db::Statement& total = prepared(e, r->count, [&] { return "SELECT count(*) FROM " + r->table; });
-    total.step();
-    const int64_t all = total.column_int(0);
-    total.reset();
-    db::Statement& before = query(e, *r, k, kCountBefore);
-    bind_key(before, *r->layout, *k.key, p.key, false,
-             k.key->unique ? std::nullopt : std::optional<int64_t>(p.kind == Position::On ? p.seq : 0));
-    before.step();
-    const int64_t passed = before.column_int(0) + (p.kind == Position::On ? 1 : 0);
-    before.reset();
-    percent = all ? static_cast<short>(std::min<int64_t>(100, passed * 100 / all)) : 0;
+    // Counting the records before the position and in the file grows with the file: it is done
+    // once a key, and once more each time the records passed since add up to the file's count.
+    // In between only the records between the last position asked about and this one are
+    // counted, about as many as the reader read meanwhile.
+    PassedRecords& memo = r->passed;
+    const bool on = p.kind == Position::On;
+    if (memo.key != r->last_key || memo.moved > memo.total) {
+      db::Statement& total = prepared(e, r->count, [&] { return "SELECT count(*) FROM " + r->table; });
+      memo.total = count_result(total);
+      db::Statement& before = query(e, *r, k, kCountBefore);
+      bind_key(before, *r->layout, *k.key, p.key, false, order_of(*k.key, p));
+      memo.passed = count_result(before) + (on ? 1 : 0);
+      memo.moved = 0;
+      memo.key = r->last_key;
+    } else {
+      const int64_t forward = count_from(e, *r, k, memo.at, p) - count_from(e, *r, k, p, memo.at);
+      const int64_t step = forward + (on ? 1 : 0) - (memo.at.kind == Position::On ? 1 : 0);
+      memo.passed = std::max<int64_t>(0, memo.passed + step);
+      memo.moved += std::abs(step);
+    }
+    memo.at = p;
+    percent = memo.total ? static_cast<short>(std::min<int64_t>(100, memo.passed * 100 / memo.total)) : 0;
     return XIO_OK;
   });
   return percent;
+}
+
+short xio_read_fields(short file, short record_type, const short* fields, short count) {
+  return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
+    RecordState* r = f.record(record_type);
+    if (!r || count < 0 || (count > 0 && !fields)) return XIO_NO_SUCH_FIELD;
+    std::vector<int> chosen;
+    for (short n = 0; n < count; ++n) {
+      const auto ref = f.dict->field(fields[n]);
+      if (ref.layout != r->layout) return XIO_NO_SUCH_FIELD;
+      chosen.push_back(ref.index);
+    }
+    if (count > 0)
+      for (const Key& key : r->layout->keys) chosen.insert(chosen.end(), key.fields.begin(), key.fields.end());
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    if (chosen == r->read_fields) return XIO_OK;
+    r->read_fields = std::move(chosen);
+    // The reads' statements name the columns: taken again (the engine keeps each text prepared).
+    for (KeyState& k : r->keys) {
+      k.queries = {};
+      k.ahead.count = k.ahead.next = 0;
+    }
+    return XIO_OK;
+  });
+}
+
+short xio_count_key(short file, short record_type, short key_number, short fields, long* count) {
+  return with_file(file, false, [&](Engine& e, OpenFile& f) -> short {
+    RecordState* r = f.record(record_type);
+    const Key* key = r ? r->layout->key(key_number) : nullptr;
+    if (!key || !count || fields < 0) return XIO_NO_SUCH_FIELD;
+    const size_t n = fields == 0 ? key->fields.size() : std::min(key->fields.size(), static_cast<size_t>(fields));
+    std::string sql = "SELECT count(*) FROM " + r->table;
+    for (size_t i = 0; i < n; ++i)
+      sql += (i ? " AND " : " WHERE ") + quoted(r->layout->fields[static_cast<size_t>(key->fields[i])].name) + " = ?" +
+             std::to_string(i + 1);
+    db::Statement& s = e.statement(sql);
+    for (size_t i = 0; i < n; ++i) {
+      const size_t field = static_cast<size_t>(key->fields[i]);
+      bind_cell(s, static_cast<int>(i + 1), r->layout->fields[field], r->cells[field]);
+    }
+    *count = static_cast<long>(count_result(s));
+    return XIO_OK;
+  });
 }
 
 // --- Transactions -----------------------------------------------------------------------------
@@ -793,6 +918,22 @@ short end_transaction(bool keep) {
 short xio_commit_transaction() { return end_transaction(true); }
 
 short xio_rollback_transaction() { return end_transaction(false); }
+
+short xio_start_reads() {
+  Engine* e = Engine::get();
+  if (!e) return XIO_NO_DRIVE;
+  try {
+    e->begin_reads();
+  } catch (const db::Error& error) {
+    return note(e, nullptr, status_of(error, false), false);
+  }
+  return XIO_OK;
+}
+
+short xio_end_reads() {
+  if (Engine* e = Engine::get()) e->end_reads();
+  return XIO_OK;
+}
 
 // A write group is no write of its own: it is not refused after a failure undid the transaction
 // (its end is how the group ends then) and changes nothing a read-ahead holds.

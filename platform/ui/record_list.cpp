@@ -13,6 +13,7 @@
 #include "platform/base/date.h"
 #include "platform/base/fatal.h"
 #include "platform/io/io.h"
+#include "platform/io/qvio.h"
 #include "platform/text/format.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/message_box.h"
@@ -197,32 +198,39 @@ short xl_list_records(short application_id, short file, short record_type, short
   // The buffer and the key position go back as they were unless a record is picked.
   const short saved = xio_save_record(file, record_type);
   if (saved == 0) return 0;
-  std::vector<x_value_def> start;
-  if (xio_rd_ge(file, record_type, key, 0) == XIO_OK) start = KeyValues(file, record_type, keys);
-
   std::vector<Record> records;
   size_t current = 0;
   bool placed = false;
-  Record previous;  // the last record read, listed or not: ordinals count every record
-  for (short status = xio_rd_first(file, record_type, key, 0); status == XIO_OK;
-       status = xio_rd_next(file, record_type, key, 0)) {
-    Record r;
-    r.key = KeyValues(file, record_type, keys);
-    if (!previous.key.empty() && SameKey(keys, previous.key, r.key)) r.ordinal = previous.ordinal + 1;
-    previous.key = r.key;
-    previous.ordinal = r.ordinal;
-    if (conditions != 0 && !xc_meets_conditions(conditions, file, record_type)) continue;
-    for (const Column& c : columns) {
-      x_value_def v{};
-      xio_get_field(file, record_type, c.field, &v);
-      r.texts.push_back(Shown(file, c.field, c.def, v));
+  {
+    // The records are read in one read transaction, only the fields shown (and the conditions'
+    // when there are conditions: whole); the user's pick is read afresh.
+    qvioReadTransaction reads;
+    std::vector<short> shown;
+    for (const Column& c : columns) shown.push_back(c.field);
+    const qvioFieldReads only_shown(file, record_type, conditions == 0 ? shown : std::vector<short>{});
+    std::vector<x_value_def> start;
+    if (xio_rd_ge(file, record_type, key, 0) == XIO_OK) start = KeyValues(file, record_type, keys);
+    Record previous;  // the last record read, listed or not: ordinals count every record
+    for (short status = xio_rd_first(file, record_type, key, 0); status == XIO_OK;
+         status = xio_rd_next(file, record_type, key, 0)) {
+      Record r;
+      r.key = KeyValues(file, record_type, keys);
+      if (!previous.key.empty() && SameKey(keys, previous.key, r.key)) r.ordinal = previous.ordinal + 1;
+      previous.key = r.key;
+      previous.ordinal = r.ordinal;
+      if (conditions != 0 && !xc_meets_conditions(conditions, file, record_type)) continue;
+      for (const Column& c : columns) {
+        x_value_def v{};
+        xio_get_field(file, record_type, c.field, &v);
+        r.texts.push_back(Shown(file, c.field, c.def, v));
+      }
+      // The first record shown at or after the start: a record the conditions hide is passed over.
+      if (!placed && !start.empty() && CompareKeys(keys, r.key, start) >= 0) {
+        current = records.size();
+        placed = true;
+      }
+      records.push_back(std::move(r));
     }
-    // The first record shown at or after the start: a record the conditions hide is passed over.
-    if (!placed && !start.empty() && CompareKeys(keys, r.key, start) >= 0) {
-      current = records.size();
-      placed = true;
-    }
-    records.push_back(std::move(r));
   }
   if (!placed && !records.empty()) current = records.size() - 1;
 

@@ -1,10 +1,15 @@
 // Invoice numbers: a counter in the settings (SLSTINV), advanced under the settings header's
-// lock. A number at or below the counter is never issued again, and a number that is stored
-// in the activity file is never issued at all.
+// lock, in the caller's transaction when there is one (see move_counter). A number at or below
+// the counter is never issued again, and a number that is stored in the activity file is never
+// issued at all.
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <string>
+#include <thread>
+
+#include "platform/db/company.h"
 
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/messages.h"
@@ -63,20 +68,23 @@ class CurrentActivity {
   short file_ = 0;
 };
 
-// The settings header read with its lock; released unless written. Another user holds the lock
-// only while a counter moves, so a lock held elsewhere is waited for a little.
+// The settings header under its lock, taken inside a transaction level; released unless written.
 class LockedSettings {
  public:
-  explicit LockedSettings(short master) : master_(master), field_(header_field(master, kSettingsHeader, "SLSTINV")) {
-    check(xio_rd_header_waiting(master, kSettingsHeader));
-    locked_ = true;
-  }
+  explicit LockedSettings(short master) : master_(master), field_(header_field(master, kSettingsHeader, "SLSTINV")) {}
   ~LockedSettings() {
     if (locked_) xio_free_header(master_, kSettingsHeader);
   }
   LockedSettings(const LockedSettings&) = delete;
   LockedSettings& operator=(const LockedSettings&) = delete;
 
+  // 0, or 7 while another user holds the lock.
+  short lock() {
+    const short status = xio_rd_header(master_, kSettingsHeader, 1);
+    if (status != XIO_LOCKED) check(status);
+    locked_ = status == XIO_OK;
+    return status;
+  }
   double last() const {
     x_value_def value;
     check(xio_get_field(master_, 0, field_, &value));
@@ -97,6 +105,38 @@ class LockedSettings {
   bool locked_ = false;
 };
 
+// Moves the invoice counter: body reads it and may write it under the settings header's lock, in
+// a level of the one transaction scope. Inside the caller's transaction the counter moves with
+// the caller's writes (an invoice's store) and goes back with their rollback, in the caller's one
+// commit; outside one it takes a transaction of its own, one commit. The lock is taken and
+// released inside the level, so that no other user ever sees it held by a counter. A lock another
+// user holds (a draw or adjustment number moving) is waited for between tries, each level ended
+// before the pause so that the holder can write meanwhile; inside the caller's transaction it is
+// not (the holder waits for that transaction): 7, and the caller's writes go back.
+template <class Body>
+void move_counter(short master, Body&& body) {
+  const bool inside = db::Company::database().depth() > 0;
+  bool moved = false;
+  const auto attempt = [&](std::chrono::milliseconds pause) {
+    {
+      db::Scope writes = sib::begin_writes();
+      {
+        LockedSettings settings(master);
+        moved = settings.lock() == XIO_OK;
+        if (moved) body(settings);
+      }  // the lock is released inside the level
+      sib::keep(writes);
+    }
+    if (moved || inside) return true;
+    std::this_thread::sleep_for(pause);
+    return false;
+  };
+  if (inside)
+    attempt(std::chrono::milliseconds(0));
+  else
+    db::wait_for_others(attempt);
+  if (!moved) throw IoFailure{XIO_LOCKED};
+}
 }  // namespace
 
 }  // namespace arc
@@ -108,11 +148,13 @@ extern "C" short AR_NEXT_INVOICE_ID(short master_file, char* invoice) {
   invoice[0] = '\0';
   const short status = guarded("AR_NEXT_INVOICE_ID", [&]() -> short {
     const CurrentActivity activity;  // opened before the lock: the lock is held only while the counter moves
-    LockedSettings settings(master_file);
-    double next = settings.last() + 1;
-    while (next <= kLargestNumber && activity.used(text_of_number(next))) ++next;
-    if (next > kLargestNumber) throw IoFailure{XIO_BAD_VALUE};
-    settings.write(next);
+    double next = 0;
+    move_counter(master_file, [&](LockedSettings& settings) {
+      next = settings.last() + 1;
+      while (next <= kLargestNumber && activity.used(text_of_number(next))) ++next;
+      if (next > kLargestNumber) throw IoFailure{XIO_BAD_VALUE};
+      settings.write(next);
+    });
     const std::string text = text_of_number(next);
     std::memcpy(invoice, text.c_str(), text.size() + 1);
     return XIO_OK;
@@ -133,8 +175,9 @@ extern "C" short AR_UPDATE_INVOICE_ID(short master_file, const char* invoice) {
   return guarded("AR_UPDATE_INVOICE_ID", [&]() -> short {
     const double typed = number_of(invoice);
     if (typed < 0) return XIO_OK;  // not a number: the counter does not count it
-    LockedSettings settings(master_file);
-    if (typed > settings.last()) settings.write(typed);
+    move_counter(master_file, [&](LockedSettings& settings) {
+      if (typed > settings.last()) settings.write(typed);
+    });
     return XIO_OK;
   });
 }
@@ -144,10 +187,13 @@ extern "C" short AR_ROLLBACK_INVOICE_ID(short master_file, const char* invoice) 
   const short status = guarded("AR_ROLLBACK_INVOICE_ID", [&]() -> short {
     const double issued = number_of(invoice);
     if (issued <= 0) return XIO_NO_RECORD;
-    LockedSettings settings(master_file);
-    if (settings.last() != issued || CurrentActivity().used(invoice)) return XIO_NO_RECORD;
-    settings.write(issued - 1);
-    return XIO_OK;
+    const CurrentActivity activity;
+    bool given_back = false;
+    move_counter(master_file, [&](LockedSettings& settings) {
+      given_back = settings.last() == issued && !activity.used(invoice);
+      if (given_back) settings.write(issued - 1);
+    });
+    return given_back ? XIO_OK : XIO_NO_RECORD;
   });
   return status == XIO_OK ? 0 : 1;
 }

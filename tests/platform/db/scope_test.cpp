@@ -103,6 +103,52 @@ TEST_F(Scopes, ALevelThatOutlivesItsDatabaseEndsWithoutIt) {
   EXPECT_EQ(numbers(), Rows{});
 }
 
+TEST_F(Scopes, ReadLevelsSeeOneStateWhichAScopeLevelEndsAndBeginsAgain) {
+  db::Database other = db::Database::open(folder_ / "test.db");
+  auto add_elsewhere = [&](int n) { other.prepare("INSERT INTO numbers VALUES(?1)").bind(1, n).run(); };
+  add(1);
+  {
+    db::Reads outer(database_);
+    EXPECT_TRUE(database_.reading());
+    const uint64_t snapshot = database_.snapshot();
+    EXPECT_NE(snapshot, 0u);
+    {
+      db::Reads inner(database_);
+      EXPECT_EQ(numbers(), (Rows{1}));
+    }
+    add_elsewhere(2);  // another connection commits while the reads go on
+    EXPECT_EQ(numbers(), (Rows{1}));
+    EXPECT_EQ(database_.snapshot(), snapshot);
+    {
+      db::Writing write(database_);  // one statement, its own commit, seen elsewhere at once
+      add(3);
+    }
+    EXPECT_EQ(other.prepare("SELECT count(*) FROM numbers WHERE n = 3").step(), true);
+    EXPECT_EQ(numbers(), (Rows{1, 2, 3}));
+    {
+      db::Scope level(database_);
+      EXPECT_FALSE(database_.reading());
+      add(4);
+    }  // rolled back; the reads go on in a transaction of their own
+    EXPECT_TRUE(database_.reading());
+    EXPECT_NE(database_.snapshot(), snapshot);
+    add_elsewhere(5);  // before the first read of the new transaction
+    EXPECT_EQ(hook_runs(), (Rows{0}));
+    EXPECT_EQ(numbers(), (Rows{1, 2, 3, 5}));
+    add_elsewhere(6);
+    EXPECT_EQ(numbers(), (Rows{1, 2, 3, 5}));
+  }
+  EXPECT_FALSE(database_.in_transaction());
+  EXPECT_EQ(database_.snapshot(), 0u);
+  EXPECT_EQ(numbers(), (Rows{1, 2, 3, 5, 6}));
+  // A read level that outlives its database ends without it.
+  auto level = std::make_unique<db::Reads>(database_);
+  database_ = db::Database::open(folder_ / "test.db");
+  EXPECT_FALSE(database_.has_reads());
+  level.reset();
+  EXPECT_FALSE(database_.in_transaction());
+}
+
 // Writes down what the database layer tells of a wait, and answers each word of it as told.
 class WaitWatch : public db::WaitObserver {
  public:

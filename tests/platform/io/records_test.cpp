@@ -404,6 +404,60 @@ TEST_F(Records, ScanSeesChangesMadeWhileItRuns) {
   EXPECT_EQ(number(kActivity, "AAMT"), 666);
 }
 
+TEST_F(Records, AReadTransactionSeesOneStateUntilThisProcessWrites) {
+  for (int i = 1; i <= 9; ++i) ASSERT_EQ(activity("B", D(2026, 3, 1), short(i), i * 100), 0);
+  auto next_amount = [this] {
+    EXPECT_EQ(xio_rd_next(file_, kActivity, kByDay, 0), 0);
+    return number(kActivity, "AAMT");
+  };
+  // Another process sets the amount of a sequence; answers its statuses.
+  auto set_elsewhere = [this](short sequence, double amount) {
+    return in_child([=, this](short file) -> std::vector<short> {
+      put(kActivity, "ACUST", "B", file);
+      put(kActivity, "ADATE", D(2026, 3, 1), file);
+      put(kActivity, "ASEQ", sequence, file);
+      const short read_status = xio_rd_record(file, kActivity, 0, 0);
+      put(kActivity, "AAMT", amount, file);
+      return {read_status, xio_rep_record(file, kActivity)};
+    });
+  };
+  ASSERT_EQ(xio_start_reads(), 0);
+  ASSERT_EQ(xio_start_reads(), 0);  // levels nest: the inner one's end leaves the outer one's state
+  ASSERT_EQ(xio_rd_first(file_, kActivity, kByDay, 0), 0);
+  ASSERT_EQ(xio_end_reads(), 0);
+  EXPECT_EQ(next_amount(), 200);
+  ASSERT_EQ(set_elsewhere(3, 333), (std::vector<short>{0, 0}));
+  EXPECT_EQ(next_amount(), 300);  // the state the transaction began with
+  // A write of this process commits on its own; the reads after it see every commit before it.
+  const short second = open("LEDGER.TST");
+  put(kActivity, "ACUST", "B", second);
+  put(kActivity, "ADATE", D(2026, 3, 1), second);
+  put(kActivity, "ASEQ", 5, second);
+  ASSERT_EQ(xio_rd_record(second, kActivity, 0, 0), 0);
+  put(kActivity, "AAMT", 555, second);
+  ASSERT_EQ(xio_rep_record(second, kActivity), 0);
+  ASSERT_EQ(set_elsewhere(4, 444), (std::vector<short>{0, 0}));  // another process sees the write at once
+  EXPECT_EQ(next_amount(), 444);
+  EXPECT_EQ(next_amount(), 555);
+  // A transaction inside it begins and commits as outside one.
+  ASSERT_EQ(xio_start_transaction(), 0);
+  put(kActivity, "ASEQ", 7, second);
+  ASSERT_EQ(xio_rd_record(second, kActivity, 0, 1), 0);
+  put(kActivity, "AAMT", 777, second);
+  ASSERT_EQ(xio_rep_record(second, kActivity), 0);
+  ASSERT_EQ(xio_commit_transaction(), 0);
+  ASSERT_EQ(set_elsewhere(6, 666), (std::vector<short>{0, 0}));
+  EXPECT_EQ(next_amount(), 666);  // the first read after the commit begins the state seen next
+  ASSERT_EQ(set_elsewhere(8, 888), (std::vector<short>{0, 0}));
+  EXPECT_EQ(next_amount(), 777);
+  EXPECT_EQ(next_amount(), 800);
+  ASSERT_EQ(xio_end_reads(), 0);
+  // Outside it every read sees another process's commit at once, rows read ahead inside it too.
+  ASSERT_EQ(set_elsewhere(9, 999), (std::vector<short>{0, 0}));
+  EXPECT_EQ(next_amount(), 999);
+  EXPECT_EQ(xio_rd_next(file_, kActivity, kByDay, 0), XIO_END);
+}
+
 TEST_F(Records, RelativePositionRunsFromStartToEnd) {
   EXPECT_EQ(xio_get_relative_position(file_, kActivity), 0);
   for (int i = 1; i <= 4; ++i) ASSERT_EQ(activity("B", D(2026, 3, 1), short(i), i), 0);
@@ -412,6 +466,68 @@ TEST_F(Records, RelativePositionRunsFromStartToEnd) {
     seen.push_back(xio_get_relative_position(file_, kActivity));
   seen.push_back(xio_get_relative_position(file_, kActivity));
   EXPECT_EQ(seen, (std::vector<short>{25, 50, 75, 100, 100}));
+  // Counted once, then followed from position to position, backwards and by keyed reads too.
+  seen.clear();
+  for (short s = xio_rd_previous(file_, kActivity, kByDay, 0); s == 0; s = xio_rd_previous(file_, kActivity, kByDay, 0))
+    seen.push_back(xio_get_relative_position(file_, kActivity));
+  seek("B", D(2026, 3, 1));
+  ASSERT_EQ(xio_rd_ge(file_, kActivity, kByDay, 0), 0);
+  seen.push_back(xio_get_relative_position(file_, kActivity));
+  seek("C", D(2026, 1, 1));
+  ASSERT_EQ(xio_rd_ge(file_, kActivity, kByDay, 0), XIO_END);
+  seen.push_back(xio_get_relative_position(file_, kActivity));
+  seek("A", D(2026, 1, 1));
+  ASSERT_EQ(xio_rd_record(file_, kActivity, kByDay, 0), XIO_NO_RECORD);  // a gap before every record
+  seen.push_back(xio_get_relative_position(file_, kActivity));
+  EXPECT_EQ(seen, (std::vector<short>{100, 75, 50, 25, 25, 100, 0}));
+}
+
+TEST_F(Records, SetReadsFillTheNamedFieldsAndKeysAndAreNotWrittenBack) {
+  ASSERT_EQ(customer("C1", "First", 100), 0);
+  ASSERT_EQ(customer("C2", "Second", 200), 0);
+  const short balance = xio_num(file_, 2, kCustomer, "CBAL");
+  ASSERT_EQ(xio_read_fields(file_, kCustomer, &balance, 1), 0);
+  std::vector<std::string> seen;
+  for (short s = xio_rd_first(file_, kCustomer, 0, 0); s == 0; s = xio_rd_next(file_, kCustomer, 0, 0))
+    seen.push_back(text(kCustomer, "CUST") + "/" + text(kCustomer, "CNAME") + "/" +
+                   std::to_string(number(kCustomer, "CBAL")) + "/" + std::to_string(number(kCustomer, "CRATE")));
+  // Every key's fields come along (the name is a key's too); the others are empty.
+  EXPECT_EQ(seen, (std::vector<std::string>{"C1/First/100.000000/0.000000", "C2/Second/200.000000/0.000000"}));
+  put(kCustomer, "CUST", "C1");
+  ASSERT_EQ(xio_rd_record(file_, kCustomer, 0, 0), 0);
+  EXPECT_EQ(number(kCustomer, "CRATE"), 0);
+  put(kCustomer, "CBAL", 999);
+  EXPECT_EQ(xio_rep_record(file_, kCustomer), XIO_NOT_AUTHORIZED);  // would lose the fields not read
+  // A record of another type, or a field of another record, is refused; whole records again after 0.
+  const short amount = xio_num(file_, 2, kActivity, "AAMT");
+  EXPECT_EQ(xio_read_fields(file_, kCustomer, &amount, 1), XIO_NO_SUCH_FIELD);
+  EXPECT_EQ(xio_read_fields(file_, 9, &balance, 1), XIO_NO_SUCH_FIELD);
+  ASSERT_EQ(xio_read_fields(file_, kCustomer, nullptr, 0), 0);
+  put(kCustomer, "CUST", "C2");
+  ASSERT_EQ(xio_rd_record(file_, kCustomer, 0, 0), 0);
+  put(kCustomer, "CBAL", 250);
+  EXPECT_EQ(xio_rep_record(file_, kCustomer), 0);
+  ASSERT_EQ(xio_rd_record(file_, kCustomer, 0, 0), 0);
+  EXPECT_EQ(number(kCustomer, "CBAL"), 250);
+  EXPECT_EQ(text(kCustomer, "CNAME"), "Second");
+}
+
+TEST_F(Records, KeyRangesAreCountedByTheirLeadingFields) {
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(activity("B", D(2026, 3, short(i)), short(i), i), 0);
+  ASSERT_EQ(activity("C", D(2026, 3, 1), 1, 1), 0);
+  struct Case {
+    const char* customer;
+    short fields;
+    long count;
+  };
+  for (const Case& c : {Case{"B", 1, 3}, Case{"B", 0, 1}, Case{"B", 9, 1}, Case{"C", 1, 1}, Case{"A", 1, 0}}) {
+    seek(c.customer, D(2026, 3, 1));
+    long count = -1;
+    EXPECT_EQ(xio_count_key(file_, kActivity, kByDay, c.fields, &count), 0);
+    EXPECT_EQ(count, c.count) << c.customer << " " << c.fields;
+  }
+  long count = 0;
+  EXPECT_EQ(xio_count_key(file_, kActivity, 9, 1, &count), XIO_NO_SUCH_FIELD);
 }
 
 }  // namespace
