@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <QChar>
 #include <QString>
 
 #include <deque>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/ui/model.h"
 
@@ -96,6 +98,17 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   void Place(WindowView& view);
   void PlaceFileDialog(WindowView& view, const ui::Window& window);
   void CommitEdits();
+  // The window whose buttons and close a window's go by: an entry window's button panel for its
+  // grids; any other window itself.
+  static short TaskOwner(short window);
+  // The button of a window or of another window of its task window with the access key
+  // (window, button); {0, 0} none.
+  std::pair<short, short> ButtonForKey(const WindowView& view, QChar letter) const;
+  // The line of a list or combo that what was typed into it so far, this letter last, picks (0
+  // none: the user hears a beep).
+  short MatchTyped(short window, const ui::Field& field, QChar typed);
+  // Drops the list of a combo down (F4, Alt+Down).
+  void ShowChoices(QWidget* under, short window, const ui::Field& field);
   void TakeScreenshot(const QString& path);
 
   std::unique_ptr<MainWindow> main_;
@@ -108,6 +121,14 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   bool quitting_ = false;
   short quit_target_ = 0;
   bool wait_cursor_ = false;
+  bool by_mouse_ = false;  // the user's last action was a click
+  struct {
+    short window = 0, field = 0;
+  } entered_;  // the field the cursor was shown in last
+  struct {
+    short window = 0, field = 0;
+    QString text;
+  } typed_;  // what was typed into a list or combo since the cursor entered it
   std::unique_ptr<QProgressDialog> progress_;
 };
 

@@ -163,6 +163,17 @@ void GridTable::PlaceEditor(const ui::Window& window) {
   editor_->show();
 }
 
+bool GridTable::RevertEdit() {
+  if (!edited_ || editor_field_ == 0) return false;
+  edited_ = false;
+  const ui::Window* window = ui::FindWindow(window_);
+  const ui::Field* field = window ? window->FindField(editor_field_) : nullptr;
+  const QSignalBlocker block(editor_);
+  editor_->setText(field ? Q(field->shown) : QString());
+  editor_->selectAll();
+  return true;
+}
+
 QLineEdit* GridTable::Editor() const { return editor_field_ ? editor_ : nullptr; }
 
 std::optional<ui::InputEvent> GridTable::TakeEdit() {

@@ -625,6 +625,19 @@ std::optional<ui::InputEvent> PanelView::TakeEdit() {
   return std::nullopt;
 }
 
+bool PanelView::RevertEdit() {
+  if (table_ && table_->RevertEdit()) return true;
+  const ui::Window* window = ui::FindWindow(handle_);
+  for (auto& [number, slot] : slots_) {
+    if (!slot.edited) continue;
+    slot.edited = false;
+    if (const ui::Field* field = window ? window->FindField(number) : nullptr) ShowField(*window, *field);
+    if (auto* edit = qobject_cast<QLineEdit*>(slot.editor)) edit->selectAll();
+    return true;
+  }
+  return false;
+}
+
 QString PanelView::StatusText() const { return status_->isVisible() ? status_->text() : QString(); }
 
 // --- MessageBoxView -----------------------------------------------------------------------

@@ -46,6 +46,9 @@ class WindowView : public QWidget {
   virtual short FieldOf(const QWidget* /*widget*/) const { return 0; }
   // Text typed into a field and not yet handed to the model, as the Type event it is.
   virtual std::optional<ui::InputEvent> TakeEdit() { return std::nullopt; }
+  // Shows the model's value again over what was typed into a field (Escape); false when nothing
+  // was typed.
+  virtual bool RevertEdit() { return false; }
   // The button with an access key (0 none).
   short ButtonForKey(QChar key) const;
 
@@ -78,6 +81,7 @@ class PanelView : public WindowView {
   QWidget* FieldWidget(short field) const override;
   short FieldOf(const QWidget* widget) const override;
   std::optional<ui::InputEvent> TakeEdit() override;
+  bool RevertEdit() override;
   QString StatusText() const;
 
  private:
