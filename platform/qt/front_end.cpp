@@ -13,6 +13,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTableWidget>
 #include <QUrl>
@@ -23,6 +24,7 @@
 #include "platform/grid/grid.h"
 #include "platform/qt/dialog_view.h"
 #include "platform/qt/dm_view.h"
+#include "platform/qt/entry_body.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/painted.h"
 #include "platform/qt/panel_view.h"
@@ -159,10 +161,21 @@ void FrontEnd::WindowOpened(const ui::Window& window) {
 
 void FrontEnd::WindowClosed(short window) {
   setup_bodies_.erase(window);
+  entry_bodies_.erase(window);
   auto it = views_.find(window);
   if (it == views_.end()) return;
   WindowView* view = it->second;
   views_.erase(it);
+  // Windows still open inside the frame that goes with this one leave it first: they are
+  // placed again on their own.
+  if (view->frame && !view->embedded)
+    for (auto& [handle, other] : views_)
+      if (other->frame == view->frame) {
+        other->hide();
+        other->setParent(nullptr);
+        other->frame = nullptr;
+        other->embedded = false;
+      }
   DeleteView(view);
 }
 
@@ -316,6 +329,10 @@ void FrontEnd::Place(WindowView& view) {
     dialog->setVisible(!window->def.hidden);
     return;
   }
+  if (const short owner = TaskOwner(view.Handle()); owner != view.Handle() || LeadsEntry(owner)) {
+    PlaceInEntry(view, owner);
+    return;
+  }
   // A page of a record-setup window shows under its key panel, in the key panel's task window.
   if (window->setup_key) {
     WindowView* key = View(window->setup_key);
@@ -352,12 +369,97 @@ void FrontEnd::Place(WindowView& view) {
   sub->setVisible(!window->def.hidden);
 }
 
+bool FrontEnd::LeadsEntry(short window) {
+  for (short handle : ui::OpenWindows())
+    if (handle != window && TaskOwner(handle) == window) return true;
+  return false;
+}
+
+// The windows of an entry window make one task window: its button panel and grids in an
+// entry body. A lead placed alone before its grids were made moves into the body.
+void FrontEnd::PlaceInEntry(WindowView& view, short owner) {
+  auto body = entry_bodies_.find(owner);
+  if (body == entry_bodies_.end()) {
+    auto* sub = new TaskFrame(*this, owner);
+    sub->setWindowIcon(sub->style()->standardIcon(QStyle::SP_FileIcon));
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    body = entry_bodies_.emplace(owner, new EntryBody(sub)).first;
+    sub->setWidget(body->second);
+    main_->Area()->addSubWindow(sub);
+    QPoint place;
+    if (WindowView* lead = View(owner); lead && lead != &view) {
+      if (auto* alone = qobject_cast<QMdiSubWindow*>(lead->frame)) {
+        place = alone->pos();
+        alone->setWidget(nullptr);
+        lead->frame = nullptr;
+        delete alone;
+      }
+      if (!lead->frame) JoinEntry(*lead, owner);
+    }
+    if (const ui::Window* window = ui::FindWindow(owner); window && place.isNull()) {
+      const Cell cell = GridCell();
+      place = QPoint(std::max(0, window->def.column - 1) * cell.width, std::max(0, window->def.row - 1) * cell.height);
+    }
+    sub->move(place);
+  }
+  JoinEntry(view, owner);
+  view.frame->show();
+  unfitted_.insert(view.frame);
+}
+
+void FrontEnd::JoinEntry(WindowView& view, short owner) {
+  EntryBody* body = entry_bodies_.at(owner);
+  const short handle = view.Handle();
+  if (const short grid = xg_grid_of_window(handle)) {
+    if (auto* panel = dynamic_cast<PanelView*>(&view)) panel->SetFlush();
+    // The grids stand as the windows of their first column do on the screen, top to bottom.
+    const short header = xg_header_window(grid);
+    const ui::Window* first = ui::FindWindow(header ? header : xg_grid_window(grid));
+    body->AddGrid(view, first ? first->def.row * 1000 + first->def.column : grid,
+                  header == handle && xg_grid_window(grid) != handle);
+  } else {
+    body->SetPanel(view);
+  }
+  view.frame = body->parentWidget();
+  view.embedded = handle != owner;
+  if (const ui::Window* window = ui::FindWindow(handle)) {
+    view.Update(*window);
+    view.setVisible(!window->def.hidden);
+  }
+}
+
+void FrontEnd::Refit(QWidget& frame) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(&frame);
+  if (!sub || !dynamic_cast<EntryBody*>(sub->widget())) {
+    frame.adjustSize();
+    return;
+  }
+  // As large as its parts, as far as the document area has room; the parts scroll in the rest.
+  QSize room = main_->Area()->viewport()->size();
+  if (!main_->isVisible() && QGuiApplication::primaryScreen())
+    room = QGuiApplication::primaryScreen()->availableGeometry().size();
+  sub->layout()->activate();
+  const QSize size = sub->sizeHint().boundedTo(room);
+  sub->resize(size);
+  const QPoint inside(std::clamp(sub->x(), 0, std::max(0, room.width() - size.width())),
+                      std::clamp(sub->y(), 0, std::max(0, room.height() - size.height())));
+  sub->move(inside);
+  sub->layout()->activate();
+  static_cast<EntryBody*>(sub->widget())->Balance();
+}
+
 // Shows where input goes now: new windows placed, the input window in front, Qt's focus where
 // the model's cursor is.
 void FrontEnd::Present() {
   presenting_ = true;
   for (auto& [handle, view] : views_)
     if (!view->frame) Place(*view);
+  // Entry windows that took new parts take their size once the parts laid themselves out.
+  if (!unfitted_.empty()) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget* frame : unfitted_) Refit(*frame);
+    unfitted_.clear();
+  }
   const short input = ui::InputWindow();
   WindowView* view = View(input);
   const ui::Window* window = ui::FindWindow(input);
@@ -372,6 +474,9 @@ void FrontEnd::Present() {
     // Qt's file dialog keeps its own focus: the model's window is hidden inside it.
     QWidget* target = window->file_dialog ? nullptr : view->FocusTarget(*window);
     if (target && !target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
+    // The cursor's field scrolls into sight in the parts of an entry window that scroll.
+    for (QWidget* part = target ? target->parentWidget() : nullptr; part && part != view->frame; part = part->parentWidget())
+      if (auto* scroll = qobject_cast<QScrollArea*>(part)) scroll->ensureWidgetVisible(target, 4, 0);
     // A field entered by the keyboard has its text selected, so that typing replaces it, as in
     // a spreadsheet; a click leaves the cursor where it was clicked.
     if (entered_.window != input || entered_.field != window->active_field) {

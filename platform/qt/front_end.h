@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -89,6 +90,9 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   QWidget* Frame(short window) const;
   // Qt's file dialog that shows a file dialog of the model (xw_file_dialog); null for other windows.
   QFileDialog* FileDialog(short window) const;
+  // A frame takes the size of what it shows, an entry window's as far as the document area has
+  // room.
+  void Refit(QWidget& frame);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,6 +101,10 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   void Present();
   void Place(WindowView& view);
   void PlaceFileDialog(WindowView& view, const ui::Window& window);
+  // Whether other windows go with the window in its task window (an entry window's grids).
+  static bool LeadsEntry(short window);
+  void PlaceInEntry(WindowView& view, short owner);
+  void JoinEntry(WindowView& view, short owner);
   void CommitEdits();
   // The window whose buttons and close a window's go by: an entry window's button panel for its
   // grids; any other window itself.
@@ -114,6 +122,8 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   std::unique_ptr<MainWindow> main_;
   std::map<short, WindowView*> views_;  // owned by their frames
   std::map<short, class SetupBody*> setup_bodies_;  // of record-setup windows, by key panel
+  std::map<short, class EntryBody*> entry_bodies_;  // of entry windows, by the window they go by
+  std::set<QWidget*> unfitted_;  // entry windows' frames that took new parts
   std::deque<ui::InputEvent> queue_;
   std::function<void()> idle_;
   bool ended_ = false;

@@ -78,8 +78,11 @@ void GridTable::Update(const ui::Window& window) {
     if (xg_column_window(grid_, c) == window_) columns_.push_back(c);
   setColumnCount(static_cast<int>(columns_.size()));
   setRowCount(d.visible_rows);
+  // The line marks show once, left of the frozen columns, when the grid has them.
+  const short header_window = xg_header_window(grid_);
+  verticalHeader()->setVisible(header_window == 0 || header_window == window_);
   QStringList headings;
-  int width = verticalHeader()->width() + 2 * frameWidth();
+  int width = (verticalHeader()->isVisibleTo(this) ? verticalHeader()->width() : 0) + 2 * frameWidth();
   short heading_lines = 0;
   for (size_t i = 0; i < columns_.size(); ++i) {
     xg_column_def c{};

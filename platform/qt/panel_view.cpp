@@ -439,7 +439,7 @@ void PanelView::UpdateButtons(const ui::Window& window) {
     bar_->updateGeometry();
     layout()->invalidate();
     layout()->activate();
-    frame->adjustSize();
+    front_.Refit(*frame);
   }
 }
 
@@ -542,7 +542,14 @@ void PanelView::UpdateTable(const ui::Window& window) {
   const ui::Field* first = nullptr;
   for (const auto& [number, field] : window.fields)
     if (table_->Holds(number) && (!first || field.def.column < first->def.column)) first = &field;
-  table_->move(kMargin + (first ? first->def.column - 1 : 0) * cell_.width, kMargin);
+  if (flush_) table_->move(0, 0);
+  else table_->move(kMargin + (first ? first->def.column - 1 : 0) * cell_.width, kMargin);
+}
+
+void PanelView::SetFlush() {
+  flush_ = true;
+  layout()->setContentsMargins(0, 0, 0, 0);
+  if (const ui::Window* window = ui::FindWindow(handle_)) Update(*window);
 }
 
 void PanelView::Update(const ui::Window& window) {
@@ -550,9 +557,10 @@ void PanelView::Update(const ui::Window& window) {
   // Scrolling windows show the cells from their origin on; a grid scrolls its lines itself.
   const int origin_x = table_ ? 0 : std::max<short>(0, window.def.origin_column - 1) * cell_.width;
   const int origin_y = table_ ? 0 : std::max<short>(0, window.def.origin_row - 1) * cell_.height;
-  const int table_width = table_ ? table_->x() + table_->width() + kMargin : 0;
-  const int table_height = table_ ? table_->y() + table_->height() + kMargin : 0;
-  sheet_->setFixedSize(std::max(table_width, 2 * kMargin + window.def.width * cell_.width + kEditorExtra - origin_x),
+  const int table_width = table_ ? table_->x() + table_->width() + (flush_ ? 0 : kMargin) : 0;
+  const int table_height = table_ ? table_->y() + table_->height() + (flush_ ? 0 : kMargin) : 0;
+  if (flush_ && table_) sheet_->setFixedSize(table_width, table_height);
+  else sheet_->setFixedSize(std::max(table_width, 2 * kMargin + window.def.width * cell_.width + kEditorExtra - origin_x),
                        std::max(table_height, 2 * kMargin + window.def.height * cell_.height - origin_y));
   for (auto it = slots_.begin(); it != slots_.end();) {
     if (window.fields.count(it->first) && !(table_ && table_->Holds(it->first))) {

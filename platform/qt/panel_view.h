@@ -83,6 +83,9 @@ class PanelView : public WindowView {
   std::optional<ui::InputEvent> TakeEdit() override;
   bool RevertEdit() override;
   QString StatusText() const;
+  // A grid window drawn as part of one table with the other windows of its grid: the table
+  // without the margin of a window around it.
+  void SetFlush();
 
  private:
   struct Slot {
@@ -113,6 +116,7 @@ class PanelView : public WindowView {
   std::vector<QLabel*> icons_;
   std::vector<QWidget*> drawings_;
   GridTable* table_ = nullptr;  // the grid's cells, when the window shows a grid
+  bool flush_ = false;
 };
 
 // A message box: icon, text and the buttons of its type.

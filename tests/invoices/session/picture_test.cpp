@@ -46,7 +46,7 @@ TEST_F(InvoiceWindowPicture, TheEntryWindowShowsTheBatchsInvoicesAboveTheirDistr
   entered->Free();
 
   front_ = std::make_unique<qtui::FrontEnd>();
-  front_->Main().resize(1900, 560);
+  front_->Main().resize(1280, 800);
   front_->Main().show();
   short window = 0;
   Drive({
