@@ -366,6 +366,7 @@ void FrontEnd::Place(WindowView& view) {
     const Cell cell = GridCell();
     sub->move(std::max(0, window->def.column - 1) * cell.width, std::max(0, window->def.row - 1) * cell.height);
   }
+  KeepInside(*sub);
   sub->setVisible(!window->def.hidden);
 }
 
@@ -428,6 +429,18 @@ void FrontEnd::JoinEntry(WindowView& view, short owner) {
   }
 }
 
+QSize FrontEnd::Room() const {
+  if (!main_->isVisible() && QGuiApplication::primaryScreen())
+    return QGuiApplication::primaryScreen()->availableGeometry().size();
+  return main_->Area()->viewport()->size();
+}
+
+void FrontEnd::KeepInside(QMdiSubWindow& sub) const {
+  const QSize room = Room();
+  sub.move(std::clamp(sub.x(), 0, std::max(0, room.width() - sub.width())),
+           std::clamp(sub.y(), 0, std::max(0, room.height() - sub.height())));
+}
+
 void FrontEnd::Refit(QWidget& frame) {
   auto* sub = qobject_cast<QMdiSubWindow*>(&frame);
   if (!sub || !dynamic_cast<EntryBody*>(sub->widget())) {
@@ -435,15 +448,9 @@ void FrontEnd::Refit(QWidget& frame) {
     return;
   }
   // As large as its parts, as far as the document area has room; the parts scroll in the rest.
-  QSize room = main_->Area()->viewport()->size();
-  if (!main_->isVisible() && QGuiApplication::primaryScreen())
-    room = QGuiApplication::primaryScreen()->availableGeometry().size();
   sub->layout()->activate();
-  const QSize size = sub->sizeHint().boundedTo(room);
-  sub->resize(size);
-  const QPoint inside(std::clamp(sub->x(), 0, std::max(0, room.width() - size.width())),
-                      std::clamp(sub->y(), 0, std::max(0, room.height() - size.height())));
-  sub->move(inside);
+  sub->resize(sub->sizeHint().boundedTo(Room()));
+  KeepInside(*sub);
   sub->layout()->activate();
   static_cast<EntryBody*>(sub->widget())->Balance();
 }

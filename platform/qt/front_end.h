@@ -22,6 +22,7 @@
 #include "platform/ui/model.h"
 
 class QFileDialog;
+class QMdiSubWindow;
 class QWidget;
 class QProgressDialog;
 class QPushButton;
@@ -105,6 +106,10 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   static bool LeadsEntry(short window);
   void PlaceInEntry(WindowView& view, short owner);
   void JoinEntry(WindowView& view, short owner);
+  // The room of the document area (the screen's while the main window is not shown).
+  QSize Room() const;
+  // A task window placed partly outside the document area moves in, as far as it fits.
+  void KeepInside(QMdiSubWindow& sub) const;
   void CommitEdits();
   // The window whose buttons and close a window's go by: an entry window's button panel for its
   // grids; any other window itself.

@@ -29,7 +29,7 @@ class AdjustInvoicePicture : public AdjustInvoiceCompany {
   }
   void ShowFrontEnd() {
     front_ = std::make_unique<qtui::FrontEnd>();
-    front_->Main().resize(1700, 800);
+    front_->Main().resize(1280, 800);
     front_->Main().show();
   }
   void Act(ui::InputEvent::Kind kind, short window, short field, short number) {

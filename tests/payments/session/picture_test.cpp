@@ -78,7 +78,7 @@ TEST_F(PaymentWindowPicture, TheDepositWindowOpensFirstAndTheGridsShowTheEntered
   LoadModules();
   SetViewColumns({"PCUST", "PAYMENT", "PAMT", "PREF", "TINV", "TCA"}, AR_PAYMENT_VIEW);
   front_ = std::make_unique<qtui::FrontEnd>();
-  front_->Main().resize(1900, 800);
+  front_->Main().resize(1280, 800);
   front_->Main().show();
   using Kind = ui::InputEvent::Kind;
   std::string first_active;

@@ -42,7 +42,7 @@ class RetainagePictures : public proctest::ProcessingCompany {
   }
   void StartFrontEnd() {
     front_ = std::make_unique<qtui::FrontEnd>();
-    front_->Main().resize(1200, 760);
+    front_->Main().resize(1280, 800);
     front_->Main().show();
   }
   void Act(Kind kind, short field, short number, const std::string& text = "") {
