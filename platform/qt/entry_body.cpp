@@ -119,7 +119,8 @@ QSize EntryBody::sizeHint() const {
 
 void EntryBody::Balance() {
   const int room = width() - sides_->handleWidth();  // the splitter fills the body
-  const int panel = std::min(panel_->sizeHint().width(), room / 2);
+  // The panel with the buttons whole; the grids scroll in what is left, down to a few columns.
+  const int panel = std::min(panel_->sizeHint().width(), room - std::min(room / 3, 240));
   sides_->setSizes({room - panel, panel});
   QList<int> heights;
   for (int i = 0; i < grids_->count(); ++i) heights << grids_->widget(i)->sizeHint().height();

@@ -499,8 +499,16 @@ void PanelView::UpdateDrawings(const ui::Window& window) {
     } else {
       box = new QGroupBox(QString::fromStdString(b.caption), sheet_);
     }
-    box->setGeometry(kMargin + (b.left - 2) * cell_.width / 2, kMargin + (b.top - 2) * cell_.height / 2,
-                     (b.right - b.left) * cell_.width / 2, (b.bottom - b.top) * cell_.height / 2);
+    QRect area(kMargin + (b.left - 2) * cell_.width / 2, kMargin + (b.top - 2) * cell_.height / 2,
+               (b.right - b.left) * cell_.width / 2, (b.bottom - b.top) * cell_.height / 2);
+    // The box grows round the controls that start inside it: drawn from the font, they may be
+    // wider than the cells the box was measured in.
+    const QRect measured = area;
+    for (const auto& [number, slot] : slots_)
+      for (QWidget* control : {static_cast<QWidget*>(slot.label), slot.editor})
+        if (!control->isHidden() && measured.contains(control->geometry().topLeft()))
+          area = area.united(control->geometry().adjusted(0, 0, cell_.width, cell_.height / 4));
+    box->setGeometry(area);
     box->lower();
     box->show();
     drawings_.push_back(box);
@@ -586,9 +594,16 @@ void PanelView::Update(const ui::Window& window) {
     const ui::Field* field = window.FindField(number);
     slot.label->setVisible(field && !slot.label->text().isEmpty() && !field->def.label_hidden && !field->def.hidden);
   }
-  UpdateButtons(window);
   UpdateIcons(window);
   UpdateDrawings(window);
+  // The sheet grows to hold every control drawn from the font's measures.
+  QRect used;
+  for (QWidget* child : sheet_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->isHidden() && child->parentWidget() == sheet_) used |= child->geometry();
+  if (!used.isNull())
+    sheet_->setFixedSize(std::max(sheet_->width(), used.right() + 1 + (flush_ ? 0 : kMargin)),
+                         std::max(sheet_->height(), used.bottom() + 1 + (flush_ ? 0 : kMargin)));
+  UpdateButtons(window);
   status_->setText(Q(window.status));
   status_->setVisible(!window.status.empty());
   if (frame && !embedded) frame->setWindowTitle(Q(window.title));
