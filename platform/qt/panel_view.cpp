@@ -300,7 +300,7 @@ void PanelView::Layout(Slot& slot, const ui::Field& field, bool active) {
     case XW_TEXT:
     case XW_LIST: height = lines * cell_.height - 4; break;
     case XW_CHOICE: width += 24; break;  // the drop-down arrow
-    case XW_CHECK: width = std::max(width, 22); break;
+    case XW_CHECK: width = slot.editor->sizeHint().width(); break;  // the box alone: its label stands apart
     default: break;
   }
   // A list's lines start in the field's first cell: the list's frame and padding stand left of it.

@@ -15,6 +15,7 @@
 #include "platform/qt/main_window.h"
 #include "tests/invoices/session/session_company.h"
 #include "tests/support/drive_front_end.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/offscreen_qt.h"
 
 namespace sessiontest {
@@ -77,6 +78,7 @@ TEST_F(InvoiceWindowPicture, TheEntryWindowShowsTheBatchsInvoicesAboveTheirDistr
       [&] {
         ASSERT_TRUE(Task().IsActive());
         QCoreApplication::processEvents();
+        EXPECT_THAT(testsupport::LayoutFaultsOfShownWindows(), ::testing::IsEmpty());
         const QPixmap picture = front_->Main().grab();
         std::filesystem::create_directories(AR_SCREENSHOT_DIR);
         EXPECT_TRUE(picture.save(QStringLiteral(AR_SCREENSHOT_DIR "/invoice_entry.png"), "PNG"));
