@@ -299,7 +299,6 @@ void PanelView::Layout(Slot& slot, const ui::Field& field, bool active) {
   switch (d.type) {
     case XW_TEXT:
     case XW_LIST: height = lines * cell_.height - 4; break;
-    case XW_CHOICE: width += 24; break;  // the drop-down arrow
     case XW_CHECK: width = slot.editor->sizeHint().width(); break;  // the box alone: its label stands apart
     default: break;
   }
@@ -310,8 +309,12 @@ void PanelView::Layout(Slot& slot, const ui::Field& field, bool active) {
 
   const QString label = QString::fromUtf8(d.label);
   slot.label->setText(label);
-  slot.label->setGeometry(kMargin + (d.label_column - 1) * cell_.width, kMargin + (d.label_row - 1) * cell_.height,
-                          std::max(slot.label->sizeHint().width(), 1), cell_.height);
+  QRect label_place(kMargin + (d.label_column - 1) * cell_.width, kMargin + (d.label_row - 1) * cell_.height,
+                    std::max(slot.label->sizeHint().width(), 1), cell_.height);
+  // A label longer than the room before its field ends where the field begins.
+  if (d.label_row == d.row && d.label_column < d.column && label_place.right() + 4 >= x)
+    label_place.moveRight(std::max(x - 5, kMargin + label_place.width() - 1));
+  slot.label->setGeometry(label_place);
   slot.label->setVisible(!label.isEmpty() && !d.label_hidden && !d.hidden);
   slot.label->setEnabled(!d.disabled);
 
@@ -560,8 +563,44 @@ void PanelView::SetFlush() {
   if (const ui::Window* window = ui::FindWindow(handle_)) Update(*window);
 }
 
+int PanelView::FittingCellWidth(const ui::Window& window) const {
+  const int base = GridCell().width;
+  // Lists line their characters up under headings written in cells: the cells stay the font's.
+  if (table_ || !window.placed_texts.empty()) return base;
+  // What stands on each row from its first cell: a label (its text's width) or a field (its
+  // cells and the editor's frame).
+  struct Item {
+    short column, cells;
+    int pixels;
+  };
+  std::map<short, std::vector<Item>> rows;
+  const QFontMetrics metrics = fontMetrics();
+  const int check = style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6;
+  for (const auto& [number, field] : window.fields) {
+    const xw_field_def& d = field.def;
+    if (d.hidden) continue;
+    if (d.type == XW_LIST) return base;
+    const int extra = d.type == XW_CHECK ? check : kEditorExtra;
+    rows[d.row].push_back({d.column, static_cast<short>(d.type == XW_CHECK ? 0 : d.width), extra});
+    const QString label = QString::fromUtf8(d.label);
+    if (!label.isEmpty() && !d.label_hidden) rows[d.label_row].push_back({d.label_column, 0, metrics.horizontalAdvance(label)});
+  }
+  // Each item ends a little before the next one on its row begins.
+  double width = base;
+  for (auto& [row, items] : rows) {
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.column < b.column; });
+    for (size_t i = 0; i + 1 < items.size(); ++i) {
+      const int room = items[i + 1].column - items[i].column - items[i].cells;
+      if (room > 0) width = std::max(width, (items[i].pixels + 4.0) / room);
+    }
+  }
+  // A layout that would grow past twice its cells is not helped by wider cells.
+  return std::min(static_cast<int>(std::ceil(width)), 2 * base);
+}
+
 void PanelView::Update(const ui::Window& window) {
   UpdateTable(window);
+  cell_.width = FittingCellWidth(window);
   // Scrolling windows show the cells from their origin on; a grid scrolls its lines itself.
   const int origin_x = table_ ? 0 : std::max<short>(0, window.def.origin_column - 1) * cell_.width;
   const int origin_y = table_ ? 0 : std::max<short>(0, window.def.origin_row - 1) * cell_.height;

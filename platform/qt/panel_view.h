@@ -98,6 +98,9 @@ class PanelView : public WindowView {
   Slot& SlotFor(const ui::Field& field);
   void Layout(Slot& slot, const ui::Field& field, bool active);
   void UpdateTable(const ui::Window& window);
+  // The width of a cell that lets every label and field of a row stand apart: the fixed font's
+  // character, wider where a label in the proportional font needs more than its cells.
+  int FittingCellWidth(const ui::Window& window) const;
   void UpdateButtons(const ui::Window& window);
   // Lays the bar's buttons out in rows no wider than the sheet, in their order: a long row of
   // buttons wraps instead of making the window wider than its fields.
