@@ -148,6 +148,9 @@ FrontEnd::~FrontEnd() {
 void FrontEnd::WindowOpened(const ui::Window& window) {
   if (window.kind == ui::WindowKind::MessageBox) {
     if (main_) main_->ShowBehindBox();
+    // A box of a run that shows its progress (its result, a question) stands alone: the
+    // progress dialog gives way until the run shows progress again.
+    if (progress_) progress_->hide();
     views_[window.handle] = new MessageBoxView(*this, window);
   } else if (const qvDialogResource* dialog = qv_dialog_of_window(window.handle)) {
     // A dialog of a dialog resource: its controls at their dialog-unit places.

@@ -880,6 +880,22 @@ TEST_F(QtFrontEndTest, TheProgressDialogShowsTheStepAndCancelsTheRun) {
   EXPECT_EQ(front_->ProgressDialog(), nullptr);
 }
 
+// The box a run shows its result in stands alone: the progress dialog gives way to it.
+TEST_F(QtFrontEndTest, TheProgressDialogGivesWayToTheBoxOfTheResult) {
+  ui::ShowProgress({"Create Released Transactions", "Invoice 1001", 100});
+  ASSERT_NE(front_->ProgressDialog(), nullptr);
+  Drive({
+      [&] { front_->Main().MenuAction(3)->trigger(); },
+      [&] {
+        ASSERT_NE(Box(), nullptr);
+        EXPECT_TRUE(Box()->frame->isVisible());
+        EXPECT_FALSE(front_->ProgressDialog()->isVisible());
+        QTest::keyClick(Box()->FocusTarget(*ui::FindWindow(ui::InputWindow())), Qt::Key_Return);
+      },
+  });
+  ui::EndProgress();
+}
+
 }  // namespace
 
 namespace {
