@@ -476,6 +476,12 @@ short zg_process_key(short grid, zg_control_block* cb, short field, short type, 
     return 1;
   }
   if (type != XW_EVENT_KEY || answer == 0) return 1;
+  if (id == XW_KEY_LIST) {
+    // The column's list: the cursor stays on its cell, which takes the value chosen.
+    Call(cb, ZG_LIST);
+    Settle(grid, cb, d.edit_row, d.edit_column, false);
+    return 1;
+  }
   short column = d.edit_column;
   SetBusy(grid, 1);
   const bool moved_line = MoveByKey(grid, cb, id, &column);

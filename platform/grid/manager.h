@@ -48,6 +48,7 @@
 //                              to with RestorePosition, LoadRow
 //   a cell left                FieldExit(column, how) (how 3: the user changed it); 0 keeps the
 //                              cursor and nothing moves
+//   the list key (F4)          FieldExit of the cell, then List; the cursor stays on the cell
 //   a row deleted              DeleteRow; when it answers 1 the line goes and the next row (or the
 //                              entry line) takes its place
 //
@@ -102,7 +103,7 @@ enum zg_callback_slot : short {
   ZG_NOTE_ENTRY_IS_ROW = 9,  // (entry): the entry uses the row's own attachments
   ZG_NOTE_ENTRY_CHECK = 10,  // (entry): 0 when the entry may be chosen now, 1 when not
   ZG_LAST_ROW = 11,          // (): to the last row; 0 when there is none
-  ZG_LIST = 12,              // (): the list of the current column
+  ZG_LIST = 12,              // (): the list of the current column (the list key, F4)
   ZG_LOAD_ROW = 13,          // (): load the row just positioned on
   ZG_HAS_PENDING_LINE = 14,  // (): an unsaved entry line was left and can be returned to
   ZG_NEXT_ROW = 15,          // (): to the next row; 0 when there is none

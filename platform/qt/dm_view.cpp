@@ -194,7 +194,11 @@ void NotebookView::SyncTable(Page& page) {
   for (size_t t = 0; t < drawn.size(); ++t) {
     const qvdmGridWnd::Column& column = grid.Columns()[static_cast<size_t>(drawn[t])];
     table->setHorizontalHeaderItem(static_cast<int>(t), new QTableWidgetItem(Text(column.attribs.title)));
-    table->setColumnWidth(static_cast<int>(t), units.X(column.attribs.width));
+    // At least as wide as its heading, which is never cut.
+    QFont heading_font = table->horizontalHeader()->font();
+    heading_font.setBold(true);
+    const int heading = QFontMetrics(heading_font).horizontalAdvance(Text(column.attribs.title)) + 16;
+    table->setColumnWidth(static_cast<int>(t), std::max(units.X(column.attribs.width), heading));
     const bool check = column.control->kind() == qvdmControl::Kind::CheckBox;
     for (size_t r = 0; r < rows.size(); ++r) {
       const std::string& text = rows[r][static_cast<size_t>(drawn[t])];

@@ -5,11 +5,15 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QMenu>
 #include <QMdiArea>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTableWidget>
 #include <QUrl>
@@ -17,8 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/grid/grid.h"
 #include "platform/qt/dialog_view.h"
 #include "platform/qt/dm_view.h"
+#include "platform/qt/entry_body.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/painted.h"
 #include "platform/qt/panel_view.h"
@@ -47,7 +53,9 @@ short KeyCode(const QKeyEvent& key) {
     case Qt::Key_Enter: return XW_KEY_ENTER;
     case Qt::Key_Escape: return XW_KEY_ESCAPE;
     case Qt::Key_Up: return ctrl ? XW_KEY_CTRL_UP : XW_KEY_UP;
-    case Qt::Key_Down: return ctrl ? XW_KEY_CTRL_DOWN : XW_KEY_DOWN;
+    case Qt::Key_Down:
+      if (key.modifiers() & Qt::AltModifier) return XW_KEY_LIST;  // Alt+Down drops the list down, as F4
+      return ctrl ? XW_KEY_CTRL_DOWN : XW_KEY_DOWN;
     case Qt::Key_Left: return XW_KEY_LEFT;
     case Qt::Key_Right: return XW_KEY_RIGHT;
     case Qt::Key_Home: return XW_KEY_HOME;
@@ -69,17 +77,17 @@ bool EditsText(short type) {
   return type == XW_ALPHA || type == XW_TEXT || type == XW_NUMBER || type == XW_MONEY || type == XW_DATE;
 }
 
-// The next line of a list or item of a combo that starts with a letter, after the current one.
-short LineStarting(const ui::Field& field, QChar letter) {
+// The line of a list or item of a combo whose text starts with what was typed (case ignored),
+// looking from line `from` on and round (0: none).
+short LineStarting(const ui::Field& field, const QString& typed, int from) {
   std::vector<std::string> texts;
   if (field.def.type == XW_CHOICE) texts = field.choices;
   else for (const ui::ListLine& line : field.lines) texts.push_back(line.text);
   const int count = static_cast<int>(texts.size());
-  const int current = static_cast<int>(field.value.number);
-  for (int step = 1; step <= count; ++step) {
-    const int line = (current - 1 + step) % count;
-    const QString text = Q(texts[static_cast<size_t>(line)]).trimmed();
-    if (!text.isEmpty() && text.at(0).toLower() == letter.toLower()) return static_cast<short>(line + 1);
+  for (int step = 0; step < count; ++step) {
+    const int line = (std::max(from, 1) - 1 + step) % count;
+    if (Q(texts[static_cast<size_t>(line)]).trimmed().startsWith(typed, Qt::CaseInsensitive))
+      return static_cast<short>(line + 1);
   }
   return 0;
 }
@@ -140,6 +148,9 @@ FrontEnd::~FrontEnd() {
 void FrontEnd::WindowOpened(const ui::Window& window) {
   if (window.kind == ui::WindowKind::MessageBox) {
     if (main_) main_->ShowBehindBox();
+    // A box of a run that shows its progress (its result, a question) stands alone: the
+    // progress dialog gives way until the run shows progress again.
+    if (progress_) progress_->hide();
     views_[window.handle] = new MessageBoxView(*this, window);
   } else if (const qvDialogResource* dialog = qv_dialog_of_window(window.handle)) {
     // A dialog of a dialog resource: its controls at their dialog-unit places.
@@ -153,10 +164,21 @@ void FrontEnd::WindowOpened(const ui::Window& window) {
 
 void FrontEnd::WindowClosed(short window) {
   setup_bodies_.erase(window);
+  entry_bodies_.erase(window);
   auto it = views_.find(window);
   if (it == views_.end()) return;
   WindowView* view = it->second;
   views_.erase(it);
+  // Windows still open inside the frame that goes with this one leave it first: they are
+  // placed again on their own.
+  if (view->frame && !view->embedded)
+    for (auto& [handle, other] : views_)
+      if (other->frame == view->frame) {
+        other->hide();
+        other->setParent(nullptr);
+        other->frame = nullptr;
+        other->embedded = false;
+      }
   DeleteView(view);
 }
 
@@ -310,6 +332,10 @@ void FrontEnd::Place(WindowView& view) {
     dialog->setVisible(!window->def.hidden);
     return;
   }
+  if (const short owner = TaskOwner(view.Handle()); owner != view.Handle() || LeadsEntry(owner)) {
+    PlaceInEntry(view, owner);
+    return;
+  }
   // A page of a record-setup window shows under its key panel, in the key panel's task window.
   if (window->setup_key) {
     WindowView* key = View(window->setup_key);
@@ -343,7 +369,93 @@ void FrontEnd::Place(WindowView& view) {
     const Cell cell = GridCell();
     sub->move(std::max(0, window->def.column - 1) * cell.width, std::max(0, window->def.row - 1) * cell.height);
   }
+  KeepInside(*sub);
   sub->setVisible(!window->def.hidden);
+}
+
+bool FrontEnd::LeadsEntry(short window) {
+  for (short handle : ui::OpenWindows())
+    if (handle != window && TaskOwner(handle) == window) return true;
+  return false;
+}
+
+// The windows of an entry window make one task window: its button panel and grids in an
+// entry body. A lead placed alone before its grids were made moves into the body.
+void FrontEnd::PlaceInEntry(WindowView& view, short owner) {
+  auto body = entry_bodies_.find(owner);
+  if (body == entry_bodies_.end()) {
+    auto* sub = new TaskFrame(*this, owner);
+    sub->setWindowIcon(sub->style()->standardIcon(QStyle::SP_FileIcon));
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    body = entry_bodies_.emplace(owner, new EntryBody(sub)).first;
+    sub->setWidget(body->second);
+    main_->Area()->addSubWindow(sub);
+    QPoint place;
+    if (WindowView* lead = View(owner); lead && lead != &view) {
+      if (auto* alone = qobject_cast<QMdiSubWindow*>(lead->frame)) {
+        place = alone->pos();
+        alone->setWidget(nullptr);
+        lead->frame = nullptr;
+        delete alone;
+      }
+      if (!lead->frame) JoinEntry(*lead, owner);
+    }
+    if (const ui::Window* window = ui::FindWindow(owner); window && place.isNull()) {
+      const Cell cell = GridCell();
+      place = QPoint(std::max(0, window->def.column - 1) * cell.width, std::max(0, window->def.row - 1) * cell.height);
+    }
+    sub->move(place);
+  }
+  JoinEntry(view, owner);
+  view.frame->show();
+  unfitted_.insert(view.frame);
+}
+
+void FrontEnd::JoinEntry(WindowView& view, short owner) {
+  EntryBody* body = entry_bodies_.at(owner);
+  const short handle = view.Handle();
+  if (const short grid = xg_grid_of_window(handle)) {
+    if (auto* panel = dynamic_cast<PanelView*>(&view)) panel->SetFlush();
+    // The grids stand as the windows of their first column do on the screen, top to bottom.
+    const short header = xg_header_window(grid);
+    const ui::Window* first = ui::FindWindow(header ? header : xg_grid_window(grid));
+    body->AddGrid(view, first ? first->def.row * 1000 + first->def.column : grid,
+                  header == handle && xg_grid_window(grid) != handle);
+  } else {
+    body->SetPanel(view);
+  }
+  view.frame = body->parentWidget();
+  view.embedded = handle != owner;
+  if (const ui::Window* window = ui::FindWindow(handle)) {
+    view.Update(*window);
+    view.setVisible(!window->def.hidden);
+  }
+}
+
+QSize FrontEnd::Room() const {
+  if (!main_->isVisible() && QGuiApplication::primaryScreen())
+    return QGuiApplication::primaryScreen()->availableGeometry().size();
+  return main_->Area()->viewport()->size();
+}
+
+void FrontEnd::KeepInside(QMdiSubWindow& sub) const {
+  const QSize room = Room();
+  sub.move(std::clamp(sub.x(), 0, std::max(0, room.width() - sub.width())),
+           std::clamp(sub.y(), 0, std::max(0, room.height() - sub.height())));
+}
+
+void FrontEnd::Refit(QWidget& frame) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(&frame);
+  if (!sub || !dynamic_cast<EntryBody*>(sub->widget())) {
+    frame.adjustSize();
+    return;
+  }
+  // As large as its parts, as far as the document area has room; the parts scroll in the rest.
+  sub->layout()->activate();
+  sub->resize(sub->sizeHint().boundedTo(Room()));
+  KeepInside(*sub);
+  sub->layout()->activate();
+  static_cast<EntryBody*>(sub->widget())->Balance();
 }
 
 // Shows where input goes now: new windows placed, the input window in front, Qt's focus where
@@ -352,6 +464,12 @@ void FrontEnd::Present() {
   presenting_ = true;
   for (auto& [handle, view] : views_)
     if (!view->frame) Place(*view);
+  // Entry windows that took new parts take their size once the parts laid themselves out.
+  if (!unfitted_.empty()) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget* frame : unfitted_) Refit(*frame);
+    unfitted_.clear();
+  }
   const short input = ui::InputWindow();
   WindowView* view = View(input);
   const ui::Window* window = ui::FindWindow(input);
@@ -364,8 +482,18 @@ void FrontEnd::Present() {
       view->frame->activateWindow();
     }
     // Qt's file dialog keeps its own focus: the model's window is hidden inside it.
-    if (QWidget* target = window->file_dialog ? nullptr : view->FocusTarget(*window); target && !target->hasFocus())
-      target->setFocus(Qt::OtherFocusReason);
+    QWidget* target = window->file_dialog ? nullptr : view->FocusTarget(*window);
+    if (target && !target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
+    // The cursor's field scrolls into sight in the parts of an entry window that scroll.
+    for (QWidget* part = target ? target->parentWidget() : nullptr; part && part != view->frame; part = part->parentWidget())
+      if (auto* scroll = qobject_cast<QScrollArea*>(part)) scroll->ensureWidgetVisible(target, 4, 0);
+    // A field entered by the keyboard has its text selected, so that typing replaces it, as in
+    // a spreadsheet; a click leaves the cursor where it was clicked.
+    if (entered_.window != input || entered_.field != window->active_field) {
+      entered_ = {input, window->active_field};
+      typed_ = {};
+      if (auto* edit = qobject_cast<QLineEdit*>(target); edit && !by_mouse_) edit->selectAll();
+    }
   }
   presenting_ = false;
 }
@@ -454,6 +582,62 @@ void FrontEnd::Refused(const ui::InputEvent& event, const std::string& reason) {
     if (WindowView* view = View(handle)) view->Update(*window);
 }
 
+short FrontEnd::TaskOwner(short window) {
+  const short grid = xg_grid_of_window(window);
+  if (!grid) return window;
+  const short buttons = xg_button_window(grid);
+  return buttons ? buttons : xg_grid_window(grid);
+}
+
+std::pair<short, short> FrontEnd::ButtonForKey(const WindowView& view, QChar letter) const {
+  if (const short button = view.ButtonForKey(letter)) return {view.Handle(), button};
+  const short owner = TaskOwner(view.Handle());
+  for (short handle : ui::OpenWindows()) {
+    if (handle == view.Handle() || TaskOwner(handle) != owner) continue;
+    if (WindowView* other = View(handle))
+      if (const short button = other->ButtonForKey(letter)) return {handle, button};
+  }
+  return {0, 0};
+}
+
+short FrontEnd::MatchTyped(short window, const ui::Field& field, QChar typed) {
+  if (typed_.window != window || typed_.field != field.def.number) typed_ = {window, field.def.number, {}};
+  const int current = static_cast<int>(field.value.number);
+  // What was typed so far, one more letter: the current line while it still matches.
+  if (const short line = typed_.text.isEmpty() ? 0 : LineStarting(field, typed_.text + typed, current)) {
+    typed_.text += typed;
+    return line;
+  }
+  // A first letter, or nothing starts so: the letter starts over, on the next line it begins
+  // (the same letter again steps through the lines that begin with it).
+  if (const short line = LineStarting(field, QString(typed), current + 1)) {
+    typed_.text = typed;
+    return line;
+  }
+  QApplication::beep();
+  return 0;
+}
+
+void FrontEnd::ShowChoices(QWidget* under, short window, const ui::Field& field) {
+  if (auto* combo = qobject_cast<QComboBox*>(under)) {
+    combo->showPopup();
+    return;
+  }
+  // A cell of a grid: its items in a menu under it, without a parent so that its keys stay its own.
+  auto* menu = new QMenu;
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setFont(under->font());
+  for (size_t i = 0; i < field.choices.size(); ++i) {
+    QAction* item = menu->addAction(Q(field.choices[i]));
+    const auto line = static_cast<short>(i + 1);
+    connect(item, &QAction::triggered, this, [this, window, number = field.def.number, line] {
+      Act(Event(Kind::Select, window, number, line));
+    });
+    if (line == static_cast<short>(field.value.number)) menu->setActiveAction(item);
+  }
+  menu->popup(under->mapToGlobal(QPoint(0, under->height())));
+}
+
 bool FrontEnd::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::MouseButtonPress) return false;
@@ -465,6 +649,7 @@ bool FrontEnd::eventFilter(QObject* watched, QEvent* event) {
   if (!window) return type != QEvent::MouseButtonPress;
 
   if (type == QEvent::MouseButtonPress) {
+    by_mouse_ = true;
     // A click into a field moves the model's cursor there; the widget goes on as usual.
     const short field = view->FieldOf(widget);
     const ui::Field* f = field ? window->FindField(field) : nullptr;
@@ -474,6 +659,10 @@ bool FrontEnd::eventFilter(QObject* watched, QEvent* event) {
   }
 
   const auto& key = *static_cast<QKeyEvent*>(event);
+  // What a key does beside the model's events happens on its press, not on the shortcut check
+  // that comes first.
+  const bool press = type == QEvent::KeyPress;
+  if (press) by_mouse_ = false;
   // On a notebook's table Space is the table's (a key on the focused row), and so are the line
   // keys, which move its row.
   const bool line_key = key.key() == Qt::Key_Up || key.key() == Qt::Key_Down || key.key() == Qt::Key_Home ||
@@ -507,14 +696,30 @@ bool FrontEnd::eventFilter(QObject* watched, QEvent* event) {
     const short field = view->FieldOf(widget);
     const ui::Field* f = field ? window->FindField(field) : nullptr;
     const short field_type = f ? f->def.type : 0;
+    const bool choice = field_type == XW_LIST || field_type == XW_CHOICE;
+    auto* line_edit = qobject_cast<QLineEdit*>(widget);
     if (alt && !letter.isNull()) {
-      // A button's access key; any other goes to the menu bar.
-      if (const short button = view->ButtonForKey(letter)) actions.push_back(Event(Kind::Button, handle, 0, button));
+      // A button's access key, of this window or another of its task window; any other key goes
+      // to the menu bar.
+      if (const auto [owner, button] = ButtonForKey(*view, letter); button) actions.push_back(Event(Kind::Button, owner, 0, button));
       else take = false;
     } else if (ui::ReadOf(handle) == ui::Read::Key) {
       // A key read takes every key as it comes.
       if (code) actions.push_back(Event(Kind::Key, handle, 0, code));
       else if (Printable(key)) actions.push_back(Event(Kind::Char, handle, 0, 0, key.text().left(1).toStdString()));
+    } else if (code == XW_KEY_ESCAPE && press && view->RevertEdit()) {
+      // Escape first takes back what was typed into the field.
+    } else if (code == XW_KEY_ESCAPE && TaskOwner(handle) != handle) {
+      // A grid of an entry window: Escape closes the entry window, as its frame's close does.
+      actions.push_back(Event(Kind::Close, TaskOwner(handle)));
+    } else if (key.key() == Qt::Key_F2 && line_edit && !line_edit->isReadOnly() && !choice) {
+      // Edits in place: the text stays, the cursor at its end.
+      if (press) {
+        line_edit->deselect();
+        line_edit->end(false);
+      }
+    } else if (code == XW_KEY_LIST && field_type == XW_CHOICE) {
+      if (press) ShowChoices(widget, handle, *f);
     } else if (code) {
       const bool local = (EditsText(field_type) && (code == XW_KEY_LEFT || code == XW_KEY_RIGHT || code == XW_KEY_HOME ||
                                                     code == XW_KEY_END)) ||
@@ -524,8 +729,12 @@ bool FrontEnd::eventFilter(QObject* watched, QEvent* event) {
       else actions.push_back(Event(Kind::Key, handle, 0, code));
     } else if (field_type == XW_LIST && key.key() == Qt::Key_Space) {
       actions.push_back(Event(Kind::Toggle, handle, field, 0));
-    } else if ((field_type == XW_LIST || field_type == XW_CHOICE) && Printable(key)) {
-      if (const short line = LineStarting(*f, key.text().at(0))) actions.push_back(Event(Kind::Select, handle, field, line));
+    } else if (choice && (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete)) {
+      if (press && typed_.field == field && typed_.window == handle) typed_.text.chop(1);
+    } else if (choice && Printable(key)) {
+      if (const short line = press ? MatchTyped(handle, *f, key.text().at(0)) : 0;
+          line && line != static_cast<short>(f->value.number))
+        actions.push_back(Event(Kind::Select, handle, field, line));
     } else if (field_type == 0 && Printable(key)) {
       // Nothing to type into.
     } else {

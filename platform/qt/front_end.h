@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <QChar>
 #include <QString>
 
 #include <deque>
@@ -14,11 +15,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "platform/ui/model.h"
 
 class QFileDialog;
+class QMdiSubWindow;
 class QWidget;
 class QProgressDialog;
 class QPushButton;
@@ -87,6 +91,9 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   QWidget* Frame(short window) const;
   // Qt's file dialog that shows a file dialog of the model (xw_file_dialog); null for other windows.
   QFileDialog* FileDialog(short window) const;
+  // A frame takes the size of what it shows, an entry window's as far as the document area has
+  // room.
+  void Refit(QWidget& frame);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,12 +102,33 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   void Present();
   void Place(WindowView& view);
   void PlaceFileDialog(WindowView& view, const ui::Window& window);
+  // Whether other windows go with the window in its task window (an entry window's grids).
+  static bool LeadsEntry(short window);
+  void PlaceInEntry(WindowView& view, short owner);
+  void JoinEntry(WindowView& view, short owner);
+  // The room of the document area (the screen's while the main window is not shown).
+  QSize Room() const;
+  // A task window placed partly outside the document area moves in, as far as it fits.
+  void KeepInside(QMdiSubWindow& sub) const;
   void CommitEdits();
+  // The window whose buttons and close a window's go by: an entry window's button panel for its
+  // grids; any other window itself.
+  static short TaskOwner(short window);
+  // The button of a window or of another window of its task window with the access key
+  // (window, button); {0, 0} none.
+  std::pair<short, short> ButtonForKey(const WindowView& view, QChar letter) const;
+  // The line of a list or combo that what was typed into it so far, this letter last, picks (0
+  // none: the user hears a beep).
+  short MatchTyped(short window, const ui::Field& field, QChar typed);
+  // Drops the list of a combo down (F4, Alt+Down).
+  void ShowChoices(QWidget* under, short window, const ui::Field& field);
   void TakeScreenshot(const QString& path);
 
   std::unique_ptr<MainWindow> main_;
   std::map<short, WindowView*> views_;  // owned by their frames
   std::map<short, class SetupBody*> setup_bodies_;  // of record-setup windows, by key panel
+  std::map<short, class EntryBody*> entry_bodies_;  // of entry windows, by the window they go by
+  std::set<QWidget*> unfitted_;  // entry windows' frames that took new parts
   std::deque<ui::InputEvent> queue_;
   std::function<void()> idle_;
   bool ended_ = false;
@@ -108,6 +136,14 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   bool quitting_ = false;
   short quit_target_ = 0;
   bool wait_cursor_ = false;
+  bool by_mouse_ = false;  // the user's last action was a click
+  struct {
+    short window = 0, field = 0;
+  } entered_;  // the field the cursor was shown in last
+  struct {
+    short window = 0, field = 0;
+    QString text;
+  } typed_;  // what was typed into a list or combo since the cursor entered it
   std::unique_ptr<QProgressDialog> progress_;
 };
 

@@ -78,8 +78,11 @@ void GridTable::Update(const ui::Window& window) {
     if (xg_column_window(grid_, c) == window_) columns_.push_back(c);
   setColumnCount(static_cast<int>(columns_.size()));
   setRowCount(d.visible_rows);
+  // The line marks show once, left of the frozen columns, when the grid has them.
+  const short header_window = xg_header_window(grid_);
+  verticalHeader()->setVisible(header_window == 0 || header_window == window_);
   QStringList headings;
-  int width = verticalHeader()->width() + 2 * frameWidth();
+  int width = (verticalHeader()->isVisibleTo(this) ? verticalHeader()->width() : 0) + 2 * frameWidth();
   short heading_lines = 0;
   for (size_t i = 0; i < columns_.size(); ++i) {
     xg_column_def c{};
@@ -161,6 +164,17 @@ void GridTable::PlaceEditor(const ui::Window& window) {
   }
   editor_->setGeometry(visualRect(model()->index(line - 1, TableColumn(column))));
   editor_->show();
+}
+
+bool GridTable::RevertEdit() {
+  if (!edited_ || editor_field_ == 0) return false;
+  edited_ = false;
+  const ui::Window* window = ui::FindWindow(window_);
+  const ui::Field* field = window ? window->FindField(editor_field_) : nullptr;
+  const QSignalBlocker block(editor_);
+  editor_->setText(field ? Q(field->shown) : QString());
+  editor_->selectAll();
+  return true;
 }
 
 QLineEdit* GridTable::Editor() const { return editor_field_ ? editor_ : nullptr; }

@@ -27,6 +27,8 @@ class GridTable : public QTableWidget {
   QLineEdit* Editor() const;
   short EditorField() const { return editor_field_; }
   std::optional<ui::InputEvent> TakeEdit();
+  // Shows the cell's value again over what was typed into it; false when nothing was typed.
+  bool RevertEdit();
 
  private:
   int TableColumn(short column) const;  // -1: not in this window

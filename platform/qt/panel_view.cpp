@@ -299,8 +299,7 @@ void PanelView::Layout(Slot& slot, const ui::Field& field, bool active) {
   switch (d.type) {
     case XW_TEXT:
     case XW_LIST: height = lines * cell_.height - 4; break;
-    case XW_CHOICE: width += 24; break;  // the drop-down arrow
-    case XW_CHECK: width = std::max(width, 22); break;
+    case XW_CHECK: width = slot.editor->sizeHint().width(); break;  // the box alone: its label stands apart
     default: break;
   }
   // A list's lines start in the field's first cell: the list's frame and padding stand left of it.
@@ -310,8 +309,12 @@ void PanelView::Layout(Slot& slot, const ui::Field& field, bool active) {
 
   const QString label = QString::fromUtf8(d.label);
   slot.label->setText(label);
-  slot.label->setGeometry(kMargin + (d.label_column - 1) * cell_.width, kMargin + (d.label_row - 1) * cell_.height,
-                          std::max(slot.label->sizeHint().width(), 1), cell_.height);
+  QRect label_place(kMargin + (d.label_column - 1) * cell_.width, kMargin + (d.label_row - 1) * cell_.height,
+                    std::max(slot.label->sizeHint().width(), 1), cell_.height);
+  // A label longer than the room before its field ends where the field begins.
+  if (d.label_row == d.row && d.label_column < d.column && label_place.right() + 4 >= x)
+    label_place.moveRight(std::max(x - 5, kMargin + label_place.width() - 1));
+  slot.label->setGeometry(label_place);
   slot.label->setVisible(!label.isEmpty() && !d.label_hidden && !d.hidden);
   slot.label->setEnabled(!d.disabled);
 
@@ -439,7 +442,7 @@ void PanelView::UpdateButtons(const ui::Window& window) {
     bar_->updateGeometry();
     layout()->invalidate();
     layout()->activate();
-    frame->adjustSize();
+    front_.Refit(*frame);
   }
 }
 
@@ -499,8 +502,16 @@ void PanelView::UpdateDrawings(const ui::Window& window) {
     } else {
       box = new QGroupBox(QString::fromStdString(b.caption), sheet_);
     }
-    box->setGeometry(kMargin + (b.left - 2) * cell_.width / 2, kMargin + (b.top - 2) * cell_.height / 2,
-                     (b.right - b.left) * cell_.width / 2, (b.bottom - b.top) * cell_.height / 2);
+    QRect area(kMargin + (b.left - 2) * cell_.width / 2, kMargin + (b.top - 2) * cell_.height / 2,
+               (b.right - b.left) * cell_.width / 2, (b.bottom - b.top) * cell_.height / 2);
+    // The box grows round the controls that start inside it: drawn from the font, they may be
+    // wider than the cells the box was measured in.
+    const QRect measured = area;
+    for (const auto& [number, slot] : slots_)
+      for (QWidget* control : {static_cast<QWidget*>(slot.label), slot.editor})
+        if (!control->isHidden() && measured.contains(control->geometry().topLeft()))
+          area = area.united(control->geometry().adjusted(0, 0, cell_.width, cell_.height / 4));
+    box->setGeometry(area);
     box->lower();
     box->show();
     drawings_.push_back(box);
@@ -542,17 +553,61 @@ void PanelView::UpdateTable(const ui::Window& window) {
   const ui::Field* first = nullptr;
   for (const auto& [number, field] : window.fields)
     if (table_->Holds(number) && (!first || field.def.column < first->def.column)) first = &field;
-  table_->move(kMargin + (first ? first->def.column - 1 : 0) * cell_.width, kMargin);
+  if (flush_) table_->move(0, 0);
+  else table_->move(kMargin + (first ? first->def.column - 1 : 0) * cell_.width, kMargin);
+}
+
+void PanelView::SetFlush() {
+  flush_ = true;
+  layout()->setContentsMargins(0, 0, 0, 0);
+  if (const ui::Window* window = ui::FindWindow(handle_)) Update(*window);
+}
+
+int PanelView::FittingCellWidth(const ui::Window& window) const {
+  const int base = GridCell().width;
+  // Lists line their characters up under headings written in cells: the cells stay the font's.
+  if (table_ || !window.placed_texts.empty()) return base;
+  // What stands on each row from its first cell: a label (its text's width) or a field (its
+  // cells and the editor's frame).
+  struct Item {
+    short column, cells;
+    int pixels;
+  };
+  std::map<short, std::vector<Item>> rows;
+  const QFontMetrics metrics = fontMetrics();
+  const int check = style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6;
+  for (const auto& [number, field] : window.fields) {
+    const xw_field_def& d = field.def;
+    if (d.hidden) continue;
+    if (d.type == XW_LIST) return base;
+    const int extra = d.type == XW_CHECK ? check : kEditorExtra;
+    rows[d.row].push_back({d.column, static_cast<short>(d.type == XW_CHECK ? 0 : d.width), extra});
+    const QString label = QString::fromUtf8(d.label);
+    if (!label.isEmpty() && !d.label_hidden) rows[d.label_row].push_back({d.label_column, 0, metrics.horizontalAdvance(label)});
+  }
+  // Each item ends a little before the next one on its row begins.
+  double width = base;
+  for (auto& [row, items] : rows) {
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.column < b.column; });
+    for (size_t i = 0; i + 1 < items.size(); ++i) {
+      const int room = items[i + 1].column - items[i].column - items[i].cells;
+      if (room > 0) width = std::max(width, (items[i].pixels + 4.0) / room);
+    }
+  }
+  // A layout that would grow past twice its cells is not helped by wider cells.
+  return std::min(static_cast<int>(std::ceil(width)), 2 * base);
 }
 
 void PanelView::Update(const ui::Window& window) {
   UpdateTable(window);
+  cell_.width = FittingCellWidth(window);
   // Scrolling windows show the cells from their origin on; a grid scrolls its lines itself.
   const int origin_x = table_ ? 0 : std::max<short>(0, window.def.origin_column - 1) * cell_.width;
   const int origin_y = table_ ? 0 : std::max<short>(0, window.def.origin_row - 1) * cell_.height;
-  const int table_width = table_ ? table_->x() + table_->width() + kMargin : 0;
-  const int table_height = table_ ? table_->y() + table_->height() + kMargin : 0;
-  sheet_->setFixedSize(std::max(table_width, 2 * kMargin + window.def.width * cell_.width + kEditorExtra - origin_x),
+  const int table_width = table_ ? table_->x() + table_->width() + (flush_ ? 0 : kMargin) : 0;
+  const int table_height = table_ ? table_->y() + table_->height() + (flush_ ? 0 : kMargin) : 0;
+  if (flush_ && table_) sheet_->setFixedSize(table_width, table_height);
+  else sheet_->setFixedSize(std::max(table_width, 2 * kMargin + window.def.width * cell_.width + kEditorExtra - origin_x),
                        std::max(table_height, 2 * kMargin + window.def.height * cell_.height - origin_y));
   for (auto it = slots_.begin(); it != slots_.end();) {
     if (window.fields.count(it->first) && !(table_ && table_->Holds(it->first))) {
@@ -578,9 +633,16 @@ void PanelView::Update(const ui::Window& window) {
     const ui::Field* field = window.FindField(number);
     slot.label->setVisible(field && !slot.label->text().isEmpty() && !field->def.label_hidden && !field->def.hidden);
   }
-  UpdateButtons(window);
   UpdateIcons(window);
   UpdateDrawings(window);
+  // The sheet grows to hold every control drawn from the font's measures.
+  QRect used;
+  for (QWidget* child : sheet_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->isHidden() && child->parentWidget() == sheet_) used |= child->geometry();
+  if (!used.isNull())
+    sheet_->setFixedSize(std::max(sheet_->width(), used.right() + 1 + (flush_ ? 0 : kMargin)),
+                         std::max(sheet_->height(), used.bottom() + 1 + (flush_ ? 0 : kMargin)));
+  UpdateButtons(window);
   status_->setText(Q(window.status));
   status_->setVisible(!window.status.empty());
   if (frame && !embedded) frame->setWindowTitle(Q(window.title));
@@ -623,6 +685,19 @@ std::optional<ui::InputEvent> PanelView::TakeEdit() {
     return ui::InputEvent{ui::InputEvent::Kind::Type, handle_, number, 0, text.toStdString()};
   }
   return std::nullopt;
+}
+
+bool PanelView::RevertEdit() {
+  if (table_ && table_->RevertEdit()) return true;
+  const ui::Window* window = ui::FindWindow(handle_);
+  for (auto& [number, slot] : slots_) {
+    if (!slot.edited) continue;
+    slot.edited = false;
+    if (const ui::Field* field = window ? window->FindField(number) : nullptr) ShowField(*window, *field);
+    if (auto* edit = qobject_cast<QLineEdit*>(slot.editor)) edit->selectAll();
+    return true;
+  }
+  return false;
 }
 
 QString PanelView::StatusText() const { return status_->isVisible() ? status_->text() : QString(); }

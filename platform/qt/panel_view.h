@@ -46,6 +46,9 @@ class WindowView : public QWidget {
   virtual short FieldOf(const QWidget* /*widget*/) const { return 0; }
   // Text typed into a field and not yet handed to the model, as the Type event it is.
   virtual std::optional<ui::InputEvent> TakeEdit() { return std::nullopt; }
+  // Shows the model's value again over what was typed into a field (Escape); false when nothing
+  // was typed.
+  virtual bool RevertEdit() { return false; }
   // The button with an access key (0 none).
   short ButtonForKey(QChar key) const;
 
@@ -78,7 +81,11 @@ class PanelView : public WindowView {
   QWidget* FieldWidget(short field) const override;
   short FieldOf(const QWidget* widget) const override;
   std::optional<ui::InputEvent> TakeEdit() override;
+  bool RevertEdit() override;
   QString StatusText() const;
+  // A grid window drawn as part of one table with the other windows of its grid: the table
+  // without the margin of a window around it.
+  void SetFlush();
 
  private:
   struct Slot {
@@ -91,6 +98,9 @@ class PanelView : public WindowView {
   Slot& SlotFor(const ui::Field& field);
   void Layout(Slot& slot, const ui::Field& field, bool active);
   void UpdateTable(const ui::Window& window);
+  // The width of a cell that lets every label and field of a row stand apart: the fixed font's
+  // character, wider where a label in the proportional font needs more than its cells.
+  int FittingCellWidth(const ui::Window& window) const;
   void UpdateButtons(const ui::Window& window);
   // Lays the bar's buttons out in rows no wider than the sheet, in their order: a long row of
   // buttons wraps instead of making the window wider than its fields.
@@ -109,6 +119,7 @@ class PanelView : public WindowView {
   std::vector<QLabel*> icons_;
   std::vector<QWidget*> drawings_;
   GridTable* table_ = nullptr;  // the grid's cells, when the window shows a grid
+  bool flush_ = false;
 };
 
 // A message box: icon, text and the buttons of its type.

@@ -131,8 +131,9 @@ Field FieldOf(const json& j, short rows, short columns, const std::string& panel
   const std::string label = TextOf(j, "label", where);
   CopyText(d.label, XW_LABEL_LEN, label, where);
   d.label_row = ShortOf(j, "label_row", d.row, where);
-  d.label_column = ShortOf(j, "label_column",
-                           static_cast<short>(std::max<long>(1, d.column - static_cast<long>(label.size()) - 1)), where);
+  // A label stands left of its field; a check box's right of its box.
+  const long label_column = d.type == XW_CHECK ? d.column + 2 : std::max<long>(1, d.column - static_cast<long>(label.size()) - 1);
+  d.label_column = ShortOf(j, "label_column", static_cast<short>(label_column), where);
   if (j.contains("items")) {
     if (d.type != XW_CHOICE || !j["items"].is_array()) throw LoadError(where + ": only a choice field has items");
     for (const json& item : j["items"]) {

@@ -59,6 +59,14 @@ void ListChanged(WindowRecord& w, Field& f) {
   D().Changed(w);
 }
 
+// A field's label in the company's terms, cut to the label's room.
+void SetLabel(xw_field_def& def, std::string_view text) {
+  const std::string label = wklRepTermCode(text);
+  const size_t n = std::min(label.size(), static_cast<size_t>(XW_LABEL_LEN));
+  std::memcpy(def.label, label.data(), n);
+  def.label[n] = '\0';
+}
+
 template <typename F>
 short WithButton(short window, short button, F change) {
   WindowRecord* w = Win(window);
@@ -85,7 +93,15 @@ short xw_display_panel(short screen, const char* library, const char* panel, sho
   w->def.application_id = application_id;
   w->proc = proc;
   w->data = data;
+  // The panel's texts in the company's terms, as the texts a program draws.
   w->title = wklRepTermCode(w->title);
+  for (auto& [number, f] : w->fields) {
+    SetLabel(f.def, std::string_view(f.def.label, strnlen(f.def.label, XW_LABEL_LEN)));
+    for (std::string& choice : f.choices) choice = wklRepTermCode(choice);
+  }
+  for (ui::Button& b : w->buttons) b.caption = wklRepTermCode(b.caption);
+  for (ui::Box& b : w->boxes) b.caption = wklRepTermCode(b.caption);
+  for (ui::PlacedText& t : w->placed_texts) t.text = wklRepTermCode(t.text);
   return D().Open(std::move(w));
 }
 
@@ -109,7 +125,7 @@ short xw_define_field(short window, const xw_field_def* def) {
   Field f;
   f.def = *def;
   f.def.name[XW_NAME_LEN] = '\0';
-  f.def.label[XW_LABEL_LEN] = '\0';
+  SetLabel(f.def, std::string_view(def->label, strnlen(def->label, XW_LABEL_LEN)));
   f.value.flags = X_VALUE_NULL;
   f.shown = ui::FormatValue(f);
   w->fields[def->number] = std::move(f);
@@ -228,7 +244,7 @@ short xw_chg_field(short window, short field, const xw_field_def* def) {
   f->def.number = number;  // a field keeps its number and type
   f->def.type = type;
   f->def.name[XW_NAME_LEN] = '\0';
-  f->def.label[XW_LABEL_LEN] = '\0';
+  SetLabel(f->def, std::string_view(def->label, strnlen(def->label, XW_LABEL_LEN)));
   D().Changed(*Win(window));
   return XW_OK;
 }

@@ -78,6 +78,7 @@ enum : short {
   XW_KEY_CTRL_UP = 21,
   XW_KEY_ENTER = 25,
   XW_KEY_F1 = 31,           // F1 to F12 are 31 to 42
+  XW_KEY_LIST = 34,         // F4: the list of the field's values (a grid column's lookup)
   XW_KEY_ATTACHMENTS = 43,  // the attachments key: message 11 to the window
 };
 

@@ -12,8 +12,11 @@
 
 #include "platform/qt/front_end.h"
 #include "platform/qt/main_window.h"
+#include <gmock/gmock.h>
+
 #include "tests/adjustments/invoice_adjust/adjust_company.h"
 #include "tests/support/drive_front_end.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/offscreen_qt.h"
 
 namespace adjusttest {
@@ -29,7 +32,7 @@ class AdjustInvoicePicture : public AdjustInvoiceCompany {
   }
   void ShowFrontEnd() {
     front_ = std::make_unique<qtui::FrontEnd>();
-    front_->Main().resize(1700, 800);
+    front_->Main().resize(1280, 800);
     front_->Main().show();
   }
   void Act(ui::InputEvent::Kind kind, short window, short field, short number) {
@@ -44,6 +47,7 @@ class AdjustInvoicePicture : public AdjustInvoiceCompany {
   // The front end's main window as it is drawn now, saved as the PNG file `name`.
   void SavePicture(const std::string& name) {
     QCoreApplication::processEvents();
+    EXPECT_THAT(testsupport::LayoutFaultsOfShownWindows(), ::testing::IsEmpty()) << name;
     const QPixmap picture = front_->Main().grab();
     std::filesystem::create_directories(AR_SCREENSHOT_DIR);
     EXPECT_TRUE(picture.save(QString::fromStdString(std::string(AR_SCREENSHOT_DIR) + "/" + name), "PNG"));

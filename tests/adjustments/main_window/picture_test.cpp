@@ -13,8 +13,11 @@
 
 #include "platform/qt/front_end.h"
 #include "platform/qt/main_window.h"
+#include <gmock/gmock.h>
+
 #include "tests/adjustments/main_window/adjust_window_company.h"
 #include "tests/support/drive_front_end.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/offscreen_qt.h"
 
 namespace adjusttest {
@@ -38,7 +41,7 @@ class MainWindowPicture : public AdjustWindowCompany {
 
 TEST_F(MainWindowPicture, ACustomersActivityUnderItsHeadings) {
   front_ = std::make_unique<qtui::FrontEnd>();
-  front_->Main().resize(1400, 800);
+  front_->Main().resize(1280, 800);
   front_->Main().show();
   using Kind = ui::InputEvent::Kind;
   int lines = -1;
@@ -55,6 +58,7 @@ TEST_F(MainWindowPicture, ACustomersActivityUnderItsHeadings) {
         if (!list) return;
         lines = list->count();
         cleared_coloured = list->count() > 1 && list->item(1)->background() != list->item(0)->background();
+        EXPECT_THAT(testsupport::LayoutFaultsOfShownWindows(), ::testing::IsEmpty());
         std::filesystem::create_directories(AR_SCREENSHOT_DIR);
         EXPECT_TRUE(front_->Main().grab().save(QString(AR_SCREENSHOT_DIR "/adjust_main.png"), "PNG"));
       },

@@ -2,7 +2,10 @@
 // invoices: the invoice grid above the distribution grid, the totals, the information and the
 // buttons beside them. The picture stays in the build tree (screenshots/invoice_entry.png).
 #include <QApplication>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -12,6 +15,7 @@
 #include "platform/qt/main_window.h"
 #include "tests/invoices/session/session_company.h"
 #include "tests/support/drive_front_end.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/offscreen_qt.h"
 
 namespace sessiontest {
@@ -35,6 +39,23 @@ class InvoiceWindowPicture : public SessionCompany<> {
     testsupport::Act(*front_, kind, window, field, number);
   }
 
+  // The widget with Qt's focus, where the user's keys go (the main window's while no window
+  // of the program is active, as after a popup closed offscreen).
+  QWidget* Focused() const {
+    QWidget* focused = QApplication::focusWidget();
+    return focused ? focused : front_->Main().focusWidget();
+  }
+  // Types into the cell or field with the cursor, then leaves it with Tab.
+  void TypeAndTab(const QString& text) {
+    QTest::keyClicks(Focused(), text);
+    QTest::keyClick(Focused(), Qt::Key_Tab);
+  }
+  QString FocusedText() const {
+    auto* edit = qobject_cast<QLineEdit*>(Focused());
+    return edit ? edit->text() : QString();
+  }
+  const ui::Window* Input() const { return ui::FindWindow(ui::InputWindow()); }
+
   std::unique_ptr<qtui::FrontEnd> front_;
 };
 
@@ -46,7 +67,7 @@ TEST_F(InvoiceWindowPicture, TheEntryWindowShowsTheBatchsInvoicesAboveTheirDistr
   entered->Free();
 
   front_ = std::make_unique<qtui::FrontEnd>();
-  front_->Main().resize(1900, 560);
+  front_->Main().resize(1280, 800);
   front_->Main().show();
   short window = 0;
   Drive({
@@ -57,6 +78,7 @@ TEST_F(InvoiceWindowPicture, TheEntryWindowShowsTheBatchsInvoicesAboveTheirDistr
       [&] {
         ASSERT_TRUE(Task().IsActive());
         QCoreApplication::processEvents();
+        EXPECT_THAT(testsupport::LayoutFaultsOfShownWindows(), ::testing::IsEmpty());
         const QPixmap picture = front_->Main().grab();
         std::filesystem::create_directories(AR_SCREENSHOT_DIR);
         EXPECT_TRUE(picture.save(QStringLiteral(AR_SCREENSHOT_DIR "/invoice_entry.png"), "PNG"));
@@ -68,6 +90,83 @@ TEST_F(InvoiceWindowPicture, TheEntryWindowShowsTheBatchsInvoicesAboveTheirDistr
   });
   EXPECT_FALSE(Task().IsActive());
   EXPECT_NE(window, 0);
+}
+
+// A clerk enters a two-line invoice with the keyboard only: the amount typed into a cell that
+// shows 0.00 replaces it, "Lab" picks Labor in the amount type, Alt+F presses Finish; the
+// invoice is stored, its journal printed and the batch posted.
+TEST_F(InvoiceWindowPicture, AClerkEntersAnInvoiceByKeyboardOnly) {
+  LoadModules();
+  SetViewColumns({"AINV", "AINVDAT", "TAMT", "TDA", "TCA"});
+  front_ = std::make_unique<qtui::FrontEnd>();
+  front_->Main().resize(1280, 800);
+  front_->Main().show();
+  const auto in = [&](const char* panel) { return Input() && Input()->panel == panel; };
+  Drive({
+      [&] { Act(ui::InputEvent::Kind::Command, 0, 0, 1); },
+      [&] {
+        ASSERT_TRUE(in("FGRID")) << "the cursor starts in the customer cell";
+        TypeAndTab("ACME");
+      },
+      [&] { QTest::keyClick(Focused(), Qt::Key_Tab); },
+      [&] { QTest::keyClick(Focused(), Qt::Key_Tab); },
+      [&] {
+        EXPECT_EQ(FocusedText(), "0.00");
+        TypeAndTab("1000");
+      },
+      [&] {
+        // Nothing distributed yet: the distributions offer a billing line of the whole amount.
+        ASSERT_TRUE(in("DFGRID"));
+        QTest::keyClicks(Focused(), "Lab");
+      },
+      [&] {
+        EXPECT_EQ(Input()->FindField(Input()->active_field)->shown, "Labor");
+        // F4 drops the amount types down under the cell; Escape closes them again.
+        QTest::keyClick(Focused(), Qt::Key_F4);
+        QWidget* list = QApplication::activePopupWidget();
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->isVisible());
+        QTest::keyClick(list, Qt::Key_Escape);
+      },
+      [&] {
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(Input()->FindField(Input()->active_field)->shown, "Labor");
+        QTest::keyClick(Focused(), Qt::Key_Tab);
+      },
+      [&] { TypeAndTab("600"); },
+      [&] { TypeAndTab("1200-00"); },
+      [&] { TypeAndTab("4000-00"); },
+      [&] {
+        // The second line: the rest, on a billing line.
+        EXPECT_EQ(Input()->FindField(Input()->active_field)->shown, "Billing");
+        QTest::keyClick(Focused(), Qt::Key_Tab);
+      },
+      [&] {
+        EXPECT_EQ(FocusedText(), "0.00");
+        TypeAndTab("400");
+      },
+      [&] { TypeAndTab("1200-00"); },
+      [&] { TypeAndTab("4000-00"); },
+      // Finish ends the distributions, then the entries.
+      [&] { QTest::keyClick(Focused(), Qt::Key_F, Qt::AltModifier); },
+      [&] {
+        ASSERT_TRUE(in("FGRID")) << "the distributions ended: back in the invoices";
+        QTest::keyClick(Focused(), Qt::Key_F, Qt::AltModifier);
+      },
+      [&] {
+        ASSERT_EQ(Input()->panel, "HUB");
+        QTest::keyClick(Focused(), Qt::Key_P, Qt::AltModifier);  // ~Print
+      },
+      [&] { QTest::keyClick(Focused(), Qt::Key_Y); },       // post the batch
+      [&] { QTest::keyClick(Focused(), Qt::Key_Return); },  // it is posted
+  });
+  EXPECT_FALSE(Task().IsActive());
+  std::vector<Row> entered;
+  for (const Row& a : Activities(""))
+    if (a.text("ACUST") == "ACME" && a.number("AAMT") == 100000) entered.push_back(a);
+  ASSERT_EQ(entered.size(), 1u);
+  EXPECT_EQ(entered[0].number("ASTAT"), AR_ACTIVITY_POSTED);
+  EXPECT_EQ(Reports().size(), 1u);
 }
 
 }  // namespace

@@ -17,8 +17,11 @@
 #include "platform/qt/front_end.h"
 #include "platform/qt/main_window.h"
 #include "platform/ui/model.h"
+#include <gmock/gmock.h>
+
 #include "tests/payments/session/payment_session_company.h"
 #include "tests/support/drive_front_end.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/offscreen_qt.h"
 
 namespace sessiontest {
@@ -56,6 +59,7 @@ class PaymentWindowPicture : public PaymentSession<> {
   std::function<void()> Picture(const char* file) {
     return [=, this] {
       QCoreApplication::processEvents();
+      EXPECT_THAT(testsupport::LayoutFaultsOfShownWindows(), ::testing::IsEmpty()) << file;
       std::filesystem::create_directories(AR_SCREENSHOT_DIR);
       EXPECT_TRUE(front_->Main().grab().save(QString::fromStdString(std::string(AR_SCREENSHOT_DIR "/") + file), "PNG"));
     };
@@ -78,7 +82,7 @@ TEST_F(PaymentWindowPicture, TheDepositWindowOpensFirstAndTheGridsShowTheEntered
   LoadModules();
   SetViewColumns({"PCUST", "PAYMENT", "PAMT", "PREF", "TINV", "TCA"}, AR_PAYMENT_VIEW);
   front_ = std::make_unique<qtui::FrontEnd>();
-  front_->Main().resize(1900, 800);
+  front_->Main().resize(1280, 800);
   front_->Main().show();
   using Kind = ui::InputEvent::Kind;
   std::string first_active;

@@ -222,6 +222,65 @@ TEST_F(QtFrontEndTest, EntryByKeyboardIsTheMacroOfTheSameActions) {
   EXPECT_NE(by_hand.str().find("> button 1 3"), std::string::npos) << by_hand.str();
 }
 
+// Fields type like a spreadsheet's cells: a field entered by the keyboard has its text selected,
+// so that typing replaces it; Escape puts the value back over what was typed; a combo picks the
+// item that starts with all that was typed into it, and F4 drops its list down.
+TEST_F(QtFrontEndTest, FieldsEnteredByKeyboardTypeLikeCells) {
+  short entry = 0;
+  QComboBox* kind = nullptr;
+  Drive({
+      [&] { front_->Main().MenuAction(1)->trigger(); },
+      [&] {
+        entry = ui::InputWindow();
+        QTest::keyClicks(Field(kCode), "C200");
+        QTest::keyClick(Field(kCode), Qt::Key_Tab);
+      },
+      [&] { QTest::keyClick(Field(kName), Qt::Key_Tab); },
+      [&] {
+        QTest::keyClicks(Field(kAmount), "1500");
+        QTest::keyClick(Field(kAmount), Qt::Key_Tab);
+      },
+      [&] {
+        EXPECT_EQ(Edit(kAmount)->text(), "1,500.00");
+        QTest::keyClick(Field(kDate), Qt::Key_Backtab);
+      },
+      [&] {
+        // Back in the amount: typing replaces what it shows, not "1,500.0099".
+        ASSERT_EQ(Focused(), Field(kAmount));
+        QTest::keyClicks(Field(kAmount), "99");
+        EXPECT_EQ(Edit(kAmount)->text(), "99");
+        QTest::keyClick(Field(kAmount), Qt::Key_Escape);
+        EXPECT_EQ(Edit(kAmount)->text(), "1,500.00");
+        QTest::keyClick(Field(kAmount), Qt::Key_Tab);
+      },
+      [&] {
+        EXPECT_EQ(ui::InputWindow(), entry) << "Escape took the typing back and left the window open";
+        EXPECT_EQ(Focused(), Field(kDate));
+        QTest::keyClick(Field(kDate), Qt::Key_Tab);
+      },
+      [&] {
+        kind = qobject_cast<QComboBox*>(Field(kKind));
+        ASSERT_NE(kind, nullptr);
+        EXPECT_EQ(kind->currentText(), "Check");
+        QTest::keyClicks(kind, "ca");
+      },
+      [&] {
+        EXPECT_EQ(kind->currentText(), "Card");
+        QTest::keyClicks(kind, "s");
+      },
+      [&] {
+        EXPECT_EQ(kind->currentText(), "Cash") << "\"cas\" picks Cash, not the next item with an s";
+        QTest::keyClick(kind, Qt::Key_F4);
+        EXPECT_TRUE(kind->view()->isVisible()) << "F4 drops the list down";
+        kind->hidePopup();
+        QTest::keyClick(kind, Qt::Key_Down, Qt::AltModifier);
+        EXPECT_TRUE(kind->view()->isVisible()) << "so does Alt+Down";
+        kind->hidePopup();
+      },
+  });
+  EXPECT_EQ(ui::FindWindow(entry)->FindField(kAmount)->shown, "1,500.00");
+}
+
 // A window read modally is a dialog; lines are picked with the arrow keys, buttons by their
 // access keys; Escape asks the window to close, and a box of type 108 answers No on Enter.
 TEST_F(QtFrontEndTest, ModalListAndCloseRequestByKeyboard) {
@@ -730,7 +789,9 @@ TEST_F(QtFrontEndTest, GridByKeyboardIsTheMacroOfTheSameKeys) {
           QTest::keyClick(editor(), Qt::Key_Down);
         },
         [&] {
-          // A change not yet committed: the line is in edit and marked so.
+          // A change not yet committed: the line is in edit and marked so. The cell entered by
+          // the keyboard has its text selected; F2 edits it in place instead.
+          QTest::keyClick(editor(), Qt::Key_F2);
           QTest::keyClicks(editor(), " and more");
           QTest::keyClick(editor(), Qt::Key_Tab);
         },
@@ -817,6 +878,22 @@ TEST_F(QtFrontEndTest, TheProgressDialogShowsTheStepAndCancelsTheRun) {
   ui::SetInput(nullptr);
   ui::EndProgress();
   EXPECT_EQ(front_->ProgressDialog(), nullptr);
+}
+
+// The box a run shows its result in stands alone: the progress dialog gives way to it.
+TEST_F(QtFrontEndTest, TheProgressDialogGivesWayToTheBoxOfTheResult) {
+  ui::ShowProgress({"Create Released Transactions", "Invoice 1001", 100});
+  ASSERT_NE(front_->ProgressDialog(), nullptr);
+  Drive({
+      [&] { front_->Main().MenuAction(3)->trigger(); },
+      [&] {
+        ASSERT_NE(Box(), nullptr);
+        EXPECT_TRUE(Box()->frame->isVisible());
+        EXPECT_FALSE(front_->ProgressDialog()->isVisible());
+        QTest::keyClick(Box()->FocusTarget(*ui::FindWindow(ui::InputWindow())), Qt::Key_Return);
+      },
+  });
+  ui::EndProgress();
 }
 
 }  // namespace

@@ -23,8 +23,11 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/message_box.h"
 #include "retainage/by_invoice.h"
+#include <gmock/gmock.h>
+
 #include "tests/processing/processing_company.h"
 #include "tests/support/drive_front_end.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/offscreen_qt.h"
 
 namespace {
@@ -42,7 +45,7 @@ class RetainagePictures : public proctest::ProcessingCompany {
   }
   void StartFrontEnd() {
     front_ = std::make_unique<qtui::FrontEnd>();
-    front_->Main().resize(1200, 760);
+    front_->Main().resize(1280, 800);
     front_->Main().show();
   }
   void Act(Kind kind, short field, short number, const std::string& text = "") {
@@ -57,6 +60,7 @@ class RetainagePictures : public proctest::ProcessingCompany {
   // The main window with the windows over it where they stand, as a PNG in the build tree.
   bool Picture(const std::string& name, const std::vector<QWidget*>& over) {
     QCoreApplication::processEvents();
+    EXPECT_THAT(testsupport::LayoutFaultsOfShownWindows(), ::testing::IsEmpty()) << name;
     qtui::MainWindow& main = front_->Main();
     QPixmap picture = main.grab();
     QPainter painter(&picture);

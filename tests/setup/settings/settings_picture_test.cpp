@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <gmock/gmock.h>
+
 #include <filesystem>
 
 #include "platform/qt/front_end.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/script.h"
 #include "shell/app.h"
 #include "tests/app/module_company.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/offscreen_qt.h"
 
 namespace apptest {
@@ -46,6 +49,7 @@ TEST_F(SettingsPicture, TheFinanceChargePanelOverTheMainPanel) {
   // The front end takes over as the user: once it waits, it shows what the model holds: the
   // main panel with its buttons and the finance-charge panel over it.
   QStringList boxes, main_buttons;
+  std::vector<std::string> layout_faults;
   bool dialog = false;
   int settings_width = 0, main_width = 0;
   front_->OnIdle([&] {
@@ -56,6 +60,7 @@ TEST_F(SettingsPicture, TheFinanceChargePanelOverTheMainPanel) {
       settings_width = settings->width();
       for (const QPushButton* button : settings->findChildren<QPushButton*>()) main_buttons << button->text().remove('&');
     }
+    layout_faults = testsupport::LayoutFaultsOfShownWindows();
     if (panel) {
       dialog = qobject_cast<QMdiSubWindow*>(panel) == nullptr;
       for (const QGroupBox* box : panel->findChildren<QGroupBox*>()) boxes << box->title();
@@ -71,6 +76,7 @@ TEST_F(SettingsPicture, TheFinanceChargePanelOverTheMainPanel) {
   app_.SetInput(front_.get());
   app_.Run();
   EXPECT_TRUE(dialog) << "the finance-charge panel is a dialog over the main window";
+  EXPECT_THAT(layout_faults, ::testing::IsEmpty());
   EXPECT_TRUE(boxes.contains("Rate")) << boxes.join(", ").toStdString();
   EXPECT_TRUE(boxes.contains("Aging")) << boxes.join(", ").toStdString();
   for (const char* button : {"Interfaces...", "GL Entry...", "Forms..."})
