@@ -7,10 +7,8 @@
 #include <fstream>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "platform/base/fatal.h"
-#include "platform/base/paths.h"
 #include "platform/control/control.h"
 #include "platform/db/company.h"
 #include "platform/framework/application.h"
@@ -160,38 +158,15 @@ class GeneralSettingsCommand : public InstantCommand {
         tell(XW_MSG_STOP, "The company's name cannot be saved: another user may be changing the settings.");
         return false;
       }
-      if (qvMainApp* app = QVGetApp(); app && app->MainWindow()) app->MainWindow()->UpdateTitle();
+      qvMainApp* app = QVGetApp();
+      x_log(app ? app->Abbreviation() : "", "The company is now named " + name + ".");
+      if (app && app->MainWindow()) app->MainWindow()->UpdateTitle();
       return true;
     }
   }
 };
 
 // --- Help -------------------------------------------------------------------------------------------
-
-// The help texts: of windows by panel ("LIBRARY/PANEL") or dialog topic, of messages by help id.
-const nlohmann::json& help_texts() {
-  static const nlohmann::json texts = [] {
-    std::ifstream in(x_resource_path("help.json"));
-    nlohmann::json read = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json::object();
-    return read.is_object() ? read : nlohmann::json::object();
-  }();
-  return texts;
-}
-
-std::string help_text(const char* section, const std::string& key) {
-  const nlohmann::json& texts = help_texts();
-  if (!texts.contains(section) || !texts[section].contains(key)) return "";
-  return texts[section][key].get<std::string>();
-}
-
-// The topic of a window: its dialog's topic (context help ids), else its panel.
-std::string window_topic(const ui::Window& w, short control) {
-  if (const unsigned context = qv_control_help_id(w.handle, control)) {
-    const std::string topic = qv_help_topic(context);
-    return topic.substr(0, topic.find('#'));
-  }
-  return w.library.empty() ? "" : w.library + "/" + w.panel;
-}
 
 class HelpCommand : public InstantCommand {
  public:
@@ -201,13 +176,8 @@ class HelpCommand : public InstantCommand {
  protected:
   bool Run(short window) override {
     const ui::Window* w = ui::FindWindow(window);
-    if (!w) {
-      tell(XW_MSG_INFORMATION, help_text("windows", "main"));
-      return true;
-    }
-    const short control = field_ ? w->active_field : short{0};
-    const std::string text = help_text("windows", window_topic(*w, control));
-    const std::string name = w->title.empty() ? "this window" : "the window " + w->title;
+    const std::string text = qv_window_help(window, field_ && w ? w->active_field : short{0});
+    const std::string name = !w ? "the main window" : w->title.empty() ? "this window" : "the window " + w->title;
     tell(XW_MSG_INFORMATION, text.empty() ? "No help is written for " + name + " yet." : text);
     return !text.empty();
   }

@@ -18,9 +18,11 @@
 #include "platform/modules/modules.h"
 #include "platform/text/terms.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
 #include "tests/platform/framework/background_task.h"
+#include "tests/support/play_command.h"
 #include "tests/support/program.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_company.h"
@@ -161,7 +163,7 @@ TEST_F(BackgroundRuns, ABadJobIsRefusedWithItsReasonChangesNothingAndIsKept) {
     const char* logged;
   };
   const Case cases[] = {
-      {"unknown task", [](auto& j) { j["task"] = 9999; }, QV_EXIT_JOB_REFUSED, "Test Application has no task 9999"},
+      {"unknown task", [](auto& j) { j["task"] = 4242; }, QV_EXIT_JOB_REFUSED, "Test Application has no task 4242"},
       {"fraction of a task", [](auto& j) { j["task"] = 9001.7; }, QV_EXIT_JOB_REFUSED,
        "its task is 9001.7, not a whole number from 1 to 65535"},
       {"other company", [](auto& j) { j["company"] = "/tmp"; }, QV_EXIT_JOB_REFUSED, "it was written for the company /tmp"},
@@ -317,6 +319,51 @@ TEST_F(BackgroundRuns, TheFrameworksCommandsOpenCompaniesAndPlayMacros) {
   EXPECT_TRUE(std::filesystem::exists(other / db::kCompanyDatabaseName)) << "a new company was made";
   db::Company::open(folder_);
   EXPECT_EQ(written_records().size(), 1u) << "the first macro ran, the second stopped";
+}
+
+// The Help, File and Tools commands the framework carries out itself, as a user chooses them.
+TEST_F(BackgroundRuns, TheHelpAboutLogAndGeneralCommandsAnswerTheUser) {
+  const std::string company = folder_.string();
+  const char* args[] = {"ar", "--company", company.c_str()};
+  ui::Script user("user",
+                  "command 9999\n"
+                  "expect message \"Test Application\\nVersion 9.8.45\\n\\nCompany: " + folder_.filename().string() +
+                      "\\nFolder: " + company + "\"\nanswer OK\n"
+                  "command 1130\nexpect window \"General\"\nexpect value 1 \"" + folder_.filename().string() + "\"\n"
+                  "type 1 \"Harbourside Builders Ltd\"\nbutton OK\n"
+                  "command 9999\nexpect told \"Company: Harbourside Builders Ltd\"\nanswer OK\n"
+                  "command 9010\nexpect told \"Reports go to the preview, to a printer, or to files\"\nanswer OK\n"
+                  "command 9110\nexpect told \"The company is now named Harbourside Builders Ltd.\"\nanswer OK\n"
+                  "command 7120\nexpect message \"No background task is running or waiting.\"\nanswer OK\n"
+                  "command 1230\nexpect told \"There are no printers in a run without windows\"\nanswer OK\n"
+                  "command 1240\nexpect told \"its Reports folder holds no report\"\nanswer OK\n"
+                  "command 1210\nexpect told \"There is no window to print\"\nanswer OK\n");
+  user.AddAssertion("told", [](const std::vector<std::string>& words) -> std::string {
+    const ui::Message* message = ui::LastMessage();
+    if (words.empty() || !message) return "no message was shown";
+    return message->text.find(words[0]) == std::string::npos ? "the message \"" + message->text + "\" does not tell it" : "";
+  });
+  app_.SetInput(&user);
+  EXPECT_EQ(qvRunApplication(3, args), QV_EXIT_OK);
+  EXPECT_TRUE(user.Finished());
+  db::Company::open(folder_);
+  EXPECT_EQ(xc_company_name(), "Harbourside Builders Ltd") << "the name is kept";
+}
+
+// A message's Help button shows the message's help over it, which then waits on for its answer.
+TEST_F(BackgroundRuns, AMessagesHelpButtonShowsItsHelp) {
+  std::vector<int> answers;
+  for (const auto& [context, help] : std::vector<std::pair<unsigned, std::string>>{
+           {0xFFFE0000u | 713u, "back up the company's folder"}, {4242u, "No help is written for this message yet."}}) {
+    ui::Script user("user", "command 1\nanswer Help\nexpect told \"" + help + "\"\nanswer OK\nanswer OK\n");
+    user.AddAssertion("told", [](const std::vector<std::string>& words) -> std::string {
+      const ui::Message* message = ui::LastMessage();
+      return message && !words.empty() && message->text.find(words[0]) != std::string::npos ? "" : "not told";
+    });
+    testsupport::PlayCommand(user, [&] { answers.push_back(AfxMessageBox("Create it first.", MB_OK | MB_HELP, context)); });
+    EXPECT_TRUE(user.Finished());
+  }
+  EXPECT_EQ(answers, (std::vector<int>{IDOK, IDOK}));
 }
 
 TEST_F(BackgroundRuns, PostingNeedsTheModulesItsInterfacesCreateEntriesIn) {
