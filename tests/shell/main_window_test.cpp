@@ -13,6 +13,7 @@
 #include "app/task.h"
 #include "platform/qt/front_end.h"
 #include "platform/qt/main_window.h"
+#include "platform/qt/panel_view.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
@@ -136,6 +137,10 @@ TEST_F(MainWindowTest, TheFaceOfASplitButtonDropsItsMenuDownAndTheAcceleratorsCh
         QTest::keyClick(&main, Qt::Key_N, Qt::ControlModifier);
         break;
       case 2: QTest::keyClick(&main, Qt::Key_P, Qt::ControlModifier); break;
+      case 3:
+        // Print has no window to print: it says so.
+        if (QWidget* box = front_->View(ui::InputWindow())) QTest::keyClick(box, Qt::Key_Escape);
+        break;
       default: front_->End();
     }
   });

@@ -3,6 +3,7 @@
 // there, the print dialog prints it (or is cancelled). The printer is Qt's PDF printer, whose
 // pages are read back as text (pdftotext) and checked: company, title, page numbers and lines.
 #include <QApplication>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -107,7 +108,8 @@ class ReportPrintingTest : public testsupport::TempCompany {
                                          "expect message \"{}\"\nanswer OK\n",
                                          destination, told),
                              [&] { EXPECT_EQ(xh_process_hub(&hub), XH_DONE); });
-    EXPECT_FALSE(watch.isActive()) << "Qt showed no dialog";
+    const bool dialog = std::string(destination) == "Preview" || std::string(destination) == "Printer";
+    EXPECT_EQ(watch.isActive(), !dialog) << "Qt's dialog shows for the preview and the printer only";
   }
 
   static fs::path Written(int run) { return xp_report_folder() / fmt::format("Enter Invoices 2024-03-15 {}.txt", run); }
@@ -164,6 +166,32 @@ TEST_F(ReportPrintingTest, ThePrintDialogPrintsTheJournalOrIsCancelled) {
   Print("Printer", [](QWidget* shown) { shown->close(); },
         "The journal was not printed: the printing was cancelled. It was written to " + Written(2).string() + ".");
   EXPECT_FALSE(fs::exists(pdf_));
+}
+
+// Print Setup shows Qt's page set-up on the run's printer; Printouts shows a report written
+// earlier in the preview, page by page as its text file holds them.
+TEST_F(ReportPrintingTest, PrintSetupAndAnEarlierPrintoutOpenQtsWindows) {
+  bool set_up = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
+    set_up = dialog != nullptr && dialog->printer() == &qtui::ReportPrinter();
+    if (QWidget* shown = QApplication::activeModalWidget()) shown->close();
+  });
+  EXPECT_TRUE(xp_print_setup());
+  EXPECT_TRUE(set_up) << "the page set-up of the run's printer";
+
+  Print("Text file", [](QWidget*) {}, "The journal was printed to " + Written(1).string() + ".");
+  int pages = 0;
+  QTimer::singleShot(0, [&] {
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (auto* shown = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr) pages = shown->pageCount();
+    if (preview) preview->close();
+  });
+  std::string error;
+  EXPECT_EQ(xp_preview_file(Written(1), &error), XP_READY) << error;
+  EXPECT_EQ(pages, 2);
+  EXPECT_EQ(xp_preview_file(Written(2), &error), XP_FAILED);
+  EXPECT_EQ(error, "The report " + Written(2).string() + " cannot be read.");
 }
 
 }  // namespace
