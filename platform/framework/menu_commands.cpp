@@ -14,6 +14,7 @@
 #include "platform/framework/application.h"
 #include "platform/print/hub.h"
 #include "platform/print/printer.h"
+#include "platform/text/terms.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
@@ -56,8 +57,10 @@ std::vector<std::string> window_lines(const ui::Window& w) {
   };
   for (const auto& [number, field] : w.fields) {
     if (field.def.hidden) continue;
-    if (!field.def.label_hidden) put(field.def.label_row, field.def.label_column, field.def.label);
+    if (!field.def.label_hidden) put(field.def.label_row, field.def.label_column, wklRepTermCode(field.def.label));
     put(field.def.row, field.def.column, field.shown);
+    if (const auto text = w.texts.find(number); text != w.texts.end())
+      put(field.def.row, field.def.column + field.def.width + 1, text->second);
   }
   for (const ui::PlacedText& text : w.placed_texts) put(text.row, text.column, text.text);
   return lines;

@@ -144,10 +144,12 @@ short run(xh_hub_def& def, short conditions, short destination) {
   xp_output_def output{def.setup.title, def.task, def.setup.columns, destination == XH_TO_PDF, device_of(destination)};
   xh_print_def print{xp_open_printer(output), def.ranges, destination, conditions};
   const std::string noun = def.report_noun.empty() ? def.noun : def.report_noun;
-  running.push_back({noun, destination});
-  const short result = print_and_close(def, print, noun);
-  running.pop_back();
-  return result;
+  // Off the list however the run ends (an input that failed throws).
+  struct Entered {
+    explicit Entered(Running now) { running.push_back(std::move(now)); }
+    ~Entered() { running.pop_back(); }
+  } entered({noun, destination});
+  return print_and_close(def, print, noun);
 }
 
 }  // namespace

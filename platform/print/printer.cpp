@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <system_error>
 
 #include "platform/base/date.h"
@@ -16,6 +15,7 @@ namespace fs = std::filesystem;
 
 struct Printer {
   xp_output_def def;
+  std::string company;  // the company's name, as the printer opened
   std::vector<std::vector<std::string>> pages;
 };
 
@@ -49,7 +49,7 @@ std::string heading_line(const std::string& left, const std::string& right, shor
 // Every page opens with the company's name and the page number, then the title and the date.
 void start_page(Printer& p) {
   const std::string number = "Page " + std::to_string(p.pages.size() + 1);
-  p.pages.push_back({heading_line(xc_company_name(), number, p.def.columns), heading_line(p.def.title, today(), p.def.columns), ""});
+  p.pages.push_back({heading_line(p.company, number, p.def.columns), heading_line(p.def.title, today(), p.def.columns), ""});
 }
 
 // A file name keeps letters, digits, blanks, '-' and '_' of the task's name.
@@ -181,6 +181,7 @@ short xp_open_printer(const xp_output_def& def) {
   while (printers().count(handle)) ++handle;
   Printer& p = printers()[handle];
   p.def = def;
+  p.company = xc_company_name();
   if (p.def.columns != XP_NARROW && p.def.columns != XP_EXTRA_WIDE) p.def.columns = XP_WIDE;
   start_page(p);
   return handle;

@@ -21,6 +21,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
+#include "platform/ui/window.h"
 #include "tests/platform/framework/background_task.h"
 #include "tests/support/play_command.h"
 #include "tests/support/program.h"
@@ -348,6 +349,53 @@ TEST_F(BackgroundRuns, TheHelpAboutLogAndGeneralCommandsAnswerTheUser) {
   EXPECT_TRUE(user.Finished());
   db::Company::open(folder_);
   EXPECT_EQ(xc_company_name(), "Harbourside Builders Ltd") << "the name is kept";
+}
+
+// A task window that stays open with a customer in it.
+short customer_window_proc(short, short, short, short, short, long, long) { return 1; }
+class CustomerWindowTask : public qvTask {
+ public:
+  CustomerWindowTask() : qvTask("Customers", QV_FLAG_MTI, 9003, 0, "", "") {}
+  void Start() override {
+    qvTask::Start();
+    const short window = xw_open_window(0, "Customer Setup", 60, 6, customer_window_proc, nullptr);
+    xw_field_def field{};
+    field.number = 1;
+    field.type = XW_ALPHA;
+    field.row = 2;
+    field.column = 14;
+    field.width = 10;
+    field.length = 10;
+    field.label_row = 2;
+    field.label_column = 2;
+    std::snprintf(field.label, sizeof field.label, "Customer");
+    xw_define_field(window, &field);
+    x_value_def value{};
+    x_set_alpha(value, "ACME");
+    xw_put_field(window, 1, &value);
+    xw_wr_fields(window, 1, 1);
+  }
+};
+
+// File > Print prints the active window as it shows, through the print selection.
+TEST_F(BackgroundRuns, FilePrintPrintsTheActiveWindowAsItShows) {
+  new CustomerWindowTask;
+  const std::string company = folder_.string();
+  const char* args[] = {"ar", "--company", company.c_str()};
+  ui::Script user("user", "command 9003\ncommand 1210\nexpect window PRINT/HUB\nexpect state 3 hidden\n"
+                          "select 2 \"Text file\"\nbutton Print\nexpect told \"The window was printed to\"\nanswer OK\n");
+  user.AddAssertion("told", [](const std::vector<std::string>& words) -> std::string {
+    const ui::Message* message = ui::LastMessage();
+    return message && !words.empty() && message->text.find(words[0]) != std::string::npos ? "" : "not told";
+  });
+  app_.SetInput(&user);
+  EXPECT_EQ(qvRunApplication(3, args), QV_EXIT_OK);
+  EXPECT_TRUE(user.Finished());
+  std::vector<std::filesystem::path> printed;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_ / "Reports")) printed.push_back(entry.path());
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].filename().string().rfind("Customer Setup ", 0), 0u) << printed[0];
+  EXPECT_NE(testsupport::ReadFile(printed[0]).find("\n Customer    ACME\n"), std::string::npos) << testsupport::ReadFile(printed[0]);
 }
 
 // A message's Help button shows the message's help over it, which then waits on for its answer.
