@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ ccache pkg-config libsqlite3-dev nlohmann-json3-dev libfmt-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev fonts-dejavu-core xvfb xauth)
+          qt6-base-dev fonts-dejavu-core xvfb xauth
+          poppler-utils)  # pdftotext: the printing tests read the pages Qt printed
 
 missing=()
 for p in "${packages[@]}"; do

@@ -83,6 +83,9 @@ bool ar_load_accelerators(std::vector<qvAccelerator>& table, int resource_id) {
   return true;
 }
 
+// Menu resource 1 holds what this program does: the suite's own tools and services (file
+// locations, custom descriptions and fields, the calculator, Vendrel, customizing, options, the
+// suite's services, release notes and web pages) are the suite's, which it provides elsewhere.
 bool ar_load_menu(qvMenu& menu, int resource_id) {
   if (resource_id != 1) return false;
   menu.Clear();
@@ -91,9 +94,6 @@ bool ar_load_menu(qvMenu& menu, int resource_id) {
   file->AppendItem(1110, "&Open Company...");
   auto settings = std::make_unique<qvMenu>();
   settings->AppendItem(1130, "&General...");
-  settings->AppendItem(1140, "&File Locations...");
-  settings->AppendItem(1150, "&Custom Descriptions...");
-  settings->AppendItem(1155, "C&ustom Fields...");
   settings->AppendSeparator();
   settings->AppendItem(AR_ID_SETTINGS, "AR &Settings...");
   file->AppendPopup("&Company Settings", std::move(settings));
@@ -118,12 +118,6 @@ bool ar_load_menu(qvMenu& menu, int resource_id) {
   tools->AppendItem(7100, "&Formulas...");
   tools->AppendItem(7110, "Mac&ros...");
   tools->AppendItem(7120, "&Background Tasks...");
-  tools->AppendItem(7130, "Ca&lculator...");
-  tools->AppendSeparator();
-  tools->AppendItem(7200, "Ven&drel...");
-  tools->AppendSeparator();
-  tools->AppendItem(7400, "&Customize...");
-  tools->AppendItem(7500, "&Options...");
   menu.AppendPopup(AR_MENU_TOOLS, std::move(tools));
 
   auto window = std::make_unique<qvMenu>();
@@ -136,15 +130,8 @@ bool ar_load_menu(qvMenu& menu, int resource_id) {
   help->AppendItem(9010, "&Help Topics");
   help->AppendItem(9020, "&What's This?");
   help->AppendSeparator();
-  help->AppendItem(9100, "&Quillmoor Services...");
-  help->AppendItem(9120, "&Release Notes...");
   help->AppendItem(9110, "System &Log...");
   help->AppendSeparator();
-  auto web = std::make_unique<qvMenu>();
-  web->AppendItem(9210, "Quillmoor &Home Page");
-  web->AppendItem(9220, "Quillmoor &Users Group");
-  web->AppendItem(9230, "&What's New at Quillmoor");
-  help->AppendPopup("Quillmoor on the We&b", std::move(web));
   help->AppendItem(9999, "&About Accounts Receivable...");
   menu.AppendPopup("&Help", std::move(help));
   return true;

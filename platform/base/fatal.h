@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Thrown by x_abort; main reports its text and ends the process with a failure status.
 class x_fatal_error : public std::runtime_error {
@@ -18,3 +19,7 @@ class x_fatal_error : public std::runtime_error {
 // set by x_log_to_file, or to standard error.
 void x_log(std::string_view id, std::string_view text);
 void x_log_to_file(const std::string& path);
+// The file the log goes to; "" while it goes to standard error.
+std::string x_log_file();
+// The latest lines of the log (at most 200), oldest first.
+std::vector<std::string> x_log_recent();

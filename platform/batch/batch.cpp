@@ -15,6 +15,7 @@
 #include "platform/base/memory.h"
 #include "platform/db/company.h"
 #include "platform/io/io.h"
+#include "platform/print/hub.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 
@@ -125,7 +126,10 @@ short ask_post(unsigned short task, const char* noun, unsigned short post_task) 
   qvMainApp* app = QVGetApp();
   qvTask* poster = app ? app->FindTask(post_task) : nullptr;
   const std::string later = poster ? fmt::format("\n\nIf you click No, you can post them later with {}.", poster->Name()) : "";
-  const std::string text = fmt::format("Do you want to post the {} now?{}", noun ? noun : "entries", later);
+  // Where the run's report goes is said before the question.
+  const std::string going = xh_destination_note();
+  const std::string text =
+      fmt::format("{}Do you want to post the {} now?{}", going.empty() ? "" : going + "\n\n", noun ? noun : "entries", later);
   const short answer = xw_wr_message(0, XW_MSG_YES_NO_CANCEL, text.c_str(), 0);
   log_line(task, fmt::format("Post the {} now: answer {}.", noun ? noun : "entries", answer));
   if (answer == XW_ANSWER_YES) return 1;

@@ -41,6 +41,7 @@ using Pair = std::pair<std::string, std::string>;
 
 struct State {
   short accounting_method = XC_ACCRUAL;
+  std::string company_name;  // empty: none given
   std::map<std::string, FileControl> files;
   std::map<Pair, Interface> interfaces;
   std::map<std::string, short> modules;
@@ -122,6 +123,11 @@ void write_changes(db::Database& database, const State& from, const State& to) {
         .bind(1, to.accounting_method)
         .run();
   }
+  if (from.company_name != to.company_name) {
+    // Companies made before the name was kept have no table for it yet.
+    database.exec("CREATE TABLE IF NOT EXISTS control_company(id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT NOT NULL);");
+    database.prepare("INSERT OR REPLACE INTO control_company(id, name) VALUES (1, ?1)").bind(1, to.company_name).run();
+  }
   for (const auto& [code, file] : to.files) {
     if (auto it = from.files.find(code); it != from.files.end() && it->second == file) continue;
     database.prepare("INSERT OR REPLACE INTO control_file_code(code, folder, flag) VALUES (?1, ?2, ?3)")
@@ -198,6 +204,10 @@ State load(db::Database& database) {
   if (!definition.step()) throw db::Error(0, "the control file has no definition");
   if (definition.column_int(0) > kVersion) throw db::Error(0, "the control file is of a newer version");
   s.accounting_method = as_short(definition.column_int(1));
+  if (has_row(database, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'control_company'")) {
+    auto company = database.prepare("SELECT name FROM control_company WHERE id = 1");
+    if (company.step()) s.company_name = company.column_text(0);
+  }
 
   auto files = database.prepare("SELECT code, folder, flag FROM control_file_code");
   while (files.step()) {
@@ -348,6 +358,24 @@ short xc_put_control_def(const xc_control_def* def) {
   if (s == nullptr) return XC_NOT_OPEN;
   if (def->accounting_method < XC_ACCRUAL || def->accounting_method > XC_BOTH) return XC_BAD_VALUE;
   s->accounting_method = def->accounting_method;
+  return XC_OK;
+}
+
+std::string xc_company_name() {
+  const auto s = read_state();
+  if (s && !s->company_name.empty()) return s->company_name;
+  if (!db::Company::is_open()) return "";
+  const std::filesystem::path& folder = db::Company::folder();
+  return (folder.has_filename() ? folder : folder.parent_path()).filename().string();
+}
+
+short xc_put_company_name(std::string_view name) {
+  State* s = changing();
+  if (s == nullptr) return XC_NOT_OPEN;
+  if (name.size() > XC_COMPANY_NAME_LEN) return XC_BAD_VALUE;
+  for (const char c : name)
+    if (std::iscntrl(static_cast<unsigned char>(c))) return XC_BAD_VALUE;
+  s->company_name = std::string(name);
   return XC_OK;
 }
 

@@ -48,6 +48,15 @@ short xc_get_control_def(xc_control_def* def);
 // accounting_method 1, 2 or 3.
 short xc_put_control_def(const xc_control_def* def);
 
+// --- the company's name: what the window title and the reports' pages show ------------
+
+inline constexpr size_t XC_COMPANY_NAME_LEN = 60;
+// The name given to the company, or its folder's name while none is given; "" with no company open.
+std::string xc_company_name();
+// Gives the company a name (empty: none, the folder's name shows); XC_BAD_VALUE for a name
+// longer than XC_COMPANY_NAME_LEN or holding control characters.
+short xc_put_company_name(std::string_view name);
+
 // --- file-control definitions: which folder holds a data file of a file-control code ------
 
 struct xc_file_control_def {

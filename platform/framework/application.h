@@ -114,6 +114,8 @@ class qvAppFrame {
   void UpdateStatusBar();
   // Shows the main window, titled with the application's name and the company.
   void ShowWindow();
+  // Titles the main window anew with the application's name and the company's name.
+  void UpdateTitle();
 
  private:
   unsigned resource_id_ = 0;
@@ -201,7 +203,8 @@ class qvMainApp : public qvApplication {
   // id that is not registered.
   bool HandleCommand(unsigned short id);
   // Registers the framework's own commands: File > New Company, Open Company and Exit, the
-  // Window commands (drawn by the front end), and the formulas and macros tasks.
+  // Window commands (drawn by the front end), the formulas and macros tasks, and the commands of
+  // menu_commands.h (printing, Edit, Help, the log, the background tasks, About).
   void NewCommonCommands(bool desktop);
   // A macro replay plays its macro file; a background run runs the task of its job. The job is
   // refused, and kept, when its task does not run in the background (no QV_FLAG_BACKGROUND), its

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/framework/application.h"
+#include "platform/framework/menu_commands.h"
 #include "platform/base/fatal.h"
 #include "platform/control/control.h"
 #include "platform/db/company.h"
@@ -16,42 +17,6 @@
 #include "platform/ui/window.h"
 
 namespace {
-
-short prompt_proc(short, short, short, short, short, long, long) { return 1; }
-
-// Asks for one line of text in a small window; false when the user cancels.
-bool ask_text(const char* title, const char* label, std::string* text) {
-  enum : short { kField = 1, kOk = 1, kCancel = 2 };
-  const short window = xw_open_window(0, title, 70, 4, prompt_proc, nullptr);
-  xw_field_def field{};
-  field.number = kField;
-  field.type = XW_ALPHA;
-  field.row = 2;
-  field.column = 18;
-  field.width = 50;
-  field.length = X_ALPHA_LEN;
-  field.label_row = 2;
-  field.label_column = 2;
-  field.required = 1;
-  std::snprintf(field.name, sizeof field.name, "TEXT");
-  std::snprintf(field.label, sizeof field.label, "%s", label);
-  xw_define_field(window, &field);
-  xw_draw_button(window, kOk, "~OK", 0, 0, XW_BUTTON_DEFAULT);
-  xw_draw_button(window, kCancel, "Cancel", 0, 0, 0);
-  xw_set_active_field(window, kField);
-  bool answered = false;
-  for (short key = 0; xw_rd_panel(window, &key) == XW_READ_BUTTON && key == kOk;) {
-    if (xw_edit_fields(window, kField, kField) != 0) continue;
-    x_value_def value;
-    x_clear_value(value);
-    xw_get_field(window, kField, &value);
-    *text = value.alpha;
-    answered = true;
-    break;
-  }
-  xw_cls_window(window);
-  return answered;
-}
 
 // File > Exit: ends the run (refused while a task is open). It never runs itself.
 class ExitCommand : public qvTask {
@@ -74,8 +39,8 @@ class CompanyTask : public qvTask {
 
  private:
   bool Open() {
-    std::string folder;
-    if (!ask_text(create_ ? "New Company" : "Open Company", "Company folder", &folder)) return false;
+    std::string folder = db::Company::is_open() ? db::Company::folder().parent_path().string() : std::string();
+    if (!xw_folder_dialog(0, create_ ? "New Company" : "Open Company", &folder)) return false;
     const std::filesystem::path path(folder);
     const bool exists = std::filesystem::exists(path / db::kCompanyDatabaseName);
     if (exists == create_) {
@@ -104,16 +69,16 @@ BOOL qvAppFrame::LoadFrame(unsigned resource_id, unsigned /*style*/) {
   resource_id_ = resource_id;
   if (OnCreate() == -1) return FALSE;
   // The frame exists from here on, titled but not shown yet.
-  ui::MainFrame frame = ui::Frame();
-  frame.title = QVGetApp() ? QVGetApp()->Name() : "";
-  if (db::Company::is_open()) {
-    const std::filesystem::path& folder = db::Company::folder();
-    const std::string company = (folder.has_filename() ? folder : folder.parent_path()).filename().string();
-    frame.title += " - " + company;
-  }
-  ui::SetFrame(frame);
+  UpdateTitle();
   UpdateMenus();
   return TRUE;
+}
+
+void qvAppFrame::UpdateTitle() {
+  ui::MainFrame frame = ui::Frame();
+  frame.title = QVGetApp() ? QVGetApp()->Name() : "";
+  if (db::Company::is_open()) frame.title += " - " + xc_company_name();
+  ui::SetFrame(frame);
 }
 
 void qvAppFrame::UpdateMenus() { xw_draw_menu_bar(); }
@@ -154,7 +119,7 @@ qvMacrosTask::qvMacrosTask() : qvTask("Mac&ros...", QV_FLAG_MTI, QV_ID_MACROS, 0
 void qvMacrosTask::Start() {
   qvTask::Start();
   std::string file, error;
-  const bool asked = ask_text("Macros", "Macro file", &file);
+  const bool asked = xw_file_dialog(0, "Macros", "Macros (*.mac)", 0, &file) != 0;
   // The macro runs after this task has ended, as input of the event loop.
   End(asked ? QV_TASK_SUCCEEDED : QV_TASK_CANCELLED);
   if (asked && !QVGetApp()->QueueMacro(file, &error)) {
@@ -173,6 +138,7 @@ void qvMainApp::NewCommonCommands(bool /*desktop*/) {
   }
   if (!qvFindCommand(QV_ID_FORMULAS)) new qvFormulasTask;
   if (!qvFindCommand(QV_ID_MACROS)) new qvMacrosTask;
+  qv_new_menu_commands();
 }
 
 bool wklCheckUpdateInterfaces(unsigned short task, unsigned short settings_task, const char* module) {

@@ -1,5 +1,7 @@
 #include "platform/print/hub.h"
 
+#include <vector>
+
 #include "platform/base/fatal.h"
 #include "platform/print/ranges.h"
 #include "platform/ui/message_box.h"
@@ -10,11 +12,33 @@
 namespace {
 
 bool windows_shown = true;
+// The report noun and destination of the hub that runs (a hub may run inside another's run).
+struct Running {
+  std::string noun;
+  short destination;
+};
+std::vector<Running> running;
 
 std::string field_text(short window, short field) {
   x_value_def value{};
   xw_get_field(window, field, &value);
   return value.alpha;
+}
+
+// The From and To fields bound the first field of the hub's ranges: their labels say which.
+// Without ranges they bound nothing: the hub's own panel hides them.
+void name_range(const xh_hub_def& def, short window) {
+  const short from = static_cast<short>(def.field_base + XH_FIELD_FROM), to = static_cast<short>(def.field_base + XH_FIELD_TO);
+  if (!def.ranges) {
+    if (def.library.empty())
+      for (const short field : {from, to}) wklHideFieldWithText(window, field, 1);
+    return;
+  }
+  const std::string caption = xr_field_caption(def.ranges, 1);
+  if (caption.empty()) return;
+  const std::string from_label = "From " + caption, to_label = "To " + caption;
+  xw_chg_title(window, &from, from_label.c_str());
+  xw_chg_title(window, &to, to_label.c_str());
 }
 
 // Shows the hub window until the user prints (true, with the destination and the range put
@@ -33,6 +57,7 @@ bool ask(xh_hub_def& def, short conditions, short* destination) {
   x_clear_value(value);
   value.number = XH_TO_PDF;
   xw_put_field(window, field(XH_FIELD_DESTINATION), &value);
+  name_range(def, window);
   if (conditions) xw_draw_button(window, XH_BUTTON_CONDITIONS, "~Conditions...", 0, 0, 0);
   if (def.dialog) def.dialog(def.context, window, 1);
   // The report's title and what the task's dialog put are shown from the start.
@@ -49,7 +74,7 @@ bool ask(xh_hub_def& def, short conditions, short* destination) {
     if (button != XH_BUTTON_PRINT) break;
     if (def.dialog && !def.dialog(def.context, window, 2)) continue;
     xw_get_field(window, field(XH_FIELD_DESTINATION), &value);
-    *destination = value.number == XH_TO_TEXT ? XH_TO_TEXT : XH_TO_PDF;
+    *destination = value.number >= XH_TO_TEXT && value.number <= XH_TO_PRINTER ? static_cast<short>(value.number) : XH_TO_PDF;
     const std::string from = field_text(window, field(XH_FIELD_FROM));
     const std::string to = field_text(window, field(XH_FIELD_TO));
     if (def.ranges && (!from.empty() || !to.empty())) {
@@ -71,9 +96,34 @@ void tell(short type, const std::string& text) {
   }
 }
 
-short run(xh_hub_def& def, short conditions, short destination) {
-  xp_output_def output{def.setup.title, def.task, def.setup.columns, destination == XH_TO_PDF};
-  xh_print_def print{xp_open_printer(output), def.ranges, destination, conditions};
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::filesystem::path>& files) {
+  std::string text;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (i > 0) text += i + 1 == files.size() ? " and " : ", ";
+    text += files[i].string();
+  }
+  return text;
+}
+
+// Where the report went, naming every file written.
+std::string went(const std::string& noun, const xp_closed& closed) {
+  const std::string files = listed(closed.files);
+  const std::string the = "The " + noun;
+  if (closed.device == XP_TO_FILES) return the + " was printed to " + files + ".";
+  if (closed.shown == XP_CANCELLED) return the + " was not printed: the printing was cancelled. It was written to " + files + ".";
+  if (closed.shown != XP_READY) return the + " could not be printed: " + closed.why + ". It was written to " + files + ".";
+  return the + (closed.device == XP_TO_PREVIEW ? " was shown in the preview" : " was sent to the printer") +
+         " and written to " + files + ".";
+}
+
+short device_of(short destination) {
+  return destination == XH_TO_PREVIEW ? XP_TO_PREVIEW : destination == XH_TO_PRINTER ? XP_TO_PRINTER : XP_TO_FILES;
+}
+
+// Runs the run callback on the printer and closes it: the report is written, and shown or
+// printed where the user chose that.
+short print_and_close(const xh_hub_def& def, xh_print_def& print, const std::string& noun) {
   if (def.run(def.context, &print) != 0) {
     const std::string why = xp_status_text(print.printer);
     xp_discard_printer(print.printer);
@@ -81,17 +131,39 @@ short run(xh_hub_def& def, short conditions, short destination) {
     return XH_FAILED;
   }
   std::string where;
-  if (xp_close_printer(print.printer, &where) != XP_READY) {
+  xp_closed closed;
+  if (xp_close_printer(print.printer, &where, &closed) != XP_READY) {
     tell(XW_MSG_STOP, where);
     return XH_FAILED;
   }
-  tell(XW_MSG_INFORMATION, "The " + def.report_noun + " was printed to " + where + ".");
+  tell(closed.shown == XP_FAILED ? XW_MSG_STOP : XW_MSG_INFORMATION, went(noun, closed));
   return XH_DONE;
+}
+
+short run(xh_hub_def& def, short conditions, short destination) {
+  xp_output_def output{def.setup.title, def.task, def.setup.columns, destination == XH_TO_PDF, device_of(destination)};
+  xh_print_def print{xp_open_printer(output), def.ranges, destination, conditions};
+  const std::string noun = def.report_noun.empty() ? def.noun : def.report_noun;
+  // Off the list however the run ends (an input that failed throws).
+  struct Entered {
+    explicit Entered(Running now) { running.push_back(std::move(now)); }
+    ~Entered() { running.pop_back(); }
+  } entered({noun, destination});
+  return print_and_close(def, print, noun);
 }
 
 }  // namespace
 
 void xh_set_windows(bool shown) { windows_shown = shown; }
+
+std::string xh_destination_note() {
+  if (running.empty()) return "";
+  const Running& now = running.back();
+  const std::string where = now.destination == XH_TO_PREVIEW   ? "the preview"
+                            : now.destination == XH_TO_PRINTER ? "the printer"
+                                                               : "the company's Reports folder";
+  return "The " + now.noun + " goes to " + where + " after you answer.";
+}
 
 short xh_process_hub(xh_hub_def* def) {
   short destination = XH_TO_PDF;

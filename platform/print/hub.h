@@ -3,8 +3,10 @@
 // fields of its own: the report, where it goes, a range of the report's ranges, and with a
 // record filter the Conditions button) and runs when the user presses Print; a run without windows (background, macro
 // replay) runs at once with the defaults. A run opens a printer, calls the run callback with it,
-// writes the report into the company's report folder and tells the user where; the end
-// callback always follows with the result.
+// writes the report into the company's report folder (and shows or prints it where the user chose
+// the preview or a printer) and tells the user where it went, naming every file; the end callback
+// always follows with the result. The From and To fields name what the hub's ranges bound, and
+// are hidden on the hub's own panel when it has none.
 //
 // States of a hub run:
 //   Asking  --Print--> Running    --Cancel or Escape--> Ended (2)
@@ -18,8 +20,9 @@
 // Results of a hub run.
 inline constexpr short XH_DONE = 0, XH_CANCELLED = 2, XH_FAILED = 3;
 
-// Destinations of the hub window's choice field.
-inline constexpr short XH_TO_TEXT = 1, XH_TO_PDF = 2;
+// Destinations of the hub window's choice field. The preview and the printer need a front end's
+// printing (xp_set_devices); the text file is written for them too, as the record of the run.
+inline constexpr short XH_TO_TEXT = 1, XH_TO_PDF = 2, XH_TO_PREVIEW = 3, XH_TO_PRINTER = 4;
 
 // A report of the hub: its title, print preferences (xp_get_preferences | 0x41) and width.
 struct xh_print_setup {
@@ -76,6 +79,10 @@ short xh_process_hub(xh_hub_def* def);
 
 // The application says whether its runs show windows (not in background or macro runs).
 void xh_set_windows(bool shown);
+
+// While a hub runs: where its report goes, as a sentence for the user ("The journal goes to the
+// preview after you answer."); "" when no hub runs.
+std::string xh_destination_note();
 
 // Fields and buttons of the hub window (the fields moved by field_base).
 enum : short {

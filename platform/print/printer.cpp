@@ -1,10 +1,12 @@
 #include "platform/print/printer.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <system_error>
 
 #include "platform/base/date.h"
+#include "platform/control/control.h"
 #include "platform/db/company.h"
 
 namespace {
@@ -13,6 +15,7 @@ namespace fs = std::filesystem;
 
 struct Printer {
   xp_output_def def;
+  std::string company;  // the company's name, as the printer opened
   std::vector<std::vector<std::string>> pages;
 };
 
@@ -22,6 +25,7 @@ std::map<short, Printer>& printers() {
 }
 
 xp_pdf_writer pdf_writer = nullptr;
+const xp_devices* devices = nullptr;
 
 Printer* find(short printer) {
   auto it = printers().find(printer);
@@ -34,12 +38,18 @@ std::string today() {
   return xd_to_iso(date);
 }
 
-// Every page opens with the title, the page number at the right margin and the date.
+// A heading line: left at the left margin and right at the right one, left cut where both do
+// not fit.
+std::string heading_line(const std::string& left, const std::string& right, short columns) {
+  std::string line = left.substr(0, std::max<size_t>(0, columns - right.size() - 1));
+  line.resize(columns - right.size(), ' ');
+  return line + right;
+}
+
+// Every page opens with the company's name and the page number, then the title and the date.
 void start_page(Printer& p) {
   const std::string number = "Page " + std::to_string(p.pages.size() + 1);
-  std::string title = p.def.title.substr(0, std::max<size_t>(0, p.def.columns - number.size() - 1));
-  title.resize(p.def.columns - number.size(), ' ');
-  p.pages.push_back({title + number, today(), ""});
+  p.pages.push_back({heading_line(p.company, number, p.def.columns), heading_line(p.def.title, today(), p.def.columns), ""});
 }
 
 // A file name keeps letters, digits, blanks, '-' and '_' of the task's name.
@@ -70,8 +80,9 @@ bool report_folder_ready(std::string* why) {
   return false;
 }
 
-// Writes both files under temporary names and renames them only when both are complete.
-short write_files(const Printer& p, std::string* where) {
+// Writes both files under temporary names and renames them only when both are complete; the
+// files written go to *written.
+short write_files(const Printer& p, std::string* where, std::vector<fs::path>* written) {
   if (!report_folder_ready(where)) return XP_FAILED;
   const fs::path folder = xp_report_folder();
   std::error_code error;
@@ -96,12 +107,20 @@ short write_files(const Printer& p, std::string* where) {
     return fail("The report " + pdf.string() + " cannot be written: " + reason);
   fs::rename(text_part, text, error);
   if (error) return fail("The report " + text.string() + " cannot be written: " + error.message());
+  written->push_back(text);
   if (p.def.pdf && pdf_writer) {
     fs::rename(pdf_part, pdf, error);
     if (error) return fail("The report " + pdf.string() + " cannot be written: " + error.message());
+    written->push_back(pdf);
   }
   *where = text.string();
   return XP_READY;
+}
+
+// The narrowest report width that holds lines of this many characters.
+short width_of(size_t characters) {
+  for (const short columns : {XP_NARROW, XP_WIDE}) if (characters <= static_cast<size_t>(columns)) return columns;
+  return XP_EXTRA_WIDE;
 }
 
 }  // namespace
@@ -110,21 +129,80 @@ fs::path xp_report_folder() { return db::Company::folder() / "Reports"; }
 
 void xp_set_pdf_writer(xp_pdf_writer writer) { pdf_writer = writer; }
 
+void xp_set_devices(const xp_devices* installed) { devices = installed; }
+
+bool xp_devices_installed() { return devices != nullptr; }
+
+bool xp_print_setup() {
+  if (!devices) return false;
+  devices->setup();
+  return true;
+}
+
+short xp_preview_file(const fs::path& file, std::string* error) {
+  if (!devices) {
+    *error = "There is no preview window in this run.";
+    return XP_FAILED;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    *error = "The report " + file.string() + " cannot be read.";
+    return XP_FAILED;
+  }
+  xp_report report{file.stem().string(), XP_NARROW, {{}}};
+  size_t widest = 0;
+  for (std::string line; std::getline(in, line);) {
+    // A form feed starts a page, as the text file was written.
+    for (size_t feed; (feed = line.find('\f')) != std::string::npos; line.erase(0, feed + 1)) {
+      report.pages.back().push_back(line.substr(0, feed));
+      report.pages.emplace_back();
+    }
+    widest = std::max(widest, line.size());
+    report.pages.back().push_back(line);
+  }
+  report.columns = width_of(widest);
+  return devices->output(report, XP_TO_PREVIEW, error);
+}
+
+std::vector<fs::path> xp_report_files() {
+  std::vector<std::pair<fs::file_time_type, fs::path>> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(xp_report_folder(), error))
+    if (entry.is_regular_file(error) && entry.path().extension() == ".txt")
+      found.emplace_back(entry.last_write_time(error), entry.path());
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second > b.second); });
+  std::vector<fs::path> files;
+  for (auto& [time, path] : found) files.push_back(std::move(path));
+  return files;
+}
+
 short xp_open_printer(const xp_output_def& def) {
   short handle = 1;
   while (printers().count(handle)) ++handle;
   Printer& p = printers()[handle];
   p.def = def;
+  p.company = xc_company_name();
   if (p.def.columns != XP_NARROW && p.def.columns != XP_EXTRA_WIDE) p.def.columns = XP_WIDE;
   start_page(p);
   return handle;
 }
 
-short xp_close_printer(short printer, std::string* where) {
+short xp_close_printer(short printer, std::string* where, xp_closed* closed) {
   Printer* p = find(printer);
   if (!p) return XP_UNKNOWN;
-  const short status = write_files(*p, where);
+  xp_closed done;
+  done.device = p->def.device;
+  const short status = write_files(*p, where, &done.files);
+  if (status == XP_READY && done.device != XP_TO_FILES) {
+    if (devices) {
+      done.shown = devices->output({p->def.title, p->def.columns, p->pages}, done.device, &done.why);
+    } else {
+      done.shown = XP_FAILED;
+      done.why = "there is no preview or printer in this run";
+    }
+  }
   printers().erase(printer);
+  if (closed) *closed = std::move(done);
   return status;
 }
 

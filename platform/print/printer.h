@@ -1,6 +1,8 @@
 // Printer output (xp_*): a printer collects a report's pages and, when it closes, writes them as a
 // text file of the report's width, and as a PDF where a front end installed a writer, into the
-// company's report folder.
+// company's report folder; where the output's device asks for it, the front end then shows the
+// pages in its preview window or prints them on a printer the user chooses. Every page opens
+// with the company's name and the page number, the report's title and the date.
 //
 // States of a printer:
 //   Open   --xp_close_printer, files written--> gone (answers where they are)
@@ -15,6 +17,7 @@
 #include <vector>
 
 inline constexpr short XP_READY = 0;
+inline constexpr short XP_CANCELLED = 1;  // the user cancelled the printing (the files stay)
 inline constexpr short XP_FAILED = 2;     // the output could not be written
 inline constexpr short XP_UNKNOWN = -1;   // no such printer
 inline constexpr short XP_PAGE_LINES = 60;  // lines of a page, its heading included
@@ -28,19 +31,34 @@ enum : unsigned short {
   XP_PREF_PAGE_BREAKS = 0x40,  // page breaks where a page is full
 };
 
+// Where the pages go besides the text file: only the files, the front end's preview window, or
+// a printer.
+enum : short { XP_TO_FILES = 0, XP_TO_PREVIEW = 1, XP_TO_PRINTER = 2 };
+
 // What the output is: its title (page headings), the task that names the files and the width.
 struct xp_output_def {
   std::string title;
   std::string task;
   short columns = XP_WIDE;
   bool pdf = true;  // a PDF beside the text file, where a writer is installed
+  short device = XP_TO_FILES;
+};
+
+// What closing a printer did.
+struct xp_closed {
+  std::vector<std::filesystem::path> files;  // written, the text file first
+  short device = XP_TO_FILES;
+  short shown = XP_READY;  // whether the device showed or printed the pages: XP_CANCELLED, XP_FAILED
+  std::string why;         // why the device failed
 };
 
 // Opens a printer; answers its handle (from 1).
 short xp_open_printer(const xp_output_def& def);
-// Writes the files and ends the printer. 0 and the text file's path in *where, or XP_FAILED and
-// the reason in *where, with nothing written left in the report folder.
-short xp_close_printer(short printer, std::string* where);
+// Writes the files, hands the pages to the output's device and ends the printer. 0 and the text
+// file's path in *where (and what was done in *closed), or XP_FAILED and the reason in *where,
+// with nothing written left in the report folder. A device that fails or that the user cancels
+// leaves the files written.
+short xp_close_printer(short printer, std::string* where, xp_closed* closed = nullptr);
 // Ends the printer without writing anything.
 void xp_discard_printer(short printer);
 
@@ -65,3 +83,29 @@ using xp_pdf_writer = bool (*)(const std::filesystem::path& file, const std::vec
                                short columns, std::string* error);
 // The front end installs its PDF writer; without one only the text file is written.
 void xp_set_pdf_writer(xp_pdf_writer writer);
+
+// A report as it prints: its title, width and the lines of its pages.
+struct xp_report {
+  std::string title;
+  short columns = XP_WIDE;
+  std::vector<std::vector<std::string>> pages;
+};
+
+// A front end's printing: shows a report in its preview window (XP_TO_PREVIEW) or prints it on
+// a printer the user chooses in the print dialog (XP_TO_PRINTER); answers XP_READY, XP_CANCELLED
+// when the user cancelled, or XP_FAILED with the reason in *error. Its set-up shows the page and
+// printer set-up, whose choices the later printing takes.
+struct xp_devices {
+  short (*output)(const xp_report& report, short device, std::string* error);
+  void (*setup)();
+};
+// The front end installs its printing (null removes it); without it reports go to files only.
+void xp_set_devices(const xp_devices* devices);
+bool xp_devices_installed();
+// Shows the page and printer set-up; false without a front end's printing.
+bool xp_print_setup();
+// Shows a report file of the report folder (a text file as xp_close_printer writes it) in the
+// preview window; XP_FAILED with the reason when it cannot be read or there is no preview.
+short xp_preview_file(const std::filesystem::path& file, std::string* error);
+// The text files of the report folder, newest first.
+std::vector<std::filesystem::path> xp_report_files();

@@ -10,6 +10,7 @@
 
 #include "platform/base/date.h"
 #include "platform/io/io.h"
+#include "platform/text/terms.h"
 
 namespace {
 
@@ -188,6 +189,19 @@ std::string xr_range_end(short ranges, short field) {
   if (!r || field < 1 || field > static_cast<short>(r->fields.size())) return {};
   const std::vector<Bound>* bounds = current_bounds(*r);
   return bounds ? (*bounds)[static_cast<size_t>(field - 1)].to : std::string();
+}
+
+std::string xr_field_caption(short ranges, short field) {
+  const Ranges* r = find(ranges);
+  if (!r || field < 1 || field > static_cast<short>(r->fields.size())) return "";
+  xio_fld_def def{};
+  if (xio_get_fld_def(r->file, r->fields[field - 1], &def) != XIO_OK) return "";
+  // A field of a term's format (customer, contract ...) is named in the company's words.
+  if (def.format > 0) {
+    const std::string code = "<" + std::to_string(def.format) + "I>";
+    if (std::string word = wklRepTermCode(code); word != code) return word;
+  }
+  return def.description;
 }
 
 bool xr_get_scope(short ranges, short* file, short* record_type, short* key) {

@@ -33,5 +33,8 @@ short xr_ranges_selected(short ranges);
 std::string xr_range_start(short ranges, short field);
 // The to value, as xr_range_start.
 std::string xr_range_end(short ranges, short field);
+// What field `field` (from 1) of ranges is, as a user reads it: the company's term for a field of
+// a term's format ("Customer"), else the field's description; "" for an unknown handle or field.
+std::string xr_field_caption(short ranges, short field);
 // The file, record type and key of ranges; false for an unknown handle.
 bool xr_get_scope(short ranges, short* file, short* record_type, short* key);

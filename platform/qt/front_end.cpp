@@ -287,7 +287,10 @@ void FrontEnd::PlaceFileDialog(WindowView& view, const ui::Window& window) {
   auto* dialog = new QFileDialog(main_.get(), Q(window.title));
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(window.file_dialog_save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog->setFileMode(window.file_dialog_save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog->setFileMode(window.file_dialog_folder ? QFileDialog::Directory
+                      : window.file_dialog_save ? QFileDialog::AnyFile
+                                                : QFileDialog::ExistingFile);
+  if (window.file_dialog_folder) dialog->setOption(QFileDialog::ShowDirsOnly);
   const ui::Field* filter = window.FindField(2);
   dialog->setNameFilters(NameFilters(filter ? filter->text : ""));
   if (const ui::Field* path = window.FindField(1); path && !path->text.empty()) dialog->selectFile(Q(path->text));

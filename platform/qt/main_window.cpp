@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <map>
+
 #include "platform/qt/painted.h"
 #include "platform/ui/menu.h"
 
@@ -26,6 +28,22 @@ namespace {
 
 // The commands of the framework's Window menu.
 enum : short { kCascade = 8010, kTile = 8020, kArrangeIcons = 8030 };
+
+// The Edit commands and the slots of Qt's editors that carry them out on the text being edited.
+const std::map<short, const char*>& EditSlots() {
+  static const std::map<short, const char*> edit_slots{
+      {2010, "cut"}, {2020, "copy"}, {2030, "paste"}, {2040, "undo"}, {2050, "redo"}};
+  return edit_slots;
+}
+
+// Carries an Edit command out on the field being edited (a line or a text editor); false when
+// the focus is elsewhere.
+bool EditFocusedField(short command) {
+  QWidget* focused = QApplication::focusWidget();
+  const auto slot = EditSlots().find(command);
+  if (!focused || slot == EditSlots().end()) return false;
+  return QMetaObject::invokeMethod(focused, slot->second);
+}
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -90,6 +108,12 @@ QAction* MainWindow::CommandAction(QObject* parent, short id, const std::string&
   if (tab != std::string::npos) action->setShortcut(QKeySequence(Q(text.substr(tab + 1)), QKeySequence::PortableText));
   action->setEnabled(enabled);
   connect(action, &QAction::triggered, this, [this, id] {
+    // The text being edited is the front end's until the field is left: Edit works on it there,
+    // also while a window waits for its input.
+    if (EditSlots().count(id)) {
+      if (!EditFocusedField(id)) QApplication::beep();
+      return;
+    }
     front_.Act({ui::InputEvent::Kind::Command, 0, 0, id, {}});
     // The Window menu's commands arrange the task windows; only the front end can.
     if (id == kCascade) area_->cascadeSubWindows();

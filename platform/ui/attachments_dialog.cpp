@@ -97,9 +97,12 @@ short qvAttachmentsDlg::DoModal() {
       std::string path;
       xw_get_text(window, QV_FILE_PATH_FIELD, &path);
       path = Trimmed(path);
+      // A path typed is taken as it is; without one the user picks the file.
       if (path.empty()) {
-        xw_wr_message(window, 102, "Enter the path of the file to attach.", 0);
-      } else if (std::find(files_.begin(), files_.end(), path) == files_.end()) {
+        xw_file_dialog(0, "Attach File", "", 0, &path);
+        if (ui::FindWindow(window)) xw_set_active_window(window);
+      }
+      if (!path.empty() && std::find(files_.begin(), files_.end(), path) == files_.end()) {
         files_.push_back(path);
         ShowFiles(window);
         xw_put_text(window, QV_FILE_PATH_FIELD, "");

@@ -5,6 +5,7 @@
 
 #include "platform/base/fatal.h"
 #include "platform/text/rcstring.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 
 namespace ui {
@@ -378,6 +379,9 @@ std::string Desktop::DeliverToBox(WindowRecord& box, const InputEvent& event) {
   if (!box.FindButton(answer)) return "the message box has no button " + std::to_string(answer);
   if (answer == kHelpButton) {
     x_log("UI", "help " + help_file_ + " context " + std::to_string(box.help_context));
+    // The help of the message, over the message, which waits on for its answer.
+    const std::string help = qv_help_text("messages", std::to_string(box.help_context & 0xFFFF));
+    ShowBox(box.handle, help.empty() ? "No help is written for this message yet." : help, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
     return "";
   }
   if (Wait* wait = WaitFor(box.handle)) wait->Answer(answer, 0);

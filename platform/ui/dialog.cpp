@@ -590,6 +590,34 @@ std::string qv_help_topic(unsigned context) {
   return topics[major].get<std::string>() + "#" + std::to_string(context & 0xFFFF);
 }
 
+std::string qv_help_text(std::string_view section, const std::string& key) {
+  static const json texts = [] {
+    std::ifstream in(x_resource_path("help.json"));
+    json read = in ? json::parse(in, nullptr, false) : json::object();
+    return read.is_object() ? read : json::object();
+  }();
+  const auto part = texts.find(std::string(section));
+  if (part == texts.end() || !part->is_object()) return "";
+  const auto text = part->find(key);
+  return text == part->end() || !text->is_string() ? "" : wklRepTermCode(text->get<std::string>());
+}
+
+std::string qv_window_help(short window, short control) {
+  const ui::Window* w = ui::FindWindow(window);
+  if (!w) return qv_help_text("windows", "main");
+  // A dialog's controls carry context ids of its topic: the control's, else any control's.
+  unsigned context = qv_control_help_id(window, control);
+  for (auto it = w->fields.begin(); context == 0 && it != w->fields.end(); ++it) context = qv_control_help_id(window, it->first);
+  for (auto it = w->buttons.begin(); context == 0 && it != w->buttons.end(); ++it) context = qv_control_help_id(window, it->number);
+  if (context != 0) {
+    const std::string topic = qv_help_topic(context);
+    if (std::string text = qv_help_text("windows", topic.substr(0, topic.find('#'))); !text.empty()) return text;
+  }
+  if (w->library.empty()) return "";
+  if (std::string text = qv_help_text("windows", w->library + "/" + w->panel); !text.empty()) return text;
+  return qv_help_text("windows", w->library);
+}
+
 unsigned qv_show_help(unsigned context) {
   last_help = context;
   x_log("UI", "help " + xw_help_file() + " context " + std::to_string(context) + " topic " + qv_help_topic(context));

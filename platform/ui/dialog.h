@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/typed.h"
@@ -262,6 +263,13 @@ class qvDialog {
 // The help topic of a context help id: "<topic of the major id>#<minor id>" from
 // resources/dialogs/help_topics.json; "" when the major id has no topic.
 std::string qv_help_topic(unsigned context);
+// A help text of resources/help.json, its term codes replaced: of a window ("windows": by panel
+// "LIBRARY/PANEL", by library, by dialog topic; "main" for the main window) or of a message
+// ("messages": by help id); "" when none is written.
+std::string qv_help_text(std::string_view section, const std::string& key);
+// The help text of a window (0: the main window), or of a control of it: its dialog's topic, its
+// panel's or its library's; "" when none is written.
+std::string qv_window_help(short window, short control);
 // Shows the help of a context (the help file at its topic); answers the context.
 unsigned qv_show_help(unsigned context);
 // The context of the help shown last (0 none), for the front end and tests.

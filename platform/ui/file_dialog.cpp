@@ -29,18 +29,18 @@ xw_field_def FieldDef(short number, short row, short length, bool hidden) {
   return def;
 }
 
-}  // namespace
-
-short xw_file_dialog(short application_id, const char* title, const char* filter, short save, std::string* path) {
+// Shows the dialog until the user accepts a path (1, into *path) or cancels (0).
+short ask_path(short application_id, const char* title, const char* filter, bool save, bool folder, std::string* path) {
   if (!path || ui::InBackground()) return 0;
   const short w = xw_open_window(application_id, title, 66, 6, FileDialogProc, nullptr);
   if (w == 0) return 0;
   if (auto* record = ui::Desktop::Get().Require(w)) {
     record->file_dialog = true;
-    record->file_dialog_save = save != 0;
+    record->file_dialog_save = save;
+    record->file_dialog_folder = folder;
   }
   xw_field_def def = FieldDef(kPathField, 2, 255, false);
-  std::strncpy(def.label, save ? "Save as" : "File name", XW_LABEL_LEN);
+  std::strncpy(def.label, folder ? "Folder" : save ? "Save as" : "File name", XW_LABEL_LEN);
   xw_define_field(w, &def);
   def = FieldDef(kFilterField, 4, 255, true);
   xw_define_field(w, &def);
@@ -58,4 +58,14 @@ short xw_file_dialog(short application_id, const char* title, const char* filter
   if (!accepted || chosen.empty()) return 0;
   *path = chosen;
   return 1;
+}
+
+}  // namespace
+
+short xw_file_dialog(short application_id, const char* title, const char* filter, short save, std::string* path) {
+  return ask_path(application_id, title, filter, save != 0, false, path);
+}
+
+short xw_folder_dialog(short application_id, const char* title, std::string* path) {
+  return ask_path(application_id, title, "", false, true, path);
 }

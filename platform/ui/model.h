@@ -123,6 +123,7 @@ struct Window {
   // A file dialog (xw_file_dialog): the user gives a path, a front end may ask with its own.
   bool file_dialog = false;
   bool file_dialog_save = false;  // it asks for a file to write
+  bool file_dialog_folder = false;  // it asks for a folder
   // A window that shows a notebook of data-manager controls (platform/ui/data_manager.h): its
   // tabs, grids and page controls; null for other windows.
   ::qvdmNotebook* notebook = nullptr;

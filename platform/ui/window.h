@@ -270,6 +270,8 @@ short xw_chg_icon(short window, short handle, short icon);
 // Files (*.rpt)|*.rpt||"); save 1 asks for a file to write, which need not exist. 1 with the path
 // in *path when accepted, 0 when cancelled (and in a background run, where nobody answers).
 short xw_file_dialog(short application_id, const char* title, const char* filter, short save, std::string* path);
+// The same for a folder (which need not exist yet): 1 with the folder in *path, 0 when cancelled.
+short xw_folder_dialog(short application_id, const char* title, std::string* path);
 
 // Panel texts.
 // Replaces the term codes of a field's label; a width above 0 then shortens it to that many

@@ -8,7 +8,6 @@
 
 #include "platform/base/fatal.h"
 #include "platform/base/money.h"
-#include "platform/print/printer.h"
 #include "suite/cn/internal.h"
 
 namespace cn {
@@ -73,9 +72,10 @@ class Batch final : public qvComObject<IcnBatch> {
     return answer("PostEntries", status);
   }
 
-  HRESULT SendKeys(const CContractBatchKeyList& keys, const cnReportRequest* report) override {
+  // What was confirmed goes to the log once every batch is: the module's own report has nothing
+  // for the user of the journal the request names.
+  HRESULT SendKeys(const CContractBatchKeyList& keys, const cnReportRequest* /*report*/) override {
     if (!contracts_) return E_UNEXPECTED;
-    // The posting report's lines are printed once every batch is confirmed.
     std::vector<std::string> lines;
     const short status = sib::all_or_nothing([&]() -> short {
       lines.clear();
@@ -100,8 +100,8 @@ class Batch final : public qvComObject<IcnBatch> {
       }
       return XIO_OK;
     });
-    if (status == XIO_OK && report && report->report == 1)
-      for (const std::string& line : lines) xp_wr_line(report->print_job, 1, line.c_str(), 0);
+    if (status == XIO_OK)
+      for (const std::string& line : lines) x_log("CN", line);
     return answer("SendKeys", status);
   }
 

@@ -2,8 +2,11 @@
 // none, one and three entry views of each kind (pictures in the build tree), the split buttons
 // that drop their menus down when pressed, and the accelerator keys.
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QPainter>
 #include <QTest>
 #include <QToolButton>
@@ -11,8 +14,11 @@
 #include <filesystem>
 
 #include "app/task.h"
+#include "platform/control/control.h"
+#include "platform/framework/menu_commands.h"
 #include "platform/qt/front_end.h"
 #include "platform/qt/main_window.h"
+#include "platform/qt/panel_view.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/script.h"
 #include "platform/ui/window.h"
@@ -136,6 +142,10 @@ TEST_F(MainWindowTest, TheFaceOfASplitButtonDropsItsMenuDownAndTheAcceleratorsCh
         QTest::keyClick(&main, Qt::Key_N, Qt::ControlModifier);
         break;
       case 2: QTest::keyClick(&main, Qt::Key_P, Qt::ControlModifier); break;
+      case 3:
+        // Print has no window to print: it says so.
+        if (QWidget* box = front_->View(ui::InputWindow())) QTest::keyClick(box, Qt::Key_Escape);
+        break;
       default: front_->End();
     }
   });
@@ -144,6 +154,65 @@ TEST_F(MainWindowTest, TheFaceOfASplitButtonDropsItsMenuDownAndTheAcceleratorsCh
   ui::RemoveObserver(&commands);
   EXPECT_TRUE(dropped) << "pressing the face drops the views down";
   EXPECT_EQ(commands.taken, (std::vector<short>{AR_ID_INVOICE_MENU, 1010, 1210}));
+}
+
+// File > Open Company picks the folder with Qt's file dialog (typing the path stays possible);
+// the Edit menu cuts and pastes in the field being edited; the company's new name titles the
+// main window.
+TEST_F(MainWindowTest, TheFileMenuPicksFoldersWithQtsDialogAndEditWorksOnTheFieldBeingEdited) {
+  Start();
+  qtui::MainWindow& main = front_->Main();
+  const fs::path not_a_company = folder_.string() + "-empty";
+  fs::create_directories(not_a_company);
+  QLineEdit* name = nullptr;
+  std::string told;
+  int step = 0;
+  front_->OnIdle([&] {
+    switch (step++) {
+      case 0: main.MenuAction(QV_ID_OPEN_COMPANY)->trigger(); break;
+      case 1: {
+        QFileDialog* dialog = front_->FileDialog(ui::InputWindow());
+        ASSERT_NE(dialog, nullptr) << "Open Company opens Qt's file dialog";
+        EXPECT_EQ(dialog->windowTitle(), "Open Company");
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        auto* typed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(typed, nullptr);
+        typed->clear();
+        QTest::keyClicks(typed, QString::fromStdString(not_a_company.string()));
+        QTest::keyClick(typed, Qt::Key_Return);
+        break;
+      }
+      case 2:
+        ASSERT_NE(ui::LastMessage(), nullptr);
+        told = ui::LastMessage()->text;
+        QTest::keyClick(front_->View(ui::InputWindow()), Qt::Key_Escape);
+        break;
+      case 3: main.MenuAction(QV_ID_GENERAL_SETTINGS)->trigger(); break;
+      case 4:
+        name = qobject_cast<QLineEdit*>(front_->FieldWidget(ui::InputWindow(), 1));
+        ASSERT_NE(name, nullptr);
+        QApplication::setActiveWindow(name->window());
+        name->setFocus();
+        name->setText("Harbour Builders");
+        name->selectAll();
+        main.MenuAction(QV_ID_CUT)->trigger();
+        EXPECT_EQ(name->text(), "");
+        main.MenuAction(QV_ID_PASTE)->trigger();
+        main.MenuAction(QV_ID_PASTE)->trigger();
+        EXPECT_EQ(name->text(), "Harbour BuildersHarbour Builders");
+        main.MenuAction(QV_ID_UNDO)->trigger();
+        EXPECT_EQ(name->text(), "Harbour Builders");
+        QTest::mouseClick(front_->ButtonWidget(ui::InputWindow(), 1), Qt::LeftButton);
+        break;
+      default: front_->End();
+    }
+  });
+  app_.SetInput(front_.get());
+  app_.Run();
+  EXPECT_EQ(told, not_a_company.string() + " is not a company folder.");
+  EXPECT_EQ(xc_company_name(), "Harbour Builders");
+  EXPECT_EQ(main.windowTitle(), "Accounts Receivable - Harbour Builders");
+  fs::remove_all(not_a_company);
 }
 
 }  // namespace

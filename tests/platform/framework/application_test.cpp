@@ -18,9 +18,12 @@
 #include "platform/modules/modules.h"
 #include "platform/text/terms.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
 #include "platform/ui/script.h"
+#include "platform/ui/window.h"
 #include "tests/platform/framework/background_task.h"
+#include "tests/support/play_command.h"
 #include "tests/support/program.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_company.h"
@@ -161,7 +164,7 @@ TEST_F(BackgroundRuns, ABadJobIsRefusedWithItsReasonChangesNothingAndIsKept) {
     const char* logged;
   };
   const Case cases[] = {
-      {"unknown task", [](auto& j) { j["task"] = 9999; }, QV_EXIT_JOB_REFUSED, "Test Application has no task 9999"},
+      {"unknown task", [](auto& j) { j["task"] = 4242; }, QV_EXIT_JOB_REFUSED, "Test Application has no task 4242"},
       {"fraction of a task", [](auto& j) { j["task"] = 9001.7; }, QV_EXIT_JOB_REFUSED,
        "its task is 9001.7, not a whole number from 1 to 65535"},
       {"other company", [](auto& j) { j["company"] = "/tmp"; }, QV_EXIT_JOB_REFUSED, "it was written for the company /tmp"},
@@ -317,6 +320,98 @@ TEST_F(BackgroundRuns, TheFrameworksCommandsOpenCompaniesAndPlayMacros) {
   EXPECT_TRUE(std::filesystem::exists(other / db::kCompanyDatabaseName)) << "a new company was made";
   db::Company::open(folder_);
   EXPECT_EQ(written_records().size(), 1u) << "the first macro ran, the second stopped";
+}
+
+// The Help, File and Tools commands the framework carries out itself, as a user chooses them.
+TEST_F(BackgroundRuns, TheHelpAboutLogAndGeneralCommandsAnswerTheUser) {
+  const std::string company = folder_.string();
+  const char* args[] = {"ar", "--company", company.c_str()};
+  ui::Script user("user",
+                  "command 9999\n"
+                  "expect message \"Test Application\\nVersion 9.8.45\\n\\nCompany: " + folder_.filename().string() +
+                      "\\nFolder: " + company + "\"\nanswer OK\n"
+                  "command 1130\nexpect window \"General\"\nexpect value 1 \"" + folder_.filename().string() + "\"\n"
+                  "type 1 \"Harbourside Builders Ltd\"\nbutton OK\n"
+                  "command 9999\nexpect told \"Company: Harbourside Builders Ltd\"\nanswer OK\n"
+                  "command 9010\nexpect told \"Reports go to the preview, to a printer, or to files\"\nanswer OK\n"
+                  "command 9110\nexpect told \"The company is now named Harbourside Builders Ltd.\"\nanswer OK\n"
+                  "command 7120\nexpect message \"No background task is running or waiting.\"\nanswer OK\n"
+                  "command 1230\nexpect told \"There are no printers in a run without windows\"\nanswer OK\n"
+                  "command 1240\nexpect told \"its Reports folder holds no report\"\nanswer OK\n"
+                  "command 1210\nexpect told \"There is no window to print\"\nanswer OK\n");
+  user.AddAssertion("told", [](const std::vector<std::string>& words) -> std::string {
+    const ui::Message* message = ui::LastMessage();
+    if (words.empty() || !message) return "no message was shown";
+    return message->text.find(words[0]) == std::string::npos ? "the message \"" + message->text + "\" does not tell it" : "";
+  });
+  app_.SetInput(&user);
+  EXPECT_EQ(qvRunApplication(3, args), QV_EXIT_OK);
+  EXPECT_TRUE(user.Finished());
+  db::Company::open(folder_);
+  EXPECT_EQ(xc_company_name(), "Harbourside Builders Ltd") << "the name is kept";
+}
+
+// A task window that stays open with a customer in it.
+short customer_window_proc(short, short, short, short, short, long, long) { return 1; }
+class CustomerWindowTask : public qvTask {
+ public:
+  CustomerWindowTask() : qvTask("Customers", QV_FLAG_MTI, 9003, 0, "", "") {}
+  void Start() override {
+    qvTask::Start();
+    const short window = xw_open_window(0, "Customer Setup", 60, 6, customer_window_proc, nullptr);
+    xw_field_def field{};
+    field.number = 1;
+    field.type = XW_ALPHA;
+    field.row = 2;
+    field.column = 14;
+    field.width = 10;
+    field.length = 10;
+    field.label_row = 2;
+    field.label_column = 2;
+    std::snprintf(field.label, sizeof field.label, "Customer");
+    xw_define_field(window, &field);
+    x_value_def value{};
+    x_set_alpha(value, "ACME");
+    xw_put_field(window, 1, &value);
+    xw_wr_fields(window, 1, 1);
+  }
+};
+
+// File > Print prints the active window as it shows, through the print selection.
+TEST_F(BackgroundRuns, FilePrintPrintsTheActiveWindowAsItShows) {
+  new CustomerWindowTask;
+  const std::string company = folder_.string();
+  const char* args[] = {"ar", "--company", company.c_str()};
+  ui::Script user("user", "command 9003\ncommand 1210\nexpect window PRINT/HUB\nexpect state 3 hidden\n"
+                          "select 2 \"Text file\"\nbutton Print\nexpect told \"The window was printed to\"\nanswer OK\n");
+  user.AddAssertion("told", [](const std::vector<std::string>& words) -> std::string {
+    const ui::Message* message = ui::LastMessage();
+    return message && !words.empty() && message->text.find(words[0]) != std::string::npos ? "" : "not told";
+  });
+  app_.SetInput(&user);
+  EXPECT_EQ(qvRunApplication(3, args), QV_EXIT_OK);
+  EXPECT_TRUE(user.Finished());
+  std::vector<std::filesystem::path> printed;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_ / "Reports")) printed.push_back(entry.path());
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].filename().string().rfind("Customer Setup ", 0), 0u) << printed[0];
+  EXPECT_NE(testsupport::ReadFile(printed[0]).find("\n Customer    ACME\n"), std::string::npos) << testsupport::ReadFile(printed[0]);
+}
+
+// A message's Help button shows the message's help over it, which then waits on for its answer.
+TEST_F(BackgroundRuns, AMessagesHelpButtonShowsItsHelp) {
+  std::vector<int> answers;
+  for (const auto& [context, help] : std::vector<std::pair<unsigned, std::string>>{
+           {0xFFFE0000u | 713u, "back up the company's folder"}, {4242u, "No help is written for this message yet."}}) {
+    ui::Script user("user", "command 1\nanswer Help\nexpect told \"" + help + "\"\nanswer OK\nanswer OK\n");
+    user.AddAssertion("told", [](const std::vector<std::string>& words) -> std::string {
+      const ui::Message* message = ui::LastMessage();
+      return message && !words.empty() && message->text.find(words[0]) != std::string::npos ? "" : "not told";
+    });
+    testsupport::PlayCommand(user, [&] { answers.push_back(AfxMessageBox("Create it first.", MB_OK | MB_HELP, context)); });
+    EXPECT_TRUE(user.Finished());
+  }
+  EXPECT_EQ(answers, (std::vector<int>{IDOK, IDOK}));
 }
 
 TEST_F(BackgroundRuns, PostingNeedsTheModulesItsInterfacesCreateEntriesIn) {

@@ -12,6 +12,7 @@
 
 #include "platform/base/date.h"
 #include "platform/base/paths.h"
+#include "platform/control/control.h"
 #include "platform/io/io.h"
 #include "platform/print/design.h"
 #include "platform/print/hub.h"
@@ -66,6 +67,10 @@ class PrintTest : public testsupport::TempCompany {
   void SetUp() override {
     OpenCompany();
     FixToday();
+    ASSERT_EQ(xc_open_control_file(1), 1);
+    ASSERT_EQ(xc_put_company_name("Test Company"), XC_OK);
+    ASSERT_EQ(xc_wr_control_file(), 1);
+    xc_cls_control_file();
     ui::Reset();
     pdf_fails = false;
     xp_set_pdf_writer(FakePdf);
@@ -165,8 +170,9 @@ TEST_F(PrintTest, ADesignPrintsItsDrivingRecordsWithGroupBreaksAndTotals) {
   const short ranges = ArRanges({});
   ASSERT_TRUE(PrintDesign(printer, ranges));
   xr_term_ranges(ranges);
-  EXPECT_EQ(Close(printer), "Test Journal                                                                                                                  Page 1\n"
-                            "2024-03-15\n"
+  // Each page opens with the company and the page number, the title and the date.
+  EXPECT_EQ(Close(printer), "Test Company                                                                                                                  Page 1\n"
+                            "Test Journal                                                                                                              2024-03-15\n"
                             "\n"
                             "Invoice    Customer   Amount\n"
                             "\n"
@@ -504,6 +510,30 @@ TEST_F(HubTest, TheUserChoosesTheOutputAndARangeInTheHubWindow) {
   EXPECT_EQ(Interactive(hub, "button Cancel\n"), XH_CANCELLED);
   EXPECT_THAT(run.ended, ElementsAre(XH_CANCELLED));
   EXPECT_EQ(Reports(Folder()).size(), 1u);
+}
+
+// From and To name the field the range bounds, and are hidden when the hub has no range; the
+// closing message names every file written.
+TEST_F(HubTest, TheRangeSaysWhatItBoundsAndTheMessageNamesEveryFile) {
+  HubRun run{this, {}, 0, {}, 0};
+  const short ranges = xr_init_ranges(file_, 1, 5, "TBATCH", 1);
+  xh_hub_def hub = Hub(&run, ranges);
+  const auto labels = [](const std::vector<std::string>& words) -> std::string {
+    const ui::Window* w = ui::FindWindow(ui::InputWindow());
+    const std::string shown = w ? std::string(w->FindField(3)->def.label) + "|" + w->FindField(4)->def.label : "";
+    return !words.empty() && shown == words[0] ? "" : "the labels are " + shown;
+  };
+  const std::string stem = (Folder() / "Enter Invoices 2024-03-15 1").string();
+  ui::Script ranged("test", "command 1\nexpect window PRINT/HUB\nexpect labels \"From Batch|To Batch\"\n"
+                            "select 2 \"Text and PDF files\"\nbutton Print\n"
+                            "expect message \"The journal was printed to " + stem + ".txt and " + stem + ".pdf.\"\nanswer OK\n");
+  ranged.AddAssertion("labels", labels);
+  testsupport::PlayCommand(ranged, [&] { EXPECT_EQ(xh_process_hub(&hub), XH_DONE); });
+  EXPECT_TRUE(ranged.Finished());
+  xr_term_ranges(ranges);
+
+  hub.ranges = 0;
+  EXPECT_EQ(Interactive(hub, "expect state 3 hidden\nexpect state 4 hidden\nbutton Cancel\n"), XH_CANCELLED);
 }
 
 // A hub with a record filter offers the Conditions button; the run meets the user's conditions.

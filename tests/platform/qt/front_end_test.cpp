@@ -383,6 +383,13 @@ TEST_F(QtFrontEndTest, MessageBoxesOfEveryType) {
           if (c.flags & MB_HELP) QTest::mouseClick(front_->ButtonWidget(box, IDHELP), Qt::LeftButton);
         },
         [&] {
+          // Help shows the message's help over it.
+          if (!(c.flags & MB_HELP)) return;
+          ASSERT_NE(Box(), nullptr);
+          EXPECT_NE(Box()->Text(), "Line one\nline two");
+          QTest::keyClick(Box(), Qt::Key_Escape);
+        },
+        [&] {
           // Escape answers Cancel, or OK when that is the only answer; a question needs No.
           ASSERT_NE(Box(), nullptr) << "Help leaves the box open";
           QTest::keyClick(Box(), c.buttons.back() != "Cancel" && c.buttons[1 % c.buttons.size()] == "&No" ? Qt::Key_N : Qt::Key_Escape);

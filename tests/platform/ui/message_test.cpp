@@ -130,8 +130,11 @@ TEST_F(MessageTest, TheClassLibraryBoxAnswersButtonIdsAndOffersHelp) {
     answer = AfxMessageBox("Write-offs are not allowed here.", MB_ICONSTOP | MB_HELP, (41u << 16) | 801u);
     return true;
   });
-  Play("command 1\nexpect message \"Write-offs are not allowed here.\" type 0\nanswer Help\nkey Enter\n");
+  // Help shows the message's help over it; the box then waits on for its answer.
+  Play("command 1\nexpect message \"Write-offs are not allowed here.\" type 0\nanswer Help\nanswer OK\nkey Enter\n");
   EXPECT_EQ(answer, IDOK);
+  ASSERT_NE(ui::LastMessage(), nullptr);
+  EXPECT_THAT(ui::LastMessage()->text, HasSubstr("are made in Adjust Receivables"));
   // Help is no answer: Escape answers OK on a box with OK and Help.
   answer = 0;
   Play("command 1\nkey Escape\n");

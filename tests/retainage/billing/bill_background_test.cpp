@@ -74,9 +74,8 @@ TEST_F(BillInBackground, TheProgramPrintsAndPostsWhatTheInteractiveRunBilled) {
                              "     3 ACME       1006            3        J100       Retainage billed                     1,000.00"})
       EXPECT_THAT(printout, HasSubstr(text));
   }
-  // The posting's own line comes from the run that posts.
-  EXPECT_THAT(printouts[0], Not(HasSubstr("contract entries confirmed")));
-  EXPECT_THAT(printouts[1], HasSubstr("Batch AR 2: 0 contract entries confirmed"));
+  // The contract module's confirmation is the log's, not the journal's.
+  for (const std::string& printout : printouts) EXPECT_THAT(printout, Not(HasSubstr("contract entries confirmed")));
   // Posted once, by the background run.
   EXPECT_EQ(BatchRecords().count("2"), 0u);
   const std::vector<artest::LedgerEntry> entries = LedgerEntries("2");

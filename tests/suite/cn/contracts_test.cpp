@@ -1,9 +1,11 @@
 // The contracts server: its module object, tables and posting batch, as the receivables
 // module reaches them through the component model.
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/base/fatal.h"
 #include "platform/control/control.h"
 #include "platform/print/printer.h"
 #include "suite/interfaces/contracts.h"
@@ -250,17 +252,26 @@ TEST_F(ContractsServer, ABatchRecordsEntriesAgainstContractsUntilTheirBatchesAre
   EXPECT_EQ(entries_kept[1].number("NLINE"), 2);
   for (const Row& r : entries_kept) EXPECT_EQ(r.number("NSTAT"), 1);
 
-  // The posting report prints a line for each batch confirmed.
+  // Each batch confirmed is logged; the journal the request names gets nothing of it.
+  const std::string log = (std::filesystem::path(::testing::TempDir()) / "cn_confirmed.log").string();
+  std::filesystem::remove(log);
+  x_log_to_file(log);
   const short printer = xp_open_printer({"Posting", "Posting", XP_WIDE, false});
   const cnReportRequest report{1, printer};
   ASSERT_EQ(batch->SendKeys({{"AR", "B0001"}}, &report), S_OK);
+  x_log_to_file("");
   for (const Row& r : Stored("CNT", 1)) EXPECT_EQ(r.number("NSTAT"), 2);
   std::string where;
   ASSERT_EQ(xp_close_printer(printer, &where), XP_READY) << where;
   std::ifstream printed(where);
   std::stringstream text;
   text << printed.rdbuf();
-  EXPECT_NE(text.str().find("\nBatch AR B0001: 2 contract entries confirmed\n"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("contract entries confirmed"), std::string::npos) << text.str();
+  std::ifstream logged(log);
+  std::stringstream lines;
+  lines << logged.rdbuf();
+  EXPECT_NE(lines.str().find("Batch AR B0001: 2 contract entries confirmed"), std::string::npos) << lines.str();
+  std::filesystem::remove(log);
   EXPECT_EQ(batch->End(), S_OK);
 
   // Without entries to create, a batch takes entries and records nothing.
