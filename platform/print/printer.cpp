@@ -144,9 +144,17 @@ short xp_preview_file(const fs::path& file, std::string* error) {
     *error = "There is no preview window in this run.";
     return XP_FAILED;
   }
+  // A report of this program is a few megabytes at most; a larger file is no report of it.
+  constexpr std::uintmax_t kLargestReport = 64u << 20;
+  std::error_code size_error;
+  const std::uintmax_t size = fs::file_size(file, size_error);
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  if (size_error || !in) {
     *error = "The report " + file.string() + " cannot be read.";
+    return XP_FAILED;
+  }
+  if (size > kLargestReport) {
+    *error = "The file " + file.string() + " is too large to be a report.";
     return XP_FAILED;
   }
   xp_report report{file.stem().string(), XP_NARROW, {{}}};
