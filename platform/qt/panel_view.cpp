@@ -502,7 +502,9 @@ void PanelView::UpdateDrawings(const ui::Window& window) {
     } else {
       box = new QGroupBox(QString::fromStdString(b.caption), sheet_);
     }
-    QRect area(kMargin + (b.left - 2) * cell_.width / 2, kMargin + (b.top - 2) * cell_.height / 2,
+    // Half cell k spans from (k - 1) halves down: a box from 2 * row - 3 has its top line at the
+    // top of the row above that row, its caption in that row.
+    QRect area(kMargin + (b.left - 2) * cell_.width / 2, kMargin + (b.top - 1) * cell_.height / 2,
                (b.right - b.left) * cell_.width / 2, (b.bottom - b.top) * cell_.height / 2);
     // The box grows round the controls that start inside it: drawn from the font, they may be
     // wider than the cells the box was measured in.
