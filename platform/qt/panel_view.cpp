@@ -646,7 +646,14 @@ void PanelView::Update(const ui::Window& window) {
                          std::max(sheet_->height(), used.bottom() + 1 + (flush_ ? 0 : kMargin)));
   UpdateButtons(window);
   status_->setText(Q(window.status));
-  status_->setVisible(!window.status.empty());
+  if (status_->isHidden() != window.status.empty()) {
+    status_->setVisible(!window.status.empty());
+    // The frame makes room for the status line, so that it pushes no button out of sight.
+    if (frame && !embedded) {
+      layout()->activate();
+      front_.Refit(*frame);
+    }
+  }
   if (frame && !embedded) frame->setWindowTitle(Q(window.title));
 }
 
