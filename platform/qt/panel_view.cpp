@@ -360,6 +360,11 @@ void PanelView::ShowField(const ui::Window&, const ui::Field& field) {
   const QString shown = Q(field.shown);
   if (auto* edit = qobject_cast<QLineEdit*>(slot.editor)) {
     if (edit->text() != shown) edit->setText(shown);
+    // An output field shows all of its text (a line of headings a program wrote into it).
+    if (field.def.output_only) {
+      const int needed = edit->fontMetrics().horizontalAdvance(shown) + kEditorExtra;
+      if (needed > edit->width()) edit->resize(needed, edit->height());
+    }
   } else if (auto* text = qobject_cast<QPlainTextEdit*>(slot.editor)) {
     if (text->toPlainText() != shown) text->setPlainText(shown);
   } else if (auto* combo = qobject_cast<QComboBox*>(slot.editor)) {
@@ -502,9 +507,7 @@ void PanelView::UpdateDrawings(const ui::Window& window) {
     } else {
       box = new QGroupBox(QString::fromStdString(b.caption), sheet_);
     }
-    // Half cell k spans from (k - 1) halves down: a box from 2 * row - 3 has its top line at the
-    // top of the row above that row, its caption in that row.
-    QRect area(kMargin + (b.left - 2) * cell_.width / 2, kMargin + (b.top - 1) * cell_.height / 2,
+    QRect area(kMargin + (b.left - 2) * cell_.width / 2, kMargin + (b.top - 2) * cell_.height / 2,
                (b.right - b.left) * cell_.width / 2, (b.bottom - b.top) * cell_.height / 2);
     // The box grows round the controls that start inside it: drawn from the font, they may be
     // wider than the cells the box was measured in.
