@@ -1,14 +1,14 @@
 #include "platform/qt/front_end.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
-#include <QComboBox>
-#include <QMenu>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
