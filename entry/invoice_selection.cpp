@@ -306,7 +306,13 @@ void arInvoiceSelection::OnInitWindow() {
   std::string heading = request_.list_order == 1 ? invoice + draw : draw + invoice;
   heading += padded("Status", kStatusColumn) + fmt::format("{:>14}{:>14}{:>14}", "Retainage", "Outstanding", "Applied");
   if (finance_charges_) heading += "  FC";
-  ar_put_field_text(window_, kHeading, heading);
+  // The heading is written at its field's place as a text of the panel, in the cells of the
+  // list's characters: the line is longer than a field's value holds.
+  xw_field_def at{};
+  xw_get_field_def(window_, kHeading, &at);
+  set_hidden(window_, kHeading, true);
+  xw_clr_text_at(window_, at.row, 1, 255);
+  xw_wr_text_at(window_, at.row, at.column, heading.c_str());
 
   FillCustomerItems();
   ShowTotals();

@@ -6,6 +6,7 @@
 #include <QSplitter>
 #include <QStyle>
 
+#include <algorithm>
 #include <iterator>
 
 #include "platform/qt/panel_view.h"

@@ -1,14 +1,14 @@
 #include "platform/qt/front_end.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
-#include <QComboBox>
-#include <QMenu>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -18,9 +18,11 @@
 #include <QTableWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/window_placement.h"
 #include "platform/grid/grid.h"
 #include "platform/qt/dialog_view.h"
 #include "platform/qt/dm_view.h"
@@ -104,7 +106,48 @@ WindowView* ViewOf(QWidget* widget) {
   return nullptr;
 }
 
+// An entry window's task window as its placement, kept per user, sees it: its rectangle in the
+// document area, which is its screen.
+class TaskFramePlacement final : public arPlacedWindow {
+ public:
+  explicit TaskFramePlacement(QMdiSubWindow& frame) : frame_(frame) {}
+
+  tagWINDOWPLACEMENT GetWindowPlacement() const override {
+    tagWINDOWPLACEMENT placement;
+    placement.length = 44;
+    placement.showCmd = frame_.isMaximized() ? SW_SHOWMAXIMIZED : frame_.isMinimized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+    const QRect normal = frame_.isMaximized() || frame_.isMinimized() ? frame_.normalGeometry() : frame_.geometry();
+    placement.rcNormalPosition = {normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1};
+    return placement;
+  }
+  void SetWindowPlacement(const tagWINDOWPLACEMENT& placement) override {
+    const RECT& normal = placement.rcNormalPosition;
+    frame_.showNormal();
+    frame_.setGeometry(normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top);
+    ShowDeferred(placement.showCmd);
+  }
+  // The frame stands where it was placed to fit.
+  void ShowNormal(bool) override {}
+  void ShowDeferred(unsigned show_command) override {
+    if (show_command == SW_SHOWMAXIMIZED) frame_.showMaximized();
+    else if (show_command == SW_SHOWMINIMIZED) frame_.showMinimized();
+  }
+  RECT Screen() const override {
+    const QWidget* area = frame_.mdiArea() ? frame_.mdiArea()->viewport() : nullptr;
+    return area ? RECT{0, 0, area->width(), area->height()} : RECT{};
+  }
+
+ private:
+  QMdiSubWindow& frame_;
+};
+
 }  // namespace
+
+struct FrontEnd::KeptPlacement {
+  TaskFramePlacement frame;
+  CWindowPlacement placement;
+  KeptPlacement(QMdiSubWindow& sub, const std::string& name) : frame(sub), placement(frame, name, true) {}
+};
 
 FrontEnd::FrontEnd() : main_(std::make_unique<MainWindow>(*this)) {
   qApp->installEventFilter(this);
@@ -135,6 +178,7 @@ FrontEnd::~FrontEnd() {
   ui::SetDocumentOpener(nullptr);
   ui::RemoveObserver(this);
   qApp->removeEventFilter(this);
+  placements_.clear();  // kept while the frames still stand
   if (wait_cursor_) QApplication::restoreOverrideCursor();
   // Pages first: they live inside their key panel's task window, which takes its children along.
   std::vector<WindowView*> pages, others;
@@ -165,6 +209,7 @@ void FrontEnd::WindowOpened(const ui::Window& window) {
 void FrontEnd::WindowClosed(short window) {
   setup_bodies_.erase(window);
   entry_bodies_.erase(window);
+  placements_.erase(window);  // kept for the next time, while its frame still stands
   auto it = views_.find(window);
   if (it == views_.end()) return;
   WindowView* view = it->second;
@@ -470,8 +515,17 @@ void FrontEnd::Present() {
   // Entry windows that took new parts take their size once the parts laid themselves out.
   if (!unfitted_.empty()) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A frame the user placed before keeps the place and size it was left with.
+    for (const auto& [owner, kept] : placements_)
+      if (kept->placement.Restored()) unfitted_.erase(entry_bodies_.count(owner) ? entry_bodies_[owner]->parentWidget() : nullptr);
     for (QWidget* frame : unfitted_) Refit(*frame);
     unfitted_.clear();
+    // An entry window opens where the user left it last.
+    for (const auto& [owner, body] : entry_bodies_)
+      if (!placements_.count(owner))
+        if (const ui::Window* window = ui::FindWindow(owner))
+          placements_.emplace(owner, std::make_unique<KeptPlacement>(*static_cast<QMdiSubWindow*>(body->parentWidget()),
+                                                                     "Entry " + window->library + " " + window->panel));
   }
   const short input = ui::InputWindow();
   WindowView* view = View(input);

@@ -129,6 +129,8 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   std::map<short, class SetupBody*> setup_bodies_;  // of record-setup windows, by key panel
   std::map<short, class EntryBody*> entry_bodies_;  // of entry windows, by the window they go by
   std::set<QWidget*> unfitted_;  // entry windows' frames that took new parts
+  struct KeptPlacement;
+  std::map<short, std::unique_ptr<KeptPlacement>> placements_;  // of entry windows, kept per user
   std::deque<ui::InputEvent> queue_;
   std::function<void()> idle_;
   bool ended_ = false;

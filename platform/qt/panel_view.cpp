@@ -360,6 +360,11 @@ void PanelView::ShowField(const ui::Window&, const ui::Field& field) {
   const QString shown = Q(field.shown);
   if (auto* edit = qobject_cast<QLineEdit*>(slot.editor)) {
     if (edit->text() != shown) edit->setText(shown);
+    // An output field shows all of its text (a line of headings a program wrote into it).
+    if (field.def.output_only) {
+      const int needed = edit->fontMetrics().horizontalAdvance(shown) + kEditorExtra;
+      if (needed > edit->width()) edit->resize(needed, edit->height());
+    }
   } else if (auto* text = qobject_cast<QPlainTextEdit*>(slot.editor)) {
     if (text->toPlainText() != shown) text->setPlainText(shown);
   } else if (auto* combo = qobject_cast<QComboBox*>(slot.editor)) {
@@ -644,7 +649,14 @@ void PanelView::Update(const ui::Window& window) {
                          std::max(sheet_->height(), used.bottom() + 1 + (flush_ ? 0 : kMargin)));
   UpdateButtons(window);
   status_->setText(Q(window.status));
-  status_->setVisible(!window.status.empty());
+  if (status_->isHidden() != window.status.empty()) {
+    status_->setVisible(!window.status.empty());
+    // The frame makes room for the status line, so that it pushes no button out of sight.
+    if (frame && !embedded) {
+      layout()->activate();
+      front_.Refit(*frame);
+    }
+  }
   if (frame && !embedded) frame->setWindowTitle(Q(window.title));
 }
 

@@ -82,6 +82,9 @@ inline void CheckTexts(const QWidget* widget, std::vector<std::string>& faults) 
     for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
   } else if (auto* edit = qobject_cast<const QLineEdit*>(widget)) {
     texts << edit->text();
+    // What the user cannot type into must show whole; an edit scrolls its own text.
+    if (edit->isReadOnly() && metrics.horizontalAdvance(edit->text()) > edit->contentsRect().width() - 4)
+      faults.push_back(Name(widget) + " is cut");
   } else if (auto* box = qobject_cast<const QGroupBox*>(widget)) {
     texts << box->title();
   } else if (auto* table = qobject_cast<const QTableWidget*>(widget)) {

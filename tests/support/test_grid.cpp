@@ -43,6 +43,7 @@ const char* SlotName(short slot) {
     case ZG_LEAVE_LINE: return "leave";
     case ZG_SAVE_POSITION: return "save";
     case ZG_DISCARD_POSITION: return "discard";
+    case ZG_LIST: return "list";
     default: return "other";
   }
 }

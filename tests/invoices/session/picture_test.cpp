@@ -3,6 +3,8 @@
 // buttons beside them. The picture stays in the build tree (screenshots/invoice_entry.png).
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/grid/grid.h"
 #include "platform/qt/front_end.h"
 #include "platform/qt/main_window.h"
 #include "tests/invoices/session/session_company.h"
@@ -167,6 +170,61 @@ TEST_F(InvoiceWindowPicture, AClerkEntersAnInvoiceByKeyboardOnly) {
   ASSERT_EQ(entered.size(), 1u);
   EXPECT_EQ(entered[0].number("ASTAT"), AR_ACTIVITY_POSTED);
   EXPECT_EQ(Reports().size(), 1u);
+}
+
+// The entry window is one frame at 1280x800: its grids and its button panel in it, every button
+// in sight; Tile keeps the frame whole; Escape in a grid closes the window as its close does;
+// the next time it opens where the user left it.
+TEST_F(InvoiceWindowPicture, TheEntryWindowIsOneFrameWithEveryButtonInSight) {
+  LoadModules();
+  SetViewColumns({"AINV", "AINVDAT", "ADESC", "TAMT", "ARETHLD", "TJOB", "TDA", "TCA"});
+  front_ = std::make_unique<qtui::FrontEnd>();
+  front_->Main().resize(1280, 800);
+  front_->Main().show();
+  const QRect moved(24, 36, 1100, 520);
+  Drive({
+      [&] { Act(ui::InputEvent::Kind::Command, 0, 0, 1); },
+      [&] {
+        QWidget* frame = front_->Frame(ui::InputWindow());
+        ASSERT_NE(qobject_cast<QMdiSubWindow*>(frame), nullptr);
+        for (short handle : ui::OpenWindows()) {
+          const ui::Window* window = ui::FindWindow(handle);
+          if (window->library == "EI" || window->library == "EP") {
+            EXPECT_EQ(front_->Frame(handle), frame) << window->panel;
+          }
+        }
+        const QWidget* area = front_->Main().Area()->viewport();
+        const short panel = xg_button_window(xg_grid_of_window(ui::InputWindow()));
+        ASSERT_NE(ui::FindWindow(panel), nullptr);
+        for (const ui::Button& b : ui::FindWindow(panel)->buttons) {
+          QPushButton* button = front_->ButtonWidget(panel, b.number);
+          ASSERT_NE(button, nullptr);
+          const QRect shown(button->mapTo(area, QPoint(0, 0)), button->size());
+          EXPECT_TRUE(button->isVisible() && area->rect().contains(shown)) << b.caption;
+        }
+        front_->Main().Area()->tileSubWindows();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(front_->Frame(ui::InputWindow()), frame) << "tiled, the frame stays whole";
+        EXPECT_EQ(frame->size(), area->size());
+        frame->setGeometry(moved);
+        QTest::keyClick(Focused(), Qt::Key_Escape);
+      },
+  });
+  EXPECT_FALSE(Task().IsActive()) << "Escape closed the entry window";
+  front_ = std::make_unique<qtui::FrontEnd>();
+  front_->Main().resize(1280, 800);
+  front_->Main().show();
+  Drive({
+      [&] { Act(ui::InputEvent::Kind::Command, 0, 0, 1); },
+      // The batch the first run left open is chosen.
+      [&] { Act(ui::InputEvent::Kind::Select, ui::InputWindow(), 1, 1); },
+      [&] { Act(ui::InputEvent::Kind::Button, ui::InputWindow(), 0, 1); },
+      [&] {
+        EXPECT_EQ(front_->Frame(ui::InputWindow())->geometry(), moved);
+        QTest::keyClick(Focused(), Qt::Key_Escape);
+      },
+  });
+  EXPECT_FALSE(Task().IsActive());
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ const Move kMoves[] = {
     {"DownFromAnEmptyEntryLine", "key Down\n", {"exit 1"}, "", 5},
     // Ctrl+Up is Up.
     {"CtrlUp", "key Ctrl+Up\n", {"exit 1", "leave", "last", "load"}, "R20", 4},
+    // The list key lists the column's values; the cursor stays on its cell.
+    {"ListKey", "key F4\n", {"exit 1", "list"}, "", 5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Moves, GridMoveTest, ::testing::ValuesIn(kMoves),

@@ -132,8 +132,13 @@ TEST_F(QtFrontEndTest, EntryByKeyboardIsTheMacroOfTheSameActions) {
         },
         [&] {
           // The procedure refused the exit: the cursor stays, the status line says why.
+          QWidget* frame = front_->Frame(entry);
           EXPECT_EQ(Focused(), Field(kCode));
           EXPECT_EQ(static_cast<qtui::PanelView*>(front_->View(entry))->StatusText(), "Required entry.");
+          // The status line pushes no button out of the window.
+          const QPushButton* ok = front_->ButtonWidget(entry, testforms::kOk);
+          ASSERT_NE(ok, nullptr);
+          EXPECT_TRUE(frame->rect().contains(QRect(ok->mapTo(frame, QPoint(0, 0)), ok->size())));
           QTest::keyClicks(Field(kCode), "C200");
           QTest::keyClick(Field(kCode), Qt::Key_Tab);
         },
