@@ -1,0 +1,86 @@
+// The invoice id the user typed in Enter Invoices: one refused as a duplicate stays in the cell for
+// the user to correct, and takes no number from the counter. The program plays the user's input
+// (`ar --play`) on a sample company of the test's own; the stored invoices and the settings'
+// counter are read back.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "app/settings.h"
+#include "suite/arcommon/books.h"
+#include "tests/app/sample_scenario.h"
+#include "tests/suite/arcommon/records.h"
+
+namespace {
+
+using ::testing::IsEmpty;
+
+class TypedInvoiceId : public apptest::SampleScenario {
+ protected:
+  double LastInvoiceNumber() {
+    const short master = open(AR_OPEN_MASTER_FILE);
+    arSettings settings(master);
+    settings.AttachColumns(false);
+    const double last = settings.SLSTINV.Value();
+    xio_cls_file(master);
+    return last;
+  }
+};
+
+// CITY's invoice: entering the invoice cell issues 1005; the user types the sample's 1001, is
+// refused, finds 1001 still in the cell and corrects it to INV-9001, which is stored.
+TEST_F(TypedInvoiceId, ARefusedDuplicateStaysForTheUserToCorrectAndTakesNoNumber) {
+  if (HasFatalFailure()) return;
+  const double last_before = LastInvoiceNumber();
+  const std::filesystem::path macro = folder_ / "typed_id.mac";
+  std::ofstream(macro) << R"(answer OK
+command 3102
+expect window EI/FGRID
+type 101 "CITY"
+key Tab Tab
+expect value 103 "1005"
+type 103 "1001"
+key Tab
+expect message 10333
+answer OK
+expect value 103 "1001"
+expect active 103
+type 103 "INV-9001"
+key Tab Tab Tab
+type 106 "Typed id"
+key Tab
+type 107 "500.00"
+key Tab
+type 108 "0.00"
+key Tab
+expect window EP/DFGRID
+type 101 "Billing"
+key Tab
+expect value 102 "500.00"
+key Tab Tab Tab
+type 106 "EXEMPT"
+key Tab Tab Tab Tab
+button EI/MAIN 4
+button EI/MAIN 4
+button Print
+answer Yes
+answer OK
+expect closed EI/MAIN
+expect records ARA 1 1 SCUST=CITY SINV=INV-9001
+expect records ARA 1 0 SINV=1005
+)";
+  PlayMacro(macro.c_str());
+  if (HasFatalFailure()) return;
+
+  std::set<std::string> invoices;
+  for (const artest::Row& s : artest::rows(open(AR_OPEN_ACTIVITY_FILE), 1)) invoices.insert(s.text("SINV"));
+  EXPECT_TRUE(invoices.count("INV-9001"));
+  EXPECT_FALSE(invoices.count("1005"));
+  EXPECT_EQ(LastInvoiceNumber(), last_before);
+  EXPECT_THAT(arc::books_violations({open(AR_OPEN_ACTIVITY_FILE), open(AR_OPEN_TRANSACTION_FILE), 0}), IsEmpty());
+}
+
+}  // namespace
