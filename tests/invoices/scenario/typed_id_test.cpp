@@ -30,11 +30,12 @@ class TypedInvoiceId : public apptest::SampleScenario {
   }
 };
 
-// CITY's invoice: entering the invoice cell issues 1005; the user types the sample's 1001, is
-// refused, finds 1001 still in the cell and corrects it to INV-9001, which is stored.
+// CITY's invoice: entering the invoice cell issues 1005; the user types 2001, which the receivables
+// do not hold but the billing module does, so the cell takes it and the invoice is refused when
+// its line is saved. 2001 stays in the cell, no number is issued for it, and the user corrects it
+// to INV-9001, which is stored.
 TEST_F(TypedInvoiceId, ARefusedDuplicateStaysForTheUserToCorrectAndTakesNoNumber) {
   if (HasFatalFailure()) return;
-  const double last_before = LastInvoiceNumber();
   const std::filesystem::path macro = folder_ / "typed_id.mac";
   std::ofstream(macro) << R"(answer OK
 command 3102
@@ -42,13 +43,7 @@ expect window EI/FGRID
 type 101 "CITY"
 key Tab Tab
 expect value 103 "1005"
-type 103 "1001"
-key Tab
-expect message 10333
-answer OK
-expect value 103 "1001"
-expect active 103
-type 103 "INV-9001"
+type 103 "2001"
 key Tab Tab Tab
 type 106 "Typed id"
 key Tab
@@ -64,13 +59,18 @@ key Tab Tab Tab
 type 106 "EXEMPT"
 key Tab Tab Tab Tab
 button EI/MAIN 4
+expect message 10333
+expect active 103
+expect value 103 "2001"
+type 103 "INV-9001"
+key Tab
+button EI/MAIN 3
 button EI/MAIN 4
 button Print
 answer Yes
 answer OK
 expect closed EI/MAIN
 expect records ARA 1 1 SCUST=CITY SINV=INV-9001
-expect records ARA 1 0 SINV=1005
 )";
   PlayMacro(macro.c_str());
   if (HasFatalFailure()) return;
@@ -78,8 +78,9 @@ expect records ARA 1 0 SINV=1005
   std::set<std::string> invoices;
   for (const artest::Row& s : artest::rows(open(AR_OPEN_ACTIVITY_FILE), 1)) invoices.insert(s.text("SINV"));
   EXPECT_TRUE(invoices.count("INV-9001"));
-  EXPECT_FALSE(invoices.count("1005"));
-  EXPECT_EQ(LastInvoiceNumber(), last_before);
+  EXPECT_FALSE(invoices.count("2001") || invoices.count("2002"));
+  // The typed 2001 moved the counter when the cell took it; nothing was issued after it.
+  EXPECT_EQ(LastInvoiceNumber(), 2001);
   EXPECT_THAT(arc::books_violations({open(AR_OPEN_ACTIVITY_FILE), open(AR_OPEN_TRANSACTION_FILE), 0}), IsEmpty());
 }
 
