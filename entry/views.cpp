@@ -588,7 +588,7 @@ std::vector<arEntryView> ar_read_entry_views(short view_file, short record_type,
     }
     views.push_back({cut(record.VIEW[0].Get(), AR_VIEW_NAME_LEN), record.VHOTKP[0].Value()});
   }
-  if (status && read != XIO_OK && read != XIO_END && read != XIO_NO_RECORD) *status = read;
+  if (status && read != XIO_OK && read != XIO_EMPTY && read != XIO_END && read != XIO_NO_RECORD) *status = read;
   if (saved != 0) {
     xio_restore_record(view_file, saved, 1, 0);
     xio_unsave_record(view_file, saved);

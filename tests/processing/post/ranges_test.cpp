@@ -1,7 +1,8 @@
 // Post Entries posts the batches whose ids lie in the range the user types in the hub, and only
 // them: the program plays the user's input (`ar --play`) on a sample company of the test's own,
 // whose batches SAMPLE2 (CITY 1003, ACME 1004) and DEP0311 (BRIGHT's payment) wait; then the
-// batch records left and the ledger's entries are read back.
+// batch records left and the ledger's entries are read back. The books hold after each run: the debug
+// build checks them after every store and posting and ends the run on a violation.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,12 +10,10 @@
 #include <set>
 #include <string>
 
-#include "suite/arcommon/books.h"
 #include "tests/processing/processing_company.h"
 
 namespace {
 
-using ::testing::IsEmpty;
 
 struct RangeCase {
   const char* name;
@@ -45,8 +44,6 @@ TEST_P(PostRange, PostsTheBatchesInTheRangeAndNoOther) {
     SCOPED_TRACE(batch);
     EXPECT_EQ(artest::ledger_entries(Ledger(), batch).empty(), !c.posted.count(batch));
   }
-  EXPECT_THAT(arc::books_violations({open(AR_OPEN_ACTIVITY_FILE), open(AR_OPEN_TRANSACTION_FILE), Ledger()}),
-              IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,6 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RangeCase{"Empty", "", "", kWaiting}, RangeCase{"OneBatch", "SAMPLE2", "SAMPLE2", {"SAMPLE2"}},
                       RangeCase{"ASpan", "A0001", "F0001", {"DEP0311"}}, RangeCase{"FromOnly", "E", "", {"SAMPLE2"}},
                       RangeCase{"NoneMatching", "T0001", "Z0001", {}}),
-    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RangeCase>& range) { return std::string(range.param.name); });
 
 }  // namespace
