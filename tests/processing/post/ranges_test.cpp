@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -20,6 +21,7 @@ struct RangeCase {
   const char* from;
   const char* to;
   std::set<std::string> posted;
+  friend void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const std::set<std::string> kWaiting{"DEP0311", "SAMPLE2"};
