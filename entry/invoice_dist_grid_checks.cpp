@@ -252,6 +252,16 @@ short EIdistGrid::AfterFieldChange(short column, short how) {
         break;
       default: break;
     }
+  } else if (code == DG_AMOUNT_TYPE && cb_->new_line && cb_->edit_states[column] == ZG_EDIT_USER &&
+             RowCell(column).number == 0) {
+    // Leaving a new line's type as it shows it (the list's default) chooses that type: the line
+    // takes its amount, accounts and tax defaults as for a type the user picks, so the account
+    // cells show the accounts the line is stored with.
+    StoreGridCell(column);
+    if (CurrentType() != 0) {
+      RecalculateRow(column);
+      UpdateColumnOutput(column);
+    }
   }
   distGrid::AfterFieldChange(column, how);
   return answer;

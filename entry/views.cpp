@@ -573,12 +573,14 @@ ADJUST_PMT_VIEW::ADJUST_PMT_VIEW(short view_file, short job_cost_file, short mas
 
 // --- the menus' reader --------------------------------------------------------------------------
 
-std::vector<arEntryView> ar_read_entry_views(short view_file, short record_type, size_t most) {
+std::vector<arEntryView> ar_read_entry_views(short view_file, short record_type, size_t most, short* status) {
   std::vector<arEntryView> views;
   arViewRecordCursor record(view_file, record_type);
-  if (record.Bind() != XIO_OK) return views;
+  short read = record.Bind();
+  if (status) *status = read;
+  if (read != XIO_OK) return views;
   const short saved = xio_save_record(view_file, record_type);
-  for (short status = record.FetchFirst(); status == XIO_OK; status = record.FetchNext()) {
+  for (read = record.FetchFirst(); read == XIO_OK; read = record.FetchNext()) {
     if (views.size() == most) {
       x_log("AR", fmt::format("The view file holds more than {} views of record type {}; the others get no task.", most,
                               record_type));
@@ -586,6 +588,7 @@ std::vector<arEntryView> ar_read_entry_views(short view_file, short record_type,
     }
     views.push_back({cut(record.VIEW[0].Get(), AR_VIEW_NAME_LEN), record.VHOTKP[0].Value()});
   }
+  if (status && read != XIO_OK && read != XIO_EMPTY && read != XIO_END && read != XIO_NO_RECORD) *status = read;
   if (saved != 0) {
     xio_restore_record(view_file, saved, 1, 0);
     xio_unsave_record(view_file, saved);

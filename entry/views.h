@@ -261,5 +261,6 @@ struct arEntryView {
 };
 
 // The views of a record type in name order, at most `most` (a longer file is logged); the
-// file's position in that record type is kept.
-std::vector<arEntryView> ar_read_entry_views(short view_file, short record_type, size_t most);
+// file's position in that record type is kept. *status (when given) is XIO_OK, or the status of
+// the read that broke off: the views after it are missing (a table missing or damaged: 14).
+std::vector<arEntryView> ar_read_entry_views(short view_file, short record_type, size_t most, short* status = nullptr);

@@ -249,6 +249,10 @@ short InvoiceGrid::OnEnterCell() {
   x_value_def value{};
   switch (code) {
     case IG_INVOICE: {
+      // An id the user typed stays, also one refused: the user corrects it, and no number is taken.
+      x_value_def shown{};
+      GetGridField(column, &shown);
+      if (shown.alpha[0]) return 1;
       arDocumentText id{};
       if (!invoices_ || !invoices_->Next(id) || !id[0]) return 1;
       x_set_alpha(value, id);

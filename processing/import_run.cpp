@@ -46,7 +46,8 @@ constexpr short kJcAskContinue = 0x800, kJcProjectOnly = 0x4000, kJcNoSecurity =
 constexpr short kReceivable = 0, kRetainageReceivable = 1, kPrepaymentAccount = 2, kBillingRevenue = 5,
                 kAdditionAccount = 12, kDeductionAccount = 13, kUnappliedCreditAccount = 19;
 
-std::string upto_line_break(const std::string& text) { return text.substr(0, text.find('\n')); }
+// The company's texts break their lines with "\r" (as the message boxes do) or "\n".
+std::string upto_line_break(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 bool same_text(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 

@@ -182,6 +182,7 @@ void arPostSession::RunHub() {
   hub.noun = "posting entries";
   hub.report_noun = "post entries report";
   hub.ranges = xr_init_ranges(context_->transaction_file, kBatchRecord, kBatchKey, "BAPPL,BATCH,BSOURCE", 1);
+  hub.range_field = 2;  // the user picks batches by their ids
   hub.run = ar_post_print;
   hub.end = ar_post_done;
   const short ranges = hub.ranges;

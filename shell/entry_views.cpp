@@ -26,8 +26,8 @@ const arEntryViewKind ar_invoice_views{
     AR_ID_INVOICE_MENU, "My <306I> Entry", QV_FLAG_MTI | QV_FLAG_BACKGROUND, "<306> entry",
     AR_ID_CUSTOMIZE_INVOICE_ENTRY, "&Customize"};
 
-std::vector<arEntryView> ar_read_entry_views(short view_file, const arEntryViewKind& kind) {
-  return ar_read_entry_views(view_file, kind.record_type, kind.last_id - kind.view_task.id + 1u);
+std::vector<arEntryView> ar_read_entry_views(short view_file, const arEntryViewKind& kind, short* status) {
+  return ar_read_entry_views(view_file, kind.record_type, kind.last_id - kind.view_task.id + 1u, status);
 }
 
 void ar_update_view_tasks(const arEntryViewKind& kind, const std::vector<arEntryView>& views) {

@@ -45,8 +45,9 @@ arTask* ar_construct_view_task(const arTaskInfo& info, unsigned short id, std::s
 }
 
 // The entry views of a kind in the view file's record order (its primary key), as many as have
-// task ids (98); the file's position for that record type is kept.
-std::vector<arEntryView> ar_read_entry_views(short view_file, const arEntryViewKind& kind);
+// task ids (98); the file's position for that record type is kept. *status as the reader's
+// (entry/views.h): XIO_OK, or the status of the read that broke off.
+std::vector<arEntryView> ar_read_entry_views(short view_file, const arEntryViewKind& kind, short* status = nullptr);
 
 // Makes the view tasks of a kind those of the views, in order from the kind's first id: a task
 // already at an id is renamed in place (it may be running), a missing one is constructed; the

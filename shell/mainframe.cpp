@@ -26,11 +26,31 @@ std::string upper(std::string text) {
   return text;
 }
 
+// Where the company keeps its file `name` of file-control code `code`; "" without the code's entry.
+std::string company_file_path(const std::string& name, const std::string& code) {
+  xc_file_control_def control{};
+  std::snprintf(control.code, sizeof control.code, "%s", code.c_str());
+  if (xc_get_file_control_def(&control) != XC_OK) return "";
+  return (std::string(control.folder) + name + "." + code).substr(0, XIO_PATH_LEN);
+}
+
 // Tasks and menu items of one kind of entry view: a single view is an item of the parent menu
-// ("label: view..."), two or more a popup under the label with one item per view.
+// ("label: view..."), two or more a popup under the label with one item per view. Views that
+// cannot be read are not dropped in silence: the user is told, and the tasks stay as they were.
 void add_view_items(qvMenu& parent, short view_file, const std::string& label, const arEntryViewKind& kind) {
   if (view_file <= 0) return;
-  std::vector<arEntryView> views = ar_read_entry_views(view_file, kind);
+  short status = XIO_OK;
+  std::vector<arEntryView> views = ar_read_entry_views(view_file, kind, &status);
+  if (status == XIO_CORRUPT) {
+    ar_report_file_error("ARV", status, company_file_path("VIEW", "ARV"));
+    return;
+  }
+  if (status != XIO_OK) {
+    const std::string text = "AR View file cannot be read: " + xio_io_error(view_file, status);
+    x_log("AR", text);
+    xw_wr_message(0, XW_MSG_STOP, text.c_str(), 0);
+    return;
+  }
   // A single view's access key is not used: its item carries the label's.
   if (views.size() == 1) views.front().access_key_position = 0;
   ar_update_view_tasks(kind, views);
@@ -294,13 +314,10 @@ std::unique_ptr<qvMenu> CMainFrame::BuildMoveInvoicesMenu() {
 }
 
 short ar_open_file_with_upgrade(const std::string& name, const std::string& code) {
-  xc_file_control_def control{};
-  std::snprintf(control.code, sizeof control.code, "%s", code.c_str());
-  std::string path;
+  const std::string path = company_file_path(name, code);
   short status = XIO_NOT_FOUND;
   xio_open_def def;
-  if (xc_get_file_control_def(&control) == XC_OK) {
-    path = (std::string(control.folder) + name + "." + code).substr(0, XIO_PATH_LEN);
+  if (!path.empty()) {
     status = xio_init_open_def(&def, path, XIO_UPDATE, 0);
     if (status == XIO_OK) status = xio_open_file(&def);
   }

@@ -25,7 +25,7 @@ std::string field_text(short window, short field) {
   return value.alpha;
 }
 
-// The From and To fields bound the first field of the hub's ranges: their labels say which.
+// The From and To fields bound the hub's range field: their labels say which.
 // Without ranges they bound nothing: the hub's own panel hides them.
 void name_range(const xh_hub_def& def, short window) {
   const short from = static_cast<short>(def.field_base + XH_FIELD_FROM), to = static_cast<short>(def.field_base + XH_FIELD_TO);
@@ -34,7 +34,7 @@ void name_range(const xh_hub_def& def, short window) {
       for (const short field : {from, to}) wklHideFieldWithText(window, field, 1);
     return;
   }
-  const std::string caption = xr_field_caption(def.ranges, 1);
+  const std::string caption = xr_field_caption(def.ranges, def.range_field);
   if (caption.empty()) return;
   const std::string from_label = "From " + caption, to_label = "To " + caption;
   xw_chg_title(window, &from, from_label.c_str());
@@ -78,7 +78,7 @@ bool ask(xh_hub_def& def, short conditions, short* destination) {
     const std::string from = field_text(window, field(XH_FIELD_FROM));
     const std::string to = field_text(window, field(XH_FIELD_TO));
     if (def.ranges && (!from.empty() || !to.empty())) {
-      xr_put_field(def.ranges, 1, from, to);
+      xr_put_field(def.ranges, def.range_field, from, to);
       xr_put_range(def.ranges);
     }
     print = true;

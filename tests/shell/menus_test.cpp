@@ -213,6 +213,31 @@ TEST_F(Menus, ACorruptFileIsReportedAndTheMenusAreBuiltWithoutItsViews) {
   EXPECT_NE(item(AR_ID_ADJUST), nullptr) << "the Tasks menu has its other items";
 }
 
+// The invoice views' table gone from the view file: the user is told, as of a corrupt file, and
+// the payment views are still offered.
+TEST_F(Menus, InvoiceViewsThatCannotBeReadAreReportedNotDroppedInSilence) {
+  make_master(0, 0, 1);
+  add_views(1, {{"Counter", 0}});
+  add_views(2, {{"Standard", 0}});
+  auto& database = db::Company::database();
+  int64_t file = 0;
+  {
+    db::Statement files = database.prepare("SELECT id FROM xio_files WHERE kind = ?1");
+    files.bind(1, "ar_view");
+    ASSERT_TRUE(files.step());
+    file = files.column_int(0);
+  }
+  database.exec(("DROP TABLE f" + std::to_string(file) + "_r2").c_str());
+  std::string path = view_path();
+  for (char& ch : path) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  ui::Script user("user", "expect message \"AR View file may be corrupt.\\r\\rRun Vendrel from QV-Main to use this "
+                          "file.\\r\\r" + path + "\" type 103\nanswer OK\n");
+  ASSERT_EQ(start_interactive(user), TRUE);
+  EXPECT_TRUE(user.Finished());
+  EXPECT_NE(item(3002), nullptr) << "the payment view";
+  EXPECT_EQ(item(3102), nullptr);
+}
+
 TEST_F(Menus, TheMenuTasksPlaceASplitButtonOnALyingBarAndAPlainButtonOnAnUprightOne) {
   make_master(0, 0, 1);
   add_views(2, {{"Alpha", 1}, {"Beta", 2}});

@@ -512,12 +512,13 @@ TEST_F(HubTest, TheUserChoosesTheOutputAndARangeInTheHubWindow) {
   EXPECT_EQ(Reports(Folder()).size(), 1u);
 }
 
-// From and To name the field the range bounds, and are hidden when the hub has no range; the
-// closing message names every file written.
+// From and To name the field the range bounds (the second of the ranges' fields here), and are
+// hidden when the hub has no range; the closing message names every file written.
 TEST_F(HubTest, TheRangeSaysWhatItBoundsAndTheMessageNamesEveryFile) {
   HubRun run{this, {}, 0, {}, 0};
-  const short ranges = xr_init_ranges(file_, 1, 5, "TBATCH", 1);
+  const short ranges = xr_init_ranges(file_, 1, 5, "TINV,TBATCH", 1);
   xh_hub_def hub = Hub(&run, ranges);
+  hub.range_field = 2;
   const auto labels = [](const std::vector<std::string>& words) -> std::string {
     const ui::Window* w = ui::FindWindow(ui::InputWindow());
     const std::string shown = w ? std::string(w->FindField(3)->def.label) + "|" + w->FindField(4)->def.label : "";

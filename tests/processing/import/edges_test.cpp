@@ -110,6 +110,15 @@ TEST_F(ImportEdges, EachInvoiceIsImportedWithItsDefaultsOrRejectedWholeWithItsRe
        "3022",
        {"2 10000 0 120000 401000  NH Taxable", "2 10000 0 120000 400000  NH ", "1 10000 0 120000 400000  NH Taxable",
         "4 10000 0 120000 420000  NH Non-Taxable"}},
+      // An item without a job: the warning's first line, its code and the line's amount on one line.
+      {I("ACME", "3023", "100.00", "", "2026-04-01", "C100") +
+           D({.type = "2", .amount = "100.00", .tax_group = "", .item = "2"}),
+       "",
+       "3023",
+       {"2 10000 0 120000 400000  NH "},
+       nullptr,
+       "No Job is entered for this distribution.  Billed Revenue will not be sent to Job Cost. (635)  Distribution "
+       "amount type  2"},
       // Without contract, job account or prefixes: the settings' accounts (SLABACT empty: STBACT);
       // an addition takes SADDACT even on a job with a revenue account.
       {I("ACME", "3030", "200.00") + D({.type = "2", .amount = "100.00"}) +
