@@ -118,9 +118,10 @@ class Store {
 
   // Refuses a node that cannot be stored, before anything is written, with the reason: a
   // missing customer, open-item type or date; a customer code that is not text or not on file;
-  // an open-item type other than invoice, prepayment and unapplied payment; an activity type, amount type or state outside the
-  // vocabularies; an invoice without lines; amounts that are not whole cents or beyond what the
-  // files hold; an activity whose amount is not the sum of its lines.
+  // an open-item type other than invoice, prepayment and unapplied payment; an activity type,
+  // amount type or state outside the vocabularies; an invoice without lines; amounts that are
+  // not whole cents or beyond what the files hold; an activity whose amount is not the sum of
+  // its lines.
   void check_node(const arActivityNode& node) {
     customer_ = text_of(node.ACUST);
     if (!known_node_state(node.state)) throw Refusal{kMsgUnknownState};

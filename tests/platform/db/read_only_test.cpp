@@ -59,7 +59,8 @@ TEST_F(ReadOnlyCompany, IsRefusedNamingTheFolderOrFileAndWhatToDo) {
   const Case cases[] = {
       {"a read-only folder", fs::perms(0555), fs::perms(0666),
        "The company folder " + folder_.string() + " is read-only"},
-      {"a read-only database", fs::perms(0777), fs::perms(0444), "The company file " + database.string() + " is read-only"},
+      {"a read-only database", fs::perms(0777), fs::perms(0444),
+       "The company file " + database.string() + " is read-only"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
