@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/framework/task.h"
 #include "platform/base/fatal.h"
+#include "platform/framework/task.h"
 #include "platform/io/io.h"
 #include "platform/print/print_file.h"
 #include "platform/text/format.h"

@@ -118,6 +118,24 @@ void create_database(const fs::path& path) {
   sync_folder(path.parent_path());
 }
 
+// A company is written in its folder (the database and its journal files beside it): a folder or
+// a file this user cannot write would open and then fail at the first store with SQLite's
+// "attempt to write a readonly database". Refused at once instead, saying what to do.
+void refuse_read_only(const fs::path& folder, const fs::path& path) {
+  const std::string what_to_do =
+      " Make it writable for the user who runs the program (or copy the company to a folder that user "
+      "can write), then open the company again.";
+  if (::access(folder.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    throw Error(SQLITE_READONLY, "The company folder " + folder.string() +
+                                     " is read-only: the company's database and its journal are written there." +
+                                     what_to_do);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const fs::path file = path.string() + suffix;
+    if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
+      throw Error(SQLITE_READONLY, "The company file " + file.string() + " is read-only." + what_to_do);
+  }
+}
+
 }  // namespace
 
 void Company::open(const fs::path& folder, FolderMissing missing) {
@@ -128,6 +146,7 @@ void Company::open(const fs::path& folder, FolderMissing missing) {
     fs::create_directories(folder);
   }
   const fs::path path = folder / kCompanyDatabaseName;
+  refuse_read_only(folder, path);
   if (!fs::exists(path)) create_database(path);
   Database database = Database::open(path, false, [&](Database& bare) { claim(bare, path); });
   current.reset();

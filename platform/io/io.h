@@ -260,5 +260,6 @@ short xio_status_of(const db::Error& error, bool beginning = false);
 // Text of a status; "Unknown error" for a status the engine does not give.
 const char* xio_status_string(short status);
 // The message for a file's last status (status 0) or for a status; 11 reads as a duplicate
-// key after a write and as a missing record otherwise.
+// key after a write and as a missing record otherwise, and 6 says that the company is read-only
+// and what to do.
 std::string xio_io_error(short file, short status);

@@ -66,6 +66,10 @@ std::string xio_io_error(short file, short status) {
     if (status == 0) status = open->last_status;
   }
   if (status == XIO_DUPLICATE && write) return kDuplicateKey;
+  // The status's own text speaks of a lock and a disk; the user needs to hear what to change.
+  if (status == XIO_WRITE_PROTECTED)
+    return "The company's database or its folder is read-only: nothing can be written. Make the company's folder "
+           "and its files writable for the user who runs the program, then try again.";
   return xio_status_string(status);
 }
 

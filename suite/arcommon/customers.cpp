@@ -173,6 +173,11 @@ short or_nothing(const char* export_name, Body&& body) {
 
 }  // namespace
 
+bool customer_on_file(short master_file, const std::string& code) {
+  Record customer(master_file, kCustomerRecord, customer_names());
+  return find_code(customer, customer::CUST, code);
+}
+
 }  // namespace arc
 
 using namespace arc;

@@ -34,6 +34,9 @@ enum : int {
   kMsgInvoiceWithoutLines = 10099,
   kMsgAmountOutOfRange = 10100,     // not whole cents, or beyond the range of amounts
   kMsgAmountNotItsLines = 10101,    // an activity's amount is not the sum of its lines
+  kMsgCustomerNotOnFile = 10106,    // the entry's customer is not in the master file
+  kMsgCustomerNotText = 10107,      // the entry's customer code is not UTF-8 text
+  kMsgUnknownItemType = 10108,      // an open-item (status) type the receivables do not keep
   // Why a billing of held retainage cannot go ahead.
   kMsgRetainageNotBillable = 10103,     // nothing to bill, or an amount not whole cents
   kMsgRetainageOverBilled = 10104,      // more than is available, or of the other sign

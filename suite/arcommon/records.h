@@ -154,6 +154,9 @@ std::span<const char* const> transaction_names();
 std::span<const char* const> batch_names();
 std::span<const char* const> deposit_names();
 std::span<const char* const> customer_names();
+// Whether the master file holds a customer of the code (in the case typed, upper or lower case).
+// A failure to read throws its status.
+bool customer_on_file(short master_file, const std::string& code);
 std::span<const char* const> contact_names();
 std::span<const char* const> customer_totals_names();
 

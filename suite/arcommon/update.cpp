@@ -18,6 +18,7 @@
 #include "suite/arcommon/messages.h"
 #include "suite/arcommon/nodes.h"
 #include "suite/arcommon/record_members.h"
+#include "suite/arcommon/records.h"
 #include "suite/arcommon/status.h"
 #include "suite/arcommon/transactions.h"
 
@@ -116,9 +117,11 @@ class Store {
   }
 
   // Refuses a node that cannot be stored, before anything is written, with the reason: a
-  // missing customer, open-item type or date; an activity type, amount type or state outside the
-  // vocabularies; an invoice without lines; amounts that are not whole cents or beyond what the
-  // files hold; an activity whose amount is not the sum of its lines.
+  // missing customer, open-item type or date; a customer code that is not text or not on file;
+  // an open-item type other than invoice, prepayment and unapplied payment; an activity type,
+  // amount type or state outside the vocabularies; an invoice without lines; amounts that are
+  // not whole cents or beyond what the files hold; an activity whose amount is not the sum of
+  // its lines.
   void check_node(const arActivityNode& node) {
     customer_ = text_of(node.ACUST);
     if (!known_node_state(node.state)) throw Refusal{kMsgUnknownState};
@@ -132,6 +135,13 @@ class Store {
       return;
     }
     if (customer_.empty() || node.ASTYPE <= 0 || !xd_valid_date(node.ADATE)) throw Refusal{kMsgEntryIncomplete};
+    // The customer's code and the open item's type are keys of every record written: a code that
+    // is not text, no customer of that code, or a type no open item has would store records that
+    // no window can read back.
+    if (!x_valid_utf8(customer_)) throw Refusal{kMsgCustomerNotText};
+    if (!known_item_type(node.ASTYPE)) throw Refusal{kMsgUnknownItemType};
+    if (context_.master_file > 0 && !customer_on_file(context_.master_file, customer_))
+      throw Refusal{kMsgCustomerNotOnFile};
     if (node.ATYPE < AR_ACTIVITY_INVOICE || node.ATYPE > AR_ACTIVITY_RETAINAGE_RELEASED)
       throw Refusal{kMsgUnknownActivityType};
     const std::vector<arTransactionNode*> lines = line_list(node.lines);
@@ -182,6 +192,9 @@ class Store {
   }
 
   static bool known_node_state(short state) { return state >= AR_NODE_UNCHANGED && state <= AR_NODE_REFERENCE; }
+  static bool known_item_type(short type) {
+    return type == AR_STATUS_INVOICE || type == AR_STATUS_PREPAYMENT || type == AR_STATUS_UNAPPLIED;
+  }
 
   // A consumed line is known only on a consumed credit, which run() took as adjusted to nothing.
   static bool known_line_state(short state) {

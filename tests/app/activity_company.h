@@ -29,6 +29,20 @@ class ActivityCompany : public ModuleCompany<ModuleApp> {
     context_->next_entry_line = 1;
     testsupport::put_text(context_->batch_info->batch_id, "B0001");
     context_->batch_info->source = AR_SOURCE_INVOICES;
+    add_customer("C100");  // the library stores entries only for customers on file
+  }
+
+  void add_customer(const char* code) {
+    const short master = context_->master_file;
+    xio_init_record(master, 1);
+    x_value_def value;
+    x_clear_value(value);
+    x_set_alpha(value, code);
+    ASSERT_EQ(xio_put_field(master, 1, xio_num(master, 2, 1, "CUST"), &value), XIO_OK);
+    x_clear_value(value);
+    value.number = 1;  // active
+    ASSERT_EQ(xio_put_field(master, 1, xio_num(master, 2, 1, "CSTATUS"), &value), XIO_OK);
+    ASSERT_EQ(xio_wr_record(master, 1), XIO_OK);
   }
 
   void TearDown() override {

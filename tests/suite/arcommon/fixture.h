@@ -79,9 +79,23 @@ class ArCompany : public testsupport::CompanyTest {
     return context;
   }
 
-  // A new invoice node with its lines (state 2), linked as the context's current list.
+  // The customer of the code on file, added (active, named after its code) when it is not: the
+  // library stores entries only for customers on file.
+  void customer_on_file(const std::string& customer) {
+    xio_clr_record(master_, 1);
+    x_value_def code;
+    x_clear_value(code);
+    x_set_alpha(code, customer);
+    ASSERT_EQ(xio_put_field(master_, 1, xio_num(master_, 2, 1, "CUST"), &code), 0);
+    if (xio_rd_record(master_, 1, 0, 0) == XIO_OK) return;
+    write(master_, 1, {{"CUST", customer}, {"CNAME", customer}}, {{"CSTATUS", 1}});
+  }
+
+  // A new invoice node with its lines (state 2), linked as the context's current list; its
+  // customer is on file.
   arActivityNode* invoice(const std::string& customer, const std::string& number, x_date_type date,
                           std::initializer_list<Line> lines) {
+    customer_on_file(customer);
     auto* node = static_cast<arActivityNode*>(x_alloc(sizeof(arActivityNode)));
     put_text(node->ACUST, customer);
     node->ASTYPE = AR_STATUS_INVOICE;

@@ -338,9 +338,10 @@ TEST_F(Update, AStoreWaitsForAnotherUsersWorkAndTheUserMayEndTheWait) {
   db::set_waits({.wait_shown = std::chrono::milliseconds(0)});  // shown at once
   ui::DatabaseWait shown;
   db::set_wait_observer(&shown);
+  arActivityNode* node = invoice("C100", "1001", D(2024, 3, 1), {{1, 100000, 0}});
   db::Database other = db::Database::open(sqlite3_db_filename(db::Company::database().handle(), "main"));
   other.exec("BEGIN IMMEDIATE");
-  set_current(context_, invoice("C100", "1001", D(2024, 3, 1), {{1, 100000, 0}}));
+  set_current(context_, node);
   const std::vector<std::string> rows = testsupport::company_rows();
   const std::string nodes = image(context_);
   ui::SetBackground(false);
@@ -432,6 +433,7 @@ TEST_F(Update, EntriesThatCannotBeTrustedAreRefusedWithTheReasonAndNothingWritte
     const char* what;
     int reason;  // the message that names it
     std::function<arActivityInfo*()> prepare;
+    bool names_customer = true;  // a code that is not text is not shown
   };
   // A new invoice of C100 with its lines, then edited, in a context of its own.
   auto new_invoice = [&](std::initializer_list<Line> lines, const std::function<void(arActivityNode&)>& edit) {
@@ -477,6 +479,13 @@ TEST_F(Update, EntriesThatCannotBeTrustedAreRefusedWithTheReasonAndNothingWritte
       {"an unknown state of a line", 10098,
        [&] { return new_invoice({{1, 20000, 0}, {2, 100, 0}}, [](arActivityNode& n) { n.lines->state = 1; }); }},
       {"an invoice without lines", 10099, [&] { return new_invoice({}, keep); }},
+      {"a customer that is not on file", 10106,
+       [&] { return new_invoice({{1, 20000, 0}}, [](arActivityNode& n) { put_text(n.ACUST, "NOSUCH"); }); }},
+      {"a customer code of bytes that are not UTF-8", 10107,
+       [&] { return new_invoice({{1, 20000, 0}}, [](arActivityNode& n) { put_text(n.ACUST, "C\xFF\xFE"); }); },
+       false},
+      {"open-item type 99", 10108,
+       [&] { return new_invoice({{1, 20000, 0}}, [](arActivityNode& n) { n.ASTYPE = 99; }); }},
       {"lines whose sum is beyond what a sum holds", 10100,
        [&] {
          return new_invoice({}, [&](arActivityNode& n) {
@@ -504,7 +513,9 @@ TEST_F(Update, EntriesThatCannotBeTrustedAreRefusedWithTheReasonAndNothingWritte
     EXPECT_EQ(store(context), XIO_BAD_VALUE);
     ASSERT_NE(ui::LastMessage(), nullptr);
     EXPECT_EQ(ui::LastMessage()->id, c.reason);
-    EXPECT_NE(ui::LastMessage()->text.find(context->current->ACUST), std::string::npos);
+    if (c.names_customer) {
+      EXPECT_NE(ui::LastMessage()->text.find(context->current->ACUST), std::string::npos);
+    }
     if (c.reason == 10100) {
       EXPECT_NE(ui::LastMessage()->text.find("out of range (the largest amount is 10,000,000,000,000.00)"),
                 std::string::npos);
