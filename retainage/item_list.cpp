@@ -125,42 +125,48 @@ std::string found_or_empty(const x_value_def& value, const char* missing) {
 ItemList::ItemList(arActivityInfo* context, ContractInterface* contracts) : context_(context), contracts_(contracts) {}
 
 void ItemList::Consolidate(std::vector<Items> raw) {
-  const bool job_cost = zc_interface_active("AR", "JC") != 0;
-  // The lines of one distribution follow each other: where each distribution's lines start (the
-  // list grows once, not by doubling, for lists of tens of thousands of lines).
-  std::vector<size_t> starts;
-  for (size_t i = 0; i < raw.size(); ++i)
-    if (i == 0 || !raw[i].item.same_invoice(raw[i - 1].item) ||
-        raw[i].item.distribution_sequence != raw[i - 1].item.distribution_sequence)
-      starts.push_back(i);
-  items.reserve(items.size() + starts.size());
-  starts.push_back(raw.size());
-  for (size_t group = 0; group + 1 < starts.size(); ++group) {
-    const size_t first = starts[group];
-    arRetainageItem totals{};
-    for (size_t at = first; at < starts[group + 1]; ++at) {
-      const arRetainageItem& line = raw[at].item;
-      const short type = line.amount_type;
-      ar_add_retainage_line(totals, type, raw[at].distribution_retainage);
-      // What a window chose to bill on a line stays with its distribution.
-      if ((type >= 1 && type <= 8) || type == AR_AMOUNT_CREDIT || type == AR_AMOUNT_RETAINAGE_RELEASED ||
-          type == AR_AMOUNT_RETAINAGE_OVERBILLED)
-        totals.to_bill = line.to_bill;
-      else if (type == AR_AMOUNT_TAX || type == AR_AMOUNT_TAX_RETAINAGE_RELEASED ||
-               type == AR_AMOUNT_TAX_RETAINAGE_OVERBILLED)
-        totals.tax_to_bill = line.tax_to_bill;
-    }
-    const bool open = totals.held != totals.billed || totals.tax_held != totals.tax_billed;
-    if (!open || (raw[first].item.job[0] != 0 && !job_cost)) continue;
-    // The first line's keys, texts and accounts; the totals are the lines'.
-    arRetainageItem& item = items.emplace_back(std::move(raw[first])).item;
-    item.held = totals.held;
-    item.billed = totals.billed;
-    item.to_bill = totals.to_bill;
-    item.tax_held = totals.tax_held;
-    item.tax_billed = totals.tax_billed;
-    item.tax_to_bill = totals.tax_to_bill;
+  Folding folding(zc_interface_active("AR", "JC") != 0);
+  for (Items& line : raw) Fold(folding, std::move(line));
+  EndFold(folding);
+}
+
+void ItemList::Fold(Folding& folding, Items line) {
+  const short type = line.item.amount_type;
+  const double retainage = line.distribution_retainage, to_bill = line.item.to_bill,
+               tax_to_bill = line.item.tax_to_bill;
+  if (!folding.open || !line.item.same_invoice(items.back().item) ||
+      line.item.distribution_sequence != items.back().item.distribution_sequence) {
+    EndFold(folding);
+    items.push_back(std::move(line));  // the first line's keys, texts and accounts
+    folding.totals = {};
+    folding.open = true;
   }
+  arRetainageItem& totals = folding.totals;
+  ar_add_retainage_line(totals, type, retainage);
+  // What a window chose to bill on a line stays with its distribution.
+  if ((type >= 1 && type <= 8) || type == AR_AMOUNT_CREDIT || type == AR_AMOUNT_RETAINAGE_RELEASED ||
+      type == AR_AMOUNT_RETAINAGE_OVERBILLED)
+    totals.to_bill = to_bill;
+  else if (type == AR_AMOUNT_TAX || type == AR_AMOUNT_TAX_RETAINAGE_RELEASED || type == AR_AMOUNT_TAX_RETAINAGE_OVERBILLED)
+    totals.tax_to_bill = tax_to_bill;
+}
+
+void ItemList::EndFold(Folding& folding) {
+  if (!folding.open) return;
+  folding.open = false;
+  const arRetainageItem& totals = folding.totals;
+  arRetainageItem& item = items.back().item;
+  const bool open = totals.held != totals.billed || totals.tax_held != totals.tax_billed;
+  if (!open || (item.job[0] != 0 && !folding.job_cost)) {
+    items.pop_back();
+    return;
+  }
+  item.held = totals.held;
+  item.billed = totals.billed;
+  item.to_bill = totals.to_bill;
+  item.tax_held = totals.tax_held;
+  item.tax_billed = totals.tax_billed;
+  item.tax_to_bill = totals.tax_to_bill;
 }
 
 bool ItemList::Build(std::string customer, std::string contract, std::string contract_item, std::string job,
@@ -181,7 +187,7 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
   for (qvNumeric* key : {&cursor.RSTYPE, &cursor.RSSEQ, &cursor.RDSEQ, &cursor.RASEQ}) key->Set(0);
   cursor.RDATE.Set({0, 0, 0});
 
-  std::vector<Items> raw;
+  Folding folding(zc_interface_active("AR", "JC") != 0);
   bool tax_found = false;
   std::optional<std::string> overbilled;  // the invoice of the overbilled line met
   {
@@ -189,7 +195,7 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
     const qvioFieldReads only_used(cursor);  // the lines are listed, not written back
     ccProgressDialog progress;
     const long lines = open_progress(progress, activity, criteria.customer);
-    raw.reserve(static_cast<size_t>(lines));
+    items.reserve(static_cast<size_t>(lines));  // at most an item a line
     long read_lines = 0;
     arStatusKey last{};
     std::string invoice, draw;
@@ -259,7 +265,7 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
       key.status_type = i.status_type;
       key.status_date = i.status_date;
       key.status_sequence = i.status_sequence;
-      if (raw.empty() || std::string(key.customer) != last.customer || key.status_type != last.status_type ||
+      if (read_lines == 0 || std::string(key.customer) != last.customer || key.status_type != last.status_type ||
           !(key.status_date == last.status_date) || key.status_sequence != last.status_sequence) {
         ar_put_item_key(activity, AR_STATUS_RECORD, key);
         const bool found = xio_rd_record(activity, AR_STATUS_RECORD, 0, 0) == XIO_OK;
@@ -284,12 +290,12 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
           contracts_->ItemDescriptionText(cursor.RCNTRT.Get(), cursor.RCNTRTI.Get(), &line.item_description);
       }
       line.customer_name = customer_name;
-      raw.push_back(std::move(line));
+      Fold(folding, std::move(line));
       progress.Progress(++read_lines);
     }
     progress.Progress(lines);
   }
-  Consolidate(std::move(raw));
+  EndFold(folding);
 
   if (tax_found) {
     items.clear();

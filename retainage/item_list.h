@@ -54,6 +54,19 @@ class ItemList {
   bool tax_retainage_tracked = true;
 
  private:
+  // Consolidation one line at a time: the totals of the distribution whose item is the list's
+  // last, while one is open.
+  struct Folding {
+    explicit Folding(bool interfaced) : job_cost(interfaced) {}
+    bool job_cost;  // job cost is interfaced
+    bool open = false;
+    arRetainageItem totals;
+  };
+  // A line of the open distribution adds to its totals; another ends it and starts the next.
+  void Fold(Folding& folding, Items line);
+  // Gives the open distribution's item its totals, or drops it (see Consolidate).
+  void EndFold(Folding& folding);
+
   arActivityInfo* context_ = nullptr;
   ContractInterface* contracts_ = nullptr;
 };

@@ -32,6 +32,16 @@ class Records : public Ledger {
     put(kActivity, "ACUST", cust);
     put(kActivity, "ADATE", date);
   }
+  // Sets the amount of customer B's activity of 1 March 2026 with the sequence through an open
+  // file; answers the read's and the rewrite's statuses.
+  std::vector<short> set_amount(short file, short sequence, double amount) {
+    put(kActivity, "ACUST", "B", file);
+    put(kActivity, "ADATE", D(2026, 3, 1), file);
+    put(kActivity, "ASEQ", sequence, file);
+    const short read_status = xio_rd_record(file, kActivity, 0, 0);
+    put(kActivity, "AAMT", amount, file);
+    return {read_status, xio_rep_record(file, kActivity)};
+  }
 };
 
 TEST_F(Records, KeyOrderKeepsWriteOrderAmongEqualKeys) {
@@ -379,24 +389,11 @@ TEST_F(Records, ScanSeesChangesMadeWhileItRuns) {
   EXPECT_EQ(next_amount(), 200);
   // This process changes a record ahead of the scan, through another open of the file.
   const short second = open("LEDGER.TST");
-  put(kActivity, "ACUST", "B", second);
-  put(kActivity, "ADATE", D(2026, 3, 1), second);
-  put(kActivity, "ASEQ", 4, second);
-  ASSERT_EQ(xio_rd_record(second, kActivity, 0, 0), 0);
-  put(kActivity, "AAMT", 444, second);
-  ASSERT_EQ(xio_rep_record(second, kActivity), 0);
+  ASSERT_EQ(set_amount(second, 4, 444), (std::vector<short>{0, 0}));
   EXPECT_EQ(next_amount(), 300);
   EXPECT_EQ(next_amount(), 444);
   // Another process changes one; the scan sees it at once.
-  ASSERT_EQ(in_child([this](short file) -> std::vector<short> {
-              put(kActivity, "ACUST", "B", file);
-              put(kActivity, "ADATE", D(2026, 3, 1), file);
-              put(kActivity, "ASEQ", 6, file);
-              const short read_status = xio_rd_record(file, kActivity, 0, 0);
-              put(kActivity, "AAMT", 666, file);
-              return {read_status, xio_rep_record(file, kActivity)};
-            }),
-            (std::vector<short>{0, 0}));
+  ASSERT_EQ(in_child([this](short file) { return set_amount(file, 6, 666); }), (std::vector<short>{0, 0}));
   EXPECT_EQ(next_amount(), 500);
   EXPECT_EQ(next_amount(), 666);
   EXPECT_EQ(xio_rd_next(file_, kActivity, kByDay, 0), XIO_END);
@@ -410,16 +407,8 @@ TEST_F(Records, AReadTransactionSeesOneStateUntilThisProcessWrites) {
     EXPECT_EQ(xio_rd_next(file_, kActivity, kByDay, 0), 0);
     return number(kActivity, "AAMT");
   };
-  // Another process sets the amount of a sequence; answers its statuses.
   auto set_elsewhere = [this](short sequence, double amount) {
-    return in_child([=, this](short file) -> std::vector<short> {
-      put(kActivity, "ACUST", "B", file);
-      put(kActivity, "ADATE", D(2026, 3, 1), file);
-      put(kActivity, "ASEQ", sequence, file);
-      const short read_status = xio_rd_record(file, kActivity, 0, 0);
-      put(kActivity, "AAMT", amount, file);
-      return {read_status, xio_rep_record(file, kActivity)};
-    });
+    return in_child([=, this](short file) { return set_amount(file, sequence, amount); });
   };
   ASSERT_EQ(xio_start_reads(), 0);
   ASSERT_EQ(xio_start_reads(), 0);  // levels nest: the inner one's end leaves the outer one's state
@@ -430,21 +419,13 @@ TEST_F(Records, AReadTransactionSeesOneStateUntilThisProcessWrites) {
   EXPECT_EQ(next_amount(), 300);  // the state the transaction began with
   // A write of this process commits on its own; the reads after it see every commit before it.
   const short second = open("LEDGER.TST");
-  put(kActivity, "ACUST", "B", second);
-  put(kActivity, "ADATE", D(2026, 3, 1), second);
-  put(kActivity, "ASEQ", 5, second);
-  ASSERT_EQ(xio_rd_record(second, kActivity, 0, 0), 0);
-  put(kActivity, "AAMT", 555, second);
-  ASSERT_EQ(xio_rep_record(second, kActivity), 0);
-  ASSERT_EQ(set_elsewhere(4, 444), (std::vector<short>{0, 0}));  // another process sees the write at once
+  ASSERT_EQ(set_amount(second, 5, 555), (std::vector<short>{0, 0}));
+  ASSERT_EQ(set_elsewhere(4, 444), (std::vector<short>{0, 0}));
   EXPECT_EQ(next_amount(), 444);
   EXPECT_EQ(next_amount(), 555);
   // A transaction inside it begins and commits as outside one.
   ASSERT_EQ(xio_start_transaction(), 0);
-  put(kActivity, "ASEQ", 7, second);
-  ASSERT_EQ(xio_rd_record(second, kActivity, 0, 1), 0);
-  put(kActivity, "AAMT", 777, second);
-  ASSERT_EQ(xio_rep_record(second, kActivity), 0);
+  ASSERT_EQ(set_amount(second, 7, 777), (std::vector<short>{0, 0}));
   ASSERT_EQ(xio_commit_transaction(), 0);
   ASSERT_EQ(set_elsewhere(6, 666), (std::vector<short>{0, 0}));
   EXPECT_EQ(next_amount(), 666);  // the first read after the commit begins the state seen next
