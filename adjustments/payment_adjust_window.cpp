@@ -655,10 +655,34 @@ bool arPaymentAdjustWindow::FinishReversal() {
   session_.RewindActivityList(true);
   context.current = ar_first_activity(context.current);
   if (!session_.ConfirmPrepaymentExcess(kMsgPrepaymentExceeds)) return false;
+  // The reversal and its charge on the deposit item, where a void of the reversal finds the
+  // charge to take back, are written together or not at all.
+  if (xio_start_transaction() != XIO_OK) {
+    xw_wr_message(panel_, XW_MSG_STOP, xio_io_error(file, XIO_RETRY).c_str(), 0);
+    return false;
+  }
   xw_start_wait("");
-  const short stored = session_.UpdateActivity(false);
+  short stored = session_.UpdateActivity(false);
+  if (stored == XIO_OK && held == XIO_OK) stored = RecordCharge(FieldAmount(PMTADJ_FIELD_CHARGE));
   xw_stop_wait();
-  return stored == XIO_OK;
+  if (stored != XIO_OK) {
+    xio_rollback_transaction();
+    return false;
+  }
+  const short committed = xio_commit_transaction();
+  if (committed != XIO_OK) xw_wr_message(panel_, XW_MSG_STOP, xio_io_error(file, committed).c_str(), 0);
+  return committed == XIO_OK;
+}
+
+short arPaymentAdjustWindow::RecordCharge(double charge) {
+  const short file = session_.Context()->activity_file;
+  short status = FindDepositItem(0);
+  if (status == XIO_OK) {
+    ar_put_record_number(file, kDepositItemRecord, "PNSFCHG", charge);
+    status = xio_rep_record(file, kDepositItemRecord);
+  }
+  if (status != XIO_OK) xw_wr_message(panel_, XW_MSG_STOP, xio_io_error(file, status).c_str(), 0);
+  return status;
 }
 
 void arPaymentAdjustWindow::Cancel() {

@@ -14,6 +14,7 @@
 #include "platform/print/print_file.h"
 #include "platform/text/format.h"
 #include "platform/text/rcstring.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -83,15 +84,34 @@ void ar_void_loaded_activity(arAdjustSession& session, bool reverses) {
   context.previous = activity;
 }
 
-double NsfCharge(arAdjustSession& session, const arActivityNode& voided) {
+namespace {
+
+short read_deposit_item(arAdjustSession& session, const arActivityNode& voided, short lock) {
   const short file = session.Context()->activity_file;
   xio_clr_record(file, kDepositItemRecord);
   ar_put_record_text(file, kDepositItemRecord, "PBANK", voided.APMTBNK);
   put_date(file, kDepositItemRecord, "PDEPDAT", voided.APMTDDT);
   ar_put_record_text(file, kDepositItemRecord, "PDEPID", voided.APMTDID);
   ar_put_record_number(file, kDepositItemRecord, "PDEPSEQ", voided.APMTDIM);
-  if (xio_rd_record(file, kDepositItemRecord, 0, 0) != XIO_OK) return 0;
-  return ar_record_value(file, kDepositItemRecord, "PNSFCHG").number;
+  return xio_rd_record(file, kDepositItemRecord, 0, lock);
+}
+
+}  // namespace
+
+double NsfCharge(arAdjustSession& session, const arActivityNode& voided) {
+  if (read_deposit_item(session, voided, 0) != XIO_OK) return 0;
+  return ar_record_value(session.Context()->activity_file, kDepositItemRecord, "PNSFCHG").number;
+}
+
+short ClearNsfCharge(arAdjustSession& session, const arActivityNode& voided) {
+  const short file = session.Context()->activity_file;
+  short status = read_deposit_item(session, voided, 1);
+  if (status == XIO_OK) {
+    ar_put_record_number(file, kDepositItemRecord, "PNSFCHG", 0);
+    status = xio_rep_record(file, kDepositItemRecord);
+  }
+  if (status != XIO_OK) xw_wr_message(0, XW_MSG_STOP, xio_io_error(file, status).c_str(), 0);
+  return status;
 }
 
 void AddNsfReversal(arAdjustSession& session, arActivityNode& voided, double c) {

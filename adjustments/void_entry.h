@@ -13,6 +13,9 @@ void ar_void_loaded_activity(arAdjustSession& session, bool reverses);
 
 // The NSF charge of the deposit item an NSF adjustment names (PNSFCHG), 0 without one.
 double NsfCharge(arAdjustSession& session, const arActivityNode& voided);
+// Once taken back, the charge is no longer the deposit item's: it is not taken back twice when
+// another application of the check is voided. XIO_OK, or the failure, shown.
+short ClearNsfCharge(arAdjustSession& session, const arActivityNode& voided);
 // Adds the reversal of the NSF charge c of a voided NSF adjustment, before it in the current
 // list.
 void AddNsfReversal(arAdjustSession& session, arActivityNode& voided, double c);

@@ -76,11 +76,12 @@ std::string ledger_account(const std::string& typed) {
   return xk_unformat_field(XK_GL_ACCOUNT, XK_WHOLE, &key) == XK_OK ? key : typed;
 }
 
-// Whether a distribution applies to a distribution of another open item.
+// Whether a distribution applies to a distribution of another open item (a release of
+// retainage names the billing that bills it, without applying to it).
 bool applies_elsewhere(const DistributionRecord& d) {
   using namespace distribution;
   const StatusKey own = status_key_of(d);
-  return d.whole(RORTYPE) > 0 && d.whole(RORSSEQ) > 0 &&
+  return !released_retainage(d.whole(RTYPE)) && d.whole(RORTYPE) > 0 && d.whole(RORSSEQ) > 0 &&
          !(StatusKey{own.customer, d.whole(RORTYPE), d.date(RORDATE), d.whole(RORSSEQ)} == own);
 }
 
