@@ -10,6 +10,7 @@
 #include "adjustments/adjust_rows.h"
 #include "adjustments/adjust_session.h"
 #include "adjustments/adjustment_notes.h"
+#include "adjustments/void_entry.h"
 #include "adjustments/window_parts.h"
 #include "app/activity.h"
 #include "app/binding.h"
@@ -49,7 +50,7 @@ constexpr short kDepositItemRecord = 5;
 // The activities of a deposit item: APMTBNK, APMTDDT, APMTDID, APMTDIM.
 constexpr short kActivityByDepositItem = 5;
 // Default accounts of the settings (arGLAccountHelper): the refund and the returned-check charge.
-constexpr short kRefundAccount = 21, kChargeAccount = 22;
+constexpr short kRefundAccount = 21;
 // Right of the amount fields.
 constexpr short kAttachmentIconRow = 4, kAttachmentIconColumn = 51;
 // The deposit state in which the whole check may still be reversed.
@@ -91,12 +92,6 @@ void append_activity(arActivityNode* current, arActivityNode* node) {
   while (last->next) last = last->next;
   last->next = node;
   node->previous = last;
-}
-
-std::string customer_prefix(short master, const char* customer) {
-  xio_clr_record(master, 1);
-  ar_put_record_text(master, 1, "CUST", customer);
-  return xio_rd_record(master, 1, 0, 0) == XIO_OK ? ar_record_text(master, 1, "CGLPREF") : "";
 }
 
 }  // namespace
@@ -494,25 +489,8 @@ void arPaymentAdjustWindow::AddCharge() {
   std::memcpy(line->adjustment_id, charge->AADJ, sizeof line->adjustment_id);
   std::memcpy(line->TREF, charge->AREF, sizeof line->TREF);
   std::memcpy(line->TDESC, charge->ADESC, sizeof line->TDESC);
-  if (session_.LedgerUpdate() && session_.AccountHelper()) {
-    // The customer owes the charge: the receivable the reversal debits, against the charge account.
-    const arGLAccountHelper& helper = *session_.AccountHelper();
-    arAccountText prefix{}, account{};
-    helper.ChoosePrefix3(customer_prefix(context.master_file, charge->ACUST).c_str(), "", "", prefix);
-    helper.GetDefaultAccount(kChargeAccount, prefix, true, account, nullptr);
-    const arTransactionNode* first = current.lines ? ar_first_line(current.lines) : nullptr;
-    const short method = session_.Defaults().accounting_method;
-    if (method != 2) {
-      if (first) std::memcpy(line->TDA, first->TDA, sizeof line->TDA);
-      ar_put_fixed(line->TCA, account);
-    }
-    if (method != 1) {
-      if (first) std::memcpy(line->TDA2, first->TDA2, sizeof line->TDA2);
-      ar_put_fixed(line->TCA2, account);
-    }
-    line->TADATE = session_.SessionDate();
-    line->TGLJRN = session_.AdjustmentJournal();
-  }
+  // The customer owes the charge: the receivable the reversal debits, against the charge account.
+  ar_put_nsf_charge_accounts(session_, current, *line);
   line->TAMT = amount;
   line->state = AR_LINE_ADDED;
   charge->lines = line;

@@ -9,9 +9,6 @@
 
 #include "tests/app/program_company.h"
 
-#define PAYMENT_ROW "x"
-#define REVERSAL_ROW "3"
-
 namespace {
 
 using artest::Row;
@@ -50,7 +47,7 @@ class ReturnedCheck : public apptest::ProgramCompany {
 TEST_F(ReturnedCheck, TheChargeIsKeptOnTheDepositItemAndVoidedWithTheReversal) {
   ASSERT_EQ(Charge(), 0);
   Play(std::string(kOpenActivity) +
-       "expect line 11 2 \"" PAYMENT_ROW "\"\n"
+       "expect line 11 2 \"  Payment 601              03/08/2024           0.00         0.00      -600.00\"\n"
        "select 11 2\n"
        "button 11\n"
        "expect window ADJUST/PMTADJ\n"
@@ -69,7 +66,9 @@ TEST_F(ReturnedCheck, TheChargeIsKeptOnTheDepositItemAndVoidedWithTheReversal) {
   // The reversal voided: the check pays 1001 again, the charge is taken back and leaves the
   // deposit item.
   Play(std::string(kOpenActivity) +
-       "select 11 " REVERSAL_ROW "\n"
+       "expect line 11 3 \"  NSF     AJ0002           03/20/2024           0.00         0.00       600.00\"\n"
+       "expect line 11 4 \"  NSF     AJ0002           03/20/2024           0.00         0.00        25.00\"\n"
+       "select 11 3\n"
        "button 14\n"
        "expect window ADJUST/VOID\n"
        "button 11\n"
