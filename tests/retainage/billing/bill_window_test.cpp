@@ -213,7 +213,7 @@ TEST_F(BillWindow, RefusesBadInputWithAMessageAndWritesNothing) {
       {"a negative percent", "focus 11\ntype 11 -10\n", "expect message 10438\nanswer OK\nexpect active 11\n"},
       // Refused in the field itself: it is emptied with the amounts it made.
       {"a percent over 100 left", "focus 11\ntype 11 120\nkey Tab\nexpect message 10435\nanswer OK\nexpect active 11\n",
-       "expect status \"Required entry.\"\n"},
+       "expect status \"Required entry\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

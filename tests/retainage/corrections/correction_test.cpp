@@ -12,8 +12,6 @@
 
 #include "tests/app/program_company.h"
 
-#define RETAINAGE_CELL "106"
-
 namespace {
 
 using artest::Row;
@@ -40,7 +38,9 @@ constexpr const char* kBill =
     "expect window none\n";
 
 // Adjust Receivables on ACME, the billing selected: its fields 1 customer, 8 date, 11 the list;
-// buttons 3 Finish, 12 Edit, 14 Void.
+// buttons 3 Finish, 12 Edit, 14 Void. The edit window's fields: 15 retainage billed; its buttons 3
+// Finish Distributions, 4 Finish, 21 Distributions; the grid's cell of the billed line's retainage:
+// 106.
 constexpr const char* kOpenBilling =
     "command 3100\n"
     "expect window ADJUST/MAIN\n"
@@ -113,9 +113,9 @@ TEST_F(RetainageCorrection, ABillingIsEditedAndVoidedAndItsReleasesFollow) {
        "type 15 50.00\n"
        "button 21\n"
        "expect window ADJUST/INVFGRD\n"
-       "focus ADJUST/INVSGRD " RETAINAGE_CELL "\n"
-       "expect field " RETAINAGE_CELL " \"120.00\"\n"
-       "type " RETAINAGE_CELL " 50.00\n"
+       "focus ADJUST/INVSGRD 106\n"
+       "expect field 106 \"120.00\"\n"
+       "type 106 50.00\n"
        "button ADJUST/INVEDT 3\n"
        "button ADJUST/INVEDT 4\n"
        "expect message none\n"
