@@ -104,7 +104,8 @@ bool ar_put_nsf_charge_accounts(arAdjustSession& session, const arActivityNode& 
   const short master = session.Context()->master_file;
   xio_clr_record(master, 1);
   ar_put_record_text(master, 1, "CUST", reversal.ACUST);
-  const std::string customer_prefix = xio_rd_record(master, 1, 0, 0) == XIO_OK ? ar_record_text(master, 1, "CGLPREF") : "";
+  const std::string customer_prefix =
+      xio_rd_record(master, 1, 0, 0) == XIO_OK ? ar_record_text(master, 1, "CGLPREF") : "";
   arAccountText prefix{}, account{};
   helper.ChoosePrefix3(customer_prefix.c_str(), "", "", prefix);
   helper.GetDefaultAccount(kNsfAccountIndex, prefix, true, account, nullptr);

@@ -185,7 +185,8 @@ void check_receivables(short activity_file, const Lines& lines, const Ledger& le
     const bool names_billing = released_retainage(d.whole(RTYPE)) && d.whole(RORTYPE) > 0 && d.whole(RORSSEQ) > 0;
     const DistributionOf posted_as =
         names_billing ? DistributionOf{{item.customer, d.whole(RORTYPE), d.date(RORDATE), d.whole(RORSSEQ)},
-                                       d.whole(RORASEQ), d.whole(RORDSEQ)}
+                                       d.whole(RORASEQ),
+                                       d.whole(RORDSEQ)}
                       : DistributionOf{item, d.whole(RASEQ), d.whole(RDSEQ)};
     const auto line = lines.of_distribution.find(posted_as);
     if (line == lines.of_distribution.end() || !posted.count(line->second.batch)) return;

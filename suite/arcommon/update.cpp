@@ -50,8 +50,8 @@ struct DistributionKey {
 // The distribution that a line applies to, when it names one completely. A release of retainage
 // names the billing that bills it, which it does not apply to.
 std::optional<DistributionKey> applied_to(const arTransactionNode& line) {
-  if (released_retainage(line.TATYPE) || line.RORTYPE <= 0 || line.RORSSEQ <= 0 || line.RORASEQ <= 0 || line.RORDSEQ <= 0 ||
-      !xd_valid_date(line.RORDATE))
+  if (released_retainage(line.TATYPE) || line.RORTYPE <= 0 || line.RORSSEQ <= 0 || line.RORASEQ <= 0 ||
+      line.RORDSEQ <= 0 || !xd_valid_date(line.RORDATE))
     return std::nullopt;
   return DistributionKey{{{text_of(line.TCUST), line.RORTYPE, line.RORDATE, line.RORSSEQ}, line.RORASEQ},
                          line.RORDSEQ};
@@ -444,7 +444,8 @@ class Store {
     }
     // Each release activity changed once, its lines by the amounts.
     std::map<ActivityKey, std::map<short, Cents>, ActivityOrder> by_activity;
-    for (const auto& [key, change] : changes) by_activity[{std::get<0>(key), std::get<1>(key)}][std::get<2>(key)] = change;
+    for (const auto& [key, change] : changes)
+      by_activity[{std::get<0>(key), std::get<1>(key)}][std::get<2>(key)] = change;
     for (const auto& [key, lines] : by_activity) change_release(key, lines);
   }
 
@@ -712,7 +713,8 @@ class Store {
     const StatusKey own = status_key_of(d);
     const short type = d.whole(RORTYPE), sseq = d.whole(RORSSEQ), aseq = d.whole(RORASEQ), dseq = d.whole(RORDSEQ);
     const x_date_type date = d.date(RORDATE);
-    if (released_retainage(d.whole(RTYPE)) || type <= 0 || sseq <= 0 || aseq <= 0 || dseq <= 0 || !xd_valid_date(date)) return;
+    if (released_retainage(d.whole(RTYPE)) || type <= 0 || sseq <= 0 || aseq <= 0 || dseq <= 0 || !xd_valid_date(date))
+      return;
     const DistributionKey target{{{own.customer, type, date, sseq}, aseq}, dseq};
     if (target.activity.status == own) return;
     OpenAmounts open;

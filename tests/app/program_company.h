@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/company.h"
 #include "entry/activity_records.h"
+#include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "platform/modules/com.h"
 #include "shell/app.h"

@@ -63,8 +63,8 @@ class RetainageCorrection : public apptest::ProgramCompany {
   RetainageCorrection() : ProgramCompany(CORRECTION_COMPANY, "2024-03-20") {}
 
   // ACME's released distributions (under 1001): the line, its open retainage and the billed line
-  // it names.
-  using Release = std::tuple<double, double, double, double, double, double>;  // RDSEQ, RRETAMT, RORTYPE, RORSSEQ, RORASEQ, RORDSEQ
+  // it names (RDSEQ, RRETAMT, RORTYPE, RORSSEQ, RORASEQ, RORDSEQ).
+  using Release = std::tuple<double, double, double, double, double, double>;
   std::vector<Release> Releases() {
     std::vector<Release> found;
     for (const Row& d : Rows(AR_DISTRIBUTION_RECORD))
@@ -160,21 +160,22 @@ TEST_F(RetainageCorrection, AnInactiveAccountIsNamedBeforeTheBillingIsStored) {
     break;
   }
   ASSERT_TRUE(changed);
-  Play("command 3202\n"
-       "expect window BILL/BILL\n"
-       "type 1 ACME\n"
-       "key Tab\n"
-       "focus 7\n"
-       "type 7 R1\n"
-       "focus 12\n"
-       "type 12 120.00\n"
-       "key Tab\n"
-       "button Bill\n"
-       "expect message \"General-ledger account 1250-00 is inactive.\"\n"
-       "answer OK\n"
-       "button Cancel\n"
-       "expect window none\n",
-       5);
+  Play(
+      "command 3202\n"
+      "expect window BILL/BILL\n"
+      "type 1 ACME\n"
+      "key Tab\n"
+      "focus 7\n"
+      "type 7 R1\n"
+      "focus 12\n"
+      "type 12 120.00\n"
+      "key Tab\n"
+      "button Bill\n"
+      "expect message \"General-ledger account 1250-00 is inactive.\"\n"
+      "answer OK\n"
+      "button Cancel\n"
+      "expect window none\n",
+      5);
   if (HasFatalFailure()) return;
   for (const Row& s : Rows(AR_STATUS_RECORD)) EXPECT_NE(s.text("SINV"), "R1");
   EXPECT_THAT(Releases(), ::testing::IsEmpty());
@@ -186,23 +187,24 @@ TEST_F(RetainageCorrection, AnInactiveAccountIsNamedBeforeTheBillingIsStored) {
 // together. Billing it would put the 6.67 released too many back on hold: refused with 10438,
 // nothing stored.
 TEST_F(RetainageCorrection, RetainageReleasedIsNotPutBackOnHold) {
-  Play("command 3202\n"
-       "expect window BILL/BILL\n"
-       "type 1 BRIGHT\n"
-       "key Tab\n"
-       "focus 7\n"
-       "type 7 R2\n"
-       "focus 12\n"
-       "expect field 14 \"10.00\"\n"
-       "type 12 10.00\n"
-       "key Tab\n"
-       "button Bill\n"
-       "expect message 10438\n"
-       "answer OK\n"
-       "expect active 12\n"
-       "button Cancel\n"
-       "expect window none\n",
-       5);
+  Play(
+      "command 3202\n"
+      "expect window BILL/BILL\n"
+      "type 1 BRIGHT\n"
+      "key Tab\n"
+      "focus 7\n"
+      "type 7 R2\n"
+      "focus 12\n"
+      "expect field 14 \"10.00\"\n"
+      "type 12 10.00\n"
+      "key Tab\n"
+      "button Bill\n"
+      "expect message 10438\n"
+      "answer OK\n"
+      "expect active 12\n"
+      "button Cancel\n"
+      "expect window none\n",
+      5);
   if (HasFatalFailure()) return;
   for (const Row& s : Rows(AR_STATUS_RECORD)) EXPECT_NE(s.text("SINV"), "R2");
   EXPECT_EQ(Item("2001").number("SBALAMT"), 105000 + 11667 - 10667);
