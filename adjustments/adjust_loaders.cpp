@@ -285,13 +285,14 @@ bool arAdjustSession::ValidateLineAccounts() {
       if (LedgerFile() > 0) {
         // Accrual accounts unless the company keeps cash books only, cash accounts unless it keeps
         // accrual books only; the retainage accounts only as far as they are given (a write-off
-        // empties them).
+        // empties them). A line billing retainage takes it out of the retainage account: it has
+        // no accrual credit account.
         const struct {
           const char* account;
           const char* kind;
           bool required;
         } accounts[] = {{line->TDA, "accrual debit", method != 2},
-                        {line->TCA, "accrual credit", method != 2},
+                        {line->TCA, "accrual credit", method != 2 && line->TATYPE != AR_AMOUNT_RETAINAGE_BILLED},
                         {line->TDA2, "cash debit", method != 1},
                         {line->TCA2, "cash credit", method != 1},
                         {line->RRETA, "retainage", false},

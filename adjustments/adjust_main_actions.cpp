@@ -188,10 +188,12 @@ bool arAdjustMainWindow::CheckAction(Action action) {
       }
       return sum;
     };
-    double found = referring(file);
-    bool complete = zc_round(found) == zc_round(billed) || zc_round(found + own_overbilled()) == zc_round(billed);
+    // Released and overbilled retainage is stored as what it takes off the retainage held:
+    // the releases of a billing add up to minus what it bills.
+    double found = -referring(file);
+    bool complete = zc_round(found) == zc_round(billed) || zc_round(found - own_overbilled()) == zc_round(billed);
     if (action == Action::Edit && !complete) {
-      found += own_overbilled() + referring(session_.Context()->history_activity_file);
+      found -= own_overbilled() + referring(session_.Context()->history_activity_file);
       complete = zc_round(found) == zc_round(billed);
     }
     if (!complete) {

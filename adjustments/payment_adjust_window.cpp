@@ -10,6 +10,7 @@
 #include "adjustments/adjust_rows.h"
 #include "adjustments/adjust_session.h"
 #include "adjustments/adjustment_notes.h"
+#include "adjustments/void_entry.h"
 #include "adjustments/window_parts.h"
 #include "app/activity.h"
 #include "app/binding.h"
@@ -49,7 +50,7 @@ constexpr short kDepositItemRecord = 5;
 // The activities of a deposit item: APMTBNK, APMTDDT, APMTDID, APMTDIM.
 constexpr short kActivityByDepositItem = 5;
 // Default accounts of the settings (arGLAccountHelper): the refund and the returned-check charge.
-constexpr short kRefundAccount = 21, kChargeAccount = 22;
+constexpr short kRefundAccount = 21;
 // Right of the amount fields.
 constexpr short kAttachmentIconRow = 4, kAttachmentIconColumn = 51;
 // The deposit state in which the whole check may still be reversed.
@@ -91,12 +92,6 @@ void append_activity(arActivityNode* current, arActivityNode* node) {
   while (last->next) last = last->next;
   last->next = node;
   node->previous = last;
-}
-
-std::string customer_prefix(short master, const char* customer) {
-  xio_clr_record(master, 1);
-  ar_put_record_text(master, 1, "CUST", customer);
-  return xio_rd_record(master, 1, 0, 0) == XIO_OK ? ar_record_text(master, 1, "CGLPREF") : "";
 }
 
 }  // namespace
@@ -494,25 +489,8 @@ void arPaymentAdjustWindow::AddCharge() {
   std::memcpy(line->adjustment_id, charge->AADJ, sizeof line->adjustment_id);
   std::memcpy(line->TREF, charge->AREF, sizeof line->TREF);
   std::memcpy(line->TDESC, charge->ADESC, sizeof line->TDESC);
-  if (session_.LedgerUpdate() && session_.AccountHelper()) {
-    // The customer owes the charge: the receivable the reversal debits, against the charge account.
-    const arGLAccountHelper& helper = *session_.AccountHelper();
-    arAccountText prefix{}, account{};
-    helper.ChoosePrefix3(customer_prefix(context.master_file, charge->ACUST).c_str(), "", "", prefix);
-    helper.GetDefaultAccount(kChargeAccount, prefix, true, account, nullptr);
-    const arTransactionNode* first = current.lines ? ar_first_line(current.lines) : nullptr;
-    const short method = session_.Defaults().accounting_method;
-    if (method != 2) {
-      if (first) std::memcpy(line->TDA, first->TDA, sizeof line->TDA);
-      ar_put_fixed(line->TCA, account);
-    }
-    if (method != 1) {
-      if (first) std::memcpy(line->TDA2, first->TDA2, sizeof line->TDA2);
-      ar_put_fixed(line->TCA2, account);
-    }
-    line->TADATE = session_.SessionDate();
-    line->TGLJRN = session_.AdjustmentJournal();
-  }
+  // The customer owes the charge: the receivable the reversal debits, against the charge account.
+  ar_put_nsf_charge_accounts(session_, current, *line);
   line->TAMT = amount;
   line->state = AR_LINE_ADDED;
   charge->lines = line;
@@ -655,10 +633,34 @@ bool arPaymentAdjustWindow::FinishReversal() {
   session_.RewindActivityList(true);
   context.current = ar_first_activity(context.current);
   if (!session_.ConfirmPrepaymentExcess(kMsgPrepaymentExceeds)) return false;
+  // The reversal and its charge on the deposit item, where a void of the reversal finds the
+  // charge to take back, are written together or not at all.
+  if (xio_start_transaction() != XIO_OK) {
+    xw_wr_message(panel_, XW_MSG_STOP, xio_io_error(file, XIO_RETRY).c_str(), 0);
+    return false;
+  }
   xw_start_wait("");
-  const short stored = session_.UpdateActivity(false);
+  short stored = session_.UpdateActivity(false);
+  if (stored == XIO_OK && held == XIO_OK) stored = RecordCharge(FieldAmount(PMTADJ_FIELD_CHARGE));
   xw_stop_wait();
-  return stored == XIO_OK;
+  if (stored != XIO_OK) {
+    xio_rollback_transaction();
+    return false;
+  }
+  const short committed = xio_commit_transaction();
+  if (committed != XIO_OK) xw_wr_message(panel_, XW_MSG_STOP, xio_io_error(file, committed).c_str(), 0);
+  return committed == XIO_OK;
+}
+
+short arPaymentAdjustWindow::RecordCharge(double charge) {
+  const short file = session_.Context()->activity_file;
+  short status = FindDepositItem(0);
+  if (status == XIO_OK) {
+    ar_put_record_number(file, kDepositItemRecord, "PNSFCHG", charge);
+    status = xio_rep_record(file, kDepositItemRecord);
+  }
+  if (status != XIO_OK) xw_wr_message(panel_, XW_MSG_STOP, xio_io_error(file, status).c_str(), 0);
+  return status;
 }
 
 void arPaymentAdjustWindow::Cancel() {

@@ -98,6 +98,9 @@ class arPaymentAdjustWindow : public arActivityWindow {
   bool FillRefund();
   void FillReversal();
   void AddCharge();
+  // Writes the charge of a reversal into the deposit item of the check (held by this window):
+  // XIO_OK, or the failure, shown.
+  short RecordCharge(double charge);
   // Builds and stores the adjustment: true when stored.
   bool Finish();
   bool EditAttachments() override;

@@ -14,6 +14,7 @@
 #include "platform/print/print_file.h"
 #include "platform/text/format.h"
 #include "platform/text/rcstring.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -83,15 +84,60 @@ void ar_void_loaded_activity(arAdjustSession& session, bool reverses) {
   context.previous = activity;
 }
 
-double NsfCharge(arAdjustSession& session, const arActivityNode& voided) {
+namespace {
+
+short read_deposit_item(arAdjustSession& session, const arActivityNode& voided, short lock) {
   const short file = session.Context()->activity_file;
   xio_clr_record(file, kDepositItemRecord);
   ar_put_record_text(file, kDepositItemRecord, "PBANK", voided.APMTBNK);
   put_date(file, kDepositItemRecord, "PDEPDAT", voided.APMTDDT);
   ar_put_record_text(file, kDepositItemRecord, "PDEPID", voided.APMTDID);
   ar_put_record_number(file, kDepositItemRecord, "PDEPSEQ", voided.APMTDIM);
-  if (xio_rd_record(file, kDepositItemRecord, 0, 0) != XIO_OK) return 0;
-  return ar_record_value(file, kDepositItemRecord, "PNSFCHG").number;
+  return xio_rd_record(file, kDepositItemRecord, 0, lock);
+}
+
+}  // namespace
+
+bool ar_put_nsf_charge_accounts(arAdjustSession& session, const arActivityNode& reversal, arTransactionNode& line) {
+  if (!session.LedgerUpdate() || !session.AccountHelper()) return false;
+  const arGLAccountHelper& helper = *session.AccountHelper();
+  const short master = session.Context()->master_file;
+  xio_clr_record(master, 1);
+  ar_put_record_text(master, 1, "CUST", reversal.ACUST);
+  const std::string customer_prefix =
+      xio_rd_record(master, 1, 0, 0) == XIO_OK ? ar_record_text(master, 1, "CGLPREF") : "";
+  arAccountText prefix{}, account{};
+  helper.ChoosePrefix3(customer_prefix.c_str(), "", "", prefix);
+  helper.GetDefaultAccount(kNsfAccountIndex, prefix, true, account, nullptr);
+  const arTransactionNode* first = reversal.lines ? ar_first_line(reversal.lines) : nullptr;
+  const short method = session.Defaults().accounting_method;
+  if (method != 2) {
+    if (first) std::memcpy(line.TDA, first->TDA, sizeof line.TDA);
+    put(line.TCA, account);
+  }
+  if (method != 1) {
+    if (first) std::memcpy(line.TDA2, first->TDA2, sizeof line.TDA2);
+    put(line.TCA2, account);
+  }
+  line.TADATE = session.SessionDate();
+  line.TGLJRN = session.AdjustmentJournal();
+  return true;
+}
+
+double NsfCharge(arAdjustSession& session, const arActivityNode& voided) {
+  if (read_deposit_item(session, voided, 0) != XIO_OK) return 0;
+  return ar_record_value(session.Context()->activity_file, kDepositItemRecord, "PNSFCHG").number;
+}
+
+short ClearNsfCharge(arAdjustSession& session, const arActivityNode& voided) {
+  const short file = session.Context()->activity_file;
+  short status = read_deposit_item(session, voided, 1);
+  if (status == XIO_OK) {
+    ar_put_record_number(file, kDepositItemRecord, "PNSFCHG", 0);
+    status = xio_rep_record(file, kDepositItemRecord);
+  }
+  if (status != XIO_OK) xw_wr_message(0, XW_MSG_STOP, xio_io_error(file, status).c_str(), 0);
+  return status;
 }
 
 void AddNsfReversal(arAdjustSession& session, arActivityNode& voided, double c) {
@@ -127,30 +173,7 @@ void AddNsfReversal(arAdjustSession& session, arActivityNode& voided, double c) 
   std::memcpy(line->adjustment_id, voided.AADJ, sizeof line->adjustment_id);
   std::memcpy(line->TREF, voided.AREF, sizeof line->TREF);
   std::memcpy(line->TDESC, voided.ADESC, sizeof line->TDESC);
-  if (session.LedgerUpdate() && session.AccountHelper()) {
-    const arGLAccountHelper& helper = *session.AccountHelper();
-    const short master = context.master_file;
-    xio_clr_record(master, 1);
-    ar_put_record_text(master, 1, "CUST", voided.ACUST);
-    const std::string customer_prefix =
-        xio_rd_record(master, 1, 0, 0) == XIO_OK ? ar_record_text(master, 1, "CGLPREF") : "";
-    arAccountText prefix{}, account{};
-    helper.ChoosePrefix3(customer_prefix.c_str(), "", "", prefix);
-    helper.GetDefaultAccount(kNsfAccountIndex, prefix, true, account, nullptr);
-    const arTransactionNode* first = ar_first_line(voided.lines);
-    const short method = session.Defaults().accounting_method;
-    if (method != 2) {
-      put(line->TDA, account);
-      if (first) std::memcpy(line->TCA, first->TCA, sizeof line->TCA);
-    }
-    if (method != 1) {
-      put(line->TDA2, account);
-      if (first) std::memcpy(line->TCA2, first->TCA2, sizeof line->TCA2);
-    }
-    line->TADATE = session.SessionDate();
-    line->TGLJRN = session.AdjustmentJournal();
-    line->line_mark = AR_LINE_MARK_VOIDED;
-  }
+  if (ar_put_nsf_charge_accounts(session, voided, *line)) line->line_mark = AR_LINE_MARK_VOIDED;
   line->TAMT = -c;
   line->state = AR_LINE_ADDED;
   ar_link_line(&node->lines, line);

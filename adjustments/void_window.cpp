@@ -170,10 +170,8 @@ short arVoidWindow::Void() {
 
   const bool reverses = Reverses();
   ar_void_loaded_activity(session_, reverses);
-  if (activity->AADJTYN == kNsfAdjustment) {
-    const double charge = NsfCharge(session_, *activity);
-    if (charge != 0) AddNsfReversal(session_, *activity, charge);
-  }
+  const double charge = activity->AADJTYN == kNsfAdjustment ? NsfCharge(session_, *activity) : 0;
+  if (charge != 0) AddNsfReversal(session_, *activity, charge);
   if (!session_.ValidateLineAccounts()) return XIO_NOT_AUTHORIZED;
 
   // The receivables and the source module's void are kept or taken back together: without a
@@ -194,6 +192,7 @@ short arVoidWindow::Void() {
     }
   }
   if (result == 0) result = AR_UPDATE_ARA_INFORMATION(&context, 0, session_.PrintFile(ZP_ADDITIONAL_INFORMATION), 0, 0);
+  if (result == 0 && charge != 0) result = ClearNsfCharge(session_, *activity);
   if (result == 0 && billing_invoice_) x_stop_point("billing", "AR_VOID_STOP_AT", "AR_VOID_STOP_FD");
   if (result == 0 && billing_invoice_ && !billing_voided) {
     const qvChoice reinstate(in_source);

@@ -21,6 +21,7 @@ namespace {
 constexpr int kMsgDuplicateInvoice = 10333;
 constexpr int kMsgOverAvailable = 10435;
 constexpr int kMsgTaxOverAvailable = 10437;
+constexpr int kMsgNegative = 10438;
 
 void required_entry(short panel) {
   xw_beep();
@@ -565,6 +566,19 @@ void PercentField::Display() {
   value.number = part(AR_BILL_TAX_AVAILABLE);
   xw_put_field(panel_, AR_BILL_TAX_AMOUNT, &value);
   xw_wr_fields(panel_, AR_BILL_AMOUNT, AR_BILL_TAX_AMOUNT);
+}
+
+// A percent is of what is available: above 100 it bills more than is held, below 0 negative
+// retainage. Refused, it is emptied with the amounts it made.
+bool PercentField::Validate(short) {
+  const double percent = Number();
+  if (percent >= 0 && percent <= 100) return true;
+  wklRCString().Display(XW_MSG_STOP, percent > 100 ? kMsgOverAvailable : kMsgNegative);
+  PutNumber(0);
+  x_value_def zero{};
+  for (short f : {AR_BILL_AMOUNT, AR_BILL_TAX_AMOUNT}) xw_put_field(panel_, f, &zero);
+  xw_wr_fields(panel_, AR_BILL_AMOUNT, AR_BILL_TAX_AMOUNT);
+  return false;
 }
 
 AmountField::AmountField(short panel, arBillRetainageEngine* engine, bool tax_tracked)

@@ -265,6 +265,7 @@ class PercentField : public BillWindowField {
  public:
   explicit PercentField(short panel) : BillWindowField(panel, AR_BILL_PERCENT) {}
   void FillDefault() override { PutNumber(0); }
+  bool Validate(short reason) override;
   // A percent turns into the amounts of what is available, to the cent.
   void Display() override;
 };

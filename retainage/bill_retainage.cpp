@@ -51,7 +51,6 @@ constexpr short kMsgEnd = XW_MSG_PROGRAM + 1;
 constexpr int kMsgRequired = 10433, kMsgNoEngine = 10434, kMsgOverAvailable = 10435, kMsgNegative = 10438,
               kMsgDuplicate = 10333, kMsgDrawRequired = 10754;
 constexpr int kMsgClearSelection[] = {10441, 10439, 10440};
-constexpr const char* kPercentRange = "Enter a percent from 0 to 100.";
 constexpr const char* kCannotSplit =
     "Unable to divide the amount between <64> and <36> <64>: nothing is available to divide by. Enter the <36> "
     "<64> apart or track <36> <64> in AR Settings.";
@@ -511,15 +510,21 @@ bool BillRetainage::ValidateBill() {
   }
   if (!F(AR_BILL_ACCOUNTING_DATE).Validate(0)) return refuse(AR_BILL_ACCOUNTING_DATE);
   if (!F(AR_BILL_DRAW).Validate(0)) return refuse(AR_BILL_DRAW);
-  const double percent = F(AR_BILL_PERCENT).Number();
-  if (percent < 0 || percent > 100) {
-    xw_wr_message(panel_, XW_MSG_STOP, kPercentRange, 0);
-    return refuse(AR_BILL_PERCENT);
-  }
   const double amount = F(AR_BILL_AMOUNT).Number(), tax = F(AR_BILL_TAX_AMOUNT).Number();
   if (amount == 0 && tax == 0) {
     wklRCString().Display(XW_MSG_STATUS, kMsgRequired);
     return refuse(AR_BILL_AMOUNT);
+  }
+  // Retainage released already is not put back on hold: with tax retainage billed together with
+  // the retainage, an amount would otherwise take what one of them lacks from the other.
+  const auto& amounts = static_cast<const AmountField&>(F(AR_BILL_AMOUNT));
+  if (amounts.Available() < 0 && amount > 0) {
+    wklRCString().Display(XW_MSG_STOP, kMsgNegative);
+    return refuse(AR_BILL_AMOUNT);
+  }
+  if (amounts.TaxAvailable() < 0 && (tax_tracked_ ? tax : amount) > 0) {
+    wklRCString().Display(XW_MSG_STOP, kMsgNegative);
+    return refuse(tax_tracked_ ? AR_BILL_TAX_AMOUNT : AR_BILL_AMOUNT);
   }
   // Picked items: the Select Invoices window kept each invoice within what it has available.
   if (!items_->items.empty()) return true;
@@ -568,10 +573,14 @@ bool BillRetainage::PushCriteria() {
 bool BillRetainage::ValidateAccounts(arActivityNode* first) {
   arGLAccountHelper helper(context_, gl_update_, 0);
   for (arActivityNode* activity = first; activity; activity = activity->next)
-    for (arTransactionNode* line = ar_first_line(activity->lines); line; line = line->next)
+    for (arTransactionNode* line = ar_first_line(activity->lines); line; line = line->next) {
+      // An account the ledger no longer takes (missing, inactive) is named now, not at posting.
+      for (const char* account : {line->TDA, line->TCA, line->TDA2, line->TCA2, line->RRETA, line->RTXRTA})
+        if (account[0] && !helper.ValidateAccount(account, 0, 1)) return false;
       if (helper.ValidateAccountList({line->TDA, line->TCA, line->TDA2, line->TCA2, line->RRETA, line->RTXRTA},
                                      line->TADATE, false) != 1)
         return false;
+    }
   return true;
 }
 

@@ -64,8 +64,6 @@ enum : int {
 
 std::string text(int id) { return wklRCString().Get(id); }
 
-bool with_windows() { return !ar_runs_without_windows(); }
-
 bool released(short amount_type) {
   return amount_type == AR_AMOUNT_RETAINAGE_RELEASED || amount_type == AR_AMOUNT_TAX_RETAINAGE_RELEASED;
 }
@@ -175,7 +173,8 @@ void arReleasedConversion::Fail(const std::string& what) {
 
 bool arReleasedConversion::Start() {
   if (!OpenMaster()) return false;
-  if (with_windows() && wklRCString().Display(XW_MSG_YES_NO_DEFAULT_NO, kMsgConfirm) != XW_ANSWER_YES) {
+  // Asked in every run: a run without windows takes the box's default, No.
+  if (wklRCString().Display(XW_MSG_YES_NO_DEFAULT_NO, kMsgConfirm) != XW_ANSWER_YES) {
     failed_ = true;
     return false;
   }

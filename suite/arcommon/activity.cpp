@@ -137,6 +137,21 @@ std::vector<arTransactionNode*> read_lines(const arActivityInfo& context, const 
 
 }  // namespace
 
+arActivityNode* read_stored_activity(const arActivityInfo& context, const ActivityRecord& record) {
+  arActivityNode read{};
+  fill_node(read, record);
+  // The balance of the item as it stands now.
+  StatusRecord status(context.activity_file);
+  status.clear();
+  put_status_key(status, {text_of(read.ACUST), read.ASTYPE, read.ADATE, read.ASSEQ});
+  if (status.read(kPrimaryKey) == XIO_OK) read.balance = status.number(status::SBALAMT);
+  const std::vector<arTransactionNode*> lines = read_lines(context, read);
+  read.lines = lines.empty() ? nullptr : lines.front();
+  arActivityNode* node = new_activity_node();
+  *node = read;
+  return node;
+}
+
 }  // namespace arc
 
 using namespace arc;
@@ -146,17 +161,7 @@ extern "C" short AR_READ_ACTIVITY_INFORMATION(arActivityInfo* context) {
   return guarded("AR_READ_ACTIVITY_INFORMATION", [&]() -> short {
     ActivityRecord record(context->activity_file);
     const auto list = activity_list(context->current);
-    arActivityNode read{};
-    fill_node(read, record);
-    // The balance of the item as it stands now.
-    StatusRecord status(context->activity_file);
-    status.clear();
-    put_status_key(status, {text_of(read.ACUST), read.ASTYPE, read.ADATE, read.ASSEQ});
-    if (status.read(kPrimaryKey) == XIO_OK) read.balance = status.number(status::SBALAMT);
-    const std::vector<arTransactionNode*> lines = read_lines(*context, read);
-    read.lines = lines.empty() ? nullptr : lines.front();
-    arActivityNode* node = new_activity_node();
-    *node = read;
+    arActivityNode* node = read_stored_activity(*context, record);
     if (!list.empty()) {
       node->previous = list.back();
       list.back()->next = node;

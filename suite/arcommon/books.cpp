@@ -76,11 +76,12 @@ std::string ledger_account(const std::string& typed) {
   return xk_unformat_field(XK_GL_ACCOUNT, XK_WHOLE, &key) == XK_OK ? key : typed;
 }
 
-// Whether a distribution applies to a distribution of another open item.
+// Whether a distribution applies to a distribution of another open item (a release of
+// retainage names the billing that bills it, without applying to it).
 bool applies_elsewhere(const DistributionRecord& d) {
   using namespace distribution;
   const StatusKey own = status_key_of(d);
-  return d.whole(RORTYPE) > 0 && d.whole(RORSSEQ) > 0 &&
+  return !released_retainage(d.whole(RTYPE)) && d.whole(RORTYPE) > 0 && d.whole(RORSSEQ) > 0 &&
          !(StatusKey{own.customer, d.whole(RORTYPE), d.date(RORDATE), d.whole(RORSSEQ)} == own);
 }
 
@@ -179,7 +180,15 @@ void check_receivables(short activity_file, const Lines& lines, const Ledger& le
     using namespace distribution;
     const StatusKey item = status_key_of(d);
     if (applies_elsewhere(d)) left_out.insert(item.customer);
-    const auto line = lines.of_distribution.find({item, d.whole(RASEQ), d.whole(RDSEQ)});
+    // A release of retainage posts nothing itself: it is in the ledger as the billed line that
+    // names it is (older data made its releases without a transaction).
+    const bool names_billing = released_retainage(d.whole(RTYPE)) && d.whole(RORTYPE) > 0 && d.whole(RORSSEQ) > 0;
+    const DistributionOf posted_as =
+        names_billing ? DistributionOf{{item.customer, d.whole(RORTYPE), d.date(RORDATE), d.whole(RORSSEQ)},
+                                       d.whole(RORASEQ),
+                                       d.whole(RORDSEQ)}
+                      : DistributionOf{item, d.whole(RASEQ), d.whole(RDSEQ)};
+    const auto line = lines.of_distribution.find(posted_as);
     if (line == lines.of_distribution.end() || !posted.count(line->second.batch)) return;
     open[item.customer] += open_balance({d.amount(RAMT), d.amount(RPPAMT), d.amount(RRETAMT), 0}, d.whole(RTYPE));
     receivable.insert(ledger_account(d.text(line->second.credits_receivable ? RACA : RADA)));

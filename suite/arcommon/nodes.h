@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "suite/arcommon/arcommon.h"
+#include "suite/arcommon/records.h"
 #include "suite/interfaces/node_snapshot.h"
 
 namespace arc {
@@ -21,5 +22,10 @@ struct NodeSnapshot : arNodeSnapshot {
 
 // A new zero-filled node from the platform's allocator.
 arActivityNode* new_activity_node();
+
+// The activity whose record is in the buffer, as AR_READ_ACTIVITY_INFORMATION reads it: a new
+// node with its stored lines and the open amounts of their distributions, unlinked; the caller
+// frees it (AR_FREE_ACTIVITY_TRANSACTIONS).
+arActivityNode* read_stored_activity(const arActivityInfo& context, const ActivityRecord& record);
 
 }  // namespace arc

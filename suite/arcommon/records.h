@@ -32,6 +32,7 @@ inline constexpr short kTransactionBatchKey = 1;     // TAPPL, TBATCH, TSOURCE, 
 inline constexpr short kTransactionActivityKey = 2;  // TCUST, TSTATYP, TACTDAT, TSTASEQ, TACTSEQ
 inline constexpr short kBatchKey = 1;                // BAPPL, BATCH, BSOURCE
 inline constexpr short kStatusInvoiceKey = 10;       // SINV
+inline constexpr short kDistributionByOriginalKey = 9;  // RCUST, RORTYPE, RORDATE, RORSSEQ, RORASEQ
 
 // The records in field order, with what each field holds in this library. A list names each
 // field through the macro of its kind, which the user of the list passes:

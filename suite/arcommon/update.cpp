@@ -48,10 +48,11 @@ struct DistributionKey {
   short sequence = 0;
 };
 
-// The distribution that a line applies to, when it names one completely.
+// The distribution that a line applies to, when it names one completely. A release of retainage
+// names the billing that bills it, which it does not apply to.
 std::optional<DistributionKey> applied_to(const arTransactionNode& line) {
-  if (line.RORTYPE <= 0 || line.RORSSEQ <= 0 || line.RORASEQ <= 0 || line.RORDSEQ <= 0 ||
-      !xd_valid_date(line.RORDATE))
+  if (released_retainage(line.TATYPE) || line.RORTYPE <= 0 || line.RORSSEQ <= 0 || line.RORASEQ <= 0 ||
+      line.RORDSEQ <= 0 || !xd_valid_date(line.RORDATE))
     return std::nullopt;
   return DistributionKey{{{text_of(line.TCUST), line.RORTYPE, line.RORDATE, line.RORSSEQ}, line.RORASEQ},
                          line.RORDSEQ};
@@ -386,6 +387,142 @@ class Store {
       used.insert(dseq);
       add_line(node, *line, DistributionKey{key, dseq}, state);
     }
+    if (node.ATYPE == AR_ACTIVITY_INVOICE && new_item) billing_ = &node;
+  }
+
+  // A release of retainage stored with its billing names the billing invoice (stored before it
+  // in this call) by the number of its billed line; it takes the billing's key and that line's
+  // distribution sequence.
+  void name_billing(arTransactionNode& line) const {
+    if (!released_retainage(line.TATYPE) || line.RORTYPE <= 0 || line.RORSSEQ > 0 || !billing_) return;
+    const std::vector<arTransactionNode*> billed = line_list(billing_->lines);
+    if (line.RORDSEQ <= 0 || static_cast<size_t>(line.RORDSEQ) > billed.size()) return;
+    line.RORTYPE = billing_->ASTYPE;
+    line.RORDATE = billing_->ADATE;
+    line.RORSSEQ = billing_->ASSEQ;
+    line.RORASEQ = billing_->ASEQ;
+    line.RORDSEQ = billed[line.RORDSEQ - 1]->RDSEQ;
+  }
+
+  // The releases of retainage that name a billing invoice's activity follow what its billed
+  // lines bill now (record terms, by distribution sequence; none when it is voided or removed):
+  // a billed line lowered or gone puts retainage back on hold in the invoices it came from, last
+  // release first; one raised releases more from its first release's distribution, no more
+  // than that holds.
+  void settle_releases(const ActivityKey& billing, const std::map<short, Cents>& billed) {
+    using namespace distribution;
+    struct Release {
+      DistributionKey key;
+      short billed_line = 0;
+      Cents retainage = 0;
+    };
+    std::vector<Release> releases;
+    DistributionRecord d(context_.activity_file);
+    d.clear();
+    d.put(RCUST, billing.status.customer);
+    d.put(RORTYPE, billing.status.type);
+    d.put(RORDATE, billing.status.date);
+    d.put(RORSSEQ, billing.status.sequence);
+    d.put(RORASEQ, billing.sequence);
+    for (short read = d.read_ge(kDistributionByOriginalKey);; read = d.read_next(kDistributionByOriginalKey)) {
+      if (read == XIO_END || read == XIO_EMPTY) break;
+      check(read);
+      if (d.text(RCUST) != billing.status.customer || d.whole(RORTYPE) != billing.status.type ||
+          !(d.date(RORDATE) == billing.status.date) || d.whole(RORSSEQ) != billing.status.sequence ||
+          d.whole(RORASEQ) != billing.sequence)
+        break;
+      if (!released_retainage(d.whole(RTYPE))) continue;
+      releases.push_back({{{status_key_of(d), d.whole(RASEQ)}, d.whole(RDSEQ)}, d.whole(RORDSEQ), d.amount(RRETAMT)});
+    }
+    // The change of each release, in record terms.
+    std::map<std::tuple<StatusKey, short, short>, Cents> changes;
+    std::map<short, std::vector<const Release*>> by_line;
+    for (const Release& r : releases) by_line[r.billed_line].push_back(&r);
+    for (const auto& [line, of_line] : by_line) {
+      Cents released = 0;
+      for (const Release* r : of_line) released += r->retainage;
+      const auto now = billed.find(line);
+      Cents change = -(now == billed.end() ? 0 : now->second) - released;
+      for (auto r = of_line.rbegin(); change > 0 && r != of_line.rend(); ++r) {
+        const Cents back = std::min(change, -(*r)->retainage);
+        if (back <= 0) continue;
+        changes[{(*r)->key.activity.status, (*r)->key.activity.sequence, (*r)->key.sequence}] += back;
+        change -= back;
+      }
+      if (change < 0) {
+        const Release& first = *of_line.front();
+        if (held_retainage(first.key) < -change) throw Refusal{kMsgRetainageOverBilled};
+        changes[{first.key.activity.status, first.key.activity.sequence, first.key.sequence}] += change;
+      }
+    }
+    // Each release activity changed once, its lines by the amounts.
+    std::map<ActivityKey, std::map<short, Cents>, ActivityOrder> by_activity;
+    for (const auto& [key, change] : changes)
+      by_activity[{std::get<0>(key), std::get<1>(key)}][std::get<2>(key)] = change;
+    for (const auto& [key, lines] : by_activity) change_release(key, lines);
+  }
+
+  struct ActivityOrder {
+    bool operator()(const ActivityKey& a, const ActivityKey& b) const {
+      return std::tie(a.status, a.sequence) < std::tie(b.status, b.sequence);
+    }
+  };
+
+  // The retainage a distribution holds still: its open retainage, what the releases of it left.
+  Cents held_retainage(const DistributionKey& release) {
+    using namespace distribution;
+    DistributionRecord d(context_.activity_file);
+    Cents held = 0;
+    d.clear();
+    put_status_key(d, release.activity.status);
+    for (short read = d.read_ge(kPrimaryKey); read == XIO_OK && status_key_of(d) == release.activity.status;
+         read = d.read_next(kPrimaryKey))
+      if (d.whole(RDSEQ) == release.sequence) held += d.amount(RRETAMT);
+    return held;
+  }
+
+  // A release activity whose lines (by distribution sequence) change their retainage by the
+  // amounts, in record terms.
+  void change_release(const ActivityKey& key, const std::map<short, Cents>& lines) {
+    read_activity(key);
+    arActivityNode* node = read_stored_activity(context_, activity_);
+    struct Free {
+      arActivityNode* node;
+      ~Free() { AR_FREE_ACTIVITY_TRANSACTIONS(&node, 1); }
+    } free{node};
+    node->state = AR_NODE_ADJUSTED;
+    Cents held = 0;
+    for (arTransactionNode* line : line_list(node->lines)) {
+      seek_distribution({key, line->RDSEQ});
+      check(distribution_.read(kPrimaryKey));
+      OpenAmounts open;
+      get_members(distribution_, open, kDistributionOpenFields);
+      if (const auto change = lines.find(line->RDSEQ); change != lines.end()) {
+        open.retainage += change->second;
+        line->state = AR_LINE_ADJUSTED;
+        line->TDATE = today_;
+      }
+      set_line_amounts(*line, open, *node);
+      held -= open.retainage;
+    }
+    node->ARETHLD = static_cast<double>(held);
+    change_activity(*node);
+  }
+
+  // What the billed lines of a billing invoice's activity bill as stored, by distribution
+  // sequence, in record terms.
+  std::map<short, Cents> billed_lines(const ActivityKey& key) {
+    using namespace distribution;
+    std::map<short, Cents> billed;
+    DistributionRecord d(context_.activity_file);
+    d.clear();
+    put_status_key(d, key.status);
+    d.put(RASEQ, key.sequence);
+    for (short read = d.read_ge(kPrimaryKey);
+         read == XIO_OK && status_key_of(d) == key.status && d.whole(RASEQ) == key.sequence;
+         read = d.read_next(kPrimaryKey))
+      if (billed_retainage(d.whole(RTYPE))) billed[d.whole(RDSEQ)] += d.amount(RRETAMT);
+    return billed;
   }
 
   // An existing activity changed: its record rewritten from the node, its lines by their states,
@@ -431,6 +568,7 @@ class Store {
           break;
       }
     }
+    if (node.ATYPE == AR_ACTIVITY_INVOICE) settle_releases(key, billed_lines(key));
   }
 
   // A void that reverses: the activity is marked reversed and a reversing activity with the
@@ -445,6 +583,7 @@ class Store {
     const short original = node.ASEQ;
     add_activity(node, -activity_sign(node), false);
     node.ASEQ = original;
+    if (node.ATYPE == AR_ACTIVITY_INVOICE) settle_releases(key, {});
   }
 
   // A void in place keeps every record, so that what was posted is taken back in the ledger,
@@ -465,6 +604,7 @@ class Store {
     add_activity(node, -activity_sign(node), false);
     node.ASEQ = key.sequence;
     node.ASTAT = status;
+    if (node.ATYPE == AR_ACTIVITY_INVOICE) settle_releases(key, {});
   }
 
   // The sequence of an item's first activity, the one that made it.
@@ -522,6 +662,7 @@ class Store {
   void add_line(const arActivityNode& node, arTransactionNode& line, const DistributionKey& key, Item& state,
                 const OpenAmounts& posted = {}) {
     const OpenAmounts open = line_amounts(line, node);
+    name_billing(line);
     // The distribution a line applies to is in an item of the customer the line names.
     const auto target = applied_to(line);
     set_text(line.TCUST, key.activity.status.customer);
@@ -585,7 +726,8 @@ class Store {
     const StatusKey own = status_key_of(d);
     const short type = d.whole(RORTYPE), sseq = d.whole(RORSSEQ), aseq = d.whole(RORASEQ), dseq = d.whole(RORDSEQ);
     const x_date_type date = d.date(RORDATE);
-    if (type <= 0 || sseq <= 0 || aseq <= 0 || dseq <= 0 || !xd_valid_date(date)) return;
+    if (released_retainage(d.whole(RTYPE)) || type <= 0 || sseq <= 0 || aseq <= 0 || dseq <= 0 || !xd_valid_date(date))
+      return;
     const DistributionKey target{{{own.customer, type, date, sseq}, aseq}, dseq};
     if (target.activity.status == own) return;
     OpenAmounts open;
@@ -633,6 +775,7 @@ class Store {
     remove_transactions(key, node);
     read_activity(key);
     activity_.remove();
+    if (node.ATYPE == AR_ACTIVITY_INVOICE) settle_releases(key, {});
   }
 
   // Positions the transaction buffer on the first transaction of an activity; false when it
@@ -811,6 +954,7 @@ class Store {
   std::map<StatusKey, Item> items_;
   std::map<std::tuple<std::string, std::string, short>, bool> posted_batches_;
   std::string customer_;
+  const arActivityNode* billing_ = nullptr;  // the billing invoice stored last in this call
 };
 
 }  // namespace

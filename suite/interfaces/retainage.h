@@ -369,7 +369,8 @@ inline arActivityNode* ar_build_retainage_bill(std::vector<arRetainageItem>& ite
     bill->ARETBLD += activity->ARETHLD;
     for (arTransactionNode* line = first_line(activity->lines); line; line = line->next) {
       arTransactionNode* billed = first_line(bill->lines);
-      while (billed && !same_billed_line(*billed, *line)) billed = billed->next;
+      short billed_number = 1;
+      for (; billed && !same_billed_line(*billed, *line); billed = billed->next) ++billed_number;
       if (!billed) {
         billed = static_cast<arTransactionNode*>(x_alloc(sizeof(arTransactionNode)));
         *billed = *line;
@@ -383,6 +384,13 @@ inline arActivityNode* ar_build_retainage_bill(std::vector<arRetainageItem>& ite
         append(*bill, billed);
       }
       billed->retainage -= line->retainage;
+      // The released line names the billed line that bills it: the billing's item and activity
+      // are numbered when it is stored (AR_UPDATE_ARA_INFORMATION fills them in), its lines in
+      // list order.
+      line->RORTYPE = AR_STATUS_INVOICE;
+      line->RORDATE = terms.transaction_date;
+      line->RORSSEQ = line->RORASEQ = 0;
+      line->RORDSEQ = billed_number;
     }
   }
   // The billing invoice's lines stand on the entry line before the released activities'; each

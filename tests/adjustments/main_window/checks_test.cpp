@@ -112,15 +112,17 @@ constexpr const char* k10416 =
     "[AR0711].";
 constexpr const char* k10420 = "Cannot find one or more retainage released distributions.";
 
+// Releases and overbilled lines take retainage off what is held: stored negative.
 INSTANTIATE_TEST_SUITE_P(MainWindow, RetainageBilled,
                          ::testing::Values(BilledCase{"VoidNothingReleased", Action::Void, 0, 0, k10416},
-                                           BilledCase{"VoidPartReleased", Action::Void, 2000, 0, k10416},
-                                           BilledCase{"VoidAllReleased", Action::Void, 5000, 0, ""},
-                                           BilledCase{"VoidWithOverbilled", Action::Void, 2000, 3000, ""},
+                                           BilledCase{"VoidPartReleased", Action::Void, -2000, 0, k10416},
+                                           BilledCase{"VoidReleasedTheOtherWay", Action::Void, 5000, 0, k10416},
+                                           BilledCase{"VoidAllReleased", Action::Void, -5000, 0, ""},
+                                           BilledCase{"VoidWithOverbilled", Action::Void, -2000, -3000, ""},
                                            BilledCase{"EditNothingReleased", Action::Edit, 0, 0, k10420},
-                                           BilledCase{"EditPartReleased", Action::Edit, 2000, 0, k10420},
-                                           BilledCase{"EditAllReleased", Action::Edit, 5000, 0, ""},
-                                           BilledCase{"EditWithOverbilled", Action::Edit, 2000, 3000, ""}),
+                                           BilledCase{"EditPartReleased", Action::Edit, -2000, 0, k10420},
+                                           BilledCase{"EditAllReleased", Action::Edit, -5000, 0, ""},
+                                           BilledCase{"EditWithOverbilled", Action::Edit, -2000, -3000, ""}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Check 502 of DEP3 (on ACME's 1003) with an adjustment after it in its item: an adjustment of a

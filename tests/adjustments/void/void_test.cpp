@@ -333,7 +333,9 @@ TEST_P(NsfVoid, TheChargeGoesBackWithTheAdjustment) {
   } else {
     ASSERT_THAT(nsf, SizeIs(1));
     EXPECT_EQ(nsf[0].number("TAMT"), -charge);
-    EXPECT_EQ(nsf[0].text("TDA"), "200000") << "SNSFACT as the ledger keeps it";
+    // The charge's own accounts, its amount negated: the receivable against the charge account.
+    EXPECT_EQ(nsf[0].text("TDA"), "1200-00") << "the receivable the NSF adjustment debits";
+    EXPECT_EQ(nsf[0].text("TCA"), "200000") << "SNSFACT as the ledger keeps it";
   }
 }
 

@@ -209,8 +209,11 @@ TEST_F(BillWindow, RefusesBadInputWithAMessageAndWritesNothing) {
        "expect status \"This invoice ID is a duplicate. Enter a unique invoice ID.\"\n"},
       {"more than is available", "focus 12\ntype 12 380.01\n", "expect message 10435\nanswer OK\n"},
       {"a negative amount", "focus 12\ntype 12 -5.00\n", "expect message 10438\nanswer OK\n"},
-      {"a percent over 100", "focus 11\ntype 11 120\n",
-       "expect message \"Enter a percent from 0 to 100.\"\nanswer OK\n"},
+      {"a percent over 100", "focus 11\ntype 11 120\n", "expect message 10435\nanswer OK\nexpect active 11\n"},
+      {"a negative percent", "focus 11\ntype 11 -10\n", "expect message 10438\nanswer OK\nexpect active 11\n"},
+      // Refused in the field itself: it is emptied with the amounts it made.
+      {"a percent over 100 left", "focus 11\ntype 11 120\nkey Tab\nexpect message 10435\nanswer OK\nexpect active 11\n",
+       "expect status \"Required entry\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -116,6 +116,26 @@ TEST_F(Conversion, GivesTheOlderReleaseItsTransactionRepairsItsDateAndEndsTheRem
   EXPECT_THAT(journal, ::testing::HasSubstr("INFO: Retainage Released transactions were successfully created."));
 }
 
+// The question is asked in every run: a run without windows takes its default, No, and
+// nothing is converted.
+TEST_F(Conversion, ARunWithoutWindowsAsksAndTakesTheDefaultNo) {
+  Play("");
+  auto* task = dynamic_cast<arTask*>(app_.FindTask(kConversion));
+  ASSERT_NE(task, nullptr);
+  ui::SetBackground(true);
+  bool started = true;
+  {
+    arReleasedConversion conversion(*task);
+    started = conversion.Start();
+  }
+  ui::SetBackground(false);
+  EXPECT_FALSE(started);
+  ASSERT_NE(ui::LastMessage(), nullptr);
+  EXPECT_EQ(ui::LastMessage()->id, 10725);
+  EXPECT_EQ(ReleasedTransactions().size(), 0u);
+  EXPECT_EQ(Converted(), 0);
+}
+
 // A run after the conversion, as after an interrupted one: the "Upgrade" transactions are taken
 // back with their batch and made again, once; a release that has its own transaction stays.
 TEST_F(Conversion, ARerunMakesEachTransactionOnceAndAFlagSetBeforeRefuses) {
