@@ -195,10 +195,8 @@ short ADJIdistGrid::AmountTypeChanged(short column) {
     if (existing) return refuse_and_restore(kMsgToFinanceCharge);
     if (AR_USING_FINCHG(entry_->master_file, 0) == 0) return refuse_and_restore(kMsgFinanceChargesOff);
   }
-  if (!ar_adjustment_amount_type_allowed(now, AdjustmentType(), defaults_ && defaults_->taxes_used)) {
-    wklRCString().Display(XW_MSG_STOP, kMsgInvalidType);
-    return 0;
-  }
+  if (!ar_adjustment_amount_type_allowed(now, AdjustmentType(), defaults_ && defaults_->taxes_used))
+    return refuse_and_restore(kMsgInvalidType);
   return 1;
 }
 
@@ -260,10 +258,15 @@ short ADJIdistGrid::AfterFieldChange(short column, short how) {
 
 short ar_edited_line_state(const arTransactionNode& edited, const arTransactionNode& stored) {
   short state = edited.state;
+  // A line without a tax group is completed as non-taxable: one stored with an empty status is
+  // the same line.
+  const bool same_exempt =
+      same_text(edited.TTAXEX, stored.TTAXEX) ||
+      (!stored.TTAXEX[0] && !stored.TTAXGP[0] && same_text(edited.TTAXEX, std::string(ar_tax_status_non_taxable).c_str()));
   const bool same_keys = same_text(edited.TCNTRT, stored.TCNTRT) && same_text(edited.TCNTRTI, stored.TCNTRTI) &&
                          same_text(edited.TJOB, stored.TJOB) && same_text(edited.TEXTRA, stored.TEXTRA) &&
                          same_text(edited.TPHASE, stored.TPHASE) && same_text(edited.TTAXGP, stored.TTAXGP) &&
-                         same_text(edited.TTAXID, stored.TTAXID) && same_text(edited.TTAXEX, stored.TTAXEX) &&
+                         same_text(edited.TTAXID, stored.TTAXID) && same_exempt &&
                          edited.TTAXABL == stored.TTAXABL && same_text(edited.TDA, stored.TDA) &&
                          same_text(edited.TCA, stored.TCA) && same_text(edited.TCA2, stored.TCA2) &&
                          edited.TATYPE == stored.TATYPE && edited.TADATE == stored.TADATE;

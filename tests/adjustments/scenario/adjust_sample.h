@@ -140,7 +140,8 @@ class OwnCompany : public ChangedSample {
     sample["invoices"] = invoices_;
     sample["payments"] = payments_;
     sample["retainage_billings"] = json::array();
-    sample["post"] = json::array({"OWNINV", "OWNDEP"});
+    sample["post"] = json::array({"OWNINV"});
+    if (!payments_.empty()) sample["post"].push_back("OWNDEP");
   }
 
   // A customer of the test's own (its prefix 02 with prefix sections).
