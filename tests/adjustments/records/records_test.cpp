@@ -149,4 +149,19 @@ TEST_F(AdjustmentRecords, AVoidByReversalMakesTheInvoiceVoid) {
   EXPECT_THAT(Books(), IsEmpty());
 }
 
+// The words of the main window and its edits (the macro checks them as the user sees them): a
+// payment edit finished without a change, and the filter's button after its criteria are cleared.
+// Nothing was stored.
+TEST_F(AdjustmentRecords, EditsAndTheFilterSayWhatHappened) {
+  customers_.push_back(Customer("WORDS"));
+  invoices_.push_back(Invoice("WORDS", "2001"));
+  payments_.push_back(Payment("WORDS", "2001", "801", 4000));
+  Build();
+  if (HasFatalFailure()) return;
+  PlayMacro(WORDS_MACRO);
+  if (HasFatalFailure()) return;
+  EXPECT_THAT(Items("WORDS"), ElementsAre(std::make_tuple(2, 20260302, AR_ITEM_UNPAID, 6000)));
+  EXPECT_THAT(Books(), IsEmpty());
+}
+
 }  // namespace
