@@ -174,15 +174,15 @@ short ADJIdistGrid::OnCommand(short /*id*/, short* exit_status) {
 // --- checks --------------------------------------------------------------------------------
 
 short ADJIdistGrid::AmountTypeChanged(short column) {
-  x_value_def entered{}, stored{};
+  x_value_def entered{};
   GetGridField(column, &entered);
-  GetRowField(column, &stored);
   const short now = static_cast<short>(entered.number);
-  const short before = CurrentType();
   const bool existing = cb_->new_line == 0;
+  // The type the line had, which a refusal puts back in the row and on the screen.
+  const short before = existing && Cursor() ? Cursor()->TATYPE : CurrentType();
   const auto refuse_and_restore = [&](int id) {
     wklRCString().Display(XW_MSG_STOP, id);
-    PutGridField(column, stored);
+    PutCellValue(column, number_value(before));
     return 0;
   };
   if (before == AR_AMOUNT_FINANCE_CHARGE && now != AR_AMOUNT_FINANCE_CHARGE) {
@@ -252,7 +252,8 @@ short ADJIdistGrid::AfterFieldChange(short column, short how) {
       break;
     default: return EIdistGrid::AfterFieldChange(column, how);
   }
-  distGrid::AfterFieldChange(column, how);
+  // The row takes the cell only when the check passed: a refused value is not the line's.
+  if (answer) distGrid::AfterFieldChange(column, how);
   return answer;
 }
 
