@@ -13,6 +13,7 @@
 #include "app/jc_interface.h"
 #include "platform/io/io.h"
 #include "platform/text/custom_lists.h"
+#include "platform/text/format.h"
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
@@ -40,6 +41,15 @@ x_value_def number_value(double number) {
 }
 
 bool same_text(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+// Accounts compare as the ledger holds them: the grid's cell is without the mask's dashes, a
+// stored line may have them.
+bool same_account(const char* a, const char* b) {
+  std::string first = a, second = b;
+  xk_unformat_field(XK_GL_ACCOUNT, XK_WHOLE, &first);
+  xk_unformat_field(XK_GL_ACCOUNT, XK_WHOLE, &second);
+  return same_text(first.c_str(), second.c_str());
+}
 
 }  // namespace
 
@@ -268,8 +278,8 @@ short ar_edited_line_state(const arTransactionNode& edited, const arTransactionN
                          same_text(edited.TJOB, stored.TJOB) && same_text(edited.TEXTRA, stored.TEXTRA) &&
                          same_text(edited.TPHASE, stored.TPHASE) && same_text(edited.TTAXGP, stored.TTAXGP) &&
                          same_text(edited.TTAXID, stored.TTAXID) && same_exempt &&
-                         edited.TTAXABL == stored.TTAXABL && same_text(edited.TDA, stored.TDA) &&
-                         same_text(edited.TCA, stored.TCA) && same_text(edited.TCA2, stored.TCA2) &&
+                         edited.TTAXABL == stored.TTAXABL && same_account(edited.TDA, stored.TDA) &&
+                         same_account(edited.TCA, stored.TCA) && same_account(edited.TCA2, stored.TCA2) &&
                          edited.TATYPE == stored.TATYPE && edited.TADATE == stored.TADATE;
   if (same_keys && state != AR_LINE_ADDED && state != AR_LINE_CHANGED) state = AR_LINE_ADJUSTED;
   if ((edited.retainage == 0) != (stored.retainage == 0)) state = AR_LINE_CHANGED;

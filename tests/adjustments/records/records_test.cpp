@@ -104,8 +104,9 @@ TEST_F(AdjustmentRecords, AnEditedPaymentAmountMovesItsDepositAndDepositItem) {
 }
 
 // An edited invoice line is an adjustment's line (TYPE 4): an amount change of a line stored
-// without a tax-exempt status carries only the difference into the batch, and a line changed in
-// the window cannot be deleted there (10401 with 10402).
+// without a tax-exempt status and with its accounts as masked carries only the difference into
+// the batch, a line saved unchanged after a refused amount type carries nothing, and a line
+// changed in the window cannot be deleted there (10401 with 10402).
 TEST_F(AdjustmentRecords, AnEditedInvoiceLineCarriesItsDifferenceAsAnAdjustmentLine) {
   customers_.push_back(Customer("EDITED"));
   invoices_.push_back(Invoice("EDITED", "2001"));
