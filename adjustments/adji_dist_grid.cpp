@@ -384,7 +384,9 @@ void ADJIdistGrid::UpdateRowOutput() {
     if (t == AR_AMOUNT_TAX) SetFieldOutput(DG_TAXABLE, 0);
   } else if (mode_ == ADJI_LOCKED_INVOICE) {
     ProtectAll(1);
-  } else if (cb_->new_line) {
+  } else if (cb_->new_line || (Cursor() && Cursor()->state == AR_LINE_ADDED)) {
+    // A new line, also the one an unapplied credit or debit is made of: its amount type is the
+    // user's to choose, within what the adjustment allows.
     ProtectAll(0);
     if (type_column) UpdateColumnOutput(type_column);
   } else {
