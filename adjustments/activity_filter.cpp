@@ -219,9 +219,10 @@ void arActivityFilter::ReadPanel() {
   from_ = field_date(panel_, kFromDate);
   to_ = field_date(panel_, kToDate);
   unapplied_choice_ = static_cast<short>(ar_field_value(panel_, kUnappliedChoice).number);
-  if (status_choice_ != AR_FILTER_ALL_ITEMS || !invoice_.empty() || !draw_.empty() || !contract_.empty() ||
-      !job_.empty() || xd_valid_date(from_) || xd_valid_date(to_) || unapplied_choice_ == AR_FILTER_SHOW_UNAPPLIED)
-    active_ = true;
+  filters_ = status_choice_ != AR_FILTER_ALL_ITEMS || !invoice_.empty() || !draw_.empty() || !contract_.empty() ||
+             !job_.empty() || xd_valid_date(from_) || xd_valid_date(to_) ||
+             unapplied_choice_ == AR_FILTER_SHOW_UNAPPLIED;
+  if (filters_) active_ = true;
 }
 
 void arActivityFilter::SetListButton(short field) {

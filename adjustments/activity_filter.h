@@ -50,8 +50,10 @@ class arActivityFilter {
   // handle, 0 when they cannot be made.
   short BuildConditions() const;
 
-  // The filter labels its button once accepted with a criterion; it stays active from then on.
+  // The filter becomes active once accepted with a criterion and stays so from then on.
   bool Active() const { return active_; }
+  // Whether the criteria accepted last hold back anything: what the filter button tells.
+  bool Filters() const { return filters_; }
   short StatusChoice() const { return status_choice_; }
   short UnappliedChoice() const { return unapplied_choice_; }
 
@@ -84,6 +86,7 @@ class arActivityFilter {
   short status_choice_ = AR_FILTER_HIDE_PAID;
   short unapplied_choice_ = AR_FILTER_SHOW_UNAPPLIED;
   bool active_ = false;
+  bool filters_ = false;
 };
 
 // The procedure of the panel "ADJUST"/"FILTER"; its data is the filter, which the main window owns.

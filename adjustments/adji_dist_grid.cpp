@@ -13,6 +13,7 @@
 #include "app/jc_interface.h"
 #include "platform/io/io.h"
 #include "platform/text/custom_lists.h"
+#include "platform/text/format.h"
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
 #include "platform/ui/message_box.h"
@@ -40,6 +41,15 @@ x_value_def number_value(double number) {
 }
 
 bool same_text(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+// Accounts compare as the ledger holds them: the grid's cell is without the mask's dashes, a
+// stored line may have them.
+bool same_account(const char* a, const char* b) {
+  std::string first = a, second = b;
+  xk_unformat_field(XK_GL_ACCOUNT, XK_WHOLE, &first);
+  xk_unformat_field(XK_GL_ACCOUNT, XK_WHOLE, &second);
+  return same_text(first.c_str(), second.c_str());
+}
 
 }  // namespace
 
@@ -174,15 +184,15 @@ short ADJIdistGrid::OnCommand(short /*id*/, short* exit_status) {
 // --- checks --------------------------------------------------------------------------------
 
 short ADJIdistGrid::AmountTypeChanged(short column) {
-  x_value_def entered{}, stored{};
+  x_value_def entered{};
   GetGridField(column, &entered);
-  GetRowField(column, &stored);
   const short now = static_cast<short>(entered.number);
-  const short before = CurrentType();
   const bool existing = cb_->new_line == 0;
+  // The type the line had, which a refusal puts back in the row and on the screen.
+  const short before = existing && Cursor() ? Cursor()->TATYPE : CurrentType();
   const auto refuse_and_restore = [&](int id) {
     wklRCString().Display(XW_MSG_STOP, id);
-    PutGridField(column, stored);
+    PutCellValue(column, number_value(before));
     return 0;
   };
   if (before == AR_AMOUNT_FINANCE_CHARGE && now != AR_AMOUNT_FINANCE_CHARGE) {
@@ -195,10 +205,8 @@ short ADJIdistGrid::AmountTypeChanged(short column) {
     if (existing) return refuse_and_restore(kMsgToFinanceCharge);
     if (AR_USING_FINCHG(entry_->master_file, 0) == 0) return refuse_and_restore(kMsgFinanceChargesOff);
   }
-  if (!ar_adjustment_amount_type_allowed(now, AdjustmentType(), defaults_ && defaults_->taxes_used)) {
-    wklRCString().Display(XW_MSG_STOP, kMsgInvalidType);
-    return 0;
-  }
+  if (!ar_adjustment_amount_type_allowed(now, AdjustmentType(), defaults_ && defaults_->taxes_used))
+    return refuse_and_restore(kMsgInvalidType);
   return 1;
 }
 
@@ -254,18 +262,24 @@ short ADJIdistGrid::AfterFieldChange(short column, short how) {
       break;
     default: return EIdistGrid::AfterFieldChange(column, how);
   }
-  distGrid::AfterFieldChange(column, how);
+  // The row takes the cell only when the check passed: a refused value is not the line's.
+  if (answer) distGrid::AfterFieldChange(column, how);
   return answer;
 }
 
 short ar_edited_line_state(const arTransactionNode& edited, const arTransactionNode& stored) {
   short state = edited.state;
+  // A line without a tax group is completed as non-taxable: one stored with an empty status is
+  // the same line.
+  const bool same_exempt =
+      same_text(edited.TTAXEX, stored.TTAXEX) ||
+      (!stored.TTAXEX[0] && !stored.TTAXGP[0] && same_text(edited.TTAXEX, std::string(ar_tax_status_non_taxable).c_str()));
   const bool same_keys = same_text(edited.TCNTRT, stored.TCNTRT) && same_text(edited.TCNTRTI, stored.TCNTRTI) &&
                          same_text(edited.TJOB, stored.TJOB) && same_text(edited.TEXTRA, stored.TEXTRA) &&
                          same_text(edited.TPHASE, stored.TPHASE) && same_text(edited.TTAXGP, stored.TTAXGP) &&
-                         same_text(edited.TTAXID, stored.TTAXID) && same_text(edited.TTAXEX, stored.TTAXEX) &&
-                         edited.TTAXABL == stored.TTAXABL && same_text(edited.TDA, stored.TDA) &&
-                         same_text(edited.TCA, stored.TCA) && same_text(edited.TCA2, stored.TCA2) &&
+                         same_text(edited.TTAXID, stored.TTAXID) && same_exempt &&
+                         edited.TTAXABL == stored.TTAXABL && same_account(edited.TDA, stored.TDA) &&
+                         same_account(edited.TCA, stored.TCA) && same_account(edited.TCA2, stored.TCA2) &&
                          edited.TATYPE == stored.TATYPE && edited.TADATE == stored.TADATE;
   if (same_keys && state != AR_LINE_ADDED && state != AR_LINE_CHANGED) state = AR_LINE_ADJUSTED;
   if ((edited.retainage == 0) != (stored.retainage == 0)) state = AR_LINE_CHANGED;
@@ -370,7 +384,9 @@ void ADJIdistGrid::UpdateRowOutput() {
     if (t == AR_AMOUNT_TAX) SetFieldOutput(DG_TAXABLE, 0);
   } else if (mode_ == ADJI_LOCKED_INVOICE) {
     ProtectAll(1);
-  } else if (cb_->new_line) {
+  } else if (cb_->new_line || (Cursor() && Cursor()->state == AR_LINE_ADDED)) {
+    // A new line, also the one an unapplied credit or debit is made of: its amount type is the
+    // user's to choose, within what the adjustment allows.
     ProtectAll(0);
     if (type_column) UpdateColumnOutput(type_column);
   } else {

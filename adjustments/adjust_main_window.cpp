@@ -316,7 +316,7 @@ void arAdjustMainWindow::ClearCustomer() {
 void arAdjustMainWindow::ChangeMode(short mode) {
   if (mode < AR_ADJUST_UNPAID_INVOICES || mode > AR_ADJUST_FILTER_ACTIVITY) return;
   if (mode == AR_ADJUST_FILTER_ACTIVITY)
-    xw_draw_button(panel_, kFilterButton, filter_ && filter_->Active() ? "* Filter... *" : "Filter...", 0, 0, 0);
+    xw_draw_button(panel_, kFilterButton, filter_ && filter_->Filters() ? "* Filter... *" : "Filter...", 0, 0, 0);
   else if (mode_ == AR_ADJUST_FILTER_ACTIVITY) xw_clr_button(panel_, kFilterButton);
   mode_ = mode;
   DrawHeadings();
@@ -338,7 +338,7 @@ void arAdjustMainWindow::OpenFilter(bool by_mode_change) {
 void arAdjustMainWindow::FilterChanged() {
   if (!panel_) return;
   if (mode_ == AR_ADJUST_FILTER_ACTIVITY)
-    xw_draw_button(panel_, kFilterButton, filter_ && filter_->Active() ? "* Filter... *" : "Filter...", 0, 0, 0);
+    xw_draw_button(panel_, kFilterButton, filter_ && filter_->Filters() ? "* Filter... *" : "Filter...", 0, 0, 0);
   if (!customer_.empty()) BuildList(true);
   UpdateButtons();
 }
@@ -682,8 +682,9 @@ bool arAdjustMainWindow::PaymentAdjusted(const arAdjustRow& row) {
 void arAdjustMainWindow::ActionStored() {
   ReleaseRow();
   BuildList(true);
+  // The information lines of the edit list count as entries; reading them must not clear them.
   if (session_.Context()->batch->HasEntries() ||
-      zp_empty_print_file(session_.PrintFile(ZP_ADDITIONAL_INFORMATION)->handle) == 0) {
+      !zp_get_lines(session_.PrintFile(ZP_ADDITIONAL_INFORMATION)->handle).empty()) {
     if (!entries_made_) {
       xw_clr_button(panel_, kCloseButton);
       xw_draw_button(panel_, kFinishButton, "~Finish", 0, 0, 0);

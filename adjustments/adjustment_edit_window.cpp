@@ -178,7 +178,7 @@ bool arAdjustmentEditWindow::Finish() {
   TakePanelChanges();
   arActivityNode& adjustment = *context.current;
   if (adjustment.state == AR_NODE_UNCHANGED) {
-    wklRCString().Display(XW_MSG_INFORMATION, kMsgNoChanges);
+    wklRCString().Display(XW_MSG_WARNING, kMsgNoChanges);
     return true;
   }
   bool stored = false;

@@ -579,8 +579,10 @@ void arInvoiceAdjustWindow::FillActivity() {
   node.state = AR_NODE_ADDED;
   node.AFCAMT = 0;
   if (type == ADJ_TYPE_UNAPPLIED_CREDIT || type == ADJ_TYPE_UNAPPLIED_DEBIT) {
+    // A new open item of its own, dated as the adjustment: an open item is known by its date.
     node.ASTYPE = AR_STATUS_UNAPPLIED;
-    node.ADATE = node.AINVDAT = node.ADUEDAT = node.ADISDAT = x_date_type{};
+    node.ADATE = node.AACTDAT;
+    node.AINVDAT = node.ADUEDAT = node.ADISDAT = x_date_type{};
     node.ASSEQ = 0;
     for (char* field : {node.AINV, node.ADRAW}) std::memset(field, 0, AR_DOCUMENT_LEN);
     for (char* field : {node.ACNTRT, node.ACNTRTI, node.AJOB, node.AEXTRA}) std::memset(field, 0, AR_CODE_LEN);

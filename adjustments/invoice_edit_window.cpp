@@ -488,7 +488,12 @@ short arInvoiceEditWindow::TakePanelChanges() {
   const std::vector<arTransactionNode*> lines = ar_lines_of(invoice.lines);
   const arTransactionNode* first = lines.empty() ? nullptr : lines.front();
   for (arTransactionNode* line : lines) {
-    if (line->state != AR_LINE_UNCHANGED && invoice.state != AR_NODE_CHANGED) invoice.state = AR_NODE_ADJUSTED;
+    // A line the edit changed is an adjustment's line: its transaction tells the edit apart from
+    // the invoice.
+    if (line->state != AR_LINE_UNCHANGED) {
+      line->TYPE = AR_TRAN_ADJUSTMENT;
+      if (invoice.state != AR_NODE_CHANGED) invoice.state = AR_NODE_ADJUSTED;
+    }
     if (draw_or_contract && line->state != AR_LINE_ADDED) {
       line->state = AR_LINE_CHANGED;
       std::memcpy(line->TDRAW, invoice.ADRAW, sizeof line->TDRAW);

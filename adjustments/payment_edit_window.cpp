@@ -6,6 +6,7 @@
 
 #include "adjustments/adjp_dist_grid.h"
 #include "adjustments/adjust_session.h"
+#include "adjustments/change_customer_window.h"
 #include "adjustments/window_parts.h"
 #include "app/activity.h"
 #include "app/panel_fields.h"
@@ -33,7 +34,7 @@ enum : int {
   kMsgNegativeDeposit = 10411,
 };
 
-constexpr short kDepositRecord = 4;
+constexpr short kDepositRecord = 4, kDepositItemRecord = 5;
 constexpr short kAttachmentIconRow = 14, kAttachmentIconColumn = 174;
 
 long long cents(double amount) { return std::llround(zc_round(amount)); }
@@ -104,7 +105,8 @@ void arPaymentEditWindow::Init() {
   ar_put_field_text(panel_, PMTEDT_FIELD_EXTRA, payment.AEXTRA);
   ar_put_field_text(panel_, PMTEDT_FIELD_REFERENCE, payment.AREF);
   ar_put_field_text(panel_, PMTEDT_FIELD_DESCRIPTION, payment.ADESC);
-  ar_put_field_number(panel_, PMTEDT_FIELD_AMOUNT, payment.APPAMT + payment.AAMT);
+  opening_amount_ = payment.APPAMT + payment.AAMT;
+  ar_put_field_number(panel_, PMTEDT_FIELD_AMOUNT, opening_amount_);
 
   grid_ = std::make_unique<ADJPdistGrid>(static_cast<short>(session_.Task().ID()), session_.Screen(), panel_, "ADJUST",
                                          "PMTFGRD", "PMTSGRD", 1, &context, session_.LedgerUpdate(),
@@ -235,12 +237,54 @@ bool arPaymentEditWindow::Finish() {
   }
   TakePanelChanges();
   if (payment.state == AR_NODE_UNCHANGED) {
-    wklRCString().Display(XW_MSG_INFORMATION, kMsgNoChanges);
+    wklRCString().Display(XW_MSG_WARNING, kMsgNoChanges);
     return true;
+  }
+  // The payment, its deposit and its deposit item are written together or not at all.
+  arTransactionGuard transaction;
+  if (transaction.Start() != XIO_OK) {
+    xw_wr_message(panel_, XW_MSG_STOP, xio_io_error(file, XIO_RETRY).c_str(), 0);
+    return stay();
   }
   xw_start_wait("");
   // Every changed line's accounts are checked at its date before anything is written.
-  const bool stored = session_.UpdateActivity(false) == XIO_OK;
+  bool stored = session_.UpdateActivity(false) == XIO_OK && MoveDepositAmounts(entered - opening_amount_);
+  if (stored && transaction.Commit() != XIO_OK) {
+    xw_wr_message(panel_, XW_MSG_STOP, xio_io_error(file, XIO_RETRY).c_str(), 0);
+    stored = false;
+  }
   xw_stop_wait();
   return stored ? true : stay();
+}
+
+// The deposit (DAMT) and the deposit item (PAMT) hold the payment's amount among others: an
+// edited amount moves both by the difference.
+bool arPaymentEditWindow::MoveDepositAmounts(double change) {
+  if (cents(change) == 0) return true;
+  const arActivityNode& payment = *session_.Context()->current;
+  const short file = session_.Context()->activity_file;
+  const auto move = [&](short record_type, const char* amount_field) {
+    const short read = xio_rd_record(file, record_type, 0, 1);
+    if (read != XIO_OK) {
+      if (read == XIO_NO_RECORD) wklRCString().Display(XW_MSG_STOP, kMsgDepositNotFound);
+      else xw_wr_message(panel_, XW_MSG_STOP, xio_io_error(file, read).c_str(), 0);
+      return false;
+    }
+    ar_put_record_number(file, record_type, amount_field,
+                         zc_round(ar_record_value(file, record_type, amount_field).number + change));
+    const short written = xio_rep_record(file, record_type);
+    if (written != XIO_OK) xw_wr_message(panel_, XW_MSG_STOP, xio_io_error(file, written).c_str(), 0);
+    return written == XIO_OK;
+  };
+  xio_clr_record(file, kDepositRecord);
+  ar_put_record_text(file, kDepositRecord, "DBANK", payment.APMTBNK);
+  ar_put_record_date(file, kDepositRecord, "DDATE", payment.APMTDDT);
+  ar_put_record_text(file, kDepositRecord, "DID", payment.APMTDID);
+  if (!move(kDepositRecord, "DAMT")) return false;
+  xio_clr_record(file, kDepositItemRecord);
+  ar_put_record_text(file, kDepositItemRecord, "PBANK", payment.APMTBNK);
+  ar_put_record_date(file, kDepositItemRecord, "PDEPDAT", payment.APMTDDT);
+  ar_put_record_text(file, kDepositItemRecord, "PDEPID", payment.APMTDID);
+  ar_put_record_number(file, kDepositItemRecord, "PDEPSEQ", payment.APMTDIM);
+  return move(kDepositItemRecord, "PAMT");
 }

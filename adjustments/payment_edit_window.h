@@ -49,7 +49,10 @@ class arPaymentEditWindow : public arEditWindow {
   void OpenDistributions(bool entered) override;
   bool CheckFieldLeft(short field, short next_field, short type) override;
   void TakePanelChanges();
+  bool MoveDepositAmounts(double change);
   bool Finish() override;
 
   std::unique_ptr<ADJPdistGrid> grid_;
+  // The payment's amount as it was opened (field 14).
+  double opening_amount_ = 0;
 };

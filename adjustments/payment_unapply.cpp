@@ -89,8 +89,9 @@ bool arPaymentUnapply::Unapply() {
   std::memcpy(line->TCUST, payment->ACUST, sizeof line->TCUST);
   xd_get_date(&line->TDATE);
   line->TREFDAT = line->TDATE;
-  // A payment line: posting debits its first account (the cash the payment brought) and credits
-  // the unapplied-payment account.
+  // A payment line (TYPE 3, not the other-adjustment type 5): posting debits its first account
+  // (the cash the payment brought) and credits the unapplied-payment account, and the ledger's
+  // posting and the books take a payment's lines by that type.
   line->TYPE = AR_TRAN_PAYMENT;
   line->TATYPE = AR_AMOUNT_ON_ACCOUNT;
   line->TPMTTYP = AR_PAYMENT_ON_ACCOUNT;

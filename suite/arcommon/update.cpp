@@ -572,11 +572,14 @@ class Store {
   }
 
   // A void that reverses: the activity is marked reversed and a reversing activity with the
-  // node's lines (already reversed, in record terms) is added to its item.
+  // node's lines (already reversed, in record terms) is added to its item. As in a void in place,
+  // the item becomes void when the activity reversed is the one that made it.
   void reverse_activity(arActivityNode& node) {
     const ActivityKey key = key_of(node);
     read_status(key.status);
-    items_[key.status].rescan = true;
+    Item& item = items_[key.status];
+    item.rescan = true;
+    if (key.sequence == first_activity_of(key.status)) item.voided = true;
     read_activity(key);
     activity_.put(activity::ASTAT, AR_ACTIVITY_HIDDEN);
     activity_.replace();

@@ -51,7 +51,8 @@ class Filter : public AdjustWindowCompany {
 
 // Each criterion of the filter on ACME's items: 1001 (open, paid in part by 501, its first line
 // on job J100 while the item names no job), 1003 (paid by 502, on J100) and 1004 (open). A
-// filter accepted with nothing to filter stays inactive and lists everything.
+// filter accepted with nothing to filter lists everything, and its button says so even after
+// it was active.
 TEST_F(Filter, FilterActivityListsWhatTheFilterAccepts) {
   EXPECT_EQ(StatusOf("1001").text("SCJOB"), "") << "the job is found on the item's lines";
   const struct {
@@ -67,7 +68,7 @@ TEST_F(Filter, FilterActivityListsWhatTheFilterAccepts) {
       {"an invoice", Accept("1004", "", "", "", 3, 1), {"1004"}, "* Filter... *"},
       {"a date range", Accept("", "", "03/05/2024", "03/06/2024", 3, 1), {"1003", "502", "1004"}, "* Filter... *"},
       {"nothing to filter once active", Accept("", "", "", "", 3, 2), {"1001", "501", "1003", "502", "1004"},
-       "* Filter... *"},
+       "Filter..."},
   };
   Enter(std::string(kAcme) + "select 9 5\n" + cases[0].input);
   for (const auto& c : cases) {

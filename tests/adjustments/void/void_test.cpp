@@ -212,7 +212,7 @@ TEST_F(Void, AnInvoiceWithoutLaterActivityIsVoidedInPlace) {
 
 // Reversed instead: by the settings (SRVOID), or because later activity of the item is hidden
 // (a debit adjustment of it voided first). The original activity is hidden, a reversing activity
-// brings the balance to nothing, and the item is not void.
+// brings the balance to nothing, and the item is void as a void in place makes it.
 struct ReversalCase {
   const char* name;
   bool reverse_setting;
@@ -230,7 +230,7 @@ TEST_P(Reversal, TheEntryIsReversedNotVoidedInPlace) {
   Activity("ACME");
   for (int line : c.lines) Play(VoidLine(line));
   const Row item = StatusOf(c.invoice);
-  EXPECT_NE(item.number("SSTAT"), AR_ITEM_VOID);
+  EXPECT_EQ(item.number("SSTAT"), AR_ITEM_VOID);
   EXPECT_EQ(item.number("SBALAMT"), 0);
   const std::vector<Row> activities = ActivitiesOf(c.invoice);
   ASSERT_FALSE(activities.empty());
