@@ -129,6 +129,7 @@ expect closed EP/SELECT
 button EP/MAIN 4
 button Print
 answer No
+answer OK
 )");
   if (HasFatalFailure()) return;
   const Row item = Item("ACME", "1001");
@@ -137,11 +138,11 @@ answer No
 
   // The entry lines of the deposit's batch: one for the write-off, one for the payment.
   std::string batch;
-  for (const Row& b : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 2, 1))
-    if (b.text("BDID") == "D0401") batch = b.text("BATCH");
+  for (const Row& t : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 1, 1))
+    if (t.text("TDEPID") == "D0401") batch = t.text("TBATCH");
   ASSERT_NE(batch, "");
   std::map<double, std::set<double>> types_of_line;  // entry line: the transaction types on it
-  for (const Row& t : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 1))
+  for (const Row& t : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 1, 1))
     if (t.text("TBATCH") == batch) types_of_line[t.number("TENTLIN")].insert(t.number("TYPE"));
   EXPECT_EQ(types_of_line.size(), 2u);
   for (const auto& [line, types] : types_of_line) EXPECT_EQ(types.size(), 1u) << "entry line " << line;
@@ -196,10 +197,11 @@ button EP/MAIN 3
 button EP/MAIN 4
 button Print
 answer No
+answer OK
 )");
   if (HasFatalFailure()) return;
   std::map<std::string, double> paid;  // invoice: the payment lines' amounts
-  for (const Row& t : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 1))
+  for (const Row& t : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 1, 1))
     if (t.text("TDEPID") == "D0402") paid[t.text("TINV")] += t.number("TAMT");
   EXPECT_EQ(paid, (std::map<std::string, double>{{"1001", -25000}, {"1004", -5000}}));
 }
@@ -230,10 +232,8 @@ button EI/MAIN 4
 expect window EI/FGRID
 key Up
 button EI/MAIN 11
-answer Yes
 button EI/MAIN 4
-button Print
-answer No
+expect closed EI/MAIN
 )");
   if (HasFatalFailure()) return;
   EXPECT_EQ(counters(), before);
@@ -276,6 +276,9 @@ button 3
 expect closed EP/SELECT
 button EP/MAIN 13
 expect window EP/DEPOSIT
+key Tab Tab
+type 4 "D0403"
+key Tab
 button 7
 expect message 10219
 answer Yes
@@ -284,7 +287,7 @@ button 4
   if (HasFatalFailure()) return;
   EXPECT_EQ(Item("ACME", "1001").number("SBALAMT"), 795000);
   std::set<std::string> write_off_batches;
-  for (const Row& t : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 1))
+  for (const Row& t : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 1, 1))
     if (t.number("TYPE") == AR_TRAN_ADJUSTMENT && t.text("TINV") == "1001") write_off_batches.insert(t.text("TBATCH"));
   ASSERT_EQ(write_off_batches.size(), 1u);
   std::set<std::string> batches;
@@ -293,14 +296,16 @@ button 4
   EXPECT_THAT(Batches(AR_SOURCE_CASH_RECEIPTS), ::testing::Not(::testing::Contains(::testing::EndsWith("D0403"))));
 }
 
-// With both accounting methods, a miscellaneous receipt whose credit the clerk leaves to the
-// program is stored with the miscellaneous-receipts account as its accrual and its cash credit.
+// With both accounting methods and the accrual credit among the view's columns, a miscellaneous
+// receipt whose credit the clerk leaves to the program is stored with the miscellaneous-receipts
+// account as its accrual and its cash credit.
 TEST_F(EntryRecords, AMiscellaneousReceiptTakesBothCreditsUnderBothMethods) {
   ASSERT_NE(xc_open_control_file(1), -1);
   const xc_control_def both{XC_BOTH};
   ASSERT_EQ(xc_put_control_def(&both), XC_OK);
   ASSERT_EQ(xc_wr_control_file(), 1);
   xc_cls_control_file();
+  change_settings([](arSettings& settings) { settings.SMRACT.Set("490000"); });
   Play(R"(command 3002
 expect window EP/DEPOSIT
 type 1 "FIRST"
@@ -325,7 +330,7 @@ button EP/MAIN 3
 expect window EP/DFGRID
 key Tab
 type 102 "125.00"
-key Tab
+key Tab Tab
 button EP/MAIN 4
 expect window EP/PFGRID
 button EP/MAIN 4
@@ -334,12 +339,11 @@ button EP/MAIN 3
 button EP/MAIN 4
 button Print
 answer No
+answer OK
 )");
   if (HasFatalFailure()) return;
   std::vector<std::pair<std::string, std::string>> credits;  // accrual, cash
-  for (const Row& t : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 1))
+  for (const Row& t : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 1, 1))
     if (t.text("TDEPID") == "D0404") credits.emplace_back(t.text("TCA"), t.text("TCA2"));
-  ASSERT_EQ(credits.size(), 1u);
-  EXPECT_NE(credits[0].first, "");
-  EXPECT_EQ(credits[0].first, credits[0].second);
+  EXPECT_THAT(credits, ElementsAre(std::pair<std::string, std::string>{"490000", "490000"}));
 }
