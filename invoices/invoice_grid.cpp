@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "app/activity.h"
 #include "app/billing.h"
 #include "app/contracts.h"
@@ -378,14 +376,13 @@ short InvoiceGrid::CheckInvoiceId() {
   if (invoices_) invoices_->GetNumber(issued);
   if (invoices_ && std::strcmp(typed.alpha, issued.alpha) != 0) invoices_->Rollback();
   if (!defaults_->duplicate_invoices) {
-    const int refusal = Activity() ? InvoiceIdRefusal(typed.alpha)
-                        : AR_DUPLICATE_INVOICE(Task(), entry_->activity_file,
-                                               defaults_->search_history ? entry_->history_activity_file : 0,
-                                               typed.alpha) != 0
-                            ? kMsgDuplicateInvoice
-                            : 0;
-    if (refusal) {
-      ShowInvoiceIdRefusal(refusal, typed.alpha);
+    const bool duplicate = Activity() ? IsDuplicateInvoiceId(typed.alpha)
+                                      : AR_DUPLICATE_INVOICE(Task(), entry_->activity_file,
+                                                             defaults_->search_history ? entry_->history_activity_file
+                                                                                       : 0,
+                                                             typed.alpha) != 0;
+    if (duplicate) {
+      wklRCString().Display(111, 10333);
       return 0;
     }
   }
@@ -608,14 +605,7 @@ short InvoiceGrid::ValidateRow() {
   }
   if (!activity->ACUST[0]) return FailField(10304, IG_CUSTOMER);
   if (!activity->AINV[0]) return FailField(10304, IG_INVOICE);
-  if (!defaults_->duplicate_invoices) {
-    if (const int refusal = InvoiceIdRefusal(activity->AINV)) {
-      ShowInvoiceIdRefusal(refusal, activity->AINV);
-      xw_beep();
-      if (const short column = ColumnOfCode(IG_INVOICE)) SetGridDefField(column);
-      return 0;
-    }
-  }
+  if (!defaults_->duplicate_invoices && IsDuplicateInvoiceId(activity->AINV)) return FailField(10333, IG_INVOICE);
   if (defaults_->taxes_used && HasDuplicateManualTaxIds()) {
     wklRCString().Display(103, 10339);
     xw_beep();
@@ -663,33 +653,17 @@ bool InvoiceGrid::HasDuplicateManualTaxIds() const {
 
 // Another invoice holds the id: an open item with SINV = id in the current activity file, or in
 // the history activity file when the settings ask for it, that is not this row's own; otherwise
-// Billing decides. An id Billing could not be asked about is refused too: it may be a duplicate.
-int InvoiceGrid::InvoiceIdRefusal(const char* id) {
-  if (IsOtherInvoice(entry_->activity_file, id)) return kMsgDuplicateInvoice;
+// Billing decides.
+bool InvoiceGrid::IsDuplicateInvoiceId(const char* id) {
+  if (IsOtherInvoice(entry_->activity_file, id)) return true;
   if (defaults_->search_history && entry_->history_activity_file &&
       IsOtherInvoice(entry_->history_activity_file, id))
-    return kMsgDuplicateInvoice;
+    return true;
   if (!billing_) {
     billing_ = std::make_unique<IBillings>();
     billing_->Initialize();
   }
-  switch (billing_->ValidateInvoice(Task(), id)) {
-    case AR_BILLING_INVOICE_USED: return kMsgDuplicateInvoice;
-    case AR_BILLING_INVOICE_UNCHECKED: return kInvoiceIdUnchecked;
-    default: return 0;
-  }
-}
-
-void InvoiceGrid::ShowInvoiceIdRefusal(int refusal, const char* id) {
-  if (refusal != kInvoiceIdUnchecked) {
-    wklRCString().Display(111, refusal);
-    return;
-  }
-  const std::string text = fmt::format(
-      "Billing cannot be asked now whether it issued the invoice {}, so it cannot be checked for a duplicate. "
-      "Try again later.",
-      id);
-  xw_wr_message(0, XW_MSG_STOP, text.c_str(), 0);
+  return billing_->ValidateInvoice(Task(), id) == AR_BILLING_INVOICE_USED;
 }
 
 bool InvoiceGrid::IsOtherInvoice(short activity_file, const char* id) {

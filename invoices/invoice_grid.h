@@ -153,11 +153,7 @@ class InvoiceGrid : public arGrid {
   short FailField(int message, short code);
   void LoadCustomerDefaults(const std::string& customer);
   void LoadContractDefaults(const std::string& contract);
-  // The message that refuses an invoice id (kMsgDuplicateInvoice, kInvoiceIdUnchecked), 0 when
-  // the id may be taken.
-  int InvoiceIdRefusal(const char* id);
-  void ShowInvoiceIdRefusal(int refusal, const char* id);
-  static constexpr int kMsgDuplicateInvoice = 10333, kInvoiceIdUnchecked = -1;
+  bool IsDuplicateInvoiceId(const char* id);
   bool IsOtherInvoice(short activity_file, const char* id);
   bool HasLaterActivity(const arActivityNode& activity);
   bool HasDuplicateManualTaxIds() const;

@@ -15,6 +15,7 @@
 
 #include "app/settings.h"
 #include "entry/activity_records.h"
+#include "entry/views.h"
 #include "platform/control/control.h"
 #include "platform/print/printer.h"
 #include "suite/interfaces/posting.h"
@@ -346,4 +347,21 @@ answer OK
   for (const Row& t : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 1, 1))
     if (t.text("TDEPID") == "D0404") credits.emplace_back(t.text("TCA"), t.text("TCA2"));
   EXPECT_THAT(credits, ElementsAre(std::pair<std::string, std::string>{"490000", "490000"}));
+}
+
+// An entry view that names a journal design outside the designs folder: the clerk is told, at the
+// start of the task, that the settings' design is used instead.
+TEST_F(EntryRecords, AViewNamingADesignOutsideTheDesignsFolderIsShown) {
+  const short view_file = open(AR_OPEN_VIEW_FILE);
+  ASSERT_EQ(xio_rd_first(view_file, AR_PAYMENT_VIEW, 0, 1), XIO_OK);
+  ASSERT_EQ(xio_put_text(view_file, AR_PAYMENT_VIEW, xio_num(view_file, 2, AR_PAYMENT_VIEW, "PVJDSGN"), "../other.rpt"),
+            XIO_OK);
+  ASSERT_EQ(xio_rep_record(view_file, AR_PAYMENT_VIEW), XIO_OK);
+  xio_cls_file(view_file);
+  ar_release_ar_common_module();
+  Play(R"(command 3002
+expect message "The entry view \"Standard\" names the journal design \"../other.rpt\", which is not a plain file name; the design of the AR settings is used."
+answer OK
+expect window EP/DEPOSIT
+)");
 }
