@@ -365,3 +365,47 @@ answer OK
 expect window EP/DEPOSIT
 )");
 }
+
+// BRIGHT's check of 300.00 with the reference REF-7 goes on account in the payment grid, whose view
+// shows no reference: the money on account keeps the item's reference.
+TEST_F(EntryRecords, MoneyOnAccountKeepsTheItemsReference) {
+  Play(R"(command 3002
+expect window EP/DEPOSIT
+type 1 "FIRST"
+key Tab Tab
+type 4 "D0405"
+key Tab
+type 6 "1"
+key Tab
+type 7 "300.00"
+button 3
+expect window EP/DIFGRID
+type 101 "BRIGHT"
+key Tab
+type 102 "7703"
+key Tab
+type 103 "300.00"
+key Tab
+type 104 "REF-7"
+key Tab
+button EP/MAIN 3
+expect open EP/SELECT
+button 3
+expect window EP/PFGRID
+key Tab Tab
+type 103 "300.00"
+button EP/MAIN 3
+button EP/MAIN 4
+expect window EP/DISGRID
+button EP/MAIN 3
+button EP/MAIN 4
+button Print
+answer No
+answer OK
+)");
+  if (HasFatalFailure()) return;
+  std::vector<std::string> references;
+  for (const Row& t : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 1, 1))
+    if (t.text("TDEPID") == "D0405") references.push_back(t.text("TREF"));
+  EXPECT_THAT(references, ElementsAre("REF-7"));
+}
