@@ -409,3 +409,73 @@ answer OK
     if (t.text("TDEPID") == "D0405") references.push_back(t.text("TREF"));
   EXPECT_THAT(references, ElementsAre("REF-7"));
 }
+
+// A credit of 100.00 to ACME is entered; then ACME's check of 1,000.00 goes all to 1001 in the
+// selection (1001, 1004, 1001R, the credit), and the credit checked after raises what remains by
+// 100.00, which 1004 takes.
+TEST_F(EntryRecords, ACreditCheckedInTheSelectionOffsetsTheInvoicesPaid) {
+  Play(R"(command 3102
+expect window EI/FGRID
+type 101 "ACME"
+key Tab Tab Tab Tab Tab
+type 106 "Credit note"
+key Tab
+type 107 "-100.00"
+key Tab
+type 108 "0.00"
+key Tab
+expect window EP/DFGRID
+type 101 "Billing"
+key Tab
+type 102 "-100.00"
+key Tab Tab Tab
+type 106 "EXEMPT"
+key Tab Tab Tab Tab
+button EI/MAIN 4
+expect window EI/FGRID
+button EI/MAIN 4
+button Print
+answer No
+answer OK
+command 3002
+expect window EP/DEPOSIT
+type 1 "FIRST"
+key Tab Tab
+type 4 "D0406"
+key Tab
+type 6 "1"
+key Tab
+type 7 "1000.00"
+button 3
+expect window EP/DIFGRID
+type 101 "ACME"
+key Tab
+expect window EP/DISGRID
+type 102 "5124"
+key Tab
+type 103 "1000.00"
+key Tab
+button EP/MAIN 3
+expect open EP/SELECT
+expect lines 11 4
+toggle 11 1
+expect field 9 "0.00"
+toggle 11 4
+expect field 9 "100.00"
+toggle 11 2
+expect field 9 "0.00"
+button 3
+expect closed EP/SELECT
+button EP/MAIN 4
+button Print
+answer No
+answer OK
+)");
+  if (HasFatalFailure()) return;
+  std::map<std::string, double> paid;  // invoice: what its payment lines take
+  for (const Row& t : artest::rows(open(AR_OPEN_TRANSACTION_FILE), 1, 1))
+    if (t.text("TDEPID") == "D0406") paid[t.text("TINV")] += t.number("TAMT") + t.number("TRETAMT");
+  // Payment lines lower what is owed: 1001 by 1,000.00, 1004 by 100.00, and the credit (1005) is
+  // taken up by 100.00.
+  EXPECT_EQ(paid, (std::map<std::string, double>{{"1001", -100000}, {"1004", -10000}, {"1005", 10000}}));
+}
