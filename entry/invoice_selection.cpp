@@ -18,6 +18,7 @@
 #include "app/settings.h"
 #include "platform/base/date.h"
 #include "platform/base/debug.h"
+#include "platform/base/memory.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"
 #include "platform/text/format.h"
@@ -493,7 +494,8 @@ void arInvoiceSelection::OnItemSelect(bool toggle) {
   Item& item = items_[static_cast<size_t>(line - 1)];
   const bool checked = toggle ? shown.checked == 0 : shown.checked != 0;
   if (checked != item.checked) {
-    if (checked && remaining_ == 0) {
+    // A credit raises what remains: it may always be checked, to offset the invoices paid.
+    if (checked && remaining_ == 0 && item.balance > 0) {
       wklRCString().Display(XW_MSG_STATUS, kMsgRemainingZero);
       xw_beep();
     } else if (checked) {
@@ -918,7 +920,14 @@ void arInvoiceSelection::BuildLines(arActivityNode& application) {
     line->outstanding += outstanding;
     line->outstanding_retainage += open.retainage;
   }
-  for (auto& [sequence, line] : lines) ar_link_line(&application.lines, line);
+  for (auto& [sequence, line] : lines) {
+    // A distribution with nothing open (closed by a write-off, say) takes no payment line.
+    if (line->outstanding == 0 && line->outstanding_retainage == 0) {
+      x_free(line);
+      continue;
+    }
+    ar_link_line(&application.lines, line);
+  }
   application.lines = ar_first_line(application.lines);
   if (total != application.balance) {
     application.balance = total;

@@ -22,6 +22,12 @@
 
 namespace {
 
+// What the user must know of the view file is shown, and logged for whoever looks later.
+void tell_and_log(const std::string& text) {
+  x_log("AR", text);
+  xw_wr_message(0, XW_MSG_WARNING, text.c_str(), 0);
+}
+
 // The letter that begins the field names of a record type.
 char view_letter(short record_type) {
   switch (record_type) {
@@ -503,9 +509,9 @@ void VIEW_RECORD::SetName(std::string_view name) { name_ = cut(std::string(name)
 void VIEW_RECORD::GetDesignName(char (&design)[256]) const {
   const bool plain = design_.empty() || !tr_design_path(design_).empty();
   if (!plain)
-    x_log("AR", fmt::format("The entry view \"{}\" names the journal design \"{}\", which is not a plain file name; "
-                            "the design of the AR settings is used.",
-                            name_, design_));
+    tell_and_log(fmt::format("The entry view \"{}\" names the journal design \"{}\", which is not a plain file name; "
+                             "the design of the AR settings is used.",
+                             name_, design_));
   ar_copy_text_256(design, plain ? design_.c_str() : "");
 }
 
@@ -582,8 +588,8 @@ std::vector<arEntryView> ar_read_entry_views(short view_file, short record_type,
   const short saved = xio_save_record(view_file, record_type);
   for (read = record.FetchFirst(); read == XIO_OK; read = record.FetchNext()) {
     if (views.size() == most) {
-      x_log("AR", fmt::format("The view file holds more than {} views of record type {}; the others get no task.", most,
-                              record_type));
+      tell_and_log(fmt::format("The view file holds more than {} views of record type {}; the others get no task.",
+                               most, record_type));
       break;
     }
     views.push_back({cut(record.VIEW[0].Get(), AR_VIEW_NAME_LEN), record.VHOTKP[0].Value()});

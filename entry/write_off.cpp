@@ -91,28 +91,6 @@ bool read_distributions(short file, const arStatusKey& key, std::map<short, Dist
   return read == XIO_OK || read == XIO_END || read == XIO_EMPTY;
 }
 
-// The entry line of a new entry in the context's batch: after every line stored in the batch and
-// no lower than the context's next entry line. 0 when the batch's lines cannot be read.
-double next_batch_entry_line(const arActivityInfo& context) {
-  const short file = context.transaction_file;
-  const arBatchInfo& batch = *context.batch_info;
-  xio_clr_record(file, kTransactionRecord);
-  ar_put_record_text(file, kTransactionRecord, "TAPPL", batch.application);
-  ar_put_record_text(file, kTransactionRecord, "TBATCH", batch.batch_id);
-  ar_put_record_number(file, kTransactionRecord, "TSOURCE", batch.source);
-  double highest = 0;
-  short read = xio_rd_ge(file, kTransactionRecord, kBatchKey, 0);
-  for (; read == XIO_OK; read = xio_rd_next(file, kTransactionRecord, kBatchKey, 0)) {
-    if (ar_record_value(file, kTransactionRecord, "TAPPL").alpha != std::string_view(batch.application) ||
-        ar_record_value(file, kTransactionRecord, "TBATCH").alpha != std::string_view(batch.batch_id) ||
-        ar_record_value(file, kTransactionRecord, "TSOURCE").number != batch.source)
-      break;
-    highest = std::max(highest, ar_record_value(file, kTransactionRecord, "TENTLIN").number);
-  }
-  if (read != XIO_OK && read != XIO_END && read != XIO_EMPTY) return 0;
-  return std::max(highest + 1, context.next_entry_line);
-}
-
 // The builder's account made of the prefix part of one account and the base part of another;
 // the account with the prefix stays when they do not make one.
 void compose_account(glAccountBuilder& builder, char (&account)[AR_ACCOUNT_LEN], const std::string& prefix_of,
@@ -160,6 +138,26 @@ bool retainage_billed(short amount_type) {
 
 }  // namespace
 
+double ar_next_batch_entry_line(const arActivityInfo& context) {
+  const short file = context.transaction_file;
+  const arBatchInfo& batch = *context.batch_info;
+  xio_clr_record(file, kTransactionRecord);
+  ar_put_record_text(file, kTransactionRecord, "TAPPL", batch.application);
+  ar_put_record_text(file, kTransactionRecord, "TBATCH", batch.batch_id);
+  ar_put_record_number(file, kTransactionRecord, "TSOURCE", batch.source);
+  double highest = 0;
+  short read = xio_rd_ge(file, kTransactionRecord, kBatchKey, 0);
+  for (; read == XIO_OK; read = xio_rd_next(file, kTransactionRecord, kBatchKey, 0)) {
+    if (ar_record_value(file, kTransactionRecord, "TAPPL").alpha != std::string_view(batch.application) ||
+        ar_record_value(file, kTransactionRecord, "TBATCH").alpha != std::string_view(batch.batch_id) ||
+        ar_record_value(file, kTransactionRecord, "TSOURCE").number != batch.source)
+      break;
+    highest = std::max(highest, ar_record_value(file, kTransactionRecord, "TENTLIN").number);
+  }
+  if (read != XIO_OK && read != XIO_END && read != XIO_EMPTY) return 0;
+  return std::max(highest + 1, context.next_entry_line);
+}
+
 int ar_write_off_message(short result) {
   switch (result) {
     case AR_WRITE_OFF_NO_STATUS: return kMsgNoStatus;
@@ -176,9 +174,12 @@ int ar_write_off_message(short result) {
 
 arWriteOff::arWriteOff(const x_date_type& accounting_date, arActivityInfo* context)
     : accounting_date_(accounting_date), context_(context), accounting_method_(ar_get_accounting_method()) {
+  // Without the interface to the ledger there is no account builder: the lines keep the accounts
+  // of their distributions.
   void* made = nullptr;
-  if (ar_get_interface_object(ar_gl_account_builder_object_id, ar_gl_account_builder_interface_id, &made) ==
-      AR_OBJECT_OK)
+  if (zc_interface_active("AR", "GL") == 1 &&
+      ar_get_interface_object(ar_gl_account_builder_object_id, ar_gl_account_builder_interface_id, &made) ==
+          AR_OBJECT_OK)
     builder_ = static_cast<glAccountBuilder*>(made);
 }
 
@@ -295,7 +296,7 @@ short arWriteOff::Build(const arStatusKey& key, double amount, double finance_ch
   if (remaining + remaining_finance_charge > 0) return AR_WRITE_OFF_MISSING_DISTRIBUTIONS;
   if (!node->lines) return AR_WRITE_OFF_STORED;
 
-  const double entry_line = next_batch_entry_line(*context_);
+  const double entry_line = ar_next_batch_entry_line(*context_);
   if (entry_line <= 0) return AR_WRITE_OFF_NOT_STORED;
   arDocNumber numbers(arDocNumber::kAdjustment, context_->master_file, nullptr, nullptr);
   arDocumentText id = "";

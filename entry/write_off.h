@@ -67,6 +67,10 @@ class arWriteOff {
 // The adjustment type of a write-off (AADJTYN, TADJTYN).
 inline constexpr short AR_ADJUSTMENT_WRITE_OFF = 10;
 
+// The entry line of a new entry in the context's batch: after every line stored in the batch and
+// no lower than the context's next entry line. 0 when the batch's lines cannot be read.
+double ar_next_batch_entry_line(const arActivityInfo& context);
+
 // Bits of ar_batch_has_entries.
 enum : short {
   AR_BATCH_WRITE_OFFS = 1,       // the batch holds write-off transactions

@@ -775,17 +775,18 @@ short InvoiceGrid::DeleteRow(short by_user) {
     return rekey ? RekeyStoredInvoice() : 1;
   }
   if (!cb_->new_line) {
-    if (activity) {
-      x_value_def draw{}, id{};
-      if (draws_) draws_->GetNumber(draw);
-      if (draws_ && draw.alpha[0] && std::strcmp(draw.alpha, activity->ADRAW) == 0) draws_->Rollback();
-      if (invoices_) invoices_->GetNumber(id);
-      if (invoices_ && id.alpha[0] && std::strcmp(id.alpha, activity->AINV) == 0) invoices_->Rollback();
-    }
+    // The numbers the invoice took go back once it is gone: an invoice id still in use is kept.
+    x_value_def draw{}, id{};
+    if (activity && draws_) draws_->GetNumber(draw);
+    if (activity && invoices_) invoices_->GetNumber(id);
+    const bool last_draw = activity && draw.alpha[0] && std::strcmp(draw.alpha, activity->ADRAW) == 0;
+    const bool last_invoice = activity && id.alpha[0] && std::strcmp(id.alpha, activity->AINV) == 0;
     ShowWait("Deleting");
     const short removed = RemoveStoredInvoice();
     xw_stop_wait();
     if (removed != 0) return 0;
+    if (last_draw) draws_->Rollback();
+    if (last_invoice) invoices_->Rollback();
     NotifyRowDone();
   }
   ClearRowDefaults();

@@ -227,8 +227,8 @@ short InvoiceGrid::HasEntries(short with_additional, short this_run_only) {
     xio_get_field(file, 1, TransactionField(file, "TRUN"), &run);
     entries = !this_run_only || run.number == entry_->run;
   }
-  if (!entries && edit_list_201_ && !zp_empty_print_file(edit_list_201_->handle)) entries = true;
-  if (!entries && with_additional && edit_list_202_ && !zp_empty_print_file(edit_list_202_->handle)) entries = true;
+  if (!entries && edit_list_201_ && zp_print_file_has_lines(edit_list_201_->handle)) entries = true;
+  if (!entries && with_additional && edit_list_202_ && zp_print_file_has_lines(edit_list_202_->handle)) entries = true;
   if (handle > 0) {
     xio_restore_record(file, handle);
     xio_unsave_record(file, handle);

@@ -108,7 +108,6 @@ arInvoiceEntrySession::arInvoiceEntrySession(arTask& task, short screen) : task_
   defaults_.draw_numbering = 3;
   const unsigned short id = task_.ID();
   context_ = ar_new_activity_info(id);
-  context_->batch->SetOldReleaseMethod(true);
   if (zc_interface_active("AR", "JC")) {
     job_cost_ = std::make_unique<JcInterface>();
     job_cost_->Create();
@@ -641,11 +640,8 @@ void arInvoiceEntrySession::HubDone(short hub_result) {
 
 bool arInvoiceEntrySession::HasEntries(bool with_additional, bool this_run_only) {
   if (invoices_) return invoices_->HasEntries(with_additional ? 1 : 0, this_run_only ? 1 : 0) != 0;
-  const auto holds_lines = [](const zp_print_file_def& list) {
-    return list.handle != 0 && !zp_get_lines(list.handle).empty();
-  };
-  return TransactionsOfBatch(this_run_only) || holds_lines(edited_list_) ||
-         (with_additional && holds_lines(additional_list_));
+  return TransactionsOfBatch(this_run_only) || zp_print_file_has_lines(edited_list_.handle) ||
+         (with_additional && zp_print_file_has_lines(additional_list_.handle));
 }
 
 bool arInvoiceEntrySession::TransactionsOfBatch(bool this_run_only) const {

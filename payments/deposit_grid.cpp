@@ -501,7 +501,7 @@ short depositGrid::CanFinish() { return deposit_->ConfirmEmptyDeposits() ? 1 : 0
 short depositGrid::HasEntries(short with_second, short /*arg*/) {
   auto has_lines = [](void* list) {
     auto* file = static_cast<zp_print_file_def*>(list);
-    return file && file->handle && !zp_get_lines(file->handle).empty();
+    return file && zp_print_file_has_lines(file->handle);
   };
   return deposit_->DepositState() > 0 || has_lines(edit_list_) || (with_second && has_lines(edit_list_202_));
 }

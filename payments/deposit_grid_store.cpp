@@ -9,6 +9,7 @@
 
 #include "app/activity.h"
 #include "entry/activity_records.h"
+#include "entry/write_off.h"
 #include "payments/payment_dist_grid.h"
 #include "platform/base/fatal.h"
 #include "platform/io/io.h"
@@ -137,19 +138,6 @@ double sum_of_activity(short file, short record_type, short key, const char* con
     if (prepayment) sum += ar_record_value(file, record_type, prepayment).number;
   });
   return sum;
-}
-
-// The entry line of the designated application's lines: its own when set, else counted on from
-// the nearest earlier application that has one (1 for the first).
-double entry_line_of(const arActivityNode* application) {
-  double steps = 0;
-  for (const arActivityNode* a = application; a; a = a->previous, ++steps) {
-    if (a->lines) {
-      const double line = ar_first_line(a->lines)->TENTLIN;
-      if (line != 0) return line + steps;
-    }
-  }
-  return steps;
 }
 
 short show_status(short status) {
@@ -309,7 +297,13 @@ void ar_stamp_applications(arActivityInfo* context, const arDepositItemStore& st
       a->APMTDIM = item->PDEPSEQ;
     }
     ar_put_fixed(a->APMT, item->PAYMENT);
-    const double entry_line = entry_line_of(a);
+    // Every entry of the batch has a line of its own: an application new to the batch follows the
+    // lines stored in it, the write-offs of the selection among them.
+    double entry_line = a->lines ? ar_first_line(a->lines)->TENTLIN : 0;
+    if (entry_line == 0) {
+      entry_line = ar_next_batch_entry_line(*context);
+      context->next_entry_line = entry_line + 1;
+    }
     const bool miscellaneous = ar_miscellaneous_payment(a->APMTTYP);
     for (arTransactionNode* line = ar_first_line(a->lines); line; line = line->next) {
       if (a->state == AR_NODE_ADDED || line->state == AR_LINE_ADDED) {

@@ -287,9 +287,10 @@ void EPdistGrid::CompleteTranDef() {
     helper_->GetDefaultAccountWithDefaultPrefix(kMiscellaneousReceiptAccount, account, nullptr);
     ar_put_text(default_account_, account);
   }
+  // A credit the view does not show, or the user left empty, is the miscellaneous-receipts account.
   const short method = AccountingMethod();
-  if (method != 2 && !ColumnOfField(DG_CREDIT_ACCOUNT)) ar_put_text(line.TCA, default_account_);
-  if (method != 1 && !ColumnOfField(DG_CASH_CREDIT_ACCOUNT)) ar_put_text(line.TCA2, default_account_);
+  if (method != 2 && (!ColumnOfField(DG_CREDIT_ACCOUNT) || !line.TCA[0])) ar_put_text(line.TCA, default_account_);
+  if (method != 1 && (!ColumnOfField(DG_CASH_CREDIT_ACCOUNT) || !line.TCA2[0])) ar_put_text(line.TCA2, default_account_);
 }
 
 short EPdistGrid::ListField() {

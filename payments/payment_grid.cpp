@@ -289,6 +289,10 @@ void paymentGrid::FillTranDef(double /*amount1*/, double /*amount2*/) {
       default: break;
     }
   }
+  // Like the applications of the selection, a row without its own takes the item's reference
+  // and description.
+  if (!node.AREF[0]) ar_put_fixed(node.AREF, item_reference_);
+  if (!node.ADESC[0]) ar_put_fixed(node.ADESC, item_description_);
   node.ATYPE = AR_ACTIVITY_PAYMENT;
   switch (node.APMTTYP) {
     case AR_PAYMENT_PREPAYMENT: {
@@ -668,7 +672,8 @@ void paymentGrid::OnButton(short id, short* exit_status) {
     request.screen = screen_;
     request.mode = AR_SELECT_FROM_PAYMENT_GRID;
     request.customer = item_customer_;
-    request.amount = remaining_;
+    // The selection takes off what the item's applications hold already.
+    request.amount = item_amount_;
     xd_get_date(&request.date);
     request.automatic = settings_.automatic;
     request.list_order = settings_.list_order;

@@ -73,6 +73,9 @@ class paymentGrid : public arGrid {
   void SetDepositItem(const char* customer, double amount, const char* reference, const char* description);
   // Shows the applications of the entry context's current list.
   void LoadApplications();
+  // Frees the row edit buffer, but not the lines it shares with a node of the lists: done when
+  // the grid is left, while those lists are still there to tell.
+  void FreeEdited();
   double CurrentRowAmount();
   double Remaining() const { return remaining_; }
   int DistributionsOpen() const { return distributions_open_; }
@@ -127,7 +130,6 @@ class paymentGrid : public arGrid {
   void ThawAfterDistributions();
   // Whether a node of the current or previous list holds the lines.
   bool HeldByAList(const arTransactionNode* lines) const;
-  void FreeEdited();
 
   arGLAccountHelper* helper_;
   arPaymentGridSettings settings_;

@@ -461,6 +461,8 @@ void arPaymentEntrySession::OnPaymentGridEvent() {
   const short status = payments_->ExitStatus();
   if (status == C3_EXIT_STAY || status == C3_EXIT_ACTIVATE_GRID) return;
   payments_->SetExitStatus(C3_EXIT_STAY);
+  // The item is stored next and its lists freed: the grid's buffer must not keep lines of them.
+  payments_->FreeEdited();
   items_->ClearCustomerOfMiscellaneous();
   items_->AfterPaymentGrid();
   current_grid_ = 1;

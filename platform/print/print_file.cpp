@@ -84,6 +84,11 @@ short zp_empty_print_file(short handle) {
   return 0;
 }
 
+bool zp_print_file_has_lines(short handle) {
+  const PrintFile* f = find(handle);
+  return f && !f->lines.empty();
+}
+
 std::vector<std::string> zp_get_lines(short handle) {
   const PrintFile* f = find(handle);
   return f ? f->lines : std::vector<std::string>{};

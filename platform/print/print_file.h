@@ -37,6 +37,8 @@ short zp_cls_print_file(short handle);
 // writes to.
 short zp_find_print_file(short task, short id);
 short zp_empty_print_file(short handle);
+// Whether the print file holds a line; asks only, the file is left as it is.
+bool zp_print_file_has_lines(short handle);
 // The lines the print file holds, in order.
 std::vector<std::string> zp_get_lines(short handle);
 

@@ -57,7 +57,8 @@ void StatusTotals::add_distribution(short amount_type, const OpenAmounts& open) 
 }
 
 short item_status(short stored_status, bool first_activity_unposted, Cents balance) {
-  if (stored_status == AR_ITEM_HELD || stored_status == AR_ITEM_VOID) return stored_status;
+  // A held item stays held while it is owed; paid in full it is paid like any other.
+  if (stored_status == AR_ITEM_VOID || (stored_status == AR_ITEM_HELD && balance != 0)) return stored_status;
   if (first_activity_unposted) return AR_ITEM_UNPOSTED;
   return balance == 0 ? AR_ITEM_PAID : AR_ITEM_UNPAID;
 }

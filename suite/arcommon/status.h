@@ -40,8 +40,8 @@ struct StatusTotals {
   void add_distribution(short amount_type, const OpenAmounts& open);
 };
 
-// The status an item takes from its totals: unposted while its first activity is, held and void
-// as they are, otherwise paid at a zero balance and unpaid else.
+// The status an item takes from its totals: void as it is, held while it is owed, unposted while
+// its first activity is, otherwise paid at a zero balance and unpaid else.
 short item_status(short stored_status, bool first_activity_unposted, Cents balance);
 
 // Writes the status record of an item that this call created, from the totals of what was

@@ -373,6 +373,21 @@ TEST_F(Views, AJournalDesignNameIsTakenOnlyAsAPlainFileName) {
   char design[256] = "previous";
   view->GetDesignName(design);
   EXPECT_STREQ(design, "");
+  ASSERT_NE(ui::LastMessage(), nullptr) << "the user is told";
+  EXPECT_EQ(ui::LastMessage()->text,
+            "The entry view \"Tampered\" names the journal design \"../../outside.RPT\", which is not a plain file "
+            "name; the design of the AR settings is used.");
+}
+
+// More views than the menus list: the user is told that the others get no task.
+TEST_F(Views, ViewsPastTheMostAMenuListsAreShown) {
+  BuildCompany();
+  for (const char* name : {"One", "Two", "Three"}) Store(AR_INVOICE_VIEW, name, {"AINV"}, "");
+  EXPECT_EQ(ar_read_entry_views(view_file_, AR_INVOICE_VIEW, 2).size(), 2u);
+  ASSERT_NE(ui::LastMessage(), nullptr);
+  EXPECT_EQ(ui::LastMessage()->text,
+            "The view file holds more than 2 views of record type " + std::to_string(AR_INVOICE_VIEW) +
+                "; the others get no task.");
 }
 
 }  // namespace

@@ -169,6 +169,14 @@ TEST_F(WriteOff, WithoutTheLedgerTheLinesKeepTheirAccountsUnlessItsInterfaceIsOn
   EXPECT_THAT(Lines("DEP9"), ElementsAre(Line{1, 1, -100, 0, "01-1200", "01-4000"}));
 }
 
+// The ledger's module is there, but its interface is off: no account is rebuilt.
+TEST_F(WriteOff, WithTheLedgersInterfaceOffTheLinesKeepTheirAccounts) {
+  SwitchInterface("GL", false);
+  arWriteOff builder(D(2024, 3, 15), context_);
+  EXPECT_EQ(builder.WriteOff(Item("1003"), 100, 0), AR_WRITE_OFF_STORED);
+  EXPECT_THAT(Lines("DEP9"), ElementsAre(Line{1, 1, -100, 0, "01-1200", "01-4000"}));
+}
+
 TEST_F(WriteOff, CashOnlyTheCashCreditAccountBecomesTheDebitAndNoAccrualAccountsGo) {
   ASSERT_NE(xc_open_control_file(1), -1);
   const xc_control_def cash_only{2};

@@ -150,7 +150,12 @@ TEST_F(InvoiceSession, AViewNamingItsDesignByAPathKeepsTheSettingsDesign) {
   ASSERT_EQ(xio_rep_record(view_file, AR_INVOICE_VIEW), XIO_OK);
   xio_cls_file(view_file);
   auto* session = new arInvoiceEntrySession(Task(), 0);
-  ASSERT_EQ(session->SetUp(), 1);
+  short set_up = 0;
+  // The user is told, not only the log.
+  PlayWhile("expect message \"The entry view \\\"Standard\\\" names the journal design \\\"../../etc/passwd\\\", which is "
+            "not a plain file name; the design of the AR settings is used.\"\nanswer OK\n",
+            [&] { set_up = session->SetUp(); });
+  ASSERT_EQ(set_up, 1);
   EXPECT_STREQ(session->DesignName(), kJournal);
   session->Free();
 }
