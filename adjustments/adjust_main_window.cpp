@@ -684,7 +684,7 @@ void arAdjustMainWindow::ActionStored() {
   BuildList(true);
   // The information lines of the edit list count as entries; reading them must not clear them.
   if (session_.Context()->batch->HasEntries() ||
-      !zp_get_lines(session_.PrintFile(ZP_ADDITIONAL_INFORMATION)->handle).empty()) {
+      zp_print_file_has_lines(session_.PrintFile(ZP_ADDITIONAL_INFORMATION)->handle)) {
     if (!entries_made_) {
       xw_clr_button(panel_, kCloseButton);
       xw_draw_button(panel_, kFinishButton, "~Finish", 0, 0, 0);
