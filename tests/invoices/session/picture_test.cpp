@@ -145,7 +145,9 @@ TEST_F(InvoiceWindowPicture, AClerkEntersAnInvoiceByKeyboardOnly) {
         QTest::keyClick(Focused(), Qt::Key_Tab);
       },
       [&] {
-        EXPECT_EQ(FocusedText(), "0.00");
+        // The line kept its default type: it offers what is left to distribute, selected, so
+        // typing replaces it.
+        EXPECT_EQ(FocusedText(), "400.00");
         TypeAndTab("400");
       },
       [&] { TypeAndTab("1200-00"); },
