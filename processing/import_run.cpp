@@ -528,9 +528,9 @@ bool arInvoiceImport::Distribution(const wklImpCursor& record) {
   if (std::string sign = ar_import_sign_error(line.amount, line.retainage); !sign.empty()) return Reject(sign);
   if (line.type == kCredit && line.amount < 0) Note(ar_import_message(10647), &line);
   // The accounts given.
-  line.debit = record.Text("RADA");
-  line.credit = record.Text("RACA");
-  line.cash_credit = record.Text("RCCA");
+  line.debit = ar_unformatted_account(record.Text("RADA"));
+  line.credit = ar_unformatted_account(record.Text("RACA"));
+  line.cash_credit = ar_unformatted_account(record.Text("RCCA"));
   if (!ValidateAccounts(line, false)) return false;
   // The exempt status.
   if (std::string bad = ar_import_exempt_status(&line.exempt, exempt_statuses_); !bad.empty()) return Reject(bad);
