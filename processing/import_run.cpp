@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "app/activity.h"
 #include "app/billing.h"
@@ -454,6 +455,12 @@ bool arInvoiceImport::Header(const wklImpCursor& record) {
   return true;
 }
 
+std::optional<double> arInvoiceImport::LastInvoiceId() const {
+  arSettings settings(context_->master_file);
+  if (settings.AttachColumns(false) != XIO_OK) return std::nullopt;
+  return settings.SLSTINV.Get();
+}
+
 bool arInvoiceImport::Duplicate(const std::string& invoice) {
   if (AR_DUPLICATE_INVOICE(&task_, context_->activity_file, context_->history_activity_file, invoice.c_str()) == 1)
     return true;
@@ -891,9 +898,17 @@ bool arInvoiceImport::Complete() {
     if (inv.draw.empty() && inv.names_job) return Reject(ar_import_message(10615));
   }
   if (inv.invoice.empty()) {
-    for (int attempt = 0; attempt < kInvoiceIdAttempts && inv.invoice.empty(); ++attempt) {
+    // The common library's counter passes over the ids the current file holds: each of them is
+    // an id issued and found a duplicate, and counts as an attempt.
+    std::optional<double> counter = LastInvoiceId();
+    for (int attempt = 0; inv.invoice.empty();) {
       arDocumentText id{};
       if (invoice_ids_->Next(id) != 1) break;
+      const double issued = std::strtod(id, nullptr);
+      const bool passed_over = !duplicates_allowed_ && counter && issued > *counter + 1;
+      attempt += passed_over ? static_cast<int>(std::min(issued - *counter, 1000.0)) : 1;
+      counter = issued;
+      if (attempt > kInvoiceIdAttempts) break;
       if (duplicates_allowed_ || !Duplicate(id)) inv.invoice = id;
     }
     if (inv.invoice.empty()) return Reject(ar_import_message(10675));
