@@ -282,13 +282,13 @@ bool arCustomerSetup::ValidBillingCode(short panel, short page, short field) {
   }
 }
 
-bool arCustomerSetup::HasOpenItems(const std::string& customer) {
+std::string arCustomerSetup::OpenItem(const std::string& customer) {
   arFileOpenRequest request{};
   request.command_id = task_id_;
   const short activity = ar_opened_file(AR_OPEN_ACTIVITY_FILE(&request, 0, 0), request);
-  if (activity == 0) return false;
-  // Whether one of the customer's records of that type (keyed by the customer first) holds.
-  const auto any = [&](short type, const char* customer_field, const auto& holds) {
+  if (activity == 0) return "";
+  // The first of the customer's records of that type (keyed by the customer first) that holds.
+  const auto first = [&](short type, const char* customer_field, const auto& holds) {
     xio_clr_record(activity, type);
     ar_put_record_alpha(activity, type, customer_field, customer);
     for (short status = xio_rd_ge(activity, type, 0, 0);
@@ -298,17 +298,24 @@ bool arCustomerSetup::HasOpenItems(const std::string& customer) {
     return false;
   };
   constexpr short kStatusRecord = 1, kActivityRecord = 2;
-  const bool open =
-      any(kStatusRecord, "SCUST",
-          [&] {
-            const double item = ar_record_number(activity, kStatusRecord, "SSTAT");
-            return item == AR_ITEM_UNPOSTED || ((item == AR_ITEM_UNPAID || item == AR_ITEM_HELD) &&
-                                                ar_record_number(activity, kStatusRecord, "SBALAMT") != 0);
-          }) ||
-      any(kActivityRecord, "ACUST",
-          [&] { return ar_record_number(activity, kActivityRecord, "ASTAT") == AR_ACTIVITY_UNPOSTED; });
+  std::string why;
+  const bool item_open = first(kStatusRecord, "SCUST", [&] {
+        const double item = ar_record_number(activity, kStatusRecord, "SSTAT");
+        const std::string invoice = ar_record_alpha(activity, kStatusRecord, "SINV");
+        if (item == AR_ITEM_UNPOSTED) why = "<306F> " + invoice + " is not posted yet.";
+        else if ((item == AR_ITEM_UNPAID || item == AR_ITEM_HELD) &&
+                 ar_record_number(activity, kStatusRecord, "SBALAMT") != 0)
+          why = "<306F> " + invoice + " is still open.";
+        return !why.empty();
+      });
+  if (!item_open)
+    first(kActivityRecord, "ACUST", [&] {
+      if (ar_record_number(activity, kActivityRecord, "ASTAT") != AR_ACTIVITY_UNPOSTED) return false;
+      why = "An entry of <306> " + ar_record_alpha(activity, kActivityRecord, "AINV") + " is not posted yet.";
+      return true;
+    });
   xio_cls_file(activity);
-  return open;
+  return wklRepTermCode(why);
 }
 
 short arCustomerSetup::BeforeDelete(x_setup_info* info) {
@@ -320,9 +327,15 @@ short arCustomerSetup::BeforeDelete(x_setup_info* info) {
     for (const char* total : {"CTARTOT", "CTRETBL", "CTTRTBL"})
       if (ar_record_number(s.master_, kTotalsRecord, total) != 0) active = true;
   // Totals are kept by the ageing and the posting: open items and entries not posted yet count
-  // as well.
-  if (active || s.HasOpenItems(customer)) {
+  // as well, and the message says which holds the customer.
+  const std::string open_item = active ? "" : s.OpenItem(customer);
+  if (active) {
     wklRCString().Display(XW_MSG_STOP, 4003);
+    return 0;
+  }
+  if (!open_item.empty()) {
+    const std::string text = wklRCString().Get(4003) + "\n\n" + open_item;
+    xw_wr_message(0, XW_MSG_STOP, text.c_str(), 0);
     return 0;
   }
   return 1;

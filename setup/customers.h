@@ -86,8 +86,9 @@ class arCustomerSetup : public arSetupContext {
   bool PickBillingCode(const x_setup_info* info);
   bool ValidBillingCode(short panel, short page, short field);
 
-  // The customer still has open items: a balance not yet aged into its totals.
-  bool HasOpenItems(const std::string& customer);
+  // What keeps the customer open though its totals are zero: an item not posted yet or still
+  // open, or an entry not posted, as a sentence naming its invoice; "" when nothing does.
+  std::string OpenItem(const std::string& customer);
 
   short master_ = 0;
   short standard_ = 0;

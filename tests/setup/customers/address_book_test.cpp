@@ -290,9 +290,11 @@ const Case kCases[] = {
        EXPECT_EQ(newco.text("CNAME"), "Harbour Electric Co");
        EXPECT_EQ(newco.text("CADD1"), "7 Quay Street");
      }},
-    // CITY has no totals yet, only an invoice of a batch not posted: it stays.
+    // CITY has no totals yet, only an invoice of a batch not posted: it stays, and the user is
+    // told which invoice keeps it.
     {"DeleteRefusedForAnUnpostedInvoice", nothing,
-     "command 4001\ntype 1 \"CITY\"\nkey Tab\nbutton 21\nanswer Yes\nexpect message 4003\nanswer OK\n"
+     "command 4001\ntype 1 \"CITY\"\nkey Tab\nbutton 21\nanswer Yes\nexpect message \"This customer still contains "
+     "active totals.  Unable to delete.\\n\\nInvoice 1003 is not posted yet.\"\nanswer OK\n"
      "close ARM1/KEY\n",
      [](AddressBookLink& t) { EXPECT_EQ(t.Customer("CITY").text("CNAME"), "City of Concord"); }},
     // The pages and the list button by what the company uses: billing's code tables and taxes.
