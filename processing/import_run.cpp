@@ -87,7 +87,7 @@ struct arInvoiceImport::Invoice {
   x_date_type date{}, due{};
   bool invoice_given = false;
   bool names_job = false;
-  bool identified = false;  // its identification was printed on listing 201
+  std::vector<std::string> notes;  // its lines of listing 201, printed once it is imported
   arImportSums sums;
   arActivityNode* node = nullptr;
   short lines = 0;
@@ -325,6 +325,7 @@ const arImportTotals& arInvoiceImport::Import(short printer, const std::function
         }
         if (written == XIO_OK) {
           group.commit();
+          KeepNotes();  // a rejected invoice's notes are not listed
         } else {
           group.rollback();
           const long at = importer_->wklGroupToRejectFile();
@@ -950,22 +951,24 @@ void arInvoiceImport::Rejection(long line, const std::string& reason) {
 }
 
 void arInvoiceImport::Note(const std::string& text, const Line* line) {
-  Invoice& inv = *invoice_;
-  if (!inv.identified) {
-    inv.identified = true;
-    std::string id = wklRepTermCode("<306F>:") + " " + formatted(XK_CUSTOMER, inv.customer);
-    if (!inv.contract.empty()) id += " " + formatted(XK_CONTRACT, inv.contract);
-    if (!inv.invoice.empty()) id += " " + inv.invoice;
-    id += fmt::format(" {:02d}-{:02d}-{:4d}", inv.date.month, inv.date.day, inv.date.year);
-    information_.push_back(id);
-  }
   std::string out = "        " + text;
   if (line) {
     out += fmt::format("  Distribution amount type {:2d}", line->type);
     if (!line->item.empty()) out += " " + formatted(XK_CONTRACT_ITEM, line->item);
     out += fmt::format(" {:13.2f}", line->amount / 100.0);
   }
-  information_.push_back(out);
+  invoice_->notes.push_back(out);
+}
+
+void arInvoiceImport::KeepNotes() {
+  const Invoice& inv = *invoice_;
+  if (inv.notes.empty()) return;
+  std::string id = wklRepTermCode("<306F>:") + " " + formatted(XK_CUSTOMER, inv.customer);
+  if (!inv.contract.empty()) id += " " + formatted(XK_CONTRACT, inv.contract);
+  if (!inv.invoice.empty()) id += " " + inv.invoice;
+  id += fmt::format(" {:02d}-{:02d}-{:4d}", inv.date.month, inv.date.day, inv.date.year);
+  information_.push_back(id);
+  information_.insert(information_.end(), inv.notes.begin(), inv.notes.end());
 }
 
 void arInvoiceImport::PrintReport(short printer) {

@@ -97,6 +97,8 @@ class arInvoiceImport {
   bool Complete();
   bool Duplicate(const std::string& invoice);
   // The settings' last invoice id (SLSTINV), none when unreadable.
+  // Lists the notes of the invoice just imported (listing 201), after its identification.
+  void KeepNotes();
   std::optional<double> LastInvoiceId() const;
   // Writes the current invoice; 0, or the library's status.
   short Write();

@@ -1,6 +1,6 @@
 // Import Invoices played through the program as a clerk's recorded run, on the sample company:
 // a line of a record the template does not know is rejected for itself and the invoice before it
-// is imported; and the invoice ids an import issues count every id passed over as taken, so that
+// is imported; the notes are listed for the invoices imported only; and the invoice ids an import issues count every id passed over as taken, so that
 // with the next twenty taken the invoice is rejected (675) rather than numbered beyond them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -52,6 +52,20 @@ TEST_F(ImportThroughProgram, AStrayLineIsRejectedForItselfAndTheInvoiceBeforeItI
   EXPECT_THAT(report, HasSubstr("Number of invoices imported:                2"));
   EXPECT_THAT(report, HasSubstr("      1 The record id \"Q\" is not in the template. (653)"));
   EXPECT_THAT(report, Not(HasSubstr("4101")));
+}
+
+// The notes of listing 201 (a customer on hold) are listed for the invoice imported only, under
+// its id; the invoice rejected has its reason and no note.
+TEST_F(ImportThroughProgram, NotesAreListedOnlyForTheInvoicesImported) {
+  if (HasFatalFailure()) return;
+  const std::string rejected = I("SLOWPAY", "2102", "100.00", "", "2026-04-02") + D({.type = "11", .amount = "100.00"});
+  const std::string report =
+      ImportByProgram(rejected + I("SLOWPAY", "2101", "800.00", "", "2026-04-02") + D({.type = "3", .amount = "800.00"}));
+  EXPECT_EQ(Rejects(), rejected);
+  EXPECT_THAT(report, HasSubstr("      2 Invalid amount type.: 11 (629)"));
+  EXPECT_THAT(report, HasSubstr("Invoice: SLOWPAY 2101 04-02-2026\n        Customer SLOWPAY is on hold. (627)\n"));
+  EXPECT_THAT(report, Not(HasSubstr("2102 04-02-2026")));
+  EXPECT_EQ(report.find("is on hold"), report.rfind("is on hold")) << "one note, of the invoice imported";
 }
 
 TEST_F(ImportThroughProgram, WithTheNextTwentyIdsTakenANumberedInvoiceIsRejected) {
