@@ -1,5 +1,6 @@
 #include "app/contracts.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/panel_fields.h"
@@ -94,6 +95,11 @@ ContractInterface::ContractInterface()
 }
 
 ContractInterface::~ContractInterface() {
+  // A task ends with its interface: the files it registered are free for the next task.
+  for (const Use& use : uses_) {
+    if (use.reading) file_use_->WithdrawForReading(use.task, use.code.c_str(), use.variant);
+    else file_use_->Withdraw(use.task, use.code.c_str(), use.variant);
+  }
   ReleaseInterface(batch);
   ReleaseInterface(validation_);
   ReleaseInterface(lookup_);
@@ -140,21 +146,33 @@ short ContractInterface::FileUseStatus(HRESULT result) {
   return FAILED(result) ? XIO_NOT_FOUND : XIO_OK;
 }
 
-short ContractInterface::WriteEntry(short task, const char* code, short variant, short exclusive, const char* text) {
+short ContractInterface::Register(short task, const char* code, short variant, short exclusive, const char* text,
+                                   bool reading) {
   if (!module_) return XIO_OK;
   if (!FileUse()) return XIO_NOT_FOUND;
-  return FileUseStatus(file_use_->Register(task, code, variant, exclusive, text));
+  const HRESULT result = reading ? file_use_->RegisterForReading(task, code, variant, exclusive, text)
+                                 : file_use_->Register(task, code, variant, exclusive, text);
+  const bool known = std::any_of(uses_.begin(), uses_.end(), [&](const Use& use) {
+    return use.task == task && use.code == code && use.variant == variant && use.reading == reading;
+  });
+  if (result == S_OK && !known) uses_.push_back(Use{task, code, variant, reading});
+  return FileUseStatus(result);
+}
+
+short ContractInterface::WriteEntry(short task, const char* code, short variant, short exclusive, const char* text) {
+  return Register(task, code, variant, exclusive, text, false);
 }
 
 short ContractInterface::PostEntry(short task, const char* code, short variant, short exclusive, const char* text,
                                    bool register_use, bool second_form) {
+  if (register_use) return Register(task, code, variant, exclusive, text, second_form);
   if (!module_) return XIO_OK;
   if (!FileUse()) return XIO_NOT_FOUND;
-  if (register_use)
-    return FileUseStatus(second_form ? file_use_->RegisterForReading(task, code, variant, exclusive, text)
-                                     : file_use_->Register(task, code, variant, exclusive, text));
   const HRESULT result =
       second_form ? file_use_->WithdrawForReading(task, code, variant) : file_use_->Withdraw(task, code, variant);
+  std::erase_if(uses_, [&](const Use& use) {
+    return use.task == task && use.code == code && use.variant == variant && use.reading == second_form;
+  });
   return result == S_OK || result == CN_E_NOT_REGISTERED ? XIO_OK : XIO_CANCELLED;
 }
 

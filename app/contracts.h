@@ -12,6 +12,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/value.h"
 #include "suite/interfaces/contracts.h"
@@ -132,6 +133,17 @@ class ContractInterface {
   bool ContractValid(const std::string& customer, const std::string& contract);
   bool ItemValid(const std::string& customer, const std::string& contract, const std::string& item);
   static short FileUseStatus(HRESULT result);
+  // Registers a use (reading: the second form) and remembers it, so that the interface gives
+  // back at its end every use its task still holds.
+  short Register(short task, const char* code, short variant, short exclusive, const char* text, bool reading);
+
+  struct Use {
+    short task;
+    std::string code;
+    short variant;
+    bool reading;
+  };
+  std::vector<Use> uses_;
 
   IcnValidation* validation_ = nullptr;
   IcnLookup* lookup_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/gl_account_helper.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <set>
@@ -73,6 +74,16 @@ std::string section_of(short section, const char* account) {
 
 bool empty_text(const char* text) { return !text || !*text; }
 
+// How many characters the account format's base part holds.
+size_t base_positions() {
+  xk_format_def format;
+  if (!xk_get_format(XK_GL_ACCOUNT, &format)) return 0;
+  const std::string all(static_cast<size_t>(std::count_if(format.mask.begin(), format.mask.end(),
+                                                           [](char c) { return c == '9' || c == 'A' || c == 'X'; })),
+                        '0');
+  return all.size() - section_of(XK_PREFIX, all.c_str()).size();
+}
+
 void put_text(arAccountText& out, std::string_view text) {
   const size_t n = std::min(text.size(), sizeof out - 1);
   std::memcpy(out, text.data(), n);
@@ -132,7 +143,7 @@ void arGLAccountHelper::LoadDefaultAccounts() {
   if (master_file_ <= 0 || settings.AttachColumns(false) != 0) return;
   default_prefix_ = settings.SDEFPRE.Get();
   for (int index = 0; index < kDefaultAccounts; ++index)
-    if (kDefaults[index].field) accounts_[index] = (settings.*kDefaults[index].field).Get();
+    if (kDefaults[index].field) accounts_[index] = ar_unformatted_account((settings.*kDefaults[index].field).Get());
   for (int index = 0; index < kDefaultAccounts; ++index)
     if (kDefaults[index].billing_fallback && accounts_[index].empty()) accounts_[index] = accounts_[kBillingRevenue];
 }
@@ -151,17 +162,28 @@ void arGLAccountHelper::ChoosePrefix2(const char* a, const char* b, arAccountTex
 
 void arGLAccountHelper::ApplyPrefix(const char* prefix, bool prefix_is_whole, const char* base,
                                     arAccountText& out) const {
-  std::string head = prefix ? prefix : "";
+  put_text(out, ar_compose_account(account_builder_, account_builder_ ? gl_->master_file : 0, prefix ? prefix : "",
+                                   prefix_is_whole, base ? base : ""));
+}
+
+std::string ar_unformatted_account(std::string_view account) {
+  std::string code(account);
+  xk_unformat_field(XK_GL_ACCOUNT, XK_WHOLE, &code);
+  return code;
+}
+
+std::string ar_compose_account(glAccountBuilder* builder, short gl_file, std::string_view prefix, bool prefix_is_whole,
+                               std::string_view base) {
+  std::string account = ar_unformatted_account(base);
+  std::string head = ar_unformatted_account(prefix);
   if (!prefix_is_whole) head = section_of(XK_PREFIX, head.c_str());
-  if (head.empty()) return put_text(out, base ? base : "");
+  if (head.empty() || !xk_prefixed(XK_GL_ACCOUNT)) return account;
   head = head.substr(0, kPrefixLen);
-  const std::string tail = section_of(XK_BASE, base).substr(0, kBaseLen);
-  if (account_builder_) {
-    char composed[GL_TEXT_LEN] = "";
-    account_builder_->ApplyPrefix(gl_->master_file, head.c_str(), tail.c_str(), 1, composed);
-    return put_text(out, composed);
-  }
-  ar_format_82(out, "%s%s", head.c_str(), tail.c_str());
+  if (account.size() > base_positions()) account = section_of(XK_BASE, account.c_str());
+  account = account.substr(0, kBaseLen);
+  char composed[GL_TEXT_LEN] = "";
+  if (builder && builder->ApplyPrefix(gl_file, head.c_str(), account.c_str(), 1, composed)) return composed;
+  return head + account;
 }
 
 void arGLAccountHelper::GetDefaultAccount(short index, const char* prefix, bool prefix_is_whole, arAccountText& out,

@@ -16,6 +16,19 @@
 // Texts of accounts and prefixes the helper writes: 82 bytes.
 using arAccountText = char[82];
 
+// An account composed of a prefix and a base account, unformatted (accounts are kept in one form,
+// whether typed, defaulted or imported). A prefix that is not whole is first cut to its prefix
+// part. The base account is a base part alone ("4000" under "99-9999") or a whole account whose
+// base part is taken ("01-4000"). The account builder of the general ledger composes when there is
+// one; without one, or when it cannot place the parts in their sections (a prefix shorter or
+// longer than the prefix part), the parts are joined, an account the ledger will not know. An
+// empty prefix, or an account format without a prefix part, leaves the base account as it is.
+// An account as it is stored: without the separators of the account format ("4000-00" is
+// "400000").
+std::string ar_unformatted_account(std::string_view account);
+std::string ar_compose_account(glAccountBuilder* builder, short gl_file, std::string_view prefix, bool prefix_is_whole,
+                               std::string_view base);
+
 class arGLAccountHelper {
  public:
   static constexpr int kDefaultAccounts = 30;
@@ -34,8 +47,7 @@ class arGLAccountHelper {
   // The first prefix given that is not empty, else the default prefix.
   void ChoosePrefix3(const char* a, const char* b, const char* c, arAccountText& out) const;
   void ChoosePrefix2(const char* a, const char* b, arAccountText& out) const;
-  // The base account with the prefix put in front; a prefix that is not whole is first cut to its
-  // prefix part; an empty prefix leaves the base account as it is.
+  // The base account with the prefix put in front (ar_compose_account).
   void ApplyPrefix(const char* prefix, bool prefix_is_whole, const char* base, arAccountText& out) const;
   // The default account of an index (0 to 29), with the prefix applied when both are not empty;
   // *kind (when given) the account kinds the index takes.

@@ -5,6 +5,7 @@
 
 #include "app/binding.h"
 #include "app/constants.h"
+#include "app/gl_account_helper.h"
 #include "app/settings.h"
 #include "platform/base/date.h"
 #include "platform/base/money.h"
@@ -480,9 +481,8 @@ void CARFCGenerationContext::SetLineAccounts(CARFCDistribution& line, const std:
   if (!builder) return;
   const CARFCSettings& s = Settings();
   const short gl_file = manager_.Parameters().gl_master_file;
-  char revenue[GL_TEXT_LEN] = {}, receivable[GL_TEXT_LEN] = {};
-  builder->ApplyPrefix(gl_file, prefix.c_str(), s.revenue_account.c_str(), 1, revenue);
-  builder->ApplyPrefix(gl_file, prefix.c_str(), s.receivable_account.c_str(), 1, receivable);
+  const std::string revenue = ar_compose_account(builder, gl_file, prefix, true, s.revenue_account);
+  const std::string receivable = ar_compose_account(builder, gl_file, prefix, true, s.receivable_account);
   if (s.accounting_method != 2) {
     line.accrual_credit = revenue;
     line.accrual_debit = receivable;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "app/activity.h"
 #include "app/billing.h"
@@ -87,7 +88,7 @@ struct arInvoiceImport::Invoice {
   x_date_type date{}, due{};
   bool invoice_given = false;
   bool names_job = false;
-  bool identified = false;  // its identification was printed on listing 201
+  std::vector<std::string> notes;  // its lines of listing 201, printed once it is imported
   arImportSums sums;
   arActivityNode* node = nullptr;
   short lines = 0;
@@ -325,6 +326,7 @@ const arImportTotals& arInvoiceImport::Import(short printer, const std::function
         }
         if (written == XIO_OK) {
           group.commit();
+          KeepNotes();  // a rejected invoice's notes are not listed
         } else {
           group.rollback();
           const long at = importer_->wklGroupToRejectFile();
@@ -455,6 +457,12 @@ bool arInvoiceImport::Header(const wklImpCursor& record) {
   return true;
 }
 
+std::optional<double> arInvoiceImport::LastInvoiceId() const {
+  arSettings settings(context_->master_file);
+  if (settings.AttachColumns(false) != XIO_OK) return std::nullopt;
+  return settings.SLSTINV.Get();
+}
+
 bool arInvoiceImport::Duplicate(const std::string& invoice) {
   if (AR_DUPLICATE_INVOICE(&task_, context_->activity_file, context_->history_activity_file, invoice.c_str()) == 1)
     return true;
@@ -529,9 +537,9 @@ bool arInvoiceImport::Distribution(const wklImpCursor& record) {
   if (std::string sign = ar_import_sign_error(line.amount, line.retainage); !sign.empty()) return Reject(sign);
   if (line.type == kCredit && line.amount < 0) Note(ar_import_message(10647), &line);
   // The accounts given.
-  line.debit = record.Text("RADA");
-  line.credit = record.Text("RACA");
-  line.cash_credit = record.Text("RCCA");
+  line.debit = ar_unformatted_account(record.Text("RADA"));
+  line.credit = ar_unformatted_account(record.Text("RACA"));
+  line.cash_credit = ar_unformatted_account(record.Text("RCCA"));
   if (!ValidateAccounts(line, false)) return false;
   // The exempt status.
   if (std::string bad = ar_import_exempt_status(&line.exempt, exempt_statuses_); !bad.empty()) return Reject(bad);
@@ -892,9 +900,17 @@ bool arInvoiceImport::Complete() {
     if (inv.draw.empty() && inv.names_job) return Reject(ar_import_message(10615));
   }
   if (inv.invoice.empty()) {
-    for (int attempt = 0; attempt < kInvoiceIdAttempts && inv.invoice.empty(); ++attempt) {
+    // The common library's counter passes over the ids the current file holds: each of them is
+    // an id issued and found a duplicate, and counts as an attempt.
+    std::optional<double> counter = LastInvoiceId();
+    for (int attempt = 0; inv.invoice.empty();) {
       arDocumentText id{};
       if (invoice_ids_->Next(id) != 1) break;
+      const double issued = std::strtod(id, nullptr);
+      const bool passed_over = !duplicates_allowed_ && counter && issued > *counter + 1;
+      attempt += passed_over ? static_cast<int>(std::min(issued - *counter, 1000.0)) : 1;
+      counter = issued;
+      if (attempt > kInvoiceIdAttempts) break;
       if (duplicates_allowed_ || !Duplicate(id)) inv.invoice = id;
     }
     if (inv.invoice.empty()) return Reject(ar_import_message(10675));
@@ -936,22 +952,24 @@ void arInvoiceImport::Rejection(long line, const std::string& reason) {
 }
 
 void arInvoiceImport::Note(const std::string& text, const Line* line) {
-  Invoice& inv = *invoice_;
-  if (!inv.identified) {
-    inv.identified = true;
-    std::string id = wklRepTermCode("<306F>:") + " " + formatted(XK_CUSTOMER, inv.customer);
-    if (!inv.contract.empty()) id += " " + formatted(XK_CONTRACT, inv.contract);
-    if (!inv.invoice.empty()) id += " " + inv.invoice;
-    id += fmt::format(" {:02d}-{:02d}-{:4d}", inv.date.month, inv.date.day, inv.date.year);
-    information_.push_back(id);
-  }
   std::string out = "        " + text;
   if (line) {
     out += fmt::format("  Distribution amount type {:2d}", line->type);
     if (!line->item.empty()) out += " " + formatted(XK_CONTRACT_ITEM, line->item);
     out += fmt::format(" {:13.2f}", line->amount / 100.0);
   }
-  information_.push_back(out);
+  invoice_->notes.push_back(out);
+}
+
+void arInvoiceImport::KeepNotes() {
+  const Invoice& inv = *invoice_;
+  if (inv.notes.empty()) return;
+  std::string id = wklRepTermCode("<306F>:") + " " + formatted(XK_CUSTOMER, inv.customer);
+  if (!inv.contract.empty()) id += " " + formatted(XK_CONTRACT, inv.contract);
+  if (!inv.invoice.empty()) id += " " + inv.invoice;
+  id += fmt::format(" {:02d}-{:02d}-{:4d}", inv.date.month, inv.date.day, inv.date.year);
+  information_.push_back(id);
+  information_.insert(information_.end(), inv.notes.begin(), inv.notes.end());
 }
 
 void arInvoiceImport::PrintReport(short printer) {

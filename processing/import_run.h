@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,10 @@ class arInvoiceImport {
   // The whole invoice: sums, taxes, numbers. false with the reason in error_.
   bool Complete();
   bool Duplicate(const std::string& invoice);
+  // The settings' last invoice id (SLSTINV), none when unreadable.
+  // Lists the notes of the invoice just imported (listing 201), after its identification.
+  void KeepNotes();
+  std::optional<double> LastInvoiceId() const;
   // Writes the current invoice; 0, or the library's status.
   short Write();
   void EndGroup();

@@ -4,6 +4,7 @@
 
 #include "app/panel_fields.h"
 #include "app/suite_session.h"
+#include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "platform/text/rcstring.h"
 #include "platform/ui/message_box.h"
@@ -104,7 +105,16 @@ void arEntityLink::Read(const x_setup_info* info) {
   }
   SetLinkIcon(AR_AB_ICON_UNLINKED);
   // Only an id the book does not hold unlinks the record: a book out of reach keeps the id.
-  if (loaded == AB_E_NO_SUCH_ID) NewEntity();
+  if (loaded == AB_E_NO_SUCH_ID) {
+    NewEntity();
+    return;
+  }
+  if (!unreadable_told_) {
+    unreadable_told_ = true;
+    const std::string book = (db::Company::folder() / "addressbook.json").string();
+    xw_wr_message(0, XW_MSG_WARNING,
+                  ("The address book " + book + " cannot be read.  The links to it are kept as they are.").c_str(), 0);
+  }
 }
 
 bool arEntityLink::CopyToPanel(const x_setup_info* info) {

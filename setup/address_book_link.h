@@ -109,6 +109,7 @@ class arEntityLink {
   short lookup_file_ = 0;
   short key_panel_ = 0, button_icon_ = 0, link_icon_ = 0;
   bool linked_ = false, chosen_ = false, copy_pending_ = false, button_pressed_ = false;
+  bool unreadable_told_ = false;  // the book could not be read: told once a window
   std::string name_as_loaded_;
   std::function<void(const x_setup_info*)> copied_;
 };

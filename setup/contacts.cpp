@@ -17,6 +17,7 @@
 namespace {
 
 constexpr short kContactRecord = 1;
+constexpr short kCustomerRecord = 1;  // of the master file
 constexpr short kGeneral = 1;
 constexpr short kCustomerField = 2;
 constexpr short kEmailField = 18;
@@ -47,7 +48,7 @@ void ar_run_contact_setup(short task_id) {
   def.callbacks[X_SETUP_OPEN] = arContactSetup::Open;
   def.callbacks[X_SETUP_CLOSE] = arContactSetup::Close;
   def.callbacks[X_SETUP_PAGE_NAME] = arContactSetup::PageName;
-  def.callbacks[X_SETUP_BEFORE_DELETE] = [](x_setup_info*) -> short { return 1; };
+  def.callbacks[X_SETUP_BEFORE_DELETE] = arContactSetup::BeforeDelete;
   def.callbacks[X_SETUP_AFTER_DELETE] = arContactSetup::AfterDelete;
   def.callbacks[X_SETUP_RECORD_READ] = arContactSetup::RecordRead;
   def.callbacks[X_SETUP_WINDOW_BUILT] = arContactSetup::WindowBuilt;
@@ -102,9 +103,47 @@ short arContactSetup::PageName(x_setup_info* info) {
   return 1;
 }
 
-short arContactSetup::AfterDelete(x_setup_info* info) {
-  Of(info).warning_.Due();
+short arContactSetup::BeforeDelete(x_setup_info* info) {
+  Of(info).deleting_ = ar_record_alpha(info->file, kContactRecord, "COCONT");
   return 1;
+}
+
+// In the delete's transaction: a customer left naming the contact would point at nothing.
+short arContactSetup::AfterDelete(x_setup_info* info) {
+  arContactSetup& s = Of(info);
+  if (!s.ClearCustomerReferences(s.deleting_)) return 0;
+  s.warning_.Due();
+  return 1;
+}
+
+bool arContactSetup::ClearCustomerReferences(const std::string& contact) {
+  static constexpr const char* kContactFields[] = {"CCONT1", "CCONT2", "CCONT3", "CCONT4", "CCONT5",  "CCONT6",
+                                                   "CCONT7", "CCONT8", "CCONT9", "CCONT10", "CBCONT"};
+  if (!master_ || contact.empty()) return true;
+  short status = xio_rd_first(master_, kCustomerRecord, 0, 0);
+  for (; status == XIO_OK; status = xio_rd_next(master_, kCustomerRecord, 0, 0)) {
+    bool names = false;
+    for (const char* field : kContactFields) names = names || ar_record_alpha(master_, kCustomerRecord, field) == contact;
+    if (!names) continue;
+    const std::string customer = ar_record_alpha(master_, kCustomerRecord, "CUST");
+    status = xio_lock_record(master_, kCustomerRecord);
+    if (status == XIO_OK) {
+      for (const char* field : kContactFields)
+        if (ar_record_alpha(master_, kCustomerRecord, field) == contact)
+          ar_put_record_alpha(master_, kCustomerRecord, field, "");
+      status = xio_rep_record(master_, kCustomerRecord);
+    }
+    if (status != XIO_OK) {
+      const std::string why = status == XIO_LOCKED ? "It is being changed by another user."
+                                                   : xio_io_error(master_, status);
+      xw_wr_message(0, XW_MSG_STOP,
+                    wklRepTermCode("The <301> cannot be deleted: <300> " + customer + " names it.  " + why).c_str(), 0);
+      return false;
+    }
+  }
+  if (status == XIO_END || status == XIO_EMPTY || status == XIO_NO_RECORD) return true;
+  xw_wr_message(0, XW_MSG_STOP, xio_io_error(master_, status).c_str(), 0);
+  return false;
 }
 
 short arContactSetup::PageRefresh(x_setup_info* info) {

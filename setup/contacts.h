@@ -5,6 +5,8 @@
 // to Close.
 #pragma once
 
+#include <string>
+
 #include "platform/framework/task.h"
 #include "platform/ui/record_setup.h"
 #include "setup/address_book_link.h"
@@ -19,6 +21,7 @@ class arContactSetup : public arSetupContext {
   static short Open(x_setup_info* info);
   static short Close(x_setup_info* info);
   static short PageName(x_setup_info* info);
+  static short BeforeDelete(x_setup_info* info);
   static short AfterDelete(x_setup_info* info);
   static short RecordRead(x_setup_info* info);
   static short WindowBuilt(x_setup_info* info);
@@ -32,6 +35,9 @@ class arContactSetup : public arSetupContext {
  private:
   static arContactSetup& Of(const x_setup_info* info) { return *static_cast<arContactSetup*>(info->context); }
   void SendMail(const x_setup_info* info);
+  // The customers naming the contact (CCONT1 to CCONT10, CBCONT) no longer name it; false, with
+  // the reason shown, when a customer could not be changed.
+  bool ClearCustomerReferences(const std::string& contact);
   // The address book's person (address_book_link.h).
   void CopyRecordToPerson(short file) { link_.CopyRecordToEntity(file, 1); }
   bool CopyPersonToPanel(const x_setup_info* info) { return link_.CopyToPanel(info); }
@@ -39,6 +45,7 @@ class arContactSetup : public arSetupContext {
 
   short master_ = 0;
   bool mail_enabled_ = false;
+  std::string deleting_;  // the contact being deleted
   arDeleteWarning warning_;
   arEntityLink link_;
 };

@@ -187,12 +187,24 @@ short arCustomerSetup::RecordRead(x_setup_info* info) {
     xio_put_field(info->file, kCustomerRecord, xio_num(info->file, 2, kCustomerRecord, "CESTDT"), &today);
     ar_put_record_alpha(info->file, kCustomerRecord, "CLSTINT", ar_record_alpha(info->file, kCustomerRecord, "CUST"));
   }
+  s.stored_rate_ = ar_record_number(info->file, kCustomerRecord, "CFCPERC");
   s.link_.Read(info);
   s.locked_fields_ = s.link_.Linked() && s.ApplyAddressBookLocks(info, false);
   return 1;
 }
 
-short arCustomerSetup::BeforeWrite(x_setup_info* info) { return Of(info).link_.BeforeWrite(info); }
+short arCustomerSetup::BeforeWrite(x_setup_info* info) {
+  Of(info).KeepStoredRate(info);
+  return Of(info).link_.BeforeWrite(info);
+}
+
+// The Billing page shows the rate as a percentage; the window copies a panel into the record as
+// it stands when the page goes or the record is written, so the stored form is put back then.
+void arCustomerSetup::KeepStoredRate(const x_setup_info* info) {
+  x_value_def value{};
+  value.number = stored_rate_;
+  xio_put_field(info->file, kCustomerRecord, xio_num(info->file, 2, kCustomerRecord, "CFCPERC"), &value);
+}
 
 short arCustomerSetup::AfterWrite(x_setup_info* info) { return Of(info).link_.AfterWrite(info); }
 
@@ -270,13 +282,13 @@ bool arCustomerSetup::ValidBillingCode(short panel, short page, short field) {
   }
 }
 
-bool arCustomerSetup::HasOpenItems(const std::string& customer) {
+std::string arCustomerSetup::OpenItem(const std::string& customer) {
   arFileOpenRequest request{};
   request.command_id = task_id_;
   const short activity = ar_opened_file(AR_OPEN_ACTIVITY_FILE(&request, 0, 0), request);
-  if (activity == 0) return false;
-  // Whether one of the customer's records of that type (keyed by the customer first) holds.
-  const auto any = [&](short type, const char* customer_field, const auto& holds) {
+  if (activity == 0) return "";
+  // The first of the customer's records of that type (keyed by the customer first) that holds.
+  const auto first = [&](short type, const char* customer_field, const auto& holds) {
     xio_clr_record(activity, type);
     ar_put_record_alpha(activity, type, customer_field, customer);
     for (short status = xio_rd_ge(activity, type, 0, 0);
@@ -286,17 +298,24 @@ bool arCustomerSetup::HasOpenItems(const std::string& customer) {
     return false;
   };
   constexpr short kStatusRecord = 1, kActivityRecord = 2;
-  const bool open =
-      any(kStatusRecord, "SCUST",
-          [&] {
-            const double item = ar_record_number(activity, kStatusRecord, "SSTAT");
-            return item == AR_ITEM_UNPOSTED || ((item == AR_ITEM_UNPAID || item == AR_ITEM_HELD) &&
-                                                ar_record_number(activity, kStatusRecord, "SBALAMT") != 0);
-          }) ||
-      any(kActivityRecord, "ACUST",
-          [&] { return ar_record_number(activity, kActivityRecord, "ASTAT") == AR_ACTIVITY_UNPOSTED; });
+  std::string why;
+  const bool item_open = first(kStatusRecord, "SCUST", [&] {
+        const double item = ar_record_number(activity, kStatusRecord, "SSTAT");
+        const std::string invoice = ar_record_alpha(activity, kStatusRecord, "SINV");
+        if (item == AR_ITEM_UNPOSTED) why = "<306F> " + invoice + " is not posted yet.";
+        else if ((item == AR_ITEM_UNPAID || item == AR_ITEM_HELD) &&
+                 ar_record_number(activity, kStatusRecord, "SBALAMT") != 0)
+          why = "<306F> " + invoice + " is still open.";
+        return !why.empty();
+      });
+  if (!item_open)
+    first(kActivityRecord, "ACUST", [&] {
+      if (ar_record_number(activity, kActivityRecord, "ASTAT") != AR_ACTIVITY_UNPOSTED) return false;
+      why = "An entry of <306> " + ar_record_alpha(activity, kActivityRecord, "AINV") + " is not posted yet.";
+      return true;
+    });
   xio_cls_file(activity);
-  return open;
+  return wklRepTermCode(why);
 }
 
 short arCustomerSetup::BeforeDelete(x_setup_info* info) {
@@ -308,9 +327,15 @@ short arCustomerSetup::BeforeDelete(x_setup_info* info) {
     for (const char* total : {"CTARTOT", "CTRETBL", "CTTRTBL"})
       if (ar_record_number(s.master_, kTotalsRecord, total) != 0) active = true;
   // Totals are kept by the ageing and the posting: open items and entries not posted yet count
-  // as well.
-  if (active || s.HasOpenItems(customer)) {
+  // as well, and the message says which holds the customer.
+  const std::string open_item = active ? "" : s.OpenItem(customer);
+  if (active) {
     wklRCString().Display(XW_MSG_STOP, 4003);
+    return 0;
+  }
+  if (!open_item.empty()) {
+    const std::string text = wklRCString().Get(4003) + "\n\n" + open_item;
+    xw_wr_message(0, XW_MSG_STOP, text.c_str(), 0);
     return 0;
   }
   return 1;
@@ -350,6 +375,7 @@ short arCustomerSetup::AfterDelete(x_setup_info* info) {
 short arCustomerSetup::BuildPage(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
   const short panel = info->page_panel;
+  s.KeepStoredRate(info);
   switch (info->page_shown) {
     case kGeneral:
       s.WriteDescribedLabel(panel, kGeneral, kGeneralFax);
@@ -445,7 +471,10 @@ void arCustomerSetup::UpdateFinanceChargeFields(const x_setup_info* info, bool c
   ar_enable_field(panel, kFlat, flat);
   if (!clearing) return;
   x_value_def zero{};
-  if (!percent) ar_set_field_changed(panel, kPercent, &zero);
+  if (!percent) {
+    ar_set_field_changed(panel, kPercent, &zero);
+    stored_rate_ = 0;
+  }
   if (!flat) ar_set_field_changed(panel, kFlat, &zero);
 }
 
@@ -459,9 +488,15 @@ short arCustomerSetup::ShowPage(x_setup_info* info) {
     case kContacts:
       for (short field = 1; field <= 10; ++field) s.ShowContactName(panel, field);
       break;
-    case kBilling:
+    case kBilling: {
+      x_value_def percentage{};
+      percentage.number = ar_rate_percentage(s.stored_rate_);
+      xw_put_field(panel, kPercent, &percentage);
+      xw_wr_fields(panel, kPercent, kPercent);
       s.ShowContactName(panel, kBillingContact);
       s.UpdateFinanceChargeFields(info, false);
+      break;
+    }
       break;
     case kTaxes:
       s.ShowTaxGroupName(panel, kTaxGroup);
@@ -681,6 +716,8 @@ short arCustomerSetup::FieldChanged(x_setup_info* info) {
   const short panel = info->event_panel;
   if (info->page == kBilling && (info->field == kExempt || info->field == kRateType)) {
     s.UpdateFinanceChargeFields(info, info->field == kRateType);
+  } else if (info->page == kBilling && info->field == kPercent) {
+    s.stored_rate_ = ar_stored_rate(ar_field_value(panel, kPercent).number);
   } else if (info->page == kChecklist && info->field % 2 == 1 && ar_field_value(panel, info->field).number != 0) {
     const short date_field = static_cast<short>(info->field + 1);
     x_value_def date{};

@@ -65,6 +65,8 @@ class arCustomerSetup : public arSetupContext {
   // the amounts the rate type leaves out.
   void UpdateFinanceChargeFields(const x_setup_info* info, bool clearing);
   void UpdateButtons(const x_setup_info* info);
+  // Puts the finance-charge rate as stored into the record (the page shows a percentage).
+  void KeepStoredRate(const x_setup_info* info);
   void SendMail(const x_setup_info* info);
   void ShowTotals(const x_setup_info* info, const std::string& customer, const std::string& name);
   static short OnTotalsOwner(short panel, short message, short field, short type, short id, long a5, long a6);
@@ -84,8 +86,9 @@ class arCustomerSetup : public arSetupContext {
   bool PickBillingCode(const x_setup_info* info);
   bool ValidBillingCode(short panel, short page, short field);
 
-  // The customer still has open items: a balance not yet aged into its totals.
-  bool HasOpenItems(const std::string& customer);
+  // What keeps the customer open though its totals are zero: an item not posted yet or still
+  // open, or an entry not posted, as a sentence naming its invoice; "" when nothing does.
+  std::string OpenItem(const std::string& customer);
 
   short master_ = 0;
   short standard_ = 0;
@@ -101,6 +104,8 @@ class arCustomerSetup : public arSetupContext {
   arDeleteWarning warning_;
   arEntityLink link_;
   bool locked_fields_ = false;
+  // The customer's CFCPERC as stored: the fraction charged times 1,000,000.
+  double stored_rate_ = 0;
   State state_ = State::Browsing;
   // While the totals window is open: the customer window, the owner panel and the name shown.
   short customer_key_panel_ = 0, customer_page_panel_ = 0, owner_panel_ = 0;

@@ -27,6 +27,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "setup/settings_panels.h"
+#include "setup/setup_fields.h"
 #include "suite/interfaces/prenamed.h"
 #include "suite/interfaces/tx_types.h"
 
@@ -121,7 +122,7 @@ void arSettingsSession::InitFinanceChargePanel(short panel) {
   show(panel, kRateType, settings_->SFCRT);
   const short rate_type = settings_->SFCRT.Get();
   put_number(panel, kPercentage,
-             rate_type == kPercentageRate || rate_type == kBothRates ? settings_->SFCPERC.Get() / kRateScale : 0);
+             rate_type == kPercentageRate || rate_type == kBothRates ? ar_rate_percentage(settings_->SFCPERC.Get()) : 0);
   put_number(panel, kFlatAmount, rate_type == kFlatRate || rate_type == kBothRates ? settings_->SFCFLAT.Get() : 0);
   if (rate_type == kNoRate || rate_type == kFlatRate) disable_field(panel, kPercentage);
   if (rate_type == kNoRate || rate_type == kPercentageRate) disable_field(panel, kFlatAmount);
@@ -224,7 +225,7 @@ void arSettingsSession::SaveFinanceChargePanel(short panel) {
   store(panel, kFirstPeriodCharged, settings_->SFAPCPD);
   store(panel, kAgeFinanceCharges, settings_->SAGEFC);
   store(panel, kRateType, settings_->SFCRT);
-  settings_->SFCPERC.Set(std::round(field_value(panel, kPercentage).number * kRateScale));
+  settings_->SFCPERC.Set(ar_stored_rate(field_value(panel, kPercentage).number));
   store(panel, kFlatAmount, settings_->SFCFLAT);
   store(panel, kTaxGroup, settings_->SFCTAXG);
   store(panel, kChargeOnTax, settings_->SFCTAX);

@@ -183,8 +183,6 @@ enum : short {
 enum : short { kDrawAutomatic = 1, kDrawFromBilling = 2 };
 
 constexpr short kPeriodDefaults[2][4] = {{31, 61, 91, 121}, {1, 2, 3, 4}};
-// Rates are held scaled by a million.
-constexpr double kRateScale = 1000000.0;
 constexpr short kBankNameWidth = 20;
 constexpr short kBankTextWidth = 24;
 

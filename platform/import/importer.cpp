@@ -485,7 +485,10 @@ short wklImport::wklImportNextGroup() {
   long last_line = first.line;
   take(first, &previous_id);
   for (Raw raw; read_record(&raw);) {
-    if (template_.StartsGroup(raw.lead_id(template_.Delimiter(), template_.Quote()))) {
+    // A record the template does not know belongs to no group: it is a group of its own, rejected
+    // for itself, so that the group before it is judged by its own records.
+    const std::string id = raw.lead_id(template_.Delimiter(), template_.Quote());
+    if (template_.StartsGroup(id) || !template_.Record(id)) {
       ahead_ = std::make_unique<Raw>(std::move(raw));
       break;
     }

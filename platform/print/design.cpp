@@ -16,6 +16,7 @@
 #include "platform/print/printer.h"
 #include "platform/print/ranges.h"
 #include "platform/text/format.h"
+#include "platform/text/terms.h"
 #include "platform/ui/record_list.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct Column {
   std::string field, heading;
   short width = 10, format = 0;
   bool total = false;
+  std::vector<std::string> sum;  // a column of the sum of these amount fields (field empty)
 };
 
 struct Group {
@@ -79,12 +81,14 @@ Design read(const nlohmann::json& doc) {
   }
   for (const auto& g : doc.value("groups", nlohmann::json::array()))
     d.groups.push_back({g.at("field").get<std::string>(), g.value("heading", "")});
+  // Headings name terms ("<312I>"): the company's words replace them.
   for (const auto& c : doc.at("columns"))
-    d.columns.push_back({c.at("field").get<std::string>(), c.value("heading", ""), c.value("width", short(10)),
-                         c.value("format", short(0)), false});
+    d.columns.push_back({c.value("field", ""), wklRepTermCode(c.value("heading", "")), c.value("width", short(10)),
+                         c.value("format", short(0)), c.value("total", false),
+                         c.value("sum", std::vector<std::string>{})});
   for (const auto& t : doc.value("totals", nlohmann::json::array()))
     for (Column& c : d.columns)
-      if (c.field == t.get<std::string>()) c.total = true;
+      if (!c.field.empty() && c.field == t.get<std::string>()) c.total = true;
   return d;
 }
 
@@ -190,9 +194,19 @@ class Report {
     std::string text;
     for (size_t i = 0; i < d_.columns.size(); ++i) {
       double amount = 0;
-      const short record_type = record_of(file_, d_, d_.columns[i].field);
-      text += cell(file_, record_type, xio_num(file_, 2, record_type, d_.columns[i].field), d_.columns[i], &amount) +
-              " ";
+      if (d_.columns[i].sum.empty()) {
+        const short record_type = record_of(file_, d_, d_.columns[i].field);
+        text += cell(file_, record_type, xio_num(file_, 2, record_type, d_.columns[i].field), d_.columns[i], &amount);
+      } else {
+        for (const std::string& field : d_.columns[i].sum) {
+          const short record_type = record_of(file_, d_, field);
+          x_value_def value{};
+          xio_get_field(file_, record_type, xio_num(file_, 2, record_type, field), &value);
+          amount += value.number;
+        }
+        text += fit(xk_format_amount(amount), d_.columns[i].width, true);
+      }
+      text += " ";
       if (!d_.columns[i].total) continue;
       for (auto& group : group_totals_) group[i] += amount;
       report_totals_[i] += amount;
@@ -323,8 +337,11 @@ short tr_validate_design(short design, const tr_design_def* def) {
   if (file == 0) return 0;
   for (const Group& g : d->groups)
     if (xio_num(file, 2, d->record_type, g.field) == 0) return 0;
-  for (const Column& c : d->columns)
-    if (record_of(file, *d, c.field) == 0) return 0;
+  for (const Column& c : d->columns) {
+    if (c.sum.empty() && record_of(file, *d, c.field) == 0) return 0;
+    for (const std::string& field : c.sum)
+      if (record_of(file, *d, field) == 0) return 0;
+  }
   for (const auto& [field, from] : d->join.on)
     if (xio_num(file, 2, d->join.record_type, field) == 0 || xio_num(file, 2, d->record_type, from) == 0) return 0;
   return 1;

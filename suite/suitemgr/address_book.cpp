@@ -43,11 +43,9 @@ std::filesystem::path book_path(const std::string& folder) {
 // The book as its file holds it: an object, null when there is no file, discarded when it
 // cannot be read.
 nlohmann::json read_document(const std::string& folder) {
-  std::error_code error;
-  if (folder.empty() || !std::filesystem::exists(book_path(folder), error)) return nullptr;
-  std::ifstream in(book_path(folder));
-  nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-  if (!json.is_object()) return nlohmann::json(nlohmann::json::value_t::discarded);
+  if (folder.empty()) return nullptr;
+  nlohmann::json json = read_json_file(book_path(folder));
+  if (!json.is_null() && !json.is_object()) return nlohmann::json(nlohmann::json::value_t::discarded);
   return json;
 }
 

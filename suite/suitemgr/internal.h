@@ -1,7 +1,10 @@
 // What the suite manager's parts share.
 #pragma once
 
+#include <filesystem>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/modules/server.h"
 
@@ -14,6 +17,11 @@ HRESULT hand_out(T* object, REFIID iid, const IID& own_iid, void** out) {
   object->Release();
   return result;
 }
+
+// The JSON document of a file of the data folder: null when there is no such file, discarded when
+// it cannot be read as JSON (a folder in its place, a read that fails, a truncated or foreign
+// file). Never throws.
+nlohmann::json read_json_file(const std::filesystem::path& file);
 
 // An object of the address book over the book of the data folder `folder`;
 // CLASS_E_CLASSNOTAVAILABLE for a class that is not the address book's.

@@ -56,11 +56,10 @@ std::filesystem::path file_of(const std::string& folder) { return std::filesyste
 // The kept publications of the folder; E_FAIL for a file that cannot be read, none without one.
 HRESULT load(const std::string& folder, std::vector<Properties>* publications) {
   publications->clear();
-  std::error_code error;
-  if (folder.empty() || !std::filesystem::exists(file_of(folder), error)) return S_OK;
-  std::ifstream in(file_of(folder));
-  const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-  if (json.is_discarded() || !json.is_array()) return E_FAIL;
+  if (folder.empty()) return S_OK;
+  const nlohmann::json json = read_json_file(file_of(folder));
+  if (json.is_null()) return S_OK;
+  if (!json.is_array()) return E_FAIL;
   for (const auto& publication : json) {
     if (!publication.is_array()) return E_FAIL;
     Properties properties;

@@ -4,6 +4,7 @@
 // the publication registry's (publications.cpp) and the address book's (address_book.cpp).
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,6 +22,24 @@
 QV_MODULE_IDENTITY("SUITEMGR", QV_SUITE_MODULE_VERSION, "SUITEMGR")
 
 namespace suitemgr {
+
+nlohmann::json read_json_file(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return nullptr;
+  const nlohmann::json unreadable(nlohmann::json::value_t::discarded);
+  if (!std::filesystem::is_regular_file(file, error)) return unreadable;
+  // A read that fails midway throws from the stream buffer, whatever its exception mask.
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return unreadable;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return unreadable;
+    return nlohmann::json::parse(text, nullptr, false);
+  } catch (const std::exception&) {
+    return unreadable;
+  }
+}
+
 namespace {
 
 class DataFolder final : public qvComObject<ISuiteDataFolder> {
@@ -173,11 +192,8 @@ class AccessChecker final : public qvComObject<IFileAccessChecker> {
     auto* files = static_cast<FileStatusList*>(list);
     std::set<std::string> no_access, incompatible;
     const std::filesystem::path rights = std::filesystem::path(files->Folder()) / "suite.json";
-    std::error_code error;
-    if (std::filesystem::exists(rights, error)) {
-      std::ifstream in(rights);
-      const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-      if (json.is_discarded() || !json.is_object()) return E_FAIL;
+    if (const nlohmann::json json = read_json_file(rights); !json.is_null()) {
+      if (!json.is_object()) return E_FAIL;
       for (const auto& [key, into] : {std::pair{"no_access", &no_access}, {"incompatible", &incompatible}}) {
         const auto found = json.find(key);
         if (found == json.end()) continue;

@@ -8,6 +8,7 @@
 
 #include "app/gl_account_helper.h"
 #include "platform/print/print_file.h"
+#include "platform/text/format.h"
 #include "tests/app/ledger/ledger_company.h"
 #include "tests/support/text.h"
 
@@ -98,7 +99,7 @@ TEST_F(GlHelper, DefaultAccountsComeFromTheSettings) {
   helper.GetDefaultAccount(4, "234", true, out, nullptr);
   EXPECT_STREQ(out, "");
   helper.BuildAccount("", true, "1-2-3-5000", 0, out, nullptr);
-  EXPECT_STREQ(out, "1-2-3-5000");
+  EXPECT_STREQ(out, "1235000");
   helper.BuildAccount("200", true, "", 6, out, nullptr);
   EXPECT_STREQ(out, "2004000");
   helper.ChoosePrefix3(nullptr, "", "777", out);
@@ -123,12 +124,8 @@ TEST_F(GlHelper, PrefixesAreAppliedAndAccountsNormalizedOverThePrefixFormats) {
     h->ApplyPrefix("456", true, "1-2-3-1200", out);
     EXPECT_STREQ(out, "4561200");
     h->ApplyPrefix("", true, "1-2-3-1200", out);
-    EXPECT_STREQ(out, "1-2-3-1200");
+    EXPECT_STREQ(out, "1231200");
   }
-  helper.ApplyPrefix("4567", true, "1-2-3-1200", out);  // the ledger composes only what fits
-  EXPECT_STREQ(out, "");
-  plain.ApplyPrefix("4567", true, "1-2-3-1200", out);
-  EXPECT_STREQ(out, "45671200");
 
   const struct {
     short type;
@@ -151,6 +148,56 @@ TEST_F(GlHelper, PrefixesAreAppliedAndAccountsNormalizedOverThePrefixFormats) {
   arAccountText account = "1-2-3-1200";
   no_ledger.NormalizeAccount(account);
   EXPECT_STREQ(account, "1-2-3-1200");
+}
+
+// A prefix and a base account make one account, stored unformatted, under formats with and
+// without a prefix part and with prefixes of every length; the ledger's account builder and the
+// joining without a ledger agree. A base account is a base part alone or a whole account.
+TEST_F(GlHelper, PrefixAndBaseMakeOneUnformattedAccountUnderEveryFormat) {
+  const arGLAccountHelper helper(&context_, &gl_, 0);
+  const arGLAccountHelper plain(&context_, nullptr, 0);
+  const struct {
+    const char* mask;
+    short prefix_sections;
+    const char* prefix;
+    bool whole;
+    const char* base;
+    const char* account;
+  } cases[] = {
+      // No prefix part: a prefix has nowhere to go; the account is stored unformatted.
+      {"9999-99", 0, "", true, "4000-00", "400000"},
+      {"9999-99", 0, "01", true, "4000-00", "400000"},
+      {"9999-99", 0, "01", true, "400000", "400000"},
+      // One prefix section of two: the settings keep base parts ("4000").
+      {"99-9999", 1, "", true, "4000", "4000"},
+      {"99-9999", 1, "01", true, "4000", "014000"},
+      {"99-9999", 1, "01", true, "02-4000", "014000"},
+      {"99-9999", 1, "01", true, "024000", "014000"},
+      {"99-9999", 1, "01-", true, "4000", "014000"},
+      {"99-9999", 1, "03-1200", false, "4000", "034000"},  // cut to its prefix part
+      {"99-9999", 1, "1", true, "4000", "14000"},           // too short: joined, not an account
+      {"99-9999", 1, "012", true, "4000", "0124000"},       // too long: joined, not an account
+      // One prefix section of three: prefixes of one, two and three characters.
+      {"999-99999", 1, "1", true, "45678", "145678"},
+      {"999-99999", 1, "12", true, "45678", "1245678"},
+      {"999-99999", 1, "123", true, "45678", "12345678"},
+      {"999-99999", 1, "123", true, "999-45678", "12345678"},
+      // Two and three prefix sections.
+      {"99-99-9999", 2, "0102", true, "4000", "01024000"},
+      {"99-99-9999", 2, "01-02", true, "99-99-4000", "01024000"},
+      {"9-9-9-9999", 3, "123", true, "4000", "1234000"},
+      {"9-9-9-9999", 3, "123", true, "1-0-0-4000", "1234000"},
+      {"9-9-9-9999", 3, "12", true, "4000", "124000"},
+      {"9-9-9-9999", 3, "", true, "1-0-0-4000", "1004000"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(xk_set_format({XK_GL_ACCOUNT, c.mask, c.prefix_sections}));
+    for (const arGLAccountHelper* h : {&helper, &plain}) {
+      arAccountText out;
+      h->ApplyPrefix(c.prefix, c.whole, c.base, out);
+      EXPECT_STREQ(out, c.account) << c.mask << " " << c.prefix << " + " << c.base << (h == &plain ? " joined" : "");
+    }
+  }
 }
 
 TEST_F(GlHelper, CheckGLDateAnswersForEachKindOfPeriod) {

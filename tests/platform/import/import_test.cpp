@@ -236,7 +236,8 @@ TEST_F(Import, EveryKindOfMalformedGroupIsRejectedWholeAndTheRestIsRead) {
     const char* reason = "";  // a part of the reason given, where the row checks it
   } cases[] = {
       {"I without D", kInvoice, WKL_IMP_INCOMPLETE_GROUP, ""},
-      {"unknown record id", kInvoice + "X,1\n" + kLine1, WKL_IMP_UNKNOWN_ID, ""},
+      // A record the template does not know is a group of its own, not a part of the one before.
+      {"unknown record id", "X,1\n", WKL_IMP_UNKNOWN_ID, ""},
       {"too many fields", kInvoice + "D,1,,J100,,,,,,,1000.00,100.00,,,,,extra\n", WKL_IMP_TOO_MANY_FIELDS, ""},
       {"too few fields", "I,ACME,,,,2026-04-01,1500.00\n" + kLine1, WKL_IMP_TOO_FEW_FIELDS, ""},
       {"unterminated quote", "I,ACME,,\"open,,,2026-04-01,1500.00,150.00,,,\n" + kLine1 + kLine2,

@@ -16,11 +16,12 @@ namespace {
 x_date_type D(const char* iso) { return *xd_from_iso(iso); }
 
 // Accounts "BBBB-PP": the prefix is the last two characters, the base the first four.
-class SuffixBuilder final : public glAccountBuilder {
+// A ledger's account builder under the company's default account format ("99-9999", one prefix
+// section): the prefix is the first two characters; an account is the prefix and the base joined.
+class PrefixBuilder final : public glAccountBuilder {
  public:
   void FirstPrefixSection(const char* account, char* out) override {
-    const std::string text = account;
-    std::strcpy(out, text.size() >= 2 ? text.substr(text.size() - 2).c_str() : "");
+    std::strcpy(out, std::string(account).substr(0, 2).c_str());
   }
   void Release() override {}
   void SecondPrefixSection(const char*, char* out) override { out[0] = 0; }
@@ -29,7 +30,7 @@ class SuffixBuilder final : public glAccountBuilder {
     std::strcpy(out, (std::string(first) + second + third).c_str());
   }
   bool ApplyPrefix(short, const char* prefix, const char* base, short, char* out) override {
-    std::strcpy(out, (std::string(base).substr(0, 4) + "-" + prefix).c_str());
+    std::strcpy(out, (std::string(prefix) + base).c_str());
     return true;
   }
 };
@@ -42,8 +43,8 @@ class Charges : public ::testing::Test {
     context_ = &CARFCListManager::Create(&parameters)->Context();
     context_->SetAccountBuilder(nullptr);
     CARFCSettings& s = context_->Settings();
-    s.revenue_account = "4500-00";
-    s.receivable_account = "1200-00";
+    s.revenue_account = "4500";
+    s.receivable_account = "1200";
     s.journal = 5;
   }
   void TearDown() override { CARFCListManager::Destroy(); }
@@ -194,12 +195,12 @@ TEST_F(Charges, OnePerCustomerChargesTheFlatAmountOnceAndOnePerInvoiceOnEachInvo
   EXPECT_EQ(by_customer.invoices[2]->invoice, "1004");
   EXPECT_EQ(by_customer.invoices[2]->lines.size(), 1u);
 
-  SuffixBuilder builder;
+  PrefixBuilder builder;
   context_->SetAccountBuilder(&builder);
   context_->Invoices().push_back(
-      Invoice("1001", Lines(Line(10000, *flat, 1, "4000-10"), Line(30000, *flat, 2, "4100-20")), 7));
+      Invoice("1001", Lines(Line(10000, *flat, 1, "10-4000"), Line(30000, *flat, 2, "20-4100")), 7));
   context_->Invoices().push_back(
-      Invoice("1004", Lines(Line(10000, *flat, 1, "4000-10"), Line(30000, *flat, 2, "4100-10")), 2));
+      Invoice("1004", Lines(Line(10000, *flat, 1, "10-4000"), Line(30000, *flat, 2, "10-4100")), 2));
   CARFCInvoiceList by_invoice = context_->GenerateByInvoice();
   ASSERT_EQ(by_invoice.invoices.size(), 2u);
   const CARFCInvoice& first = *by_invoice.invoices[0];
@@ -207,11 +208,11 @@ TEST_F(Charges, OnePerCustomerChargesTheFlatAmountOnceAndOnePerInvoiceOnEachInvo
   ASSERT_EQ(first.lines.size(), 2u) << "two prefixes, two lines";
   EXPECT_EQ(first.lines[0]->distribution_sequence, 8);
   EXPECT_EQ(first.lines[0]->amount, 250);
-  EXPECT_EQ(first.lines[0]->accrual_credit, "4500-10");
-  EXPECT_EQ(first.lines[0]->accrual_debit, "1200-10");
+  EXPECT_EQ(first.lines[0]->accrual_credit, "104500");
+  EXPECT_EQ(first.lines[0]->accrual_debit, "101200");
   EXPECT_EQ(first.lines[1]->distribution_sequence, 9);
   EXPECT_EQ(first.lines[1]->amount, 750);
-  EXPECT_EQ(first.lines[1]->accrual_credit, "4500-20");
+  EXPECT_EQ(first.lines[1]->accrual_credit, "204500");
   EXPECT_EQ(first.lines[1]->invoice, "1001");
   const CARFCInvoice& second = *by_invoice.invoices[1];
   ASSERT_EQ(second.lines.size(), 1u) << "one prefix, one line with the sum";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/processing/import/import_company.h"
@@ -19,9 +20,13 @@ const std::string kGood = I("ACME", "", "100.00") + D({.type = "1", .amount = "1
 const std::string kLine = D({.type = "1", .amount = "100.00"});
 
 struct Case {
+  Case(const char* n, std::string g, std::string r, std::string rej = "", int imp = 2)
+      : name(n), group(std::move(g)), reason(std::move(r)), rejected(std::move(rej)), imported(imp) {}
   const char* name;
-  std::string group;   // between two good invoices
-  std::string reason;  // how the listing line ends; "" when the group is imported
+  std::string group;     // between two good invoices
+  std::string reason;    // how the listing line ends; "" when the group is imported
+  std::string rejected;  // what goes to the reject file when not the whole group
+  int imported;          // invoices imported when the group is rejected
 };
 
 TEST_F(ImportMalformed, EachBadGroupIsRejectedWholeAndTheGoodOnesAroundItAreImported) {
@@ -33,8 +38,9 @@ TEST_F(ImportMalformed, EachBadGroupIsRejectedWholeAndTheGoodOnesAroundItAreImpo
   const std::string huge(1 << 20, '9');
   const Case cases[] = {
       {"I without D", I("ACME", "", "100.00"), "The group cannot end after record \"I\". (662)"},
-      {"unknown record id", I("ACME", "", "100.00") + "X,1\n" + kLine,
-       "The record id \"X\" is not in the template. (653)"},
+      // A record the template does not know is a group of its own: the invoice before it is imported.
+      {"unknown record id", I("ACME", "", "100.00") + kLine + "X,1\n",
+       "The record id \"X\" is not in the template. (653)", "X,1\n", 3},
       {"too many fields", I("ACME", "", "100.00") + "D,1,,,,,NH,,,,100.00,,,,,,extra\n", "the template 15. (654)"},
       {"too few fields", "I,ACME,,,,2026-04-01,100.00\n" + kLine, "the template 10. (655)"},
       {"unterminated quote", "I,ACME,,,,2026-04-01,100.00,,\"open,,\n" + kLine, "(652)"},
@@ -58,14 +64,14 @@ TEST_F(ImportMalformed, EachBadGroupIsRejectedWholeAndTheGoodOnesAroundItAreImpo
        "Invalid amount type.: 11 (629)"},
       {"unknown customer", I("NOBODY", "", "100.00") + kLine, "Customer NOBODY not found. (625)"},
       {"inactive customer", I("DORMANT", "", "100.00") + kLine, "Customer DORMANT is inactive. (626)"},
+      // The second invoice of the duplicate case is the group rejected.
       {"duplicate id in the file", I("ACME", "4000", "100.00") + kLine + I("CITY", "4000", "100.00") + kLine,
-       "Invoice 4000 cannot be imported. (628)"},
+       "Invoice 4000 cannot be imported. (628)", I("CITY", "4000", "100.00") + kLine, 3},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> before = Invoices();
-    const bool duplicate = std::string(c.name) == "duplicate id in the file";
     const arImportTotals totals = Import(kGood + c.group + kGood);
-    const int good = c.reason.empty() ? 3 : duplicate ? 3 : 2;
+    const int good = c.reason.empty() ? 3 : c.imported;
     EXPECT_EQ(totals.imported, good) << c.name << "\n" << report_;
     EXPECT_EQ(Invoices().size(), before.size() + static_cast<size_t>(good)) << c.name;
     if (c.reason.empty()) {
@@ -77,8 +83,7 @@ TEST_F(ImportMalformed, EachBadGroupIsRejectedWholeAndTheGoodOnesAroundItAreImpo
     const std::string& line = rejections_[0];
     EXPECT_TRUE(line.ends_with(c.reason)) << c.name << ": " << line;
     EXPECT_NE(line.substr(0, 7), "       ") << c.name << ": a line of the reject file";
-    // The second invoice of the duplicate case is the group rejected.
-    EXPECT_EQ(Rejects(), duplicate ? I("CITY", "4000", "100.00") + kLine : c.group) << c.name;
+    EXPECT_EQ(Rejects(), c.rejected.empty() ? c.group : c.rejected) << c.name;
   }
 }
 

@@ -71,7 +71,7 @@ TEST_F(MonthEnd, AMacroPostsAgesMovesToHistoryAndBackAndClosesTheYear) {
   EXPECT_EQ(Setting([](arSettings& s) { return xd_to_iso(s.SAGEDAT.Get()); }), "2026-04-30");
   const std::string aged = ReportOf("Age Receivable Balances", 1);
   EXPECT_THAT(aged, HasSubstr("Age Receivable Balances"));
-  EXPECT_THAT(aged, HasSubstr("ACME       Acme Construction Lt        0.00        0.00    1,200.00    8,175.00"));
+  EXPECT_THAT(aged, HasSubstr("ACME       Acme Construction Lt          0.00          0.00      1,200.00      8,175.00"));
   EXPECT_THAT(aged, HasSubstr("10,380.00"));
   // The customers without any posted entry have no totals record to age.
   EXPECT_THAT(aged, HasSubstr("ERRORS ENCOUNTERED\n"

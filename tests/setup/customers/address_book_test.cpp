@@ -232,9 +232,10 @@ const Case kCases[] = {
        EXPECT_EQ(created["properties"]["BusinessPhone"], "603-555-0198");
        EXPECT_EQ(t.Entity("persons", "P-1")["name"], "Alice Jones");
      }},
-    // The book cannot be read: the customer is written, keeps its id, and the user is told.
+    // The book cannot be read: the customer is written, keeps its id, and the user is told when
+    // the customer is read (the warning names the book's file) and when it is written.
     {"BookOutOfReachKeepsTheIdAndTells", [](AddressBookLink& t) { t.WriteBook("not a book"); },
-     "command 4001\ntype 1 \"ACME\"\nkey Tab\nexpect icon 2 11002\npage General\ntype 12 \"603-555-0111\"\nkey Tab\n"
+     "command 4001\ntype 1 \"ACME\"\nkey Tab\nanswer OK\nexpect icon 2 11002\npage General\ntype 12 \"603-555-0111\"\nkey Tab\n"
      "button ARM1/KEY 3\nexpect message 10697\nanswer OK\nexpect field 1 \"\"\nclose ARM1/KEY\n",
      [](AddressBookLink& t) {
        const Row acme = t.Customer("ACME");
@@ -289,9 +290,11 @@ const Case kCases[] = {
        EXPECT_EQ(newco.text("CNAME"), "Harbour Electric Co");
        EXPECT_EQ(newco.text("CADD1"), "7 Quay Street");
      }},
-    // CITY has no totals yet, only an invoice of a batch not posted: it stays.
+    // CITY has no totals yet, only an invoice of a batch not posted: it stays, and the user is
+    // told which invoice keeps it.
     {"DeleteRefusedForAnUnpostedInvoice", nothing,
-     "command 4001\ntype 1 \"CITY\"\nkey Tab\nbutton 21\nanswer Yes\nexpect message 4003\nanswer OK\n"
+     "command 4001\ntype 1 \"CITY\"\nkey Tab\nbutton 21\nanswer Yes\nexpect message \"This customer still contains "
+     "active totals.  Unable to delete.\\n\\nInvoice 1003 is not posted yet.\"\nanswer OK\n"
      "close ARM1/KEY\n",
      [](AddressBookLink& t) { EXPECT_EQ(t.Customer("CITY").text("CNAME"), "City of Concord"); }},
     // The pages and the list button by what the company uses: billing's code tables and taxes.

@@ -337,7 +337,7 @@ TEST_F(SampleSettings, FinanceChargesAndEntrySettingsAreStoredOnOk) {
   EXPECT_EQ(settings->SYED.Get(), D(2026, 12, 31));
   EXPECT_TRUE(settings->SFCS.Get());
   EXPECT_EQ(settings->SFCRT.Get(), 2);
-  EXPECT_EQ(settings->SFCPERC.Get(), 1500000);
+  EXPECT_EQ(settings->SFCPERC.Get(), 15000);  // 1.5 %
   EXPECT_EQ(settings->SFCFLAT.Get(), 0);
   EXPECT_EQ(settings->SMINBAL.Get(), 2500);
   EXPECT_EQ(settings->SMINCHG.Get(), 150);

@@ -1,0 +1,84 @@
+// Files of the suite that Customer Setup reads, unreadable on the sample company, played through
+// the program: a folder in the file's place, an empty file, a truncated one and a foreign one. The
+// program does not end; the customer window opens and closes, and nothing is written.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/app/sample_scenario.h"
+#include "tests/support/program.h"
+#include "tests/support/read_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Unreadable {
+  const char* what;
+  void (*make)(const fs::path& file);
+};
+
+const Unreadable kKinds[] = {
+    {"a folder", [](const fs::path& file) { fs::create_directory(file); }},
+    {"an empty file", [](const fs::path& file) { std::ofstream(file, std::ios::binary); }},
+    {"a truncated file", [](const fs::path& file) { std::ofstream(file, std::ios::binary) << "{\"companies\": [{\"id\""; }},
+    {"a foreign file", [](const fs::path& file) { std::ofstream(file, std::ios::binary) << "\x7f" "ELF\x02\x01\x01"; }},
+};
+
+// Reads a file or folder back as the test left it: "folder", or the file's bytes.
+std::string Kept(const fs::path& file) {
+  return fs::is_directory(file) ? "folder" : testsupport::ReadFile(file);
+}
+
+class UnreadableSuiteFile : public apptest::SampleScenario {};
+
+TEST_F(UnreadableSuiteFile, EachIsToldOrPassedOverWithoutAnEndOfTheProgramAndIsLeftAsItWas) {
+  struct File {
+    const char* name;
+    std::string lines;  // what the user meets after the start
+    int status;         // the program's exit status
+  };
+  const std::string book = (folder_ / "addressbook.json").string();
+  const File files[] = {
+      // The customer's link to the book is kept; the user is told once.
+      {"addressbook.json",
+       "answer OK\ncommand 4001\nexpect window ARM1/KEY\ntype 1 \"ACME\"\nkey Tab\nexpect message \"The address book " +
+           book + " cannot be read.  The links to it are kept as they are.\"\nanswer OK\nclose ARM1/KEY\n"
+                  "expect window none\n",
+       0},
+      // Customer Setup does not need the publications.
+      {"publications.json",
+       "answer OK\ncommand 4001\nexpect window ARM1/KEY\ntype 1 \"ACME\"\nkey Tab\nclose ARM1/KEY\nexpect window none\n",
+       0},
+      // Without the files' rights the program does not start, and says so.
+      {"suite.json",
+       "answer OK\nexpect message \"Could not determine the compatibility and security status of one or more of the following "
+       "files:\\nAB master file, AP master file, PJ master file, PJ document file.\\n\\nUnable to launch AR.\"\n"
+       "answer OK\n",
+       0},
+  };
+  for (const File& f : files) {
+    for (const Unreadable& kind : kKinds) {
+      SCOPED_TRACE(std::string(f.name) + " as " + kind.what);
+      const fs::path file = folder_ / f.name;
+      const bool existed = fs::is_regular_file(file);
+      const std::string original = existed ? testsupport::ReadFile(file) : "";
+      fs::remove_all(file);
+      kind.make(file);
+      const std::string made = Kept(file);
+      const fs::path macro = folder_.string() + ".unreadable.mac";
+      std::ofstream(macro) << f.lines;
+      std::string log;
+      EXPECT_EQ(testsupport::PlayProgram(folder_, macro, "2026-03-16", &log), f.status) << log;
+      EXPECT_EQ(log.find("basic_filebuf"), std::string::npos) << log;
+      EXPECT_EQ(Kept(file), made) << "nothing written over it";
+      fs::remove_all(file);
+      if (existed) std::ofstream(file, std::ios::binary) << original;
+    }
+  }
+}
+
+}  // namespace
