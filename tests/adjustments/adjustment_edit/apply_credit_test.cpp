@@ -85,7 +85,7 @@ TEST_P(Applied, EachInvoiceIsPaidByWhatItTookAndTheCreditKeepsTheRest) {
   std::map<std::string, double> moved = LedgerOfTheBatch();
   for (const auto& [account, amount] : unapplied) moved[account] -= amount;
   std::erase_if(moved, [](const auto& entry) { return entry.second == 0; });
-  EXPECT_EQ(moved, (std::map<std::string, double>{{"1200-00", -c.applied}, {"2110-00", c.applied}})) << c.name;
+  EXPECT_EQ(moved, (std::map<std::string, double>{{"1200-00", -c.applied}, {"211000", c.applied}})) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(ApplyCredit, Applied,

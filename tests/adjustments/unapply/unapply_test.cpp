@@ -66,7 +66,7 @@ TEST_P(Unapply, APaymentBecomesAnUnappliedPaymentOfItsCustomer) {
     EXPECT_EQ(t.number("TGLJRN"), 3) << "the adjustment journal";
     if (t.number("TATYPE") != AR_AMOUNT_ON_ACCOUNT) continue;
     EXPECT_EQ(t.text("TDA"), "1000-00") << "the cash the payment brought";
-    EXPECT_EQ(t.text("TCA"), "2110-00");
+    EXPECT_EQ(t.text("TCA"), "211000") << "a default account is stored unformatted";
     EXPECT_EQ(t.number("TSTATYP"), AR_STATUS_UNAPPLIED);
   }
   EXPECT_EQ(total, 0) << "the money only moves from the invoice to the unapplied payment";
