@@ -8,22 +8,25 @@
 
 namespace fctest {
 
+// The finance-charge settings of these companies.
+inline void ChargePerCustomer(arSettings& s) {
+  s.SFCS.Set(true);
+  s.SFCGLVL.Set(1);
+  s.SFAPCPD.Set(1);
+  s.SFCRT.Set(4);
+  s.SFCPERC.Set(15000);
+  s.SFCFLAT.Set(1000);
+  s.SFCACT.Set("4500-00");
+  s.SMINBAL.Set(0);
+  s.SMINCHG.Set(0);
+}
+
 class FinanceChargeCompany : public proctest::ProcessingCompany {
  protected:
   void SetUp() override {
     proctest::ProcessingCompany::SetUp();
     if (HasFatalFailure()) return;
-    change_settings([](arSettings& s) {
-      s.SFCS.Set(true);
-      s.SFCGLVL.Set(1);
-      s.SFAPCPD.Set(1);
-      s.SFCRT.Set(4);
-      s.SFCPERC.Set(15000);
-      s.SFCFLAT.Set(1000);
-      s.SFCACT.Set("4500-00");
-      s.SMINBAL.Set(0);
-      s.SMINCHG.Set(0);
-    });
+    change_settings(ChargePerCustomer);
     PostAll();
   }
 };

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/processing/processing_company.h"
+#include "tests/processing/finance_charges/finance_charge_company.h"
 #include "tests/support/program.h"
 
 namespace {
@@ -26,15 +26,7 @@ class TypedRate : public proctest::ProcessingCompany {
     // Finance charges on, per customer, past due after the first period, a percentage plus
     // 10.00; the percentage itself is typed below.
     change_settings([](arSettings& s) {
-      s.SFCS.Set(true);
-      s.SFCGLVL.Set(1);
-      s.SFAPCPD.Set(1);
-      s.SFCRT.Set(4);
-      s.SFCPERC.Set(15000);
-      s.SFCFLAT.Set(1000);
-      s.SFCACT.Set("4500-00");
-      s.SMINBAL.Set(0);
-      s.SMINCHG.Set(0);
+      fctest::ChargePerCustomer(s);
       s.SFCTAXG.Set("NH");
       // The accounts the sample leaves out, which AR Settings asks for before it saves.
       s.SOBLACT.Set("2000-00");
