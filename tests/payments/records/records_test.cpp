@@ -67,6 +67,19 @@ class EntryRecords : public apptest::SampleScenario {
     }
     FAIL() << "no item " << customer << " " << invoice;
   }
+
+  // A deposit of bank FIRST holding one check of ACME, applied in the selection window to 1001
+  // after 25.00 of it was written off; the payment window waits for the next action.
+  static std::string AcmeCheckWritingOff25Of1001(const std::string& deposit, const std::string& check,
+                                                 const std::string& amount) {
+    return "command 3002\nexpect window EP/DEPOSIT\ntype 1 \"FIRST\"\nkey Tab Tab\ntype 4 \"" + deposit +
+           "\"\nkey Tab\ntype 6 \"1\"\nkey Tab\ntype 7 \"" + amount +
+           "\"\nbutton 3\nexpect window EP/DIFGRID\ntype 101 \"ACME\"\nkey Tab\nexpect window EP/DISGRID\n"
+           "type 102 \"" + check + "\"\nkey Tab\ntype 103 \"" + amount +
+           "\"\nkey Tab\nbutton EP/MAIN 3\nexpect open EP/SELECT\nselect 11 1\nbutton 16\n"
+           "expect open EP/SELWAMT\ntype 2 \"25.00\"\nkey Tab\nbutton 3\nanswer Yes\nexpect closed EP/SELWAMT\n"
+           "toggle 11 1\nexpect field 9 \"0.00\"\nbutton 3\nexpect closed EP/SELECT\n";
+  }
 };
 
 // A new batch of invoices with nothing entered offers Cancel, not Finish, however often the
@@ -95,39 +108,7 @@ TEST_F(EntryRecords, AHeldInvoicePaidInFullIsPaidAndEachEntryOfTheBatchHasItsOwn
   ASSERT_EQ(Item("ACME", "1001").number("SBALAMT"), 797500);
   SetItemStatus("ACME", "1001", AR_ITEM_HELD);
   if (HasFatalFailure()) return;
-  Play(R"(command 3002
-expect window EP/DEPOSIT
-type 1 "FIRST"
-key Tab Tab
-type 4 "D0401"
-key Tab
-type 6 "1"
-key Tab
-type 7 "7950.00"
-button 3
-expect window EP/DIFGRID
-type 101 "ACME"
-key Tab
-expect window EP/DISGRID
-type 102 "5120"
-key Tab
-type 103 "7950.00"
-key Tab
-button EP/MAIN 3
-expect open EP/SELECT
-select 11 1
-button 16
-expect open EP/SELWAMT
-type 2 "25.00"
-key Tab
-button 3
-answer Yes
-expect closed EP/SELWAMT
-toggle 11 1
-expect field 9 "0.00"
-button 3
-expect closed EP/SELECT
-button EP/MAIN 4
+  Play(AcmeCheckWritingOff25Of1001("D0401", "5120", "7950.00") + R"(button EP/MAIN 4
 button Print
 answer No
 answer OK
@@ -243,39 +224,7 @@ expect closed EI/MAIN
 // A deposit whose item wrote off 25.00 of ACME's 1001 is deleted: the write-off and 1001's lowered
 // balance stay, and so does the record of their batch.
 TEST_F(EntryRecords, DeletingADepositKeepsTheBatchOfItsWriteOff) {
-  Play(R"(command 3002
-expect window EP/DEPOSIT
-type 1 "FIRST"
-key Tab Tab
-type 4 "D0403"
-key Tab
-type 6 "1"
-key Tab
-type 7 "100.00"
-button 3
-expect window EP/DIFGRID
-type 101 "ACME"
-key Tab
-expect window EP/DISGRID
-type 102 "5122"
-key Tab
-type 103 "100.00"
-key Tab
-button EP/MAIN 3
-expect open EP/SELECT
-select 11 1
-button 16
-expect open EP/SELWAMT
-type 2 "25.00"
-key Tab
-button 3
-answer Yes
-expect closed EP/SELWAMT
-toggle 11 1
-expect field 9 "0.00"
-button 3
-expect closed EP/SELECT
-button EP/MAIN 13
+  Play(AcmeCheckWritingOff25Of1001("D0403", "5122", "100.00") + R"(button EP/MAIN 13
 expect window EP/DEPOSIT
 key Tab Tab
 type 4 "D0403"
