@@ -23,6 +23,15 @@
 
 namespace apptest {
 
+// Adjust Receivables' Finish played by the user: the journal printed, the batch posted.
+inline constexpr const char* kAdjustFinishAndPost =
+    "button 3\n"
+    "expect window PRINT/HUB\n"
+    "button Print\n"
+    "answer Yes\n"
+    "answer OK\n"
+    "expect closed ADJUST/MAIN\n";
+
 // The violations of the books (suite/arcommon/books.h) of these files (tests/app/program_books.cpp).
 std::vector<std::string> BooksViolations(short activity, short transaction, short ledger);
 

@@ -23,14 +23,6 @@ constexpr const char* kOpenActivity =
     "key Tab\n"
     "select 9 4\n";
 
-constexpr const char* kFinishAndPost =
-    "button 3\n"
-    "expect window PRINT/HUB\n"
-    "button Print\n"
-    "answer Yes\n"
-    "answer OK\n"
-    "expect closed ADJUST/MAIN\n";
-
 constexpr short kDepositItemRecord = 5;
 
 class ReturnedCheck : public apptest::ProgramCompany {
@@ -57,7 +49,7 @@ TEST_F(ReturnedCheck, TheChargeIsKeptOnTheDepositItemAndVoidedWithTheReversal) {
        "key Tab\n"
        "button 3\n"
        "expect closed ADJUST/PMTADJ\n" +
-       kFinishAndPost);
+       apptest::kAdjustFinishAndPost);
   if (HasFatalFailure()) return;
   EXPECT_EQ(Charge(), 2500);
   EXPECT_EQ(Item("1001").number("SBALAMT"), 100000 + 2500);
@@ -73,7 +65,7 @@ TEST_F(ReturnedCheck, TheChargeIsKeptOnTheDepositItemAndVoidedWithTheReversal) {
        "expect window ADJUST/VOID\n"
        "button 11\n"
        "expect window ADJUST/MAIN\n" +
-       kFinishAndPost);
+       apptest::kAdjustFinishAndPost);
   if (HasFatalFailure()) return;
   EXPECT_EQ(Charge(), 0);
   EXPECT_EQ(Item("1001").number("SBALAMT"), 100000 - 60000);

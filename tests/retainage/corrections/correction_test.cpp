@@ -50,14 +50,6 @@ constexpr const char* kOpenBilling =
     "expect lines 11 2\n"
     "select 11 2\n";
 
-constexpr const char* kFinishAndPost =
-    "button 3\n"
-    "expect window PRINT/HUB\n"
-    "button Print\n"
-    "answer Yes\n"
-    "answer OK\n"
-    "expect closed ADJUST/MAIN\n";
-
 class RetainageCorrection : public apptest::ProgramCompany {
  protected:
   RetainageCorrection() : ProgramCompany(CORRECTION_COMPANY, "2024-03-20") {}
@@ -120,7 +112,7 @@ TEST_F(RetainageCorrection, ABillingIsEditedAndVoidedAndItsReleasesFollow) {
        "button ADJUST/INVEDT 4\n"
        "expect message none\n"
        "expect closed ADJUST/INVEDT\n" +
-       kFinishAndPost);
+       apptest::kAdjustFinishAndPost);
   if (HasFatalFailure()) return;
   EXPECT_EQ(Item("R1").number("SRETBLD"), 5000);
   EXPECT_THAT(Billed(), ElementsAre(std::pair<double, double>{1, 5000}));
@@ -135,7 +127,7 @@ TEST_F(RetainageCorrection, ABillingIsEditedAndVoidedAndItsReleasesFollow) {
        "expect window ADJUST/VOID\n"
        "button 11\n"
        "expect window ADJUST/MAIN\n" +
-       kFinishAndPost);
+       apptest::kAdjustFinishAndPost);
   if (HasFatalFailure()) return;
   EXPECT_EQ(Item("R1").number("SSTAT"), AR_ITEM_VOID);
   EXPECT_THAT(Releases(), ElementsAre(Release{1, 0, AR_STATUS_INVOICE, sequence, 1, 1},
