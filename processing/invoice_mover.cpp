@@ -166,7 +166,8 @@ short open_move_file(short (*opener)(arFileOpenRequest*, short, short), unsigned
   return file > 0 ? file : 0;
 }
 
-std::string count_text(int count) { return fmt::format("{:>15}", count); }
+// The width of a count in the totals, right-aligned.
+constexpr int kCountWidth = 15;
 
 }  // namespace
 
@@ -546,6 +547,11 @@ void arInvoiceMover::PrintLine(std::initializer_list<std::pair<int, std::string>
 
 void arInvoiceMover::PrintHeadings() {
   PrintLine({{44, "Begin date: " + xk_format_date(begin_)}, {76, "End date: " + xk_format_date(end_)}});
+}
+
+void arInvoiceMover::PrintRejectHeadings() {
+  if (reject_headings_printed_) return;
+  reject_headings_printed_ = true;
   PrintLine({});
   PrintLine({{59, wklRepTermCode("<306IP> not moved")}});
   PrintLine({{3, wklRepTermCode("<300I>")},
@@ -555,6 +561,7 @@ void arInvoiceMover::PrintHeadings() {
 }
 
 void arInvoiceMover::PrintReject(const arMoveStatus& item, short reason) {
+  PrintRejectHeadings();
   std::string customer = item.customer;
   xk_format_field(XK_CUSTOMER, XK_WHOLE, &customer);
   // The status record is in its buffer again after a rolled back unit.
@@ -567,8 +574,13 @@ void arInvoiceMover::PrintTotals() {
   PrintLine({});
   PrintLine({{1, "MOVE TOTALS:"}, {29, "Moved"}, {47, "Rejected"}});
   PrintLine({});
+  // A count ends at the last column of its field: written without its leading blanks, it leaves a
+  // label longer than 17 characters whole.
   auto row = [&](const std::string& label, int moved, int rejected) {
-    PrintLine({{3, label}, {20, count_text(moved)}, {38, count_text(rejected)}});
+    const std::string m = std::to_string(moved), r = std::to_string(rejected);
+    PrintLine({{3, label},
+               {20 + kCountWidth - static_cast<int>(m.size()), m},
+               {38 + kCountWidth - static_cast<int>(r.size()), r}});
   };
   // Void records are a part of the invoices and payments below.
   row("Void Records", t.void_moved, t.void_rejected);

@@ -204,6 +204,8 @@ class arInvoiceMover {
   // Step 1 on the status record in the source buffer: moved, passed over or rejected.
   void MoveStatusRecord();
   void PrintHeadings();
+  // The block of the items not moved, with its column headings, starts at the first of them.
+  void PrintRejectHeadings();
   void PrintReject(const arMoveStatus& item, short reason);
   void PrintLine(std::initializer_list<std::pair<int, std::string>> texts);
 
@@ -215,6 +217,7 @@ class arInvoiceMover {
   arMoveDirection direction_;
   arMoveFiles files_;
   short printer_ = 0;
+  bool reject_headings_printed_ = false;
   short ranges_ = 0;
   short conditions_ = 0;
   qvTask& task_;

@@ -58,13 +58,16 @@ class ProgramCompany : public ModuleCompany<CARApp> {
     activity_ = transaction_ = ledger_ = 0;
     const std::filesystem::path file = folder_.string() + ".mac";
     std::ofstream(file) << macro;
-    std::string log;
-    ASSERT_EQ(testsupport::PlayProgram(folder_, file, today_, &log), status) << log;
+    log_.clear();
+    ASSERT_EQ(testsupport::PlayProgram(folder_, file, today_, &log_), status) << log_;
     // Every line of the input passed: a task the user left is what failed.
-    ASSERT_EQ(log.find(file.filename().string() + ":"), std::string::npos) << log;
+    ASSERT_EQ(log_.find(file.filename().string() + ":"), std::string::npos) << log_;
     std::filesystem::remove(file);
     StartModules();
   }
+
+  // What the program said on its standard error in the latest Play.
+  const std::string& Log() const { return log_; }
 
   // Loads the sibling modules in this process, without windows, to read their files.
   void StartModules() {
@@ -112,6 +115,7 @@ class ProgramCompany : public ModuleCompany<CARApp> {
   std::filesystem::path company_fixture_;
   std::string today_;
   short activity_ = 0, transaction_ = 0, ledger_ = 0;
+  std::string log_;
 };
 
 }  // namespace apptest
