@@ -215,6 +215,8 @@ bool arAgeBalances::Start() {
 bool arAgeBalances::ValidateDesign() {
   if (!design_) {
     error_ = kDesignRefused;
+    // Missing, a folder, empty or not a design: the user chooses another (the log says why).
+    if (interactive()) wklRCString().Display(XW_MSG_STOP, 10361, wklStripReportPathFromFilename(design_name_));
     return false;
   }
   // With a user: a design the customer record does not drive, or not in customer order, is
@@ -468,7 +470,8 @@ short arAgeBalances::Print(xh_print_def* print) {
   tr_term_design(design_);
   design_ = 0;
   if (!valid) ok_ = false;
-  xm_put_options(id, 1, sizeof ageing_date_, 0, &ageing_date_);
+  // The background run ages on the date of this run.
+  if (task_.AllowBackground()) xm_put_options(id, 1, sizeof ageing_date_, 0, &ageing_date_);
   return xp_status(printer) == XP_READY ? 0 : 1;
 }
 

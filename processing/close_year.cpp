@@ -206,7 +206,8 @@ short arCloseYear::Close(xh_print_def* print) {
   } else if (!task_.AllowBackground()) {
     status_ = xd_compare_dates(&new_year_end_, &old_year_end_) == 0 ? kCancelled : kFailed;
   }
-  xm_put_options(id, 1, sizeof new_year_end_, 0, &new_year_end_);
+  // The background run closes to the date of this run.
+  if (task_.AllowBackground()) xm_put_options(id, 1, sizeof new_year_end_, 0, &new_year_end_);
   return xp_status(print->printer) == XP_READY ? 0 : 1;
 }
 
