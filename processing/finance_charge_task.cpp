@@ -160,6 +160,15 @@ bool GenerateFinanceCharges::OpenFiles() {
 
 bool GenerateFinanceCharges::Start() {
   const unsigned short id = task_.ID();
+  // A company whose receivables were never set up has no settings to charge by; opening the
+  // files would make them empty.
+  if (!ar_data_file_exists("ARM", "MASTER")) {
+    const std::string text = wklRepTermCode(
+        "The receivables of this company are not set up yet: turn on <311P> in File > Company Settings > AR "
+        "Settings and save the settings before you generate them.");
+    xw_wr_message(0, XW_MSG_STOP, text.c_str(), 0);
+    return ok_ = false;
+  }
   gl_active_ = zc_interface_active("AR", "GL") == 1;
   jc_active_ = zc_interface_active("AR", "JC") == 1;
   cn_active_ = zc_interface_active("AR", "CN") == 1;
