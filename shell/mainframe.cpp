@@ -114,6 +114,7 @@ bool ar_load_menu(qvMenu& menu, int resource_id) {
   file->AppendItem(1110, "&Open Company...");
   auto settings = std::make_unique<qvMenu>();
   settings->AppendItem(1130, "&General...");
+  settings->AppendItem(1140, "&Adjustment Types...");
   settings->AppendSeparator();
   settings->AppendItem(AR_ID_SETTINGS, "AR &Settings...");
   file->AppendPopup("&Company Settings", std::move(settings));

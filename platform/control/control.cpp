@@ -9,6 +9,7 @@
 
 #include "platform/base/fatal.h"
 #include "platform/db/company.h"
+#include "platform/text/custom_lists.h"
 #include "platform/text/terms.h"
 
 namespace {
@@ -39,6 +40,9 @@ struct Description {
 
 using Pair = std::pair<std::string, std::string>;
 
+// The company's words of a custom list's entries, by entry number.
+using ListWords = std::map<short, std::string>;
+
 struct State {
   short accounting_method = XC_ACCRUAL;
   std::string company_name;  // empty: none given
@@ -47,6 +51,7 @@ struct State {
   std::map<std::string, short> modules;
   std::map<short, Description> descriptions;
   std::map<short, xk_format_def> formats;
+  std::map<short, ListWords> lists;
   bool operator==(const State&) const = default;
 };
 
@@ -160,6 +165,23 @@ void write_changes(db::Database& database, const State& from, const State& to) {
     database.prepare("INSERT OR REPLACE INTO control_format(code, mask, prefix_sections) VALUES (?1, ?2, ?3)")
         .bind(1, code).bind(2, format.mask).bind(3, format.prefix_sections).run();
   }
+  if (from.lists != to.lists) {
+    // Companies made before the lists were kept have no table for them yet.
+    database.exec("CREATE TABLE IF NOT EXISTS control_list(list INTEGER NOT NULL, number INTEGER NOT NULL,"
+                  " text TEXT NOT NULL, PRIMARY KEY (list, number));");
+    // A list changed is written whole.
+    std::map<short, ListWords> changed;
+    for (const auto& [list, words] : from.lists) changed[list];
+    for (const auto& [list, words] : to.lists) changed[list] = words;
+    for (const auto& [list, words] : changed) {
+      const auto before = from.lists.find(list);
+      if (before != from.lists.end() && before->second == words) continue;
+      database.prepare("DELETE FROM control_list WHERE list = ?1").bind(1, list).run();
+      for (const auto& [number, text] : words)
+        database.prepare("INSERT INTO control_list(list, number, text) VALUES (?1, ?2, ?3)")
+            .bind(1, list).bind(2, number).bind(3, text).run();
+    }
+  }
 }
 
 bool has_row(db::Database& database, std::string_view sql) { return database.prepare(sql).step(); }
@@ -234,6 +256,10 @@ State load(db::Database& database) {
     const short code = as_short(formats.column_int(0));
     s.formats[code] = xk_format_def{code, formats.column_text(1), as_short(formats.column_int(2))};
   }
+  if (has_row(database, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'control_list'")) {
+    auto lists = database.prepare("SELECT list, number, text FROM control_list");
+    while (lists.step()) s.lists[as_short(lists.column_int(0))][as_short(lists.column_int(1))] = lists.column_text(2);
+  }
   return s;
 }
 
@@ -248,6 +274,13 @@ void apply_to_text(const State& s) {
   for (const auto& [code, format] : s.formats) {
     if (!xk_set_format(format))
       x_log("CONTROL", "field format " + std::to_string(code) + " \"" + format.mask + "\" is not valid and is ignored");
+  }
+  xk_reset_custom_lists();
+  for (const auto& [list, words] : s.lists) {
+    cListContainer entries;
+    for (const auto& [number, text] : words) entries.push_back({number, text});
+    if (!xk_set_custom_list(list, entries))
+      x_log("CONTROL", "the words of custom list " + std::to_string(list) + " are not valid and are ignored");
   }
 }
 
@@ -494,6 +527,17 @@ short xc_put_custom_description(short term, std::string_view singular, std::stri
   if (!xk_set_custom_description(term, singular, plural)) return XC_BAD_VALUE;
   if (singular.empty()) s->descriptions.erase(term);
   else s->descriptions[term] = Description{std::string(singular), xk_description(term, 1)};
+  return XC_OK;
+}
+
+short xc_put_custom_list(short list, const cListContainer& entries) {
+  State* s = changing();
+  if (s == nullptr) return XC_NOT_OPEN;
+  if (!xk_set_custom_list(list, entries)) return XC_BAD_VALUE;
+  ListWords words;
+  for (const cListEntry& entry : entries) words[entry.number] = entry.text;
+  if (words.empty()) s->lists.erase(list);
+  else s->lists[list] = std::move(words);
   return XC_OK;
 }
 

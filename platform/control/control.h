@@ -6,14 +6,16 @@
 // are held in memory (and seen by the reads of this process at once) until xc_wr_control_file
 // writes them in one transaction; closing or re-reading drops changes not written.
 //
-// Opening also loads the company's custom descriptions and field formats into the text layer's
-// tables (platform/text: terms.h, format.h), where every text and code display takes them from.
+// Opening also loads the company's custom descriptions, field formats and the words of its
+// custom lists into the text layer's tables (platform/text: terms.h, format.h, custom_lists.h),
+// where every text, code display and list field takes them from.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "platform/text/custom_lists.h"
 #include "platform/text/format.h"
 
 // --- opening -------------------------------------------------------------------------------
@@ -108,3 +110,7 @@ short xc_put_appl_installed(std::string_view code, short installed);
 // The company's words for a term; an empty singular returns the term to its default word.
 short xc_put_custom_description(short term, std::string_view singular, std::string_view plural);
 short xc_put_format(const xk_format_def& def);
+// The company's words for the entries of a custom list (xk_set_custom_list: entries not given
+// keep their default words; an empty container drops the company's words); XC_BAD_VALUE, and
+// nothing changed, for what xk_set_custom_list refuses.
+short xc_put_custom_list(short list, const cListContainer& entries);

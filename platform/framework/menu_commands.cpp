@@ -14,6 +14,7 @@
 #include "platform/framework/application.h"
 #include "platform/print/hub.h"
 #include "platform/print/printer.h"
+#include "platform/text/custom_lists.h"
 #include "platform/text/terms.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
@@ -169,6 +170,83 @@ class GeneralSettingsCommand : public InstantCommand {
   }
 };
 
+// File > Company Settings > a custom list: the company's words for the entries of the list, kept
+// in the control file. An entry left empty takes its default word again.
+class CustomListCommand : public InstantCommand {
+ public:
+  CustomListCommand(unsigned short id, const char* name, short list, const char* title)
+      : InstantCommand(id, name), list_(list), title_(title) {}
+
+ protected:
+  bool Run(short) override {
+    enum : short { kOk = 1, kCancel = 2 };
+    const cListContainer defaults = xk_default_custom_list(list_);
+    cListContainer shown;
+    std::string text;
+    if (!xk_get_custom_list(list_, &text) || !cl_string_to_cListContainer(text, &shown) || defaults.empty()) return false;
+    const short window = xw_open_window(0, title_, 60, static_cast<short>(defaults.size() + 4), prompt_proc, nullptr);
+    for (size_t i = 0; i < defaults.size(); ++i) {
+      xw_field_def field{};
+      field.number = static_cast<short>(i + 1);
+      field.type = XW_ALPHA;
+      field.row = static_cast<short>(i + 2);
+      field.column = 30;
+      field.width = field.length = static_cast<short>(XK_CUSTOM_LIST_ENTRY_LEN);
+      field.label_row = field.row;
+      field.label_column = 2;
+      std::snprintf(field.name, sizeof field.name, "ITEM%d", defaults[i].number % 1000);
+      std::snprintf(field.label, sizeof field.label, "%d  %s", defaults[i].number, defaults[i].text.c_str());
+      xw_define_field(window, &field);
+      x_value_def value{};
+      x_set_alpha(value, cl_entry_text(shown, defaults[i].number));
+      xw_put_field(window, field.number, &value);
+    }
+    xw_wr_panel(window);
+    xw_draw_button(window, kOk, "~OK", 0, 0, XW_BUTTON_DEFAULT);
+    xw_draw_button(window, kCancel, "Cancel", 0, 0, 0);
+    xw_set_active_field(window, 1);
+    bool saved = false;
+    for (short key = 0; !saved && xw_rd_panel(window, &key) == XW_READ_BUTTON && key == kOk;) saved = Save(window, defaults);
+    xw_cls_window(window);
+    return saved;
+  }
+
+ private:
+  // Keeps the words typed; false (the window stays) when they are refused or cannot be written.
+  bool Save(short window, const cListContainer& defaults) {
+    cListContainer words;
+    for (size_t i = 0; i < defaults.size(); ++i) {
+      x_value_def value{};
+      xw_get_field(window, static_cast<short>(i + 1), &value);
+      std::string word = value.alpha;
+      while (!word.empty() && word.back() == ' ') word.pop_back();
+      if (!word.empty() && word != defaults[i].text) words.push_back({defaults[i].number, word});
+    }
+    if (xc_open_control_file(1) < 0) {
+      tell(XW_MSG_STOP, "The company's settings cannot be opened.");
+      return false;
+    }
+    const short put = xc_put_custom_list(list_, words);
+    const bool written = put == XC_OK && xc_wr_control_file() == 1;
+    xc_cls_control_file();
+    if (put == XC_BAD_VALUE) {
+      tell(XW_MSG_STOP, fmt::format("An entry is at most {} characters, without control characters.",
+                                    XK_CUSTOM_LIST_ENTRY_LEN));
+      return false;
+    }
+    if (!written) {
+      tell(XW_MSG_STOP, "The list cannot be saved: another user may be changing the settings.");
+      return false;
+    }
+    const qvMainApp* app = QVGetApp();
+    x_log(app ? app->Abbreviation() : "", fmt::format("The words of custom list {} were saved.", list_));
+    return true;
+  }
+
+  short list_;
+  const char* title_;
+};
+
 // --- Help -------------------------------------------------------------------------------------------
 
 class HelpCommand : public InstantCommand {
@@ -290,6 +368,9 @@ void qv_new_menu_commands() {
   add(QV_ID_PRINT_SETUP, [] { new PrintSetupCommand; });
   add(QV_ID_PRINTOUTS, [] { new PrintoutsCommand; });
   add(QV_ID_GENERAL_SETTINGS, [] { new GeneralSettingsCommand; });
+  add(QV_ID_ADJUSTMENT_TYPES, [] {
+    new CustomListCommand(QV_ID_ADJUSTMENT_TYPES, "&Adjustment Types...", XK_ADJUSTMENT_TYPES, "Adjustment Types");
+  });
   add(QV_ID_HELP_TOPICS, [] { new HelpCommand(QV_ID_HELP_TOPICS, "&Help Topics", false); });
   add(QV_ID_WHATS_THIS, [] { new HelpCommand(QV_ID_WHATS_THIS, "&What's This?", true); });
   add(QV_ID_SYSTEM_LOG, [] { new SystemLogCommand; });

@@ -5,6 +5,7 @@
 #include <string>
 
 inline constexpr unsigned short QV_ID_GENERAL_SETTINGS = 1130;
+inline constexpr unsigned short QV_ID_ADJUSTMENT_TYPES = 1140;
 inline constexpr unsigned short QV_ID_PRINT = 1210;
 inline constexpr unsigned short QV_ID_PRINT_SETUP = 1230;
 inline constexpr unsigned short QV_ID_PRINTOUTS = 1240;
@@ -24,6 +25,7 @@ inline constexpr unsigned short QV_ID_ABOUT = 9999;
 //   Print Setup    the front end's page and printer set-up
 //   Printouts      a report of the company's Reports folder in the preview
 //   General        the company's name
+//   Adjustment Types  the company's words for the adjustment types (custom list 335)
 //   Undo ... Paste carried out by the front end on the field being edited
 //   Background Tasks, System Log, About: what runs in the background, the log, the program
 //   Help Topics, What's This: the help text of the active window, of the field the cursor is in

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr size_t kEntryLength = 20;
-
 // The lists every company starts with.
 const std::map<short, cListContainer>& default_lists() {
   static const std::map<short, cListContainer> lists = {
@@ -33,7 +31,7 @@ std::map<short, std::map<short, std::string>>& company_words() {
 }
 
 bool acceptable(const std::string& text) {
-  return !text.empty() && text.size() <= kEntryLength &&
+  return !text.empty() && text.size() <= XK_CUSTOM_LIST_ENTRY_LEN &&
          std::none_of(text.begin(), text.end(), [](unsigned char c) { return std::iscntrl(c); });
 }
 
@@ -93,6 +91,13 @@ bool xk_set_custom_list(short list, const cListContainer& entries) {
   }
   company_words()[list] = std::move(words);
   return true;
+}
+
+void xk_reset_custom_lists() { company_words().clear(); }
+
+cListContainer xk_default_custom_list(short list) {
+  const auto found = default_lists().find(list);
+  return found == default_lists().end() ? cListContainer() : found->second;
 }
 
 std::string x_abbreviate(std::string_view text, short length, short limit) {

@@ -33,6 +33,12 @@ std::string cl_entry_text(const cListContainer& list, short number);
 // number it does not have, or a text that is empty, longer than 20 characters or holds a
 // control character.
 bool xk_set_custom_list(short list, const cListContainer& entries);
+// Drops the company's words of every list: the default words apply again.
+void xk_reset_custom_lists();
+// The default words of a list (empty for a list that does not exist).
+cListContainer xk_default_custom_list(short list);
+// The longest text of an entry.
+inline constexpr size_t XK_CUSTOM_LIST_ENTRY_LEN = 20;
 
 // Shortens a text to at most length characters (and below limit, the size of the buffer it goes
 // to): lower-case vowels inside words go first, from the last word back, then the end is cut.

@@ -165,4 +165,25 @@ TEST_F(AdjustmentRecords, EditsAndTheFilterSayWhatHappened) {
   EXPECT_THAT(Books(), IsEmpty());
 }
 
+// The company's word for an adjustment type, given in Company Settings, is kept in the control file:
+// a later run of the program offers it in the adjustment window and stores it with the adjustment
+// made under it. Emptied again, the default word is back.
+TEST_F(AdjustmentRecords, TheCompanysWordForAnAdjustmentTypeIsKeptForLaterRuns) {
+  customers_.push_back(Customer("TYPEWORD"));
+  invoices_.push_back(Invoice("TYPEWORD", "2001"));
+  Build();
+  if (HasFatalFailure()) return;
+  PlayMacro(TYPE_WORDS_MACRO);
+  if (HasFatalFailure()) return;
+  PlayMacro(CREDIT_ON_ACCOUNT_MACRO);
+  if (HasFatalFailure()) return;
+
+  std::vector<std::tuple<double, std::string>> adjustments;  // type, its word
+  for (const Row& a : artest::rows(Activity(), AR_ACTIVITY_RECORD))
+    if (a.text("ACUST") == "TYPEWORD" && a.number("ATYPE") == AR_ACTIVITY_ADJUSTMENT)
+      adjustments.emplace_back(a.number("AADJTYN"), a.text("AADJTYA"));
+  EXPECT_THAT(adjustments, ElementsAre(std::make_tuple(6, "Credit on account")));
+  EXPECT_THAT(Books(), IsEmpty());
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/control/control.h"
 #include "platform/db/company.h"
+#include "platform/text/custom_lists.h"
 #include "platform/text/format.h"
 #include "platform/text/terms.h"
 #include "tests/support/temp_company.h"
@@ -199,6 +200,47 @@ TEST_F(ControlFile, CustomDescriptionSavedAndLoadedOnOpen) {
   ASSERT_EQ(xc_open_control_file(0), 1);
   xc_cls_control_file();
   EXPECT_EQ(wklRepTermCode("<300> <301>"), "customer person");
+}
+
+// The company's words of a custom list are kept like its descriptions: in the list at once, written
+// with the control file, dropped by a close without a write, loaded by the next open.
+TEST_F(ControlFile, CustomListWordsSavedAndLoadedOnOpen) {
+  const auto word = [](short number) {
+    std::string text;
+    cListContainer types;
+    EXPECT_TRUE(xk_get_custom_list(XK_ADJUSTMENT_TYPES, &text) && cl_string_to_cListContainer(text, &types));
+    return cl_entry_text(types, number);
+  };
+  ASSERT_EQ(xc_open_control_file(1), 1);
+  ASSERT_EQ(xc_put_custom_list(XK_ADJUSTMENT_TYPES, {{3, "Small balance"}, {6, "Credit on account"}}), XC_OK);
+  EXPECT_EQ(xc_put_custom_list(XK_ADJUSTMENT_TYPES, {{11, "Eleven"}}), XC_BAD_VALUE);
+  EXPECT_EQ(xc_put_custom_list(334, {{1, "No such list"}}), XC_BAD_VALUE);
+  EXPECT_EQ(word(3), "Small balance");
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  ASSERT_EQ(xc_put_custom_list(XK_ADJUSTMENT_TYPES, {{3, "Never written"}}), XC_OK);
+  xc_cls_control_file();
+  EXPECT_EQ(word(3), "Small balance") << "closing went back to what was written";
+
+  // Another run: the defaults until the control file is opened.
+  xk_reset_custom_lists();
+  Reopen();
+  EXPECT_EQ(word(6), "Unapplied credit");
+  ASSERT_EQ(xc_open_control_file(0), 1);
+  xc_cls_control_file();
+  EXPECT_EQ(word(3), "Small balance");
+  EXPECT_EQ(word(6), "Credit on account");
+
+  ASSERT_EQ(xc_open_control_file(1), 1);
+  ASSERT_EQ(xc_put_custom_list(XK_ADJUSTMENT_TYPES, {{6, "Credit on account"}}), XC_OK);  // 3 back to its default
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
+  xk_reset_custom_lists();
+  Reopen();
+  ASSERT_EQ(xc_open_control_file(0), 1);
+  xc_cls_control_file();
+  EXPECT_EQ(word(3), "Write off amount");
+  EXPECT_EQ(word(6), "Credit on account");
+  xk_reset_custom_lists();
 }
 
 TEST_F(ControlFile, FormatSavedAndLoadedOnOpen) {
