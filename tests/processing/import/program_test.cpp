@@ -54,6 +54,22 @@ TEST_F(ImportThroughProgram, AStrayLineIsRejectedForItselfAndTheInvoiceBeforeItI
   EXPECT_THAT(report, Not(HasSubstr("4101")));
 }
 
+// The listing of rejections starts with its headings (the line numbers are the reject file's) only
+// when a line was rejected; an import without one ends its report after the totals.
+TEST_F(ImportThroughProgram, TheRejectionsHeadingsArePrintedOverTheirLinesOnly) {
+  if (HasFatalFailure()) return;
+  const std::string headings =
+      "\n\n    \nLine numbers correspond to the reject file.\n    \n   Line Reason for Rejection\n";
+  const std::string with_one =
+      ImportByProgram(I("ACME", "4201", "100.00") + D({.type = "1", .amount = "100.00"}) + "Q,stray\n");
+  EXPECT_THAT(with_one, HasSubstr(headings + "      1 The record id \"Q\" is not in the template. (653)\n"));
+  const std::string clean = ImportByProgram(I("ACME", "4202", "100.00") + D({.type = "1", .amount = "100.00"}));
+  EXPECT_THAT(clean, HasSubstr("Number of invoices imported:                1"));
+  EXPECT_THAT(clean, Not(HasSubstr("Line numbers correspond")));
+  EXPECT_THAT(clean, Not(HasSubstr("Reason for Rejection")));
+  EXPECT_THAT(clean, ::testing::EndsWith("0.00\n")) << "the retainage imported is the last line";
+}
+
 // The notes of listing 201 (a customer on hold) are listed for the invoice imported only, under
 // its id; the invoice rejected has its reason and no note.
 TEST_F(ImportThroughProgram, NotesAreListedOnlyForTheInvoicesImported) {
