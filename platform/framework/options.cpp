@@ -238,8 +238,11 @@ std::optional<qvBackgroundJob> qvBackgroundJob::Read(const std::filesystem::path
     if (error) *error = fmt::format("The background job {} is refused: {}.", path.string(), why);
     return std::nullopt;
   };
+  std::error_code error_code;
+  if (std::filesystem::is_directory(path, error_code)) return refuse("it is a folder, not a file");
   std::ifstream in(path);
   if (!in) return refuse("it cannot be opened");
+  if (in.peek() == std::ifstream::traits_type::eof()) return refuse("it is empty");
   try {
     const auto document = nlohmann::json::parse(in);
     if (document.value("format", "") != kJobFormat) return refuse("it is not a background job");

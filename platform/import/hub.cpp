@@ -152,6 +152,9 @@ short wkl_imp_check_files(const wkl_imp_options_def& options, std::string* why) 
   if (!readable)
     return fail(WKL_IMP_IMPORT_UNREADABLE, fmt::format("The import file {} cannot be read: {}.", import_file.string(),
                                                        fd < 0 ? std::strerror(open_error) : "it is not a file"));
+  if (in.st_size == 0)
+    return fail(WKL_IMP_IMPORT_UNREADABLE, fmt::format("The import file {} is empty: it holds nothing to import.",
+                                                       import_file.string()));
   if (reject_file.empty() || reject_file.filename().empty())
     return fail(WKL_IMP_NO_REJECT_FILE, "Enter the reject file.");
   const bool exists = ::stat(reject_file.c_str(), &out) == 0;

@@ -82,7 +82,7 @@ short wkl_imp_get_options(unsigned short task, short number, wkl_imp_options_blo
 enum : short {
   WKL_IMP_FILES_OK = 0,
   WKL_IMP_NO_IMPORT_FILE = 1,      // no import file named
-  WKL_IMP_IMPORT_UNREADABLE = 2,   // it does not exist, is no regular file or cannot be read
+  WKL_IMP_IMPORT_UNREADABLE = 2,   // it does not exist, is no regular file, is empty or cannot be read
   WKL_IMP_NO_REJECT_FILE = 3,      // no reject file named
   WKL_IMP_REJECT_IS_IMPORT = 4,    // the reject file is the import file (also by another path)
   WKL_IMP_REJECT_FOLDER = 5,       // the reject file's folder does not exist or cannot be written

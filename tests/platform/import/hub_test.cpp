@@ -57,6 +57,7 @@ class HubFiles : public testsupport::TempCompany {
     fs::create_directories(folder_ / "sub");
     std::ofstream(import_) << "I,ACME\n";
     std::ofstream(old_reject_) << "I,BRIGHT\n";
+    std::ofstream(folder_ / "empty.txt");
     fs::create_hard_link(import_, folder_ / "link.txt");
   }
   const fs::path import_ = folder_ / "in.txt";
@@ -79,6 +80,8 @@ TEST_F(HubFiles, EachPairOfFilesIsAcceptedOrRefusedWithItsReason) {
        "The import file " + folder + "/none.txt cannot be read: No such file or directory."},
       {"a folder as import file", folder + "/sub", folder + "/rej.txt", false, WKL_IMP_IMPORT_UNREADABLE,
        "The import file " + folder + "/sub cannot be read: it is not a file."},
+      {"an empty import file", folder + "/empty.txt", folder + "/rej.txt", false, WKL_IMP_IMPORT_UNREADABLE,
+       "The import file " + folder + "/empty.txt is empty: it holds nothing to import."},
       {"no reject file", in, "", false, WKL_IMP_NO_REJECT_FILE, "Enter the reject file."},
       {"a folder's name ending in a slash", in, folder + "/sub/", false, WKL_IMP_NO_REJECT_FILE, "Enter the reject file."},
       {"the import file", in, in, true, WKL_IMP_REJECT_IS_IMPORT, "The reject file cannot be the import file."},

@@ -11,27 +11,11 @@
 #include "tests/app/sample_scenario.h"
 #include "tests/support/program.h"
 #include "tests/support/read_file.h"
+#include "tests/support/unreadable.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Unreadable {
-  const char* what;
-  void (*make)(const fs::path& file);
-};
-
-const Unreadable kKinds[] = {
-    {"a folder", [](const fs::path& file) { fs::create_directory(file); }},
-    {"an empty file", [](const fs::path& file) { std::ofstream(file, std::ios::binary); }},
-    {"a truncated file", [](const fs::path& file) { std::ofstream(file, std::ios::binary) << "{\"companies\": [{\"id\""; }},
-    {"a foreign file", [](const fs::path& file) { std::ofstream(file, std::ios::binary) << "\x7f" "ELF\x02\x01\x01"; }},
-};
-
-// Reads a file or folder back as the test left it: "folder", or the file's bytes.
-std::string Kept(const fs::path& file) {
-  return fs::is_directory(file) ? "folder" : testsupport::ReadFile(file);
-}
 
 class UnreadableSuiteFile : public apptest::SampleScenario {};
 
@@ -61,20 +45,20 @@ TEST_F(UnreadableSuiteFile, EachIsToldOrPassedOverWithoutAnEndOfTheProgramAndIsL
        0},
   };
   for (const File& f : files) {
-    for (const Unreadable& kind : kKinds) {
+    for (const testsupport::Unreadable& kind : testsupport::kUnreadable) {
       SCOPED_TRACE(std::string(f.name) + " as " + kind.what);
       const fs::path file = folder_ / f.name;
       const bool existed = fs::is_regular_file(file);
       const std::string original = existed ? testsupport::ReadFile(file) : "";
       fs::remove_all(file);
       kind.make(file);
-      const std::string made = Kept(file);
+      const std::string made = testsupport::Kept(file);
       const fs::path macro = folder_.string() + ".unreadable.mac";
       std::ofstream(macro) << f.lines;
       std::string log;
       EXPECT_EQ(testsupport::PlayProgram(folder_, macro, "2026-03-16", &log), f.status) << log;
       EXPECT_EQ(log.find("basic_filebuf"), std::string::npos) << log;
-      EXPECT_EQ(Kept(file), made) << "nothing written over it";
+      EXPECT_EQ(testsupport::Kept(file), made) << "nothing written over it";
       fs::remove_all(file);
       if (existed) std::ofstream(file, std::ios::binary) << original;
     }
