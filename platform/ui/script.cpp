@@ -975,8 +975,6 @@ Script Script::FromFile(const std::string& path) {
     throw input_error("cannot read the macro file " + path + ": it is a folder");
   auto in = std::make_unique<std::ifstream>(path);
   if (!*in) throw input_error("cannot read the macro file " + path);
-  // Most likely the wrong file: a user's macro holds at least one line.
-  if (in->peek() == std::ifstream::traits_type::eof()) throw input_error("cannot read the macro file " + path + ": it is empty");
   return Script(path, std::move(in));
 }
 

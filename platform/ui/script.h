@@ -48,7 +48,7 @@
 // LIBRARY/PANEL or by their title in quotes. A line that cannot be read, an action the model
 // refuses and an assertion that fails throw input_error with the file, the line and the reason
 // (a NUL byte in it shows as \0). A file may start with a UTF-8 byte-order mark; a folder given
-// as the file, and an empty file, are refused. A file is read a line at a time.
+// as the file is refused. A file is read a line at a time.
 //
 // Each verb is a row of the verb table in script.cpp (its name, the least and most words after
 // it, the function that makes its input events); each assertion a row of the assertion table.

@@ -1,8 +1,8 @@
 // Files the user names to the program, unreadable: the import file of Import Invoices, the report
 // design Age Receivable Balances prints with, the macro file played and the job of a background
 // run; each a folder, an empty file, a truncated one or a foreign one in the file's place. Each is
-// refused with a message that names it, the program does not end on it, nothing is imported, and
-// the file is left as it was.
+// refused with a message that names it (an empty macro is replayed: it does nothing), the program
+// does not end on it, nothing is imported, and the file is left as it was.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -96,9 +96,10 @@ TEST_F(UnreadableInput, EachIsRefusedNamingItAndLeftAsItWas) {
     fs::path file;
     // Runs the program on it: the exit status; what it said (its log and reports) into *said.
     std::function<int(const fs::path& file, std::string* said)> run;
-    int status;  // the program's exit status; -1: 0 or 5, as the file's lines are rejected or it is refused
     const char* named;  // how the program names it ("" the path)
-    // What it says of each kind of unreadable file, in the order of testsupport::kUnreadable.
+    // For each kind of unreadable file, in the order of testsupport::kUnreadable: the program's
+    // exit status and what it says.
+    std::array<int, 4> status;
     std::array<const char*, 4> told;
   };
   const fs::path rejects = folder_.string() + ".rejects.txt";
@@ -113,18 +114,19 @@ TEST_F(UnreadableInput, EachIsRefusedNamingItAndLeftAsItWas) {
          *said += Reports();
          return status;
        },
-       -1, "",
+       "", {5, 5, 0, 0},
        {"cannot be read: it is not a file.", "is empty: it holds nothing to import.",
         "Number of invoices imported:                0", "Number of invoices imported:                0"}},
       {"the ageing report's design", resources_ / "designs" / kAgeDesign,
-       [&](const fs::path&, std::string* said) { return RunMacro("--play", "command 3200\nanswer OK\n", said); }, 5,
-       kAgeDesign,
+       [&](const fs::path&, std::string* said) { return RunMacro("--play", "command 3200\nanswer OK\n", said); },
+       kAgeDesign, {5, 5, 5, 5},
        {kAgeDesignTold, kAgeDesignTold, kAgeDesignTold, kAgeDesignTold}},
-      {"the macro played", folder_.string() + ".played.mac",
-       [&](const fs::path& file, std::string* said) { return Run("--play", file, said); }, 5, "",
-       {": it is a folder", ": it is empty", ":1: unknown action", ":1: unknown action"}},
+      // An empty macro is replayed: it does nothing.
+      {"the macro replayed", folder_.string() + ".replayed.mac",
+       [&](const fs::path& file, std::string* said) { return Run("--macro", file, said); }, "", {5, 0, 5, 5},
+       {"stopped: cannot read the macro file", "replayed.", ":1: unknown action", ":1: unknown action"}},
       {"a background job", folder_ / "background" / "age.job",
-       [&](const fs::path& file, std::string* said) { return Run("--background", file, said); }, 4, "",
+       [&](const fs::path& file, std::string* said) { return Run("--background", file, said); }, "", {4, 4, 4, 4},
        {"is refused: it is a folder, not a file.", "is refused: it is empty.", "is refused: it is damaged",
         "is refused: it is damaged"}},
   };
@@ -139,8 +141,7 @@ TEST_F(UnreadableInput, EachIsRefusedNamingItAndLeftAsItWas) {
       const std::string made = testsupport::Kept(input.file);
       std::string said;
       const int status = input.run(input.file, &said);
-      if (input.status >= 0) EXPECT_EQ(status, input.status) << said;
-      else EXPECT_TRUE(status == 0 || status == 5) << status << "\n" << said;
+      EXPECT_EQ(status, input.status[k]) << said;
       EXPECT_NE(said.find(*input.named ? std::string(input.named) : input.file.string()), std::string::npos) << said;
       EXPECT_NE(said.find(input.told[k]), std::string::npos) << input.told[k] << "\n" << said;
       for (const char* never : {"basic_filebuf", "fatal", "invoices imported:                1"})
