@@ -96,7 +96,7 @@ TEST_F(ImportMalformed, FilesWithoutInvoicesImportNothing) {
     int imported;
     std::string reason;
   } const cases[] = {
-      {"empty file", "", 0, ""},
+      {"empty file", "", 0, "is empty: it holds nothing to import."},
       {"only D records", kLine + kLine, 0, "Record \"D\" cannot start a group. (661)"},
       {"byte-order mark", "\xEF\xBB\xBF" + kGood, 1, ""},
   };
