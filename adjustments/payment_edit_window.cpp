@@ -290,6 +290,12 @@ bool arPaymentEditWindow::Finish() {
     return stay();
   }
   drop_untouched_offers(payment);
+  // The grid shows the lines again without the dropped ones when the window stays open.
+  const auto stay_on_lines = [&] {
+    const bool finished = stay();
+    if (grid_) grid_->ResetLines();
+    return finished;
+  };
   TakePanelChanges();
   if (payment.state == AR_NODE_UNCHANGED) {
     wklRCString().Display(XW_MSG_WARNING, kMsgNoChanges);
@@ -299,7 +305,7 @@ bool arPaymentEditWindow::Finish() {
   arTransactionGuard transaction;
   if (transaction.Start() != XIO_OK) {
     xw_wr_message(panel_, XW_MSG_STOP, xio_io_error(file, XIO_RETRY).c_str(), 0);
-    return stay();
+    return stay_on_lines();
   }
   xw_start_wait("");
   // Every changed line's accounts are checked at its date before anything is written.
@@ -309,7 +315,7 @@ bool arPaymentEditWindow::Finish() {
     stored = false;
   }
   xw_stop_wait();
-  return stored ? true : stay();
+  return stored ? true : stay_on_lines();
 }
 
 // The deposit (DAMT) and the deposit item (PAMT) hold the payment's amount among others: an
