@@ -3,18 +3,21 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "adjustments/adjp_dist_grid.h"
 #include "adjustments/adjust_session.h"
 #include "adjustments/change_customer_window.h"
 #include "adjustments/window_parts.h"
 #include "app/activity.h"
+#include "app/binding.h"
 #include "app/panel_fields.h"
 #include "app/task.h"
 #include "entry/activity_records.h"
 #include "entry/grid_layout.h"
 #include "entry/views.h"
 #include "platform/base/date.h"
+#include "platform/base/memory.h"
 #include "platform/base/money.h"
 #include "platform/io/io.h"
 #include "platform/io/qvio.h"
@@ -38,6 +41,19 @@ constexpr short kDepositRecord = 4, kDepositItemRecord = 5;
 constexpr short kAttachmentIconRow = 14, kAttachmentIconColumn = 174;
 
 long long cents(double amount) { return std::llround(zc_round(amount)); }
+
+// Drops the distributions offered at zero that the user left at zero: they are no change.
+void drop_untouched_offers(arActivityNode& payment) {
+  for (arTransactionNode* line : ar_lines_of(payment)) {
+    if (line->state != AR_LINE_ADDED || cents(line->TAMT) != 0 || cents(line->retainage) != 0) continue;
+    if (line->previous) line->previous->next = line->next;
+    if (line->next) line->next->previous = line->previous;
+    if (payment.lines == line) payment.lines = line->next ? line->next : line->previous;
+    delete line->attachments;
+    x_free(line);
+  }
+  payment.lines = payment.lines ? ar_first_line(payment.lines) : nullptr;
+}
 
 std::string code_text(short format, const char* code) {
   std::string text = code;
@@ -135,10 +151,48 @@ void arPaymentEditWindow::OpenDistributions(bool entered) {
   }
   xw_clr_button(panel_, 0);
   // The loaded lines carry the payment's own amounts in entry terms; they become what the grid
-  // edits. (The common library's balance lines would zero them: a payment edit changes its own.)
+  // edits.
   session_.LoadDistributions(false);
   session_.MoveOutstandingToAmounts(true);
+  arActivityNode& payment = *session_.Context()->current;
+  if (payment.APMTTYP == AR_PAYMENT_INVOICE) OfferOtherDistributions(payment);
   grid_->ResetLines();
+}
+
+// A payment of an invoice may move onto the invoice's other distributions: each open one joins
+// the lines at zero, as a line of this payment, and every line shows what was open before it.
+void arPaymentEditWindow::OfferOtherDistributions(arActivityNode& payment) {
+  ADDBALANCEANDZERODISTRIBUTIONS(session_.Context(), 1, 0);
+  const std::vector<arTransactionNode*> lines = ar_lines_of(payment);
+  if (lines.empty()) return;
+  const arTransactionNode& first = *lines.front();
+  x_date_type today;
+  xd_get_date(&today);
+  for (arTransactionNode* line : lines) {
+    const bool taken_off = line->TATYPE == AR_AMOUNT_CREDIT || line->TATYPE == AR_AMOUNT_PREPAYMENT;
+    line->outstanding = -line->outstanding + (taken_off ? line->outstanding_retainage : -line->outstanding_retainage);
+    line->outstanding_retainage = 0;
+    if (line->state != AR_LINE_ADDED) continue;
+    line->TYPE = first.TYPE;
+    line->TPMTTYP = first.TPMTTYP;
+    line->TREFDAT = first.TREFDAT;
+    line->TDEPTYN = first.TDEPTYN;
+    std::memcpy(line->TDEPTYA, first.TDEPTYA, sizeof line->TDEPTYA);
+    std::memcpy(line->TBANK, first.TBANK, sizeof line->TBANK);
+    line->TDEPDAT = first.TDEPDAT;
+    std::memcpy(line->TDEPID, first.TDEPID, sizeof line->TDEPID);
+    line->TDEPSEQ = first.TDEPSEQ;
+    // The first line's debits were loaded by the accounting method: one it leaves out is empty.
+    std::memcpy(line->TDA, first.TDA, sizeof line->TDA);
+    std::memcpy(line->TDA2, first.TDA2, sizeof line->TDA2);
+    line->TADATE = line->original_accounting_date = first.TADATE;
+    line->TGLJRN = first.TGLJRN;
+    std::memcpy(line->TPMT, first.TPMT, sizeof line->TPMT);
+    std::memcpy(line->TREF, first.TREF, sizeof line->TREF);
+    std::memcpy(line->TDESC, first.TDESC, sizeof line->TDESC);
+    line->TENTLIN = first.TENTLIN;
+    line->TDATE = today;
+  }
 }
 
 bool arPaymentEditWindow::CheckFieldLeft(short field, short next_field, short /*type*/) {
@@ -235,6 +289,13 @@ bool arPaymentEditWindow::Finish() {
     wklRCString().Display(XW_MSG_STOP, kMsgNegativeDeposit);
     return stay();
   }
+  drop_untouched_offers(payment);
+  // The grid shows the lines again without the dropped ones when the window stays open.
+  const auto stay_on_lines = [&] {
+    const bool finished = stay();
+    if (grid_) grid_->ResetLines();
+    return finished;
+  };
   TakePanelChanges();
   if (payment.state == AR_NODE_UNCHANGED) {
     wklRCString().Display(XW_MSG_WARNING, kMsgNoChanges);
@@ -244,7 +305,7 @@ bool arPaymentEditWindow::Finish() {
   arTransactionGuard transaction;
   if (transaction.Start() != XIO_OK) {
     xw_wr_message(panel_, XW_MSG_STOP, xio_io_error(file, XIO_RETRY).c_str(), 0);
-    return stay();
+    return stay_on_lines();
   }
   xw_start_wait("");
   // Every changed line's accounts are checked at its date before anything is written.
@@ -254,7 +315,7 @@ bool arPaymentEditWindow::Finish() {
     stored = false;
   }
   xw_stop_wait();
-  return stored ? true : stay();
+  return stored ? true : stay_on_lines();
 }
 
 // The deposit (DAMT) and the deposit item (PAMT) hold the payment's amount among others: an

@@ -47,6 +47,7 @@ class arPaymentEditWindow : public arEditWindow {
   void DropGrid() override;
   void Init() override;
   void OpenDistributions(bool entered) override;
+  void OfferOtherDistributions(arActivityNode& payment);
   bool CheckFieldLeft(short field, short next_field, short type) override;
   void TakePanelChanges();
   bool MoveDepositAmounts(double change);

@@ -116,6 +116,8 @@ short EPdistGrid::WriteRow() {
 short EPdistGrid::DeleteRow(short by_user) {
   if (Cursor()) remaining_ += ar_payment_line_total(*Cursor(), PaymentType());
   const short answer = distGrid::DeleteRow(by_user);
+  // A line the user deleted changed the lines as a stored one does: they may be finished.
+  if (answer && by_user) cb_->rows_accepted = 1;
   ShowAmounts();
   return answer;
 }
@@ -319,9 +321,13 @@ void EPdistGrid::DrawExtraButtons() {
     if (Cursor() && !cb_->line_in_edit) xw_enable_button(cb_->button_window, EP_CALCULATE_TAXES_BUTTON);
     else xw_disable_button(cb_->button_window, EP_CALCULATE_TAXES_BUTTON);
   }
+  // The lines of an application that takes no new line may still be deleted (an invoice's
+  // payment among several lines), unless it is money on account or its one line would go.
   const bool one_line = application && application->lines && !ar_first_line(application->lines)->next;
   if (PaymentType() == AR_PAYMENT_ON_ACCOUNT || (one_line && !cb_->append_line))
     xw_disable_button(cb_->button_window, C3_BUTTON_DELETE);
+  else if (!cb_->line_in_edit && !cb_->new_line)
+    xw_enable_button(cb_->button_window, C3_BUTTON_DELETE);
 }
 
 void EPdistGrid::OnButton(short id, short* exit_status) {

@@ -1,5 +1,9 @@
 // The exports that read, free and rework node lists, and the writer of loose transactions.
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <set>
+#include <string>
 #include <unordered_set>
 
 #include "platform/base/date.h"
@@ -74,6 +78,51 @@ void put_open_amounts(const std::vector<arTransactionNode*>& lines, const std::m
     line->retainage_billed = static_cast<double>(sign * slot.billed);
     line->outstanding_units = static_cast<double>(sign * slot.units);
   }
+}
+
+// A new payment line at zero for each distribution of the item that the payment has no line
+// for, in distribution order: made from the distribution's first record (the invoice's), it
+// credits what that debited (a prepayment line what it credited). The caller links them.
+std::vector<arTransactionNode*> other_payment_lines(short file, const arActivityNode& payment,
+                                                    const std::map<short, SlotBalance>& slots) {
+  using namespace distribution;
+  std::set<short> present;
+  for (const arTransactionNode* line : line_list(payment.lines)) present.insert(line->RDSEQ);
+  const StatusKey item{text_of(payment.ACUST), payment.ASTYPE, payment.ADATE, payment.ASSEQ};
+  std::vector<arTransactionNode*> added;
+  try {
+    DistributionRecord d(file);
+    d.clear();
+    put_status_key(d, item);
+    short read = d.read_ge(kPrimaryKey);
+    for (; read == XIO_OK && status_key_of(d) == item; read = d.read_next(kPrimaryKey)) {
+      const short sequence = d.whole(RDSEQ);
+      if (!slots.contains(sequence) || !present.insert(sequence).second) continue;
+      auto* line = static_cast<arTransactionNode*>(x_alloc(sizeof(arTransactionNode)));
+      added.push_back(line);
+      get_members(d, *line, kDistributionLineFields);
+      const std::string receivable = text_of(line->TATYPE == AR_AMOUNT_PREPAYMENT ? line->TCA : line->TDA);
+      for (char* account : {line->TDA, line->TCA, line->RRETA, line->RTXRTA, line->TDA2, line->RICP, line->RICR})
+        account[0] = '\0';
+      std::snprintf(line->TCA, sizeof line->TCA, "%s", receivable.c_str());
+      line->TYPE = AR_TRAN_PAYMENT;
+      line->TPMTTYP = payment.APMTTYP;
+      line->RASEQ = payment.ASEQ;
+      std::memcpy(line->TINV, payment.AINV, sizeof line->TINV);
+      std::memcpy(line->TDRAW, payment.ADRAW, sizeof line->TDRAW);
+      line->due_date = payment.ADUEDAT;
+      line->discount_date = payment.ADISDAT;
+      line->RUNTBIL = line->TTAXABL = 0;
+      line->RORTYPE = line->RORSSEQ = line->RORASEQ = line->RORDSEQ = 0;
+      line->RORDATE = {};
+      line->state = AR_LINE_ADDED;
+    }
+    if (read != XIO_OK && read != XIO_END && read != XIO_EMPTY) throw IoFailure{read};
+  } catch (...) {
+    for (arTransactionNode* line : added) x_free(line);
+    throw;
+  }
+  return added;
 }
 
 // The stored lines of the activity of a node, in distribution order: each from its distribution
@@ -185,18 +234,40 @@ extern "C" void AR_FREE_ACTIVITY_TRANSACTIONS(arActivityNode** list, short with_
   });
 }
 
-extern "C" void ADDBALANCEANDZERODISTRIBUTIONS(arActivityInfo* context, short, short) {
+extern "C" void ADDBALANCEANDZERODISTRIBUTIONS(arActivityInfo* context, short add_other_distributions, short) {
   if (!context || !context->current) return;
   guarded("ADDBALANCEANDZERODISTRIBUTIONS", [&]() -> short {
     arActivityNode& node = *context->current;
     const StatusKey item{text_of(node.ACUST), node.ASTYPE, node.ADATE, node.ASSEQ};
     // A payment is offered what was open before it; any other activity what is open now.
     const short leave_out = node.ATYPE == AR_ACTIVITY_PAYMENT ? node.ASEQ : 0;
-    const auto lines = line_list(node.lines);
-    put_open_amounts(lines, slot_balances(context->activity_file, item, leave_out));
-    for (arTransactionNode* line : lines) {
-      line->TAMT = 0;
-      line->retainage = 0;
+    const std::map<short, SlotBalance> slots = slot_balances(context->activity_file, item, leave_out);
+    const bool adding = add_other_distributions != 0 && node.ATYPE == AR_ACTIVITY_PAYMENT &&
+                        node.APMTTYP == AR_PAYMENT_INVOICE;
+    if (!adding) {
+      const auto lines = line_list(node.lines);
+      put_open_amounts(lines, slots);
+      for (arTransactionNode* line : lines) {
+        line->TAMT = 0;
+        line->retainage = 0;
+      }
+      return XIO_OK;
+    }
+    // The payment keeps its own amounts; the item's other open distributions join it at zero.
+    std::vector<arTransactionNode*> added = other_payment_lines(context->activity_file, node, slots);
+    std::vector<arTransactionNode*> lines = line_list(node.lines);
+    put_open_amounts(lines, slots);
+    put_open_amounts(added, slots);
+    arTransactionNode* last = lines.empty() ? nullptr : lines.back();
+    for (arTransactionNode* line : added) {
+      if (line->outstanding == 0 && line->outstanding_retainage == 0) {
+        x_free(line);
+        continue;
+      }
+      line->previous = last;
+      if (last) last->next = line;
+      else node.lines = line;
+      last = line;
     }
     return XIO_OK;
   });

@@ -34,8 +34,10 @@ using AR_READ_ACTIVITY_INFORMATION_fn = short(arActivityInfo* context);
 using AR_FREE_ACTIVITY_TRANSACTIONS_fn = void(arActivityNode** list, short with_nodes);
 // Puts into every line of the current activity its distribution's open amounts as they stand
 // before this activity (outstanding, outstanding retainage, retainage billed) and clears the
-// line amounts.
-using ADDBALANCEANDZERODISTRIBUTIONS_fn = void(arActivityInfo* context, short reserved, short reserved2);
+// line amounts. With add_other_distributions set on a payment of an invoice, the line amounts
+// stay and every other distribution of the invoice with something open joins the lines as a new
+// payment line (state 2) at zero, with its open amounts.
+using ADDBALANCEANDZERODISTRIBUTIONS_fn = void(arActivityInfo* context, short add_other_distributions, short reserved);
 // Reverses the signs of the amounts of the lines from first on.
 using ar_reverse_tran_sign_fn = void(arTransactionNode* first);
 // Writes a transaction record for every line of context->transactions under the context's batch

@@ -1,8 +1,8 @@
 // The accounts each adjustment type debits and credits. The sample is made over: every default
 // account of the settings is an account of its own, and each case is a customer of its own with
 // one open item (invoices of one 100.00 line to revenue, one of them holding 10.00 retainage; an
-// unapplied payment of 50.00): a credit, a write-off of the amount, a bad debt, an unapplied
-// credit and debit, a write-off and a refund. One macro makes every adjustment in one batch and posts it; then
+// unapplied payment of 50.00): a credit, a debit, a write-off of the amount, a bad debt, an
+// unapplied credit and debit, a write-off and a refund. One macro makes every adjustment in one batch and posts it; then
 // the lines the batch wrote are read back by customer, and the ledger's entries of the batch.
 // With prefix sections the customers' lines and prefix are 02 while the settings' accounts carry
 // 01: a default account takes the prefix of the line it replaces, or the customer's.
@@ -38,12 +38,13 @@ class EveryAdjustmentType : public adjusttest::OwnCompany, public ::testing::Wit
  protected:
   EveryAdjustmentType() {
     prefixed_ = GetParam();
-    for (const char* customer : {"CREDIT", "WOAMT", "BADDEBT", "UNCREDIT", "UNDEBIT", "WRITEOFF", "REFUND"})
+    for (const char* customer : {"CREDIT", "DEBIT", "WOAMT", "BADDEBT", "UNCREDIT", "UNDEBIT", "WRITEOFF", "REFUND"})
       customers_.push_back(Customer(customer));
     int number = 2001;
     for (const char* customer : {"CREDIT", "WOAMT", "BADDEBT", "UNCREDIT", "UNDEBIT"})
       invoices_.push_back(Invoice(customer, std::to_string(number++)));
     invoices_.push_back(Invoice("WRITEOFF", "2007", 1000));
+    invoices_.push_back(Invoice("DEBIT", "2008"));
     payments_.push_back(Payment("REFUND", "", "601", 5000));
   }
 
@@ -67,6 +68,7 @@ TEST_P(EveryAdjustmentType, DebitsAndCreditsTheAccountsOfItsType) {
   const std::string receivable = account("1200"), revenue = account("4000");
   const std::map<std::string, std::vector<std::string>> expected = {
       {"CREDIT", {Line(revenue, receivable, "", -10000, 0)}},
+      {"DEBIT", {Line(receivable, revenue, "", 2500, 0)}},
       {"WOAMT", {Line(account("6300"), receivable, "", -10000, 0)}},
       {"BADDEBT", {Line(account("6100"), receivable, "", -10000, 0)}},
       {"UNCREDIT", {Line(account("2120"), receivable, "", -4000, 0)}},
@@ -77,13 +79,13 @@ TEST_P(EveryAdjustmentType, DebitsAndCreditsTheAccountsOfItsType) {
 
   // Posted once, each entry balanced: what the lines above moved (the write-off takes the
   // retainage held with the amount).
-  EXPECT_EQ(Posted(kBatch), (std::map<std::string, double>{{receivable, -41000},
+  EXPECT_EQ(Posted(kBatch), (std::map<std::string, double>{{receivable, -38500},
                                                            {account("1250"), -1000},
                                                            {account("2000"), -5000},
                                                            {account("2110"), 5000},
                                                            {account("2120"), 4000},
                                                            {account("2130"), -3000},
-                                                           {revenue, 10000},
+                                                           {revenue, 7500},
                                                            {account("6100"), 10000},
                                                            {account("6300"), 21000}}));
   EXPECT_THAT(Books(), ::testing::IsEmpty());

@@ -103,6 +103,36 @@ TEST_F(AdjustmentRecords, AnEditedPaymentAmountMovesItsDepositAndDepositItem) {
   EXPECT_THAT(Books(), IsEmpty());
 }
 
+// A payment of an invoice's first line, edited, is offered the invoice's second line at zero and
+// moves 20.00 onto it: the payment's lines are stored by the invoice's distributions, each
+// distribution keeps what is open of it, and the batch moves the 20.00 from the first line's
+// receivable to the second's.
+TEST_F(AdjustmentRecords, AnEditedPaymentMovesOntoAnotherLineOfItsInvoice) {
+  customers_.push_back(Customer("MOVEPAY"));
+  json invoice = Invoice("MOVEPAY", "2001");
+  invoice["lines"][0]["amount"] = 6000;
+  invoice["lines"].push_back({{"type", 1}, {"amount", 4000}, {"debit", "1250-00"}, {"credit", "4000-00"}});
+  invoices_.push_back(invoice);
+  payments_.push_back(Payment("MOVEPAY", "2001", "702", 6000));
+  Build();
+  if (HasFatalFailure()) return;
+  PlayMacro(PAYMENT_MOVED_MACRO);
+  if (HasFatalFailure()) return;
+
+  EXPECT_THAT(Items("MOVEPAY"), ElementsAre(std::make_tuple(2, 20260302, AR_ITEM_UNPAID, 4000)));
+  std::map<double, double> paid, open;  // by distribution: the payment's line, what is left open
+  for (const Row& r : artest::rows(Activity(), AR_DISTRIBUTION_RECORD)) {
+    if (r.text("RCUST") != "MOVEPAY") continue;
+    open[r.number("RDSEQ")] += r.number("RAMT");
+    if (r.number("RASEQ") > 1) paid[r.number("RDSEQ")] += r.number("RAMT");
+  }
+  EXPECT_EQ(paid, (std::map<double, double>{{1, -4000}, {2, -2000}}));
+  EXPECT_EQ(open, (std::map<double, double>{{1, 2000}, {2, 2000}}));
+  EXPECT_EQ(Posted(kBatch), (std::map<std::string, double>{{InLedger(Own("1200")), 2000},
+                                                           {InLedger(Own("1250")), -2000}}));
+  EXPECT_THAT(Books(), IsEmpty());
+}
+
 // An edited invoice line is an adjustment's line (TYPE 4): an amount change of a line stored
 // without a tax-exempt status and with its accounts as masked carries only the difference into
 // the batch, a line saved unchanged after a refused amount type carries nothing, and a line
