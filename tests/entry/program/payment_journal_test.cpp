@@ -41,19 +41,19 @@ std::string DepositPayingBright(const std::string& id, const std::string& items,
          "expect field 9 \"0.00\"\nbutton 3\nexpect closed EP/SELECT\n";
 }
 
+// The meaningful lines of the one report a run left in the company's Reports folder.
+std::vector<std::string> Journal(const std::filesystem::path& company) {
+  std::vector<std::filesystem::path> reports;
+  for (const auto& entry : std::filesystem::directory_iterator(company / "Reports"))
+    if (entry.path().extension() == ".txt") reports.push_back(entry.path());
+  EXPECT_EQ(reports.size(), 1u);
+  return reports.empty() ? std::vector<std::string>{}
+                         : testsupport::MeaningfulLines(testsupport::ReadFile(reports.front()));
+}
+
 class PaymentJournal : public apptest::ProgramCompany, public ::testing::WithParamInterface<int> {
  protected:
   PaymentJournal() : ProgramCompany(CompanyWithMethod(GetParam()), "2024-03-20") {}
-
-  // The meaningful lines of the one report the run left.
-  std::vector<std::string> Journal() {
-    std::vector<std::filesystem::path> reports;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_ / "Reports"))
-      if (entry.path().extension() == ".txt") reports.push_back(entry.path());
-    EXPECT_EQ(reports.size(), 1u);
-    return reports.empty() ? std::vector<std::string>{}
-                           : testsupport::MeaningfulLines(testsupport::ReadFile(reports.front()));
-  }
 };
 
 // The recap totals each basis's entry on its own: 300.00 received is 300.00 on cash and on the
@@ -62,7 +62,7 @@ TEST_P(PaymentJournal, TheRecapCountsTheMoneyOnceForEachBasis) {
   Play(DepositPayingBright("D1", "1", "300.00") +
        "button EP/MAIN 4\nbutton Print\nanswer Yes\nanswer OK\nexpect closed EP/MAIN\n");
   if (HasFatalFailure()) return;
-  const std::vector<std::string> journal = Journal();
+  const std::vector<std::string> journal = Journal(folder_);
   std::vector<std::string> recap;
   for (const std::string& line : journal)
     if (line.starts_with("RECAP OF BATCH") || (!recap.empty() && std::isdigit(static_cast<unsigned char>(line[0]))))
@@ -79,5 +79,44 @@ TEST_P(PaymentJournal, TheRecapCountsTheMoneyOnceForEachBasis) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AccountingMethods, PaymentJournal, ::testing::Values(1, 3));
+
+// Two deposits: D1 balances, D2 expects 200.00 and holds ACME's check of 150.00. A run that posts
+// lists what it posts, D1, and names D2 among the additional information; a run that posts
+// nothing lists both.
+struct PostingCase {
+  const char* answer;  // to "post the entries now?"
+  std::vector<std::string> listed;
+  const char* before_closing;  // what the run shows before its closing message
+};
+
+class PostingRun : public apptest::ProgramCompany, public ::testing::WithParamInterface<PostingCase> {
+ protected:
+  PostingRun() : ProgramCompany(ENTRY_COMPANY, "2024-03-20") {}
+};
+
+TEST_P(PostingRun, ListsTheDepositsItPosts) {
+  const PostingCase& c = GetParam();
+  Play(DepositPayingBright("D1", "1", "300.00") +
+       "button EP/MAIN 13\nexpect window EP/DEPOSIT\nkey Tab Tab\ntype 4 \"D2\"\nkey Tab\ntype 6 \"1\"\nkey Tab\n"
+       "type 7 \"200.00\"\nbutton 3\nexpect window EP/DIFGRID\ntype 101 \"ACME\"\nkey Tab\ntype 102 \"5120\"\n"
+       "key Tab\ntype 103 \"150.00\"\nkey Tab\nbutton EP/MAIN 3\nexpect open EP/SELECT\ntoggle 11 1\n"
+       "button 3\nexpect closed EP/SELECT\nbutton EP/MAIN 4\nanswer Yes\nbutton Print\nanswer " +
+       c.answer + "\n" + c.before_closing + "answer OK\nexpect closed EP/MAIN\n");
+  if (HasFatalFailure()) return;
+  std::vector<std::string> listed;
+  for (const std::string& line : Journal(folder_))
+    for (const char* id : {"D1", "D2"})
+      if (line.starts_with("03/20/2024") && line.find(std::string(" ") + id + " ") != std::string::npos)
+        listed.push_back(id);
+  EXPECT_EQ(listed, c.listed);
+  ExpectBooksHold();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PostingRun,
+    ::testing::Values(PostingCase{"Yes", {"D1"},
+                                  "expect message \"Deposit FIRST 2024-03-20 D2 is out of balance and was not "
+                                  "posted.\"\nanswer OK\n"},
+                      PostingCase{"No", {"D1", "D2"}, ""}));
 
 }  // namespace
