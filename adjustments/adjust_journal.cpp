@@ -9,6 +9,7 @@
 #include "adjustments/adjust_session.h"
 #include "app/binding.h"
 #include "app/cashmgmt.h"
+#include "app/constants.h"
 #include "app/contracts.h"
 #include "app/helpers.h"
 #include "app/task.h"
@@ -87,7 +88,7 @@ short arAdjustSession::RunJournalHub() {
   // A hub closed without printing goes back to the main window.
   status_ = Interactive() ? 2 : 1;
   xh_hub_def hub =
-      ar_journal_hub(task_, "Adjust Receivables Journal", ar_adjust_print_and_post, ar_adjust_hub_done, this);
+      ar_journal_hub(task_, ar_adjust_journal_title, ar_adjust_print_and_post, ar_adjust_hub_done, this);
   const short journal = InitDesign(journal_design_name_);
   bool designs_valid = ValidateJournalDesign(journal, false);
   if (designs_valid) tr_setup_user_hub(journal, &hub.setup);

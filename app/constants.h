@@ -43,6 +43,9 @@ inline constexpr qvpoInterfaceID ar_gl_account_lister_interface_id{"GL", 15};
 inline constexpr std::string_view ar_design_adjust_memo = "AR Adjust Receivables Memo.RPT";
 inline constexpr std::string_view ar_design_cash_receipts_journal = "AR Enter Cash Receipts Journal.RPT";
 inline constexpr std::string_view ar_design_adjust_journal = "AR Adjust Receivables Journal.RPT";
+// The title the adjustment journal prints under, in Adjust Receivables and after the payment
+// journal of a run with write-offs.
+inline constexpr const char* ar_adjust_journal_title = "Adjust Receivables Journal";
 inline constexpr std::string_view ar_design_invoices_journal = "AR Enter Invoices Journal.RPT";
 inline constexpr std::string_view ar_design_age_journal = "AR Age Receivables Journal.RPT";
 inline constexpr std::string_view ar_design_retainage_journal = "AR Bill Retainage Journal.rpt";

@@ -155,6 +155,13 @@ bool EIdistGrid::RetainageTakesNoShare(short type) const {
 void EIdistGrid::SetupColumns(VIEW_RECORD& view) {
   view_ = &view;
   distGrid::SetupColumns(view);
+  // The tax type is allowed or not for the whole run (taxes in AR Settings, a tax file, the view's
+  // tax column): where it never is, the list does not offer it.
+  const c3GridColumn* types = Column(ColumnOfField(DG_AMOUNT_TYPE));
+  if (types && types->list && !AmountTypeAllowed(AR_AMOUNT_TAX)) {
+    types->list->SetExcluded({AR_AMOUNT_TAX});
+    types->list->FillList();
+  }
   info_->AddField("AMOUNT", "<306F> amount", 3);
   info_->AddField("REMAMT", "Remaining amount", 4);
   DisplayGrid();
@@ -162,7 +169,7 @@ void EIdistGrid::SetupColumns(VIEW_RECORD& view) {
 
 void EIdistGrid::GetColumnItemFilter(const char* field_name, arComboItemFilter* filter) {
   if (std::strcmp(field_name, "RTYPE") != 0) return;
-  // The filter cannot carry the grid: the tax type is left out by the grid's own check.
+  // The filter cannot carry the grid: the tax type is left out when the columns are set up.
   *filter = [](const arComboFilterRecord& r) -> short { return ar_amount_type_unlisted(r.item); };
 }
 

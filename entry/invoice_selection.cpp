@@ -12,6 +12,7 @@
 #include "app/activity.h"
 #include "app/binding.h"
 #include "app/contracts.h"
+#include "app/gl_account_helper.h"
 #include "app/helpers.h"
 #include "app/messages.h"
 #include "app/panel_fields.h"
@@ -910,10 +911,12 @@ void arInvoiceSelection::BuildLines(arActivityNode& application) {
       line->discount_date = application.ADISDAT;
       line->TPMTTYP = application.APMTTYP;
       if (gl_) {
+        // Stored in the one form of accounts, whatever form the distribution kept them in.
         if (method != kCashOnly)
-          ar_put_fixed(line->TCA,
-                       line->TATYPE == AR_AMOUNT_PREPAYMENT || request_.credit_account ? record.TCA : record.TDA);
-        if (method != kAccrualOnly) ar_put_fixed(line->TCA2, record.TCA2);
+          ar_put_fixed(line->TCA, ar_unformatted_account(line->TATYPE == AR_AMOUNT_PREPAYMENT || request_.credit_account
+                                                             ? record.TCA
+                                                             : record.TDA));
+        if (method != kAccrualOnly) ar_put_fixed(line->TCA2, ar_unformatted_account(record.TCA2));
       }
       line->state = AR_LINE_ADDED;
     }

@@ -10,6 +10,7 @@
 #include "app/binding.h"
 #include "app/constants.h"
 #include "app/doc_number.h"
+#include "app/gl_account_helper.h"
 #include "app/settings.h"
 #include "platform/base/date.h"
 #include "platform/control/control.h"
@@ -91,12 +92,11 @@ bool read_distributions(short file, const arStatusKey& key, std::map<short, Dist
   return read == XIO_OK || read == XIO_END || read == XIO_EMPTY;
 }
 
-// The builder's account made of the prefix part of one account and the base part of another;
-// the account with the prefix stays when they do not make one.
+// The account made of the prefix part of one account and the base part of another, composed as
+// every account of a task is (ar_compose_account): unformatted.
 void compose_account(glAccountBuilder& builder, char (&account)[AR_ACCOUNT_LEN], const std::string& prefix_of,
                      const std::string& base_of) {
-  char composed[GL_TEXT_LEN] = "";
-  if (builder.ApplyPrefix(0, prefix_of.c_str(), base_of.c_str(), 0, composed)) ar_put_fixed(account, composed);
+  ar_put_fixed(account, ar_compose_account(&builder, 0, prefix_of, false, base_of));
 }
 
 // The line's accounts turned around for the write-off: the credit account becomes the debit one
@@ -123,6 +123,10 @@ void set_write_off_accounts(glAccountBuilder& builder, short method, arTransacti
     compose_account(builder, line.RICP, receivable, payable);
     compose_account(builder, line.RICR, payable, receivable);
   }
+  // Accounts are stored in one form, whatever form the invoice's distribution kept them in.
+  const auto unformat = [](auto& account) { ar_put_fixed(account, ar_unformatted_account(account)); };
+  unformat(line.TDA), unformat(line.TCA), unformat(line.TDA2), unformat(line.TCA2);
+  unformat(line.RRETA), unformat(line.RTXRTA), unformat(line.RICP), unformat(line.RICR);
   if (method == kCashOnly) return;
   if (line.TATYPE == AR_AMOUNT_FINANCE_CHARGE) {
     compose_account(builder, line.TDA, line.TDA, settings.SFWOACT.Get());

@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "app/binding.h"
 #include "app/cashmgmt.h"
+#include "app/constants.h"
 #include "app/contracts.h"
 #include "app/gl_account_helper.h"
 #include "app/helpers.h"
@@ -578,9 +579,13 @@ bool arPaymentEntrySession::PrintAndPost(xh_print_def* print) {
   if (run_result_ == 1) {
     if (Interactive()) PrintRecaps(deposits);
     if (answer == 1) NameUnbalancedDeposits(deposits);
+    // A journal of a posting run lists what is posted; a deposit out of balance stays behind and
+    // is named among the additional information. Without posting it lists every deposit entered.
+    std::vector<const arDepositEntry*> journal = deposits;
+    if (answer == 1) std::erase_if(journal, [](const arDepositEntry* deposit) { return !deposit->Postable(); });
     const short printer = print->printer;
-    if (!PrintJournal(kPaymentJournal, printer, deposits) ||
-        (adjustment_journal_ && !PrintJournal(kAdjustJournal, printer, deposits)))
+    if (!PrintJournal(kPaymentJournal, printer, journal) ||
+        (adjustment_journal_ && !PrintJournal(kAdjustJournal, printer, journal)))
       run_result_ = 3;
     if (run_result_ == 1 && xp_status(printer) == XP_READY) {
       xp_set_num_columns(printer, kEditListColumns);
@@ -629,6 +634,8 @@ bool arPaymentEntrySession::PrintJournal(short kind, short printer, const std::v
   design_def_.printer = printer;
   short& design = kind == kPaymentJournal ? payment_design_ : adjust_design_;
   const bool selected = design_def_.ranges != 0 || design_def_.conditions != 0;
+  // The write-offs follow the payment journal in its file: their list has a title of its own.
+  if (selected && kind == kAdjustJournal) xp_wr_line(printer, 2, ar_adjust_journal_title, 0);
   const short printed = selected ? tr_print_design(design, &design_def_) : 1;
   tr_term_design(design);
   design = 0;

@@ -547,7 +547,14 @@ void ExpectWindow(const Words& w) {
 
 void ExpectTitle(const Words& w) { Same(TakingInput().title, w[2].text, "the title"); }
 
-void ExpectField(const Words& w) { Same(FieldOf(w[2]).shown, w[3].text, "field " + w[2].text); }
+// expect field [WINDOW] FIELD TEXT: a field of the input window, or of the window named.
+void ExpectField(const Words& w) {
+  const bool named = w.size() > 4 && !w[2].quoted && w[2].text.find('/') != std::string::npos;
+  const WindowRecord* win = named ? FindRef(w[2]) : &TakingInput();
+  if (!win) Refuse("no open window " + w[2].text);
+  const Token& field = w[named ? 3 : 2];
+  Same(FieldIn(*win, field).shown, w[named ? 4 : 3].text, "field " + field.text);
+}
 
 void ExpectText(const Words& w) {
   const WindowRecord& window = TakingInput();

@@ -22,7 +22,8 @@
 //   file "/tmp/a.rpt"               give the file dialog in hand its path and accept it
 //   expect window EP/DEPOSIT | expect window "Deposits" | expect window none
 //   expect title "Enter Invoices"   the input window's title
-//   expect field 3 "ACME"           what the screen shows for the field
+//   expect field 3 "ACME"           what the screen shows for the field (of the input window,
+//   expect field EI/MAIN 2 "Acme"    or of the window named)
 //   expect value 3 "ACME"           the field's value, whether written or not
 //   expect text 14 "First Bank"     the text written right of the field ("" none)
 //   expect state 3 protected changed   enterable output protected hidden disabled required

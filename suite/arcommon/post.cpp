@@ -495,24 +495,28 @@ extern "C" void AR_PRINT_RECAP(arActivityInfo* context, void* recap) {
     BatchEntries entries(context->master_file, context->activity_file, batch);
     if (entries.build(context->transaction_file).refused()) return XIO_OK;
     // An account is totalled once however its lines hold it, typed formatted or not: as the
-    // ledger compares accounts, unformatted; it is printed formatted.
-    std::map<std::string, std::pair<Cents, Cents>> accounts;
+    // ledger compares accounts, unformatted; it is printed formatted. Under both accounting
+    // methods a batch makes an accrual and a cash entry of the same money: each basis is a recap
+    // of its own, never added into the other's.
+    std::map<short, std::map<std::string, std::pair<Cents, Cents>>> bases;
     for (const arGlEntry& entry : entries.gl_entries())
       for (int i = 0; i < entry.line_count; ++i) {
         std::string account(entry.lines[i].account, strnlen(entry.lines[i].account, sizeof entry.lines[i].account));
         xk_unformat_field(XK_GL_ACCOUNT, XK_WHOLE, &account);
-        auto& [debit, credit] = accounts[account];
+        auto& [debit, credit] = bases[entry.basis][account];
         debit += static_cast<Cents>(entry.lines[i].debit);
         credit += static_cast<Cents>(entry.lines[i].credit);
       }
-    if (accounts.empty()) return XIO_OK;
-    zp_put_line(print_file->handle, fmt::format("RECAP OF BATCH {}", batch.id));
-    zp_put_line(print_file->handle, fmt::format("{:<20} {:>16} {:>16}", "Account", "Debit", "Credit"));
-    for (const auto& [account, totals] : accounts) {
-      std::string shown = account;
-      xk_format_field(XK_GL_ACCOUNT, XK_WHOLE, &shown);
-      zp_put_line(print_file->handle, fmt::format("{:<20} {:>16} {:>16}", shown, xk_format_amount(totals.first),
-                                                  xk_format_amount(totals.second)));
+    for (const auto& [basis, accounts] : bases) {
+      const char* named = bases.size() == 1 ? "" : basis == AR_BASIS_CASH ? " - CASH BASIS" : " - ACCRUAL BASIS";
+      zp_put_line(print_file->handle, fmt::format("RECAP OF BATCH {}{}", batch.id, named));
+      zp_put_line(print_file->handle, fmt::format("{:<20} {:>16} {:>16}", "Account", "Debit", "Credit"));
+      for (const auto& [account, totals] : accounts) {
+        std::string shown = account;
+        xk_format_field(XK_GL_ACCOUNT, XK_WHOLE, &shown);
+        zp_put_line(print_file->handle, fmt::format("{:<20} {:>16} {:>16}", shown, xk_format_amount(totals.first),
+                                                    xk_format_amount(totals.second)));
+      }
     }
     return XIO_OK;
   });

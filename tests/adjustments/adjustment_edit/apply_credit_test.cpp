@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/binding.h"
+#include "app/gl_account_helper.h"
 #include "platform/io/io.h"
 #include "tests/adjustments/adjustment_edit/unapplied_credit.h"
 
@@ -51,8 +52,9 @@ class ApplyCredit : public AdjustWindowCompany {
     for (const Row& t : artest::rows(TransactionFile(), 1, 1)) {
       if (t.number("TSOURCE") != AR_SOURCE_ADJUSTMENTS) continue;
       const double amount = (t.number("TYPE") == AR_TRAN_PAYMENT ? -1 : 1) * t.number("TAMT");
-      accounts[t.text("TDA")] += amount;
-      accounts[t.text("TCA")] -= amount;
+      // As the ledger compares accounts: unformatted, whatever form a record keeps.
+      accounts[ar_unformatted_account(t.text("TDA"))] += amount;
+      accounts[ar_unformatted_account(t.text("TCA"))] -= amount;
     }
     std::erase_if(accounts, [](const auto& entry) { return entry.second == 0; });
     return accounts;
@@ -85,7 +87,7 @@ TEST_P(Applied, EachInvoiceIsPaidByWhatItTookAndTheCreditKeepsTheRest) {
   std::map<std::string, double> moved = LedgerOfTheBatch();
   for (const auto& [account, amount] : unapplied) moved[account] -= amount;
   std::erase_if(moved, [](const auto& entry) { return entry.second == 0; });
-  EXPECT_EQ(moved, (std::map<std::string, double>{{"1200-00", -c.applied}, {"211000", c.applied}})) << c.name;
+  EXPECT_EQ(moved, (std::map<std::string, double>{{"120000", -c.applied}, {"211000", c.applied}})) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(ApplyCredit, Applied,
@@ -150,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AdjustmentCreditCase{"UnappliedCreditInFull", 6, "toggle 11 1\n", 0, 4000, 9000, 3, {}},
                       AdjustmentCreditCase{"UnappliedCreditInPart", 6, "", -4000, 0, 9000, 3, {}},
                       AdjustmentCreditCase{
-                          "UnappliedDebitInPart", 7, "", 4000, 0, 21000, 4, {{"1200-00", 6000}, {"4000-00", -6000}}}),
+                          "UnappliedDebitInPart", 7, "", 4000, 0, 21000, 4, {{"120000", 6000}, {"400000", -6000}}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Cancelling the selection, or accepting it with nothing chosen, writes nothing.

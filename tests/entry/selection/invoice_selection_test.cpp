@@ -127,7 +127,7 @@ toggle 11 2
 toggle 11 3
 expect field 9 "0.00"
 toggle 11 1
-expect message 10206
+expect message "Can't select when remaining amount is zero" type 111
 select 11 3
 button 13
 expect open EP/SELAMT
@@ -312,7 +312,9 @@ TEST_F(Selection, AnItemOpenBeyondItsDistributionsIsAppliedUpToThemAndTheRestSta
   ASSERT_EQ(xio_rd_record(file, AR_STATUS_RECORD, 0, 1), 0);
   ar_put_record_number(file, AR_STATUS_RECORD, "SBALAMT", 9000);
   ASSERT_EQ(xio_rep_record(file, AR_STATUS_RECORD), 0);
-  Play("command 1\ntoggle 11 3\nexpect field 9 \"0.00\"\nbutton 3\nexpect message 10216\nanswer OK\n", Request(9000));
+  Play("command 1\ntoggle 11 3\nexpect field 9 \"0.00\"\nbutton 3\n"
+       "expect message \"Status record Outstanding Amount not in balance with Unpaid Distributions.  Adjusting "
+       "payment amount to match Distributions.\" type 103\nanswer OK\n", Request(9000));
   using A = Application;
   EXPECT_THAT(Applications(), ElementsAre(A{"1003", 8000, 0, {8000}}));
   EXPECT_EQ(ended.result, AR_SELECTION_MONEY_LEFT) << "10.00 was not applied";

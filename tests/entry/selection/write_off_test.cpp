@@ -67,8 +67,8 @@ TEST_F(WriteOff, SmallBalanceIsWrittenOffToTheCentEachDistributionFromItsOwnPool
   // Accrual only: the credit account becomes the debit one, rebuilt on the write-off account of
   // its kind under the distribution's prefix.
   EXPECT_THAT(Lines("DEP9"),
-              ElementsAre(Line{1, 1, -1037, 0, "016900", "01-1200"}, Line{2, 22, -1021, 0, "016950", "01-1200"},
-                          Line{3, 2, -4005, 0, "026900", "02-1200"}));
+              ElementsAre(Line{1, 1, -1037, 0, "016900", "011200"}, Line{2, 22, -1021, 0, "016950", "011200"},
+                          Line{3, 2, -4005, 0, "026900", "021200"}));
   for (const artest::Row& t : BatchTransactions("DEP9")) {
     EXPECT_EQ(t.number("TADJTYN"), 10);
     EXPECT_EQ(t.text("TADJ"), "WO0010");
@@ -92,8 +92,8 @@ TEST_F(WriteOff, EntryLinesAndIdsFollowOnAcrossWriteOffsBatchesAndRuns) {
     EXPECT_EQ(context_->next_entry_line, 3) << "the context's entries go on after the write-offs";
   }
   EXPECT_THAT(Lines("DEP9"),
-              ElementsAre(Line{1, 1, -15000, 0, "016900", "01-1200"}, Line{2, 2, -5000, 0, "016900", "01-1200"},
-                          Line{1, 1, -100, 0, "016900", "01-1200"}));
+              ElementsAre(Line{1, 1, -15000, 0, "016900", "011200"}, Line{2, 2, -5000, 0, "016900", "011200"},
+                          Line{1, 1, -100, 0, "016900", "011200"}));
   // Another run in the same batch, and a run in another batch.
   arActivityInfo* next_run = NewContext("DEP9");
   arActivityInfo* other_batch = NewContext("DEP8");
@@ -148,7 +148,7 @@ TEST_F(WriteOff, ExactBalanceAndRetainageBilled) {
   // Retainage billed is written off as retainage: the activity's retainage billed, not its amount.
   EXPECT_EQ(builder.WriteOff(Item("1005"), 2000, 0), AR_WRITE_OFF_STORED);
   EXPECT_THAT(Lines("DEP9"),
-              ElementsAre(Line{1, 1, -8000, 0, "016900", "01-1200"}, Line{1, 11, 0, -2000, "016900", "01-1200"}));
+              ElementsAre(Line{1, 1, -8000, 0, "016900", "011200"}, Line{1, 11, 0, -2000, "016900", "011200"}));
   for (const artest::Row& a : artest::rows(files_.activity, 2))
     if (a.text("AINV") == "1005" && a.number("AADJTYN") == 10) {
       EXPECT_DOUBLE_EQ(a.number("AAMT"), 0);
@@ -189,7 +189,7 @@ TEST_F(WriteOff, CashOnlyTheCashCreditAccountBecomesTheDebitAndNoAccrualAccounts
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text("TDA"), "");
   EXPECT_EQ(lines[0].text("TCA"), "");
-  EXPECT_EQ(lines[0].text("TDA2"), "01-4000");
+  EXPECT_EQ(lines[0].text("TDA2"), "014000");
   EXPECT_EQ(lines[0].text("TCA2"), "");
 }
 

@@ -221,7 +221,8 @@ TEST_F(InvoiceDistributions, ACreditLineTakesWhatWasDistributedTooMuch) {
 TEST_F(InvoiceDistributions, ALineWithoutAnAmountOrOfARefusedTypeIsRefused) {
   defaults_.taxes_used = 0;
   OpenGrid();
-  Play("type 101 \"Tax\"\nkey Tab\nexpect message 10313\nanswer OK\n");
+  // With taxes off the tax type, which would be refused (10313), is not offered at all.
+  EXPECT_THROW(Play("type 101 \"Tax\"\n"), ui::input_error);
   Play("type 101 \"Billing\"\nkey Tab\nbutton 3\nexpect message 10311\nanswer OK\n");
   EXPECT_EQ(invoice_->lines, nullptr);
 }

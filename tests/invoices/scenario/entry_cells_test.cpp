@@ -1,6 +1,7 @@
 // Cells of Enter Invoices as the user leaves them: an invoice id refused as a duplicate stays in
 // the cell for the user to correct and takes no number from the counter; a distribution line left
-// at the amount type it shows takes that type's defaults, its accounts shown as they are stored.
+// at the amount type it shows takes that type's defaults, its accounts shown as they are stored;
+// an accepted contract is described in the information panel.
 // The program plays the user's input (`ar --play`) on a sample company of the test's own; the
 // stored records and the settings' counter are read back. The books hold after each run: the debug
 // build checks them after every store and posting and ends the run on a violation.
@@ -135,6 +136,24 @@ expect closed EI/MAIN
     if (r.text("RCUST") == "CITY" && r.number("RSSEQ") == sequence && xd_to_iso(r.date("RDATE")) == date)
       lines.push_back(std::to_string(static_cast<int>(r.number("RTYPE"))) + " " + r.text("RADA") + " " + r.text("RACA"));
   EXPECT_THAT(lines, ElementsAre("1 120000 400000"));
+}
+
+// ACME's contract C100 typed on a new invoice: the information panel beside the grid names the
+// contract by its description, as it names the customer.
+TEST_F(EntryCells, AnAcceptedContractIsDescribedInTheInformationPanel) {
+  if (HasFatalFailure()) return;
+  const std::filesystem::path macro = folder_ / "contract.mac";
+  std::ofstream(macro) << R"(answer OK
+command 3102
+expect window EI/FGRID
+type 101 "ACME"
+key Tab
+type 102 "C100"
+key Tab
+expect field EI/MAIN 1 "Acme Construction Ltd"
+expect field EI/MAIN 2 "Harbour Road offices"
+)";
+  PlayMacro(macro.c_str());
 }
 
 }  // namespace
