@@ -166,31 +166,63 @@ TEST_F(RetainageCorrection, ABillingIsEditedAndVoidedAndItsReleasesFollow) {
 }
 
 // The retainage account of 1001's lines was made inactive in the ledger since: Bill names it and
-// stores nothing, instead of failing at posting.
-TEST_F(RetainageCorrection, AnInactiveAccountIsNamedBeforeTheBillingIsStored) {
+// stores nothing, instead of failing at posting. The window then starts afresh as after a
+// billing, whether the amount was typed or came from invoices picked in Select Invoices: the
+// amounts are emptied and enterable again, the picked invoices are dropped (Select Invoices builds
+// its list anew, nothing ticked), and the invoice id typed stays.
+struct RefusedBilling {
+  const char* name;
+  const char* amount;  // how the user gives what to bill, up to the invoice id
+};
+
+class RetainageAccountRefusal : public RetainageCorrection, public ::testing::WithParamInterface<RefusedBilling> {};
+
+TEST_P(RetainageAccountRefusal, AnInactiveAccountIsNamedBeforeTheBillingIsStoredAndTheWindowStartsAfresh) {
   ChangeRetainageAccount(AccountChange::Inactive);
   if (HasFatalFailure()) return;
-  Play(
-      "command 3202\n"
-      "expect window BILL/BILL\n"
-      "type 1 ACME\n"
-      "key Tab\n"
-      "focus 7\n"
-      "type 7 R1\n"
-      "focus 12\n"
-      "type 12 120.00\n"
-      "key Tab\n"
-      "button Bill\n"
-      "expect message \"General-ledger account 1250-00 is inactive.\"\n"
-      "answer OK\n"
-      "button Cancel\n"
-      "expect window none\n",
-      5);
+  Play(std::string("command 3202\n"
+                   "expect window BILL/BILL\n"
+                   "type 1 ACME\n"
+                   "key Tab\n") +
+           GetParam().amount +
+           "focus 7\n"
+           "type 7 R1\n"
+           "button Bill\n"
+           "expect message \"General-ledger account 1250-00 is inactive.\"\n"
+           "answer OK\n"
+           "expect field 12 0.00\n"
+           "expect state 11 enterable\n"
+           "expect state 12 enterable\n"
+           "expect field 7 R1\n"
+           "button 12\n"
+           "expect window \"Select Invoices\"\n"
+           "expect rows 1\n"
+           "expect cell 1 CheckBox false\n"
+           "button 2\n"
+           "expect window BILL/BILL\n"
+           "button Cancel\n"
+           "expect window none\n",
+       5);
   if (HasFatalFailure()) return;
   for (const Row& s : Rows(AR_STATUS_RECORD)) EXPECT_NE(s.text("SINV"), "R1");
   EXPECT_THAT(Releases(), ::testing::IsEmpty());
   ExpectBooksHold();
 }
+
+INSTANTIATE_TEST_SUITE_P(Amounts, RetainageAccountRefusal,
+                         ::testing::Values(RefusedBilling{"Typed",
+                                                          "focus 12\n"
+                                                          "type 12 120.00\n"
+                                                          "key Tab\n"},
+                                           RefusedBilling{"Picked",
+                                                          "button 12\n"
+                                                          "expect window \"Select Invoices\"\n"
+                                                          "button 6\n"
+                                                          "button 1\n"
+                                                          "expect window BILL/BILL\n"
+                                                          "expect field 12 150.00\n"
+                                                          "expect state 12 output\n"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Tax retainage is billed together with the retainage (not tracked apart): BRIGHT's 2001 holds
 // 100.00 of retainage, billed 106.67 on 2001R, and 16.67 of tax retainage; 10.00 is available
