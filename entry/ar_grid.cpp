@@ -192,6 +192,11 @@ void arGrid::UpdateInfoPanel(short column, const char* field_name, short from_sc
   const std::string code = value.alpha;
   if (key == "CUST" && entry_) {
     AR_GET_CUSTOMER_NAME(entry_->master_file, code.c_str(), &value);
+  } else if ((key == "CNTRT" || key == "CNTRTI") && contracts_ && contracts_->IsOpen()) {
+    std::string text;
+    if (key == "CNTRT") contracts_->ContractDescription(code, &text);
+    else contracts_->ItemDescriptionText(contracts_->GetContract(), code, &text);
+    x_set_alpha(value, text);
   } else if (key == "CONT" && entry_ && entry_->standard_file) {
     AR_GET_CONTACT_NAME(entry_->standard_file, code.substr(0, 15).c_str(), &value);
   } else if ((key == "JOB" || key == "EXTRA" || key == "PHASE" || key == "CAT") && jc_ && jc_->master_file) {

@@ -23,6 +23,7 @@
 //   expect window EP/DEPOSIT | expect window "Deposits" | expect window none
 //   expect title "Enter Invoices"   the input window's title
 //   expect field 3 "ACME"           what the screen shows for the field
+//   expect field EI/MAIN 2 "Acme"     a field of the window named
 //   expect value 3 "ACME"           the field's value, whether written or not
 //   expect text 14 "First Bank"     the text written right of the field ("" none)
 //   expect state 3 protected changed   enterable output protected hidden disabled required

@@ -1,5 +1,6 @@
 // What Enter Invoices tells a user, played through the program on a small company of the test's
-// own (ACME; accounts 1200-00, 1250-00 and 4000-00; the year ending 2024-12-31; today 2026-03-16).
+// own (ACME; accounts 1200-00, 1250-00 and 4000-00; the year ending 2024-12-31; today 2026-03-16;
+// ACME's contract C100, used where contracts are kept).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +12,7 @@ namespace {
 using artest::Row;
 
 // The invoice window's header line: 101 customer, 102 invoice id, 103 invoice date, 104
-// description, 105 amount.
+// description, 105 amount; where contracts are kept, 102 is the contract.
 constexpr const char* kOpenInvoices =
     "command 3102\n"
     "expect window EI/FGRID\n";
@@ -75,6 +76,19 @@ TEST_F(InvoiceMessages, TheYearEndQuestionOffersItsHelp) {
            "expect window EP/DSGRID\n");
   if (HasFatalFailure()) return;
   EXPECT_EQ(AcmeInvoices(), 0);
+}
+
+// With contracts kept, the contract accepted in the header line is described beside the grid, under
+// the customer's name: the information panel of the main window (its fields 1 and 2).
+TEST_F(InvoiceMessages, TheInformationPanelDescribesTheContractAccepted) {
+  SwitchInterface("CN", true);
+  Play(std::string(kOpenInvoices) +
+           "type 101 ACME\n"
+           "key Tab\n"
+           "type 102 C100\n"
+           "key Tab\n"
+           "expect field EI/MAIN 1 Acme\n"
+           "expect field EI/MAIN 2 \"Harbour offices\"\n");
 }
 
 }  // namespace
