@@ -373,7 +373,8 @@ std::string unusable_account(arGlUpdateContext* gl, const std::vector<arGlEntry>
       if (!checked.insert(account).second) continue;
       short status = 0;
       const short answer = valid(gl, 0, 0, account.c_str(), 1, 0, &status);
-      if (answer & GL_VALID) continue;
+      // A look-up that failed says nothing of the account: the posting meets the failure itself.
+      if ((answer & GL_VALID) || status != XIO_OK) continue;
       std::string shown = account;
       xk_format_field(XK_GL_ACCOUNT, XK_WHOLE, &shown);
       reason = fmt::format("{} {} of {} {}", wklRepTermCode("<9>"), shown, text_of(line.document),
