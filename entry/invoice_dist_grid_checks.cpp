@@ -38,6 +38,9 @@ enum : int {
   kMsgBeyondYearEnd = 10741,
 };
 
+// The help of the question about an accounting date past the year end.
+constexpr int kBeyondYearEndHelp = 802, kBeyondYearEndHelpTopic = 44;
+
 constexpr short kTaxFormat = 36, kTaxGroupFormat = 37;  // field formats of tax ids and tax groups
 
 void refuse(int id) {
@@ -320,7 +323,8 @@ short EIdistGrid::ValidateRow() {
       x_date_type limit = year_end.date;
       xd_offset_date(&limit, 12, 0);
       if (xd_compare_dates(&line.TADATE, &limit) > 0 &&
-          wklRCString().Display(108, kMsgBeyondYearEnd) != 1)
+          ar_message_box_id(kMsgBeyondYearEnd, ar_message_type_flags(XW_MSG_YES_NO_DEFAULT_NO), kBeyondYearEndHelp,
+                            kBeyondYearEndHelpTopic) != IDYES)
         refused = true;
     }
   }

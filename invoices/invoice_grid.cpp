@@ -291,6 +291,15 @@ void InvoiceGrid::DefaultCell() {
 
 // --- checks of a changed cell --------------------------------------------------------------
 
+short InvoiceGrid::ValidateField(short linked_file, short window, short field, short format) {
+  if (ColumnIndex(CurrentColumn()) == IG_CUSTOMER) {
+    x_value_def typed{};
+    xw_get_field(window, field, &typed);
+    if (!typed.alpha[0]) return 1;
+  }
+  return arGrid::ValidateField(linked_file, window, field, format);
+}
+
 short InvoiceGrid::AfterFieldChange(short column, short how) {
   if (how == ZG_EXIT_CHANGED && defaults_) {
     short passed = 1;

@@ -106,6 +106,8 @@ class InvoiceGrid : public arGrid {
   void SaveLineState() override { KeepLineCopy(); }
   void RestoreLineState() override;
   short PreviewKey(short window, short message, short field, short type, short id, long a5, long a6) override;
+  // An empty customer is refused by the customer's own rule ("Required entry."), not looked up.
+  short ValidateField(short linked_file, short window, short field, short format) override;
   short AfterFieldChange(short column, short how) override;
   void SpecialLoadRow() override;
   short OnEnterCell() override;

@@ -612,9 +612,11 @@ void BillRetainage::Bill() {
     }
   }
   short stored = -1;
-  if (first && ValidateAccounts(first)) {
+  bool account_refused = false;
+  if (first) {
+    account_refused = !ValidateAccounts(first);
     // A refusal is shown by the library.
-    stored = AR_UPDATE_ARA_INFORMATION(context_, 0, nullptr, item_mode ? 1 : 0, 0);
+    if (!account_refused) stored = AR_UPDATE_ARA_INFORMATION(context_, 0, nullptr, item_mode ? 1 : 0, 0);
   }
   if (stored == 0) {
     billed_once_ = true;
@@ -629,12 +631,20 @@ void BillRetainage::Bill() {
     F(AR_BILL_INVOICE).Clear();
     F(AR_BILL_DRAW).Clear();
     for (std::string& memory : remembered_) memory.clear();
-    items_->items.clear();
+    xw_set_active_field(panel_, AR_BILL_CUSTOMER);
+  } else if (account_refused) {
+    // Nothing was stored; the entry line still moves on.
+    context_->next_entry_line += 1;
   }
+  // Billed, or refused for an account the ledger does not take (which the user cannot mend from
+  // here), the window starts afresh and the picked items are dropped. A failed update keeps all
+  // as it was, so that Bill can be pressed again.
+  const bool afresh = stored == 0 || account_refused;
+  if (afresh) items_->items.clear();
   AR_FREE_ACTIVITY_TRANSACTIONS(&context_->current, 1);
   context_->current = nullptr;
   xw_stop_wait();
-  if (stored == 0) ResetWindow();
+  if (afresh) ResetWindow();
 }
 
 void BillRetainage::ResetWindow() {
@@ -649,7 +659,6 @@ void BillRetainage::ResetWindow() {
   F(AR_BILL_PERCENT).PutNumber(0);
   F(AR_BILL_AMOUNT).Clear();
   amounts_filled_ = false;
-  xw_set_active_field(panel_, AR_BILL_CUSTOMER);
   UpdateButtons(AR_BILL_CUSTOMER);
 }
 

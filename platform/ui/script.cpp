@@ -547,13 +547,24 @@ void ExpectWindow(const Words& w) {
 
 void ExpectTitle(const Words& w) { Same(TakingInput().title, w[2].text, "the title"); }
 
-// expect field [WINDOW] FIELD TEXT: a field of the input window, or of the window named.
-void ExpectField(const Words& w) {
-  const bool named = w.size() > 4 && !w[2].quoted && w[2].text.find('/') != std::string::npos;
-  const WindowRecord* win = named ? FindRef(w[2]) : &TakingInput();
+// The window an assertion names before its field (LIBRARY/PANEL), or the input window; *field
+// is the position of the word that names the field.
+const WindowRecord& WindowOfField(const Words& w, size_t* field) {
+  const bool named = !w[2].quoted && w[2].text.find('/') != std::string::npos;
+  *field = named ? 3 : 2;
+  if (!named) return TakingInput();
+  const WindowRecord* win = FindRef(w[2]);
   if (!win) Refuse("no open window " + w[2].text);
-  const Token& field = w[named ? 3 : 2];
-  Same(FieldIn(*win, field).shown, w[named ? 4 : 3].text, "field " + field.text);
+  return *win;
+}
+
+// expect field [WINDOW] FIELD TEXT: what the screen shows in a field of the input window, or of
+// the window named.
+void ExpectField(const Words& w) {
+  size_t field = 0;
+  const WindowRecord& win = WindowOfField(w, &field);
+  if (w.size() != field + 2) Refuse("a field is checked by its number or name and the text shown");
+  Same(FieldIn(win, w[field]).shown, w[field + 1].text, "field " + w[field].text);
 }
 
 void ExpectText(const Words& w) {
@@ -566,12 +577,10 @@ void ExpectValue(const Words& w) { Same(FormatValue(FieldOf(w[2])), w[3].text, "
 
 // expect state [WINDOW] FIELD STATE...: a field of the input window, or of the window named.
 void ExpectState(const Words& w) {
-  const bool named = !w[2].quoted && w[2].text.find('/') != std::string::npos;
-  const WindowRecord* win = named ? FindRef(w[2]) : &TakingInput();
-  if (!win) Refuse("no open window " + w[2].text);
-  const size_t field = named ? 3 : 2;
+  size_t field = 0;
+  const WindowRecord& win = WindowOfField(w, &field);
   if (w.size() < field + 2) Refuse("a field's state is checked by its number or name and the states");
-  const Field& f = FieldIn(*win, w[field]);
+  const Field& f = FieldIn(win, w[field]);
   for (size_t i = field + 1; i < w.size(); ++i) {
     const std::string s = Lower(w[i].text);
     bool holds;

@@ -18,6 +18,7 @@
 #include "platform/control/control.h"
 #include "platform/print/print_file.h"
 #include "platform/text/format.h"
+#include "platform/text/terms.h"
 #include "suite/arcommon/arcommon.h"
 #include "suite/arcommon/books.h"
 #include "suite/arcommon/customer_totals.h"
@@ -29,6 +30,7 @@
 #include "suite/arcommon/transactions.h"
 #include "suite/interfaces/cashmgmt.h"
 #include "suite/interfaces/contracts.h"
+#include "suite/interfaces/gl_exports.h"
 
 namespace arc {
 
@@ -354,6 +356,36 @@ void mark_deposit_posted(short activity_file, const BatchRecord& record) {
   d.replace();
 }
 
+// Why the ledger would not take an account the entries post to, naming the account and the
+// document of its line; empty when it takes them all. Asked before the entries are handed over,
+// so that the user learns which account stops the batch rather than a bare refusal.
+std::string unusable_account(arGlUpdateContext* gl, const std::vector<arGlEntry>& entries) {
+  auto valid = module_export<GL_VALID_ACCOUNT_fn*>("GL", "GL_VALID_ACCOUNT");
+  if (!valid) return {};
+  const short kind = gl->account_kind;
+  gl->account_kind = 0;  // any kind of account takes a posting
+  std::string reason;
+  std::set<std::string> checked;
+  for (const arGlEntry& entry : entries) {
+    for (int i = 0; i < entry.line_count && reason.empty(); ++i) {
+      const arGlEntryLine& line = entry.lines[i];
+      const std::string account = text_of(line.account);
+      if (!checked.insert(account).second) continue;
+      short status = 0;
+      const short answer = valid(gl, 0, 0, account.c_str(), 1, 0, &status);
+      // A look-up that failed says nothing of the account: the posting meets the failure itself.
+      if ((answer & GL_VALID) || status != XIO_OK) continue;
+      std::string shown = account;
+      xk_format_field(XK_GL_ACCOUNT, XK_WHOLE, &shown);
+      reason = fmt::format("{} {} of {} {}", wklRepTermCode("<9>"), shown, text_of(line.document),
+                           answer & GL_INACTIVE ? "is inactive" : "is not in the general ledger");
+    }
+    if (!reason.empty()) break;
+  }
+  gl->account_kind = kind;
+  return reason;
+}
+
 // Posts one batch; false (with the reason shown) when it could not be posted. A batch without
 // its batch record was posted before and is passed over; one in use by another user is left for
 // later. The sibling modules a batch's entries go to may be null: they take none.
@@ -380,6 +412,10 @@ bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdate
     if (gl && gl->create_entries) {
       if (auto post = module_export<GL_POST_AR_ENTRIES_fn*>("GL", AR_GL_POSTING_EXPORT)) {
         const auto list = entries.gl_entries();
+        if (const std::string reason = unusable_account(gl, list); !reason.empty()) {
+          show_message(103, kMsgBatchOutOfBalance, batch.id, reason);
+          return false;
+        }
         if (const short answer = post(gl, list.data(), static_cast<int>(list.size())); answer != 0)
           throw IoFailure{answer};
         stop_point("ledger");

@@ -88,6 +88,9 @@ TEST_F(ScriptTest, AFailedAssertionSaysWhatWasExpectedAndFound) {
     const char* failure;
   } cases[] = {
       {"expect field 2 \"ACME\"", "test:1: field 2: expected \"ACME\", found \"\""},
+      {"expect field TEST/FIELDS 2 \"ACME\"", "test:1: field 2: expected \"ACME\", found \"\""},
+      {"expect field TEST/NONE 2 \"ACME\"", "no open window TEST/NONE"},
+      {"expect field TEST/FIELDS 2", "a field is checked by its number or name and the text shown"},
       {"expect window EP/DEPOSIT", "expected window EP/DEPOSIT, found TEST/FIELDS"},
       {"expect active NAME", "expected the cursor in field NAME, found it in field 1"},
       {"expect state 1 hidden", "field 1 is not hidden (enterable required)"},

@@ -50,6 +50,9 @@ constexpr const char* kOpenBilling =
     "expect lines 11 2\n"
     "select 11 2\n";
 
+// What becomes of an account in the ledger.
+enum class AccountChange { Inactive, Active, Removed };
+
 class RetainageCorrection : public apptest::ProgramCompany {
  protected:
   RetainageCorrection() : ProgramCompany(CORRECTION_COMPANY, "2024-03-20") {}
@@ -65,6 +68,32 @@ class RetainageCorrection : public apptest::ProgramCompany {
                            d.number("RORASEQ"), d.number("RORDSEQ"));
     return found;
   }
+  // Changes the retainage account 1250-00 in the ledger.
+  void ChangeRetainageAccount(AccountChange change) {
+    const short ledger = Ledger();
+    for (short read = xio_rd_first(ledger, 1, 0, 1); read == XIO_OK; read = xio_rd_next(ledger, 1, 0, 1)) {
+      if (ar_record_text(ledger, 1, "AACCT").find("1250") == std::string::npos) {
+        xio_unlock_record(ledger, 1);
+        continue;
+      }
+      if (change == AccountChange::Removed) {
+        ASSERT_EQ(xio_del_record(ledger, 1), XIO_OK);
+      } else {
+        ar_put_record_number(ledger, 1, "ASTATUS", change == AccountChange::Inactive ? 2 : 1);
+        ASSERT_EQ(xio_rep_record(ledger, 1), XIO_OK);
+      }
+      return;
+    }
+    FAIL() << "no account 1250-00 in the ledger";
+  }
+  // The ledger's entries of retainage billings.
+  size_t BillingEntries() {
+    size_t count = 0;
+    for (const Row& e : artest::rows(Ledger(), AR_GL_ENTRY_RECORD))
+      count += e.number("ESOURCE") == AR_SOURCE_RETAINAGE_BILLING ? 1 : 0;
+    return count;
+  }
+
   // The billed distributions of R1: line, open retainage.
   std::vector<std::pair<double, double>> Billed() {
     std::vector<std::pair<double, double>> found;
@@ -137,42 +166,63 @@ TEST_F(RetainageCorrection, ABillingIsEditedAndVoidedAndItsReleasesFollow) {
 }
 
 // The retainage account of 1001's lines was made inactive in the ledger since: Bill names it and
-// stores nothing, instead of failing at posting.
-TEST_F(RetainageCorrection, AnInactiveAccountIsNamedBeforeTheBillingIsStored) {
-  const short ledger = Ledger();
-  bool changed = false;
-  for (short read = xio_rd_first(ledger, 1, 0, 1); read == XIO_OK; read = xio_rd_next(ledger, 1, 0, 1)) {
-    if (ar_record_text(ledger, 1, "AACCT").find("1250") == std::string::npos) {
-      xio_unlock_record(ledger, 1);
-      continue;
-    }
-    ar_put_record_number(ledger, 1, "ASTATUS", 2);
-    ASSERT_EQ(xio_rep_record(ledger, 1), XIO_OK);
-    changed = true;
-    break;
-  }
-  ASSERT_TRUE(changed);
-  Play(
-      "command 3202\n"
-      "expect window BILL/BILL\n"
-      "type 1 ACME\n"
-      "key Tab\n"
-      "focus 7\n"
-      "type 7 R1\n"
-      "focus 12\n"
-      "type 12 120.00\n"
-      "key Tab\n"
-      "button Bill\n"
-      "expect message \"General-ledger account 1250-00 is inactive.\"\n"
-      "answer OK\n"
-      "button Cancel\n"
-      "expect window none\n",
-      5);
+// stores nothing, instead of failing at posting. The window then starts afresh as after a
+// billing, whether the amount was typed or came from invoices picked in Select Invoices: the
+// amounts are emptied and enterable again, the picked invoices are dropped (Select Invoices builds
+// its list anew, nothing ticked), and the invoice id typed stays.
+struct RefusedBilling {
+  const char* name;
+  const char* amount;  // how the user gives what to bill, up to the invoice id
+};
+
+class RetainageAccountRefusal : public RetainageCorrection, public ::testing::WithParamInterface<RefusedBilling> {};
+
+TEST_P(RetainageAccountRefusal, AnInactiveAccountIsNamedBeforeTheBillingIsStoredAndTheWindowStartsAfresh) {
+  ChangeRetainageAccount(AccountChange::Inactive);
+  if (HasFatalFailure()) return;
+  Play(std::string("command 3202\n"
+                   "expect window BILL/BILL\n"
+                   "type 1 ACME\n"
+                   "key Tab\n") +
+           GetParam().amount +
+           "focus 7\n"
+           "type 7 R1\n"
+           "button Bill\n"
+           "expect message \"General-ledger account 1250-00 is inactive.\"\n"
+           "answer OK\n"
+           "expect field 12 0.00\n"
+           "expect state 11 enterable\n"
+           "expect state 12 enterable\n"
+           "expect field 7 R1\n"
+           "button 12\n"
+           "expect window \"Select Invoices\"\n"
+           "expect rows 1\n"
+           "expect cell 1 CheckBox false\n"
+           "button 2\n"
+           "expect window BILL/BILL\n"
+           "button Cancel\n"
+           "expect window none\n",
+       5);
   if (HasFatalFailure()) return;
   for (const Row& s : Rows(AR_STATUS_RECORD)) EXPECT_NE(s.text("SINV"), "R1");
   EXPECT_THAT(Releases(), ::testing::IsEmpty());
   ExpectBooksHold();
 }
+
+INSTANTIATE_TEST_SUITE_P(Amounts, RetainageAccountRefusal,
+                         ::testing::Values(RefusedBilling{"Typed",
+                                                          "focus 12\n"
+                                                          "type 12 120.00\n"
+                                                          "key Tab\n"},
+                                           RefusedBilling{"Picked",
+                                                          "button 12\n"
+                                                          "expect window \"Select Invoices\"\n"
+                                                          "button 6\n"
+                                                          "button 1\n"
+                                                          "expect window BILL/BILL\n"
+                                                          "expect field 12 150.00\n"
+                                                          "expect state 12 output\n"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Tax retainage is billed together with the retainage (not tracked apart): BRIGHT's 2001 holds
 // 100.00 of retainage, billed 106.67 on 2001R, and 16.67 of tax retainage; 10.00 is available
@@ -201,5 +251,64 @@ TEST_F(RetainageCorrection, RetainageReleasedIsNotPutBackOnHold) {
   for (const Row& s : Rows(AR_STATUS_RECORD)) EXPECT_NE(s.text("SINV"), "R2");
   EXPECT_EQ(Item("2001").number("SBALAMT"), 105000 + 11667 - 10667);
 }
+
+
+// The retainage account was taken out of use in the ledger after R1 was billed and before its
+// batch is posted: the posting names the account, the invoice and why, posts nothing, and the
+// batch waits; once the account is usable again the batch posts.
+struct AccountAtPosting {
+  const char* name;
+  AccountChange change;
+  const char* why;
+};
+
+class RetainagePostingRefusal : public RetainageCorrection, public ::testing::WithParamInterface<AccountAtPosting> {};
+
+TEST_P(RetainagePostingRefusal, PostingNamesTheAccountAndWhy) {
+  Play(
+      "command 3202\n"
+      "expect window BILL/BILL\n"
+      "type 1 ACME\n"
+      "key Tab\n"
+      "focus 7\n"
+      "type 7 R1\n"
+      "focus 12\n"
+      "type 12 120.00\n"
+      "key Tab\n"
+      "button Bill\n"
+      "expect active 1\n"
+      "button Finish\n"
+      "expect window PRINT/HUB\n"
+      "button Print\n"
+      "answer No\n"
+      "answer OK\n"
+      "expect window none\n");
+  if (HasFatalFailure()) return;
+  const size_t posted_before = BillingEntries();
+  ChangeRetainageAccount(GetParam().change);
+  if (HasFatalFailure()) return;
+  constexpr const char* kPost = "command 3203\nexpect window PRINT/HUB\nbutton Print\n";
+  Play(std::string(kPost) + "expect message \"Batch 1 cannot be posted: general-ledger account 1250-00 of R1 " +
+           GetParam().why + "\"\nanswer OK\nanswer OK\n",
+       5);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(BillingEntries(), posted_before);
+  EXPECT_EQ(Item("R1").number("SRETBLD"), 12000);
+  ExpectBooksHold();
+
+  if (GetParam().change == AccountChange::Removed) return;  // the ledger keeps no removed account to restore
+  ChangeRetainageAccount(AccountChange::Active);
+  Play(std::string(kPost) + "answer OK\n");
+  if (HasFatalFailure()) return;
+  EXPECT_GT(BillingEntries(), posted_before);
+  ExpectBooksHold();
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, RetainagePostingRefusal,
+                         ::testing::Values(AccountAtPosting{"Inactive", AccountChange::Inactive,
+                                                            "is inactive"},
+                                           AccountAtPosting{"Removed", AccountChange::Removed,
+                                                            "is not in the general ledger"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
