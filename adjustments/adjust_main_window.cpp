@@ -384,9 +384,10 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
     const qvioFieldReads item_fields(file, AR_STATUS_RECORD,
                                      {"SSTAT", "SBLINV", "SRETBLD", "SDRAW", "SINVAMT", "SPPAMT", "SRETHLD", "SPMTAMT",
                                       "SADJAMT", "SBALAMT", "SBALFC", "SCNTRT", "SCJOB"});
-    const qvioFieldReads activity_fields(file, AR_ACTIVITY_RECORD,
-                                         {"ATYPE", "ASTAT", "AINV", "ADRAW", "APMT", "AADJ", "AACTDAT", "AAMT", "APPAMT",
-                                          "ARETHLD", "ARETBLD", "AFCAMT", "AADJACT", "AADJTYA", "AADJTYN", "APMTTYP"});
+    const qvioFieldReads activity_fields(
+        file, AR_ACTIVITY_RECORD,
+        {"ATYPE", "ASTAT", "AINV", "ADRAW", "APMT", "AADJ", "AACTDAT", "AAMT", "APPAMT", "ARETHLD", "ARETBLD", "AFCAMT",
+         "AADJACT", "AADJTYA", "AADJTYN", "APMTTYP"});
     const qvioFieldReads line_fields(file, AR_DISTRIBUTION_RECORD, {"RJOB"});
     for (short read = first_item(); customers_item(read); read = next_item()) {
       if (progress) progress->Advance();

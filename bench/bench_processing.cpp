@@ -212,16 +212,20 @@ void seed_batches(sqlite3* db) {
 // of plain SQL into the activity file's tables: an open item, its invoice activity and its lines.
 void seed_posted(sqlite3* db, int count) {
   if (count <= 0) return;
-  const std::string item = "'C' || (i % 500), 2, date('2023-01-01', printf('+%d days', i / 500 % 365)), i / 500 / 365 + 1";
+  const std::string item =
+      "'C' || (i % 500), 2, date('2023-01-01', printf('+%d days', i / 500 % 365)), i / 500 / 365 + 1";
   benchplain::exec(db, "BEGIN");
-  benchplain::exec(db, "INSERT INTO " + table_with(db, "SSTAT", "ACTIVITY.ARA") + "(SCUST, STYPE, SDATE, SSEQ, SSTAT, SINV, SINVAMT, SBALAMT) " +
-                           numbers(count) + "SELECT " + item + ", 2, printf('S%06d', i), 50685, 50685 FROM n");
+  benchplain::exec(db, "INSERT INTO " + table_with(db, "SSTAT", "ACTIVITY.ARA") +
+                           "(SCUST, STYPE, SDATE, SSEQ, SSTAT, SINV, SINVAMT, SBALAMT) " + numbers(count) + "SELECT " +
+                           item + ", 2, printf('S%06d', i), 50685, 50685 FROM n");
   benchplain::exec(db, "INSERT INTO " + table_with(db, "ASTAT", "ACTIVITY.ARA") +
                            "(ACUST, ASTYPE, ADATE, ASSEQ, ASEQ, ATYPE, ASTAT, AINV, AAMT) " + numbers(count) +
                            "SELECT " + item + ", 1, 1, 2, printf('S%06d', i), 50685 FROM n");
-  const std::string line = "'C' || (i / 5 % 500), 2, date('2023-01-01', printf('+%d days', i / 5 / 500 % 365)), "
-                           "i / 5 / 500 / 365 + 1";
-  benchplain::exec(db, "INSERT INTO " + table_with(db, "RJOB", "ACTIVITY.ARA") + "(RCUST, RSTYPE, RDATE, RSSEQ, RASEQ, RDSEQ, RTYPE, RAMT) " +
+  const std::string line =
+      "'C' || (i / 5 % 500), 2, date('2023-01-01', printf('+%d days', i / 5 / 500 % 365)), "
+      "i / 5 / 500 / 365 + 1";
+  benchplain::exec(db, "INSERT INTO " + table_with(db, "RJOB", "ACTIVITY.ARA") +
+                           "(RCUST, RSTYPE, RDATE, RSSEQ, RASEQ, RDSEQ, RTYPE, RAMT) " +
                            numbers(count * benchnodes::kLines) + "SELECT " + line +
                            ", 1, i % 5 + 1, i % 5 + 1, 10137 FROM n");
   benchplain::exec(db, "COMMIT");

@@ -396,7 +396,8 @@ bool arAgeBalances::AgeCustomers(short ranges, short conditions, short printer) 
   const arAgePeriods periods(m, ageing_date_);
   // The items and their activity are read, never written back: only what the buckets take.
   const qvioFieldReads item_fields(activity_file_, kStatus, {"SDUEDAT"});
-  const qvioFieldReads activity_fields(activity_file_, kActivity, {"ATYPE", "ASTAT", "AAMT", "ARETHLD", "ARETBLD", "APPAMT"});
+  const qvioFieldReads activity_fields(activity_file_, kActivity,
+                                       {"ATYPE", "ASTAT", "AAMT", "ARETHLD", "ARETBLD", "APPAMT"});
   long customers = 0;
   for (short r = xio_rd_first(m, kCustomer, kPrimaryKey, 0); r == XIO_OK; r = xio_rd_next(m, kCustomer, kPrimaryKey, 0))
     ++customers;
