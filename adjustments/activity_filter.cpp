@@ -258,7 +258,7 @@ void arActivityFilter::Close() {
   if (panel) xw_cls_window(panel);
 }
 
-bool arActivityFilter::MatchStatus() const {
+bool arActivityFilter::MatchStatus(arItemRecords& lines) const {
   if (!active_) return true;
   constexpr short S = AR_STATUS_RECORD;
   const short file = activity_file_;
@@ -275,22 +275,13 @@ bool arActivityFilter::MatchStatus() const {
   if (xd_valid_date(to_) && xd_compare_dates(&to_, &date) < 0) return false;
   if (job_.empty()) return true;
   const std::string item_job = record_text(file, S, "SCJOB");
-  return item_job.empty() ? DistributionHasJob() : same_text(job_, item_job);
+  return item_job.empty() ? DistributionHasJob(lines) : same_text(job_, item_job);
 }
 
 // The job on an item's lines is compared as on the item: without regard to case.
-bool arActivityFilter::DistributionHasJob() const {
-  constexpr short S = AR_STATUS_RECORD, R = AR_DISTRIBUTION_RECORD;
-  const short file = activity_file_;
-  arStatusKey key{};
-  ar_put_text(key.customer, record_text(file, S, "SCUST"));
-  key.status_type = static_cast<short>(ar_record_value(file, S, "STYPE").number);
-  key.status_date = ar_record_value(file, S, "SDATE").date;
-  key.status_sequence = static_cast<short>(ar_record_value(file, S, "SSEQ").number);
-  ar_put_item_key(file, R, key);
-  for (short read = xio_rd_ge(file, R, 0, 0); read == XIO_OK && ar_record_of_item(file, R, key);
-       read = xio_rd_next(file, R, 0, 0))
-    if (same_text(job_, record_text(file, R, "RJOB"))) return true;
+bool arActivityFilter::DistributionHasJob(arItemRecords& lines) const {
+  for (bool more = lines.First(ar_status_key_in_buffer(activity_file_)); more; more = lines.Next())
+    if (same_text(job_, record_text(activity_file_, AR_DISTRIBUTION_RECORD, "RJOB"))) return true;
   return false;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/base/value.h"
 
+class arItemRecords;
 class ContractInterface;
 class JcInterface;
 
@@ -42,8 +43,8 @@ class arActivityFilter {
   short OnMessage(short message, short field, short type, short id);
 
   // Whether the status record at the activity file's position passes (an inactive filter passes
-  // everything).
-  bool MatchStatus() const;
+  // everything); its lines are read on in the customer's lines.
+  bool MatchStatus(arItemRecords& lines) const;
   // Whether the activity record of an unapplied item at the activity file's position is listed.
   bool MatchUnapplied() const;
   // The record conditions of the status record that the apply window lists open items by: the
@@ -66,8 +67,8 @@ class arActivityFilter {
   void SetListButton(short field);
   void Close();
   void NotifyMainWindow();
-  // An item's distribution carries the job.
-  bool DistributionHasJob() const;
+  // A line of the item in the status buffer carries the job.
+  bool DistributionHasJob(arItemRecords& lines) const;
 
   short screen_;
   short command_id_;

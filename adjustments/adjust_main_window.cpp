@@ -378,6 +378,17 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
     xio_count_key(file, AR_STATUS_RECORD, 0, 1, &items);
     std::optional<wklPercentageComplete> progress;
     if (items >= kProgressItems) progress.emplace(nullptr, "Listing the customer's activity", items);
+    // The items' activity and lines are read in passes of their own beside the items, each
+    // record with only what the rows show and the filter checks (none is written back).
+    arItemRecords activity(file, AR_ACTIVITY_RECORD, customer_), lines(file, AR_DISTRIBUTION_RECORD, customer_);
+    const qvioFieldReads item_fields(file, AR_STATUS_RECORD,
+                                     {"SSTAT", "SBLINV", "SRETBLD", "SDRAW", "SINVAMT", "SPPAMT", "SRETHLD", "SPMTAMT",
+                                      "SADJAMT", "SBALAMT", "SBALFC", "SCNTRT", "SCJOB"});
+    const qvioFieldReads activity_fields(
+        file, AR_ACTIVITY_RECORD,
+        {"ATYPE", "ASTAT", "AINV", "ADRAW", "APMT", "AADJ", "AACTDAT", "AAMT", "APPAMT", "ARETHLD", "ARETBLD", "AFCAMT",
+         "AADJACT", "AADJTYA", "AADJTYN", "APMTTYP"});
+    const qvioFieldReads line_fields(file, AR_DISTRIBUTION_RECORD, {"RJOB"});
     for (short read = first_item(); customers_item(read); read = next_item()) {
       if (progress) progress->Advance();
       if (row_count_ >= kMaxRows) {
@@ -387,11 +398,11 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
       const short status = ar_record_short(file, AR_STATUS_RECORD, "SSTAT");
       if (status == AR_ITEM_VOID) continue;
       if ((mode_ == AR_ADJUST_UNPAID_INVOICES || mode_ == AR_ADJUST_UNPAID_ACTIVITY) && status == AR_ITEM_PAID) continue;
-      if (mode_ == AR_ADJUST_FILTER_ACTIVITY && filter_ && !filter_->MatchStatus()) continue;
+      if (mode_ == AR_ADJUST_FILTER_ACTIVITY && filter_ && !filter_->MatchStatus(lines)) continue;
       if (mode_ <= AR_ADJUST_ALL_INVOICES) {
         if (ar_record_short(file, AR_STATUS_RECORD, "STYPE") == AR_STATUS_INVOICE) AddInvoiceRow();
       } else {
-        AddActivityRows();
+        AddActivityRows(activity);
       }
     }
   }
@@ -467,19 +478,12 @@ void arAdjustMainWindow::AddInvoiceRow() {
   ++row_count_;
 }
 
-void arAdjustMainWindow::AddActivityRows() {
+void arAdjustMainWindow::AddActivityRows(arItemRecords& activity) {
   const short file = session_.Context()->activity_file;
   constexpr short A = AR_ACTIVITY_RECORD;
-  const arStatusKey item{.customer = {},
-                         .status_type = ar_record_short(file, AR_STATUS_RECORD, "STYPE"),
-                         .status_date = ar_record_date(file, AR_STATUS_RECORD, "SDATE"),
-                         .status_sequence = ar_record_short(file, AR_STATUS_RECORD, "SSEQ")};
-  arStatusKey key = item;
-  std::strncpy(key.customer, ar_record_text(file, AR_STATUS_RECORD, "SCUST").c_str(), sizeof key.customer - 1);
-  ar_put_item_key(file, A, key);
+  const arStatusKey key = ar_status_key_in_buffer(file);
   bool first = true;
-  for (short read = xio_rd_ge(file, A, 0, 0); read == XIO_OK && ar_record_of_item(file, A, key);
-       read = xio_rd_next(file, A, 0, 0)) {
+  for (bool more = activity.First(key); more; more = activity.Next()) {
     if (row_count_ >= kMaxRows) return;
     const short activity_type = ar_record_short(file, A, "ATYPE");
     if (ar_record_short(file, A, "ASTAT") == AR_ACTIVITY_HIDDEN) continue;

@@ -18,6 +18,7 @@
 #include "adjustments/adjust_rows.h"
 
 class arActivityFilter;
+class arItemRecords;
 class arApplyCredit;
 class arAdjustSession;
 class qvioAttachments;
@@ -116,7 +117,8 @@ class arAdjustMainWindow {
   void ClearList();
   void ClearCustomer();
   void AddInvoiceRow();
-  void AddActivityRows();
+  // The activity of the item in the status buffer, read on in the customer's activity.
+  void AddActivityRows(arItemRecords& activity);
   void ShowEmptyList();
   void SetRowLock(RowLock state);
   // The row's status (invoice lists) or activity (activity lists) record read into its buffer.

@@ -8,7 +8,9 @@
 // must leave the same totals. The run's last progress is reported as progress_percent.
 // BM_PostEntries: Post Entries posts 10,000 invoices of five lines in ten batches (each batch in
 // a data-file transaction of its own), against plain SQLite reading and writing the rows the
-// posting changed, added and deleted, in as many transactions.
+// posting changed, added and deleted, in as many transactions. The argument is the invoices
+// stored in all: beyond the 10,000 posted, invoices posted before of the same customers (dated a
+// year earlier); us_per_invoice is the posting's time an invoice posted.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -206,6 +208,29 @@ void seed_batches(sqlite3* db) {
   if (xio_commit_transaction() != XIO_OK) std::abort();
 }
 
+// Posted invoices of five lines of the customers C0 to C499, dated in 2023, in one transaction
+// of plain SQL into the activity file's tables: an open item, its invoice activity and its lines.
+void seed_posted(sqlite3* db, int count) {
+  if (count <= 0) return;
+  const std::string item =
+      "'C' || (i % 500), 2, date('2023-01-01', printf('+%d days', i / 500 % 365)), i / 500 / 365 + 1";
+  benchplain::exec(db, "BEGIN");
+  benchplain::exec(db, "INSERT INTO " + table_with(db, "SSTAT", "ACTIVITY.ARA") +
+                           "(SCUST, STYPE, SDATE, SSEQ, SSTAT, SINV, SINVAMT, SBALAMT) " + numbers(count) + "SELECT " +
+                           item + ", 2, printf('S%06d', i), 50685, 50685 FROM n");
+  benchplain::exec(db, "INSERT INTO " + table_with(db, "ASTAT", "ACTIVITY.ARA") +
+                           "(ACUST, ASTYPE, ADATE, ASSEQ, ASEQ, ATYPE, ASTAT, AINV, AAMT) " + numbers(count) +
+                           "SELECT " + item + ", 1, 1, 2, printf('S%06d', i), 50685 FROM n");
+  const std::string line =
+      "'C' || (i / 5 % 500), 2, date('2023-01-01', printf('+%d days', i / 5 / 500 % 365)), "
+      "i / 5 / 500 / 365 + 1";
+  benchplain::exec(db, "INSERT INTO " + table_with(db, "RJOB", "ACTIVITY.ARA") +
+                           "(RCUST, RSTYPE, RDATE, RSSEQ, RASEQ, RDSEQ, RTYPE, RAMT) " +
+                           numbers(count * benchnodes::kLines) + "SELECT " + line +
+                           ", 1, i % 5 + 1, i % 5 + 1, 10137 FROM n");
+  benchplain::exec(db, "COMMIT");
+}
+
 void BM_PostEntries(benchmark::State& state) {
   benchcompany::BenchApp app;
   for (auto _ : state) {
@@ -215,8 +240,10 @@ void BM_PostEntries(benchmark::State& state) {
     line.company = company.folder();
     app.SetCommandLine(line);
     benchcompany::receivables_alone();
-    std::fprintf(stderr, "storing %d invoices in %d batches\n", kInvoices, kBatches);
+    const int stored = static_cast<int>(state.range(0));
+    std::fprintf(stderr, "storing %d posted invoices, %d in %d batches\n", stored - kInvoices, kInvoices, kBatches);
     seed_batches(company.handle());
+    seed_posted(company.handle(), stored - kInvoices);
     benchplain::copy_data(company.handle());
     PostTask task(kPostInfo);
     auto* session = new arPostSession(task);
@@ -235,10 +262,11 @@ void BM_PostEntries(benchmark::State& state) {
     if (rows == 0) std::abort();  // nothing was posted: there is nothing to measure
     Report(state, "task", seconds, plain, kInvoices, "invoices");
     state.counters["rows"] = static_cast<double>(rows);
+    state.counters["us_per_invoice"] = seconds * 1e6 / kInvoices;
   }
 }
 
 }  // namespace
 
 BENCHMARK(BM_AgeBalances)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PostEntries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PostEntries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(kInvoices)->Arg(100000);

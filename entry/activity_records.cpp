@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "platform/base/date.h"
 #include "platform/io/io.h"
 
 namespace {
@@ -55,12 +56,56 @@ void ar_put_item_key(short file, short record_type, const arStatusKey& key) {
   ar_put_record_number(file, record_type, names[3], key.status_sequence);
 }
 
+arStatusKey ar_status_key_in_buffer(short file) {
+  arStatusKey key{};
+  ar_put_fixed(key.customer, ar_record_value(file, AR_STATUS_RECORD, "SCUST").alpha);
+  key.status_type = static_cast<short>(ar_record_value(file, AR_STATUS_RECORD, "STYPE").number);
+  key.status_date = ar_record_value(file, AR_STATUS_RECORD, "SDATE").date;
+  key.status_sequence = static_cast<short>(ar_record_value(file, AR_STATUS_RECORD, "SSEQ").number);
+  return key;
+}
+
 bool ar_record_of_item(short file, short record_type, const arStatusKey& key) {
   const char* const* names = item_key_fields(record_type);
   return strcasecmp(ar_record_value(file, record_type, names[0]).alpha, key.customer) == 0 &&
          ar_record_value(file, record_type, names[1]).number == key.status_type &&
          ar_record_value(file, record_type, names[2]).date == key.status_date &&
          ar_record_value(file, record_type, names[3]).number == key.status_sequence;
+}
+
+arItemRecords::arItemRecords(short file, short record_type, std::string_view customer)
+    : file_(file), type_(record_type), customer_(customer) {}
+
+bool arItemRecords::Before(const arStatusKey& item) const {
+  const char* const* names = item_key_fields(type_);
+  const auto type = static_cast<short>(ar_record_value(file_, type_, names[1]).number);
+  if (type != item.status_type) return type < item.status_type;
+  const x_date_type date = ar_record_value(file_, type_, names[2]).date;
+  if (!(date == item.status_date)) return xd_compare_dates(&date, &item.status_date) < 0;
+  return ar_record_value(file_, type_, names[3]).number < item.status_sequence;
+}
+
+void arItemRecords::Take(short read) {
+  on_record_ = read == XIO_OK &&
+               strcasecmp(ar_record_value(file_, type_, item_key_fields(type_)[0]).alpha, customer_.c_str()) == 0;
+}
+
+bool arItemRecords::First(const arStatusKey& item) {
+  item_ = item;
+  if (!started_) {
+    started_ = true;
+    xio_clr_record(file_, type_);
+    ar_put_record_text(file_, type_, item_key_fields(type_)[0], customer_);
+    Take(xio_rd_ge(file_, type_, 0, 0));
+  }
+  while (on_record_ && Before(item)) Take(xio_rd_next(file_, type_, 0, 0));
+  return on_record_ && ar_record_of_item(file_, type_, item);
+}
+
+bool arItemRecords::Next() {
+  if (!on_record_) return false;
+  Take(xio_rd_next(file_, type_, 0, 0));
+  return on_record_ && ar_record_of_item(file_, type_, item_);
 }
 
 void ar_read_distribution_line(short activity_file, arTransactionNode& line) {

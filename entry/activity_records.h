@@ -45,8 +45,34 @@ void ar_put_record_text(short file, short record_type, const char* name, std::st
 void ar_put_record_date(short file, short record_type, const char* name, const x_date_type& date);
 // Clears the buffer of a status, activity or distribution record and puts the item's key into it.
 void ar_put_item_key(short file, short record_type, const arStatusKey& key);
+// The key of the status record in the buffer.
+arStatusKey ar_status_key_in_buffer(short file);
 // Whether the record in the buffer belongs to the item (the customer without regard to case).
 bool ar_record_of_item(short file, short record_type, const arStatusKey& key);
+
+// The records of one customer's items (activity or distributions) read in one pass of their key,
+// beside a pass over the customer's items in the same order: each item's records are reached by
+// reading on from the last item's, not by a query an item. The record read is in the buffer.
+class arItemRecords {
+ public:
+  arItemRecords(short file, short record_type, std::string_view customer);
+  // The item's first record, past the records of the items before it; false when it has none.
+  // Items are asked for in key order.
+  bool First(const arStatusKey& item);
+  // The item's next record; false past its last.
+  bool Next();
+
+ private:
+  // Whether the record in the buffer (one of the customer's) is of an item before `item`.
+  bool Before(const arStatusKey& item) const;
+  // Takes the outcome of a read: whether it gave a record of the customer.
+  void Take(short read);
+  short file_, type_;
+  std::string customer_;
+  arStatusKey item_{};
+  bool started_ = false;
+  bool on_record_ = false;  // the last read gave a record of the customer
+};
 
 // The fields copied from a distribution record into a line: X(line member, record field).
 #define AR_DISTRIBUTION_LINE_FIELDS(X) \

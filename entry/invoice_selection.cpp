@@ -142,15 +142,6 @@ std::string status_text(short file, short status) {
   return abbreviated;
 }
 
-arStatusKey status_key_in_buffer(short file) {
-  arStatusKey key{};
-  ar_put_fixed(key.customer, ar_record_value(file, AR_STATUS_RECORD, "SCUST").alpha);
-  key.status_type = static_cast<short>(ar_record_value(file, AR_STATUS_RECORD, "STYPE").number);
-  key.status_date = ar_record_value(file, AR_STATUS_RECORD, "SDATE").date;
-  key.status_sequence = static_cast<short>(ar_record_value(file, AR_STATUS_RECORD, "SSEQ").number);
-  return key;
-}
-
 bool same_item(const arStatusKey& key, const arActivityNode& node) {
   return strcasecmp(key.customer, node.ACUST) == 0 && key.status_type == node.ASTYPE && key.status_date == node.ADATE &&
          key.status_sequence == node.ASSEQ;
@@ -364,7 +355,7 @@ void arInvoiceSelection::FillCustomerItems() {
 bool arInvoiceSelection::AddStatusItem(bool automatic) {
   const short file = context_->activity_file;
   Item item;
-  item.key = status_key_in_buffer(file);
+  item.key = ar_status_key_in_buffer(file);
   item.invoice = ar_record_value(file, AR_STATUS_RECORD, "SINV").alpha;
   item.draw = ar_record_value(file, AR_STATUS_RECORD, "SDRAW").alpha;
   item.contract = ar_record_value(file, AR_STATUS_RECORD, "SCNTRT").alpha;
@@ -644,7 +635,7 @@ void arInvoiceSelection::StartProgressScan(short progress_window) {
   ShowTotals();
   stop_scan_ = close_after_scan_ = false;
   const short file = context_->activity_file;
-  if (xio_rd_first(file, AR_STATUS_RECORD, 0, 0) == XIO_OK) scan_position_ = status_key_in_buffer(file);
+  if (xio_rd_first(file, AR_STATUS_RECORD, 0, 0) == XIO_OK) scan_position_ = ar_status_key_in_buffer(file);
   else stop_scan_ = true;
   xw_post_message(progress_window, XW_MSG_PROGRAM, 0, 0, 0, 0, 0);
 }
@@ -664,7 +655,7 @@ bool arInvoiceSelection::ScanStep() {
     }
   }
   if (xio_rd_next(file, AR_STATUS_RECORD, 0, 0) != XIO_OK) return false;
-  scan_position_ = status_key_in_buffer(file);
+  scan_position_ = ar_status_key_in_buffer(file);
   const short percent = xio_get_relative_position(file, AR_STATUS_RECORD);
   ar_put_field_text(progress_window_, kProgressText, fmt::format("{}% Complete", percent));
   ar_put_field_number(progress_window_, kProgressPercent, percent);

@@ -18,6 +18,7 @@
 #include "platform/base/stop_point.h"
 #include "platform/control/control.h"
 #include "platform/io/io.h"
+#include "platform/io/qvio.h"
 #include "platform/print/printer.h"
 #include "platform/print/ranges.h"
 #include "platform/text/rcstring.h"
@@ -395,6 +396,10 @@ bool arAgeBalances::AgeCustomers(short ranges, short conditions, short printer) 
     return ok_ = false;
   }
   const arAgePeriods periods(m, ageing_date_);
+  // The items and their activity are read, never written back: only what the buckets take.
+  const qvioFieldReads item_fields(activity_file_, kStatus, {"SDUEDAT"});
+  const qvioFieldReads activity_fields(activity_file_, kActivity,
+                                       {"ATYPE", "ASTAT", "AAMT", "ARETHLD", "ARETBLD", "APPAMT"});
   long customers = 0;
   for (short r = xio_rd_first(m, kCustomer, kPrimaryKey, 0); r == XIO_OK; r = xio_rd_next(m, kCustomer, kPrimaryKey, 0))
     ++customers;

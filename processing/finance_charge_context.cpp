@@ -16,15 +16,10 @@
 #include "suite/interfaces/gl_types.h"
 #include "suite/interfaces/wire.h"
 
-namespace {
-
-constexpr short kCustomerRecord = 1;                         // master file
-constexpr short kStatusRecord = 1, kDistributionRecord = 3;  // activity file
-
-// The fields of one record type of an open file, by name.
-class RecordFields {
+// The fields of one record type of an open file, by name; each name is looked up once.
+class CARFCRecordFields {
  public:
-  RecordFields(short file, short record_type) : file_(file), type_(record_type) {}
+  CARFCRecordFields(short file, short record_type) : file_(file), type_(record_type) {}
   short Num(const char* name) {
     auto it = numbers_.find(name);
     if (it == numbers_.end()) it = numbers_.emplace(name, xio_num(file_, 2, type_, name)).first;
@@ -57,7 +52,12 @@ class RecordFields {
   std::unordered_map<std::string, short> numbers_;
 };
 
-CARFCKeyValues key_values(RecordFields& record, const CARFCKeyValues& field_map) {
+namespace {
+
+constexpr short kCustomerRecord = 1;                         // master file
+constexpr short kStatusRecord = 1, kDistributionRecord = 3;  // activity file
+
+CARFCKeyValues key_values(CARFCRecordFields& record, const CARFCKeyValues& field_map) {
   CARFCKeyValues keys;
   for (const auto& [key, field] : field_map.Pairs()) keys.Set(key, record.Text(field.c_str()));
   return keys;
@@ -156,7 +156,7 @@ void CARFCInvoice::ReadDistributions(CARFCGenerationContext& context, double* ch
   CARFCListManager& manager = context.Manager();
   const short method = context.Settings().accounting_method;
   const short a = activity_file;
-  RecordFields d(a, kDistributionRecord);
+  CARFCRecordFields& d = context.ActivityFields(kDistributionRecord);
   xio_clr_record(a, kDistributionRecord);
   d.PutText("RCUST", customer);
   d.PutNumber("RSTYPE", status_type);
@@ -238,6 +238,12 @@ CARFCGenerationContext::~CARFCGenerationContext() {
   if (builder_owned_ && builder_) builder_->Release();
 }
 
+CARFCRecordFields& CARFCGenerationContext::ActivityFields(short record_type) {
+  std::unique_ptr<CARFCRecordFields>& fields = activity_fields_[record_type];
+  if (!fields) fields = std::make_unique<CARFCRecordFields>(manager_.Parameters().activity_file, record_type);
+  return *fields;
+}
+
 CARFCSettings& CARFCGenerationContext::Settings() {
   if (settings_) return *settings_;
   settings_ = std::make_unique<CARFCSettings>();
@@ -293,7 +299,7 @@ void CARFCGenerationContext::Build() {
 void CARFCGenerationContext::BuildCustomerList() {
   const CARFCGenerationParameters& p = manager_.Parameters();
   const short m = p.master_file;
-  RecordFields c(m, kCustomerRecord);
+  CARFCRecordFields c(m, kCustomerRecord);
   // The candidates first: the customer finder reads customer records of the same file.
   std::vector<CARFCCustomerEntry> candidates;
   bool unreadable = false;
@@ -324,7 +330,7 @@ void CARFCGenerationContext::BuildInvoiceList() {
   const CARFCSettings& s = Settings();
   if (s.level != 1 && s.level != 2) return;
   const short a = manager_.Parameters().activity_file;
-  RecordFields st(a, kStatusRecord);
+  CARFCRecordFields& st = ActivityFields(kStatusRecord);
   for (CARFCCustomerEntry& entry : customers_) {
     std::vector<std::unique_ptr<CARFCInvoice>> kept;
     double total = 0;
@@ -368,7 +374,7 @@ void CARFCGenerationContext::BuildInvoiceList() {
 
 std::unique_ptr<CARFCInvoice> CARFCGenerationContext::ReadInvoice(double* chargeable, bool read_lines) {
   const CARFCGenerationParameters& p = manager_.Parameters();
-  RecordFields st(p.activity_file, kStatusRecord);
+  CARFCRecordFields& st = ActivityFields(kStatusRecord);
   auto invoice = std::make_unique<CARFCInvoice>();
   invoice->customer = st.Text("SCUST");
   invoice->status_type = st.Short("STYPE");

@@ -18,6 +18,7 @@
 #include "platform/base/value.h"
 #include "processing/finance_charge.h"
 
+class CARFCRecordFields;
 class glAccountBuilder;
 
 // The settings the selection and the computation read.
@@ -150,6 +151,9 @@ class CARFCGenerationContext {
   glAccountBuilder* AccountBuilder();
   void SetAccountBuilder(glAccountBuilder* builder);
 
+  // The fields of a record type of the activity file, by name (status and distribution records).
+  CARFCRecordFields& ActivityFields(short record_type);
+
   CARFCListManager& Manager() { return manager_; }
   std::vector<CARFCCustomerEntry>& Customers() { return customers_; }
   std::vector<std::unique_ptr<CARFCInvoice>>& Invoices() { return invoices_; }
@@ -167,6 +171,7 @@ class CARFCGenerationContext {
   std::vector<CARFCCustomerEntry> customers_;
   std::vector<std::unique_ptr<CARFCInvoice>> invoices_;
   std::unique_ptr<CARFCSettings> settings_;
+  std::map<short, std::unique_ptr<CARFCRecordFields>> activity_fields_;
   glAccountBuilder* builder_ = nullptr;
   bool builder_asked_ = false;
   bool builder_owned_ = false;

@@ -139,6 +139,7 @@ std::vector<const qvData*> pointers(const std::vector<std::unique_ptr<qvData>>& 
   return raw;
 }
 
+// A row of the columns' types, every cell empty: made once a page and copied for each row.
 qvdmRow prototype_row(const std::vector<std::unique_ptr<qvData>>& prototypes) {
   qvdmRow row;
   for (const auto& p : prototypes) row.push_back(qvdmMakeCell(*p));
@@ -222,6 +223,7 @@ void BBIInvoicePage::AddColumnNames(std::vector<std::string>& names) { column_na
 
 int BBIInvoicePage::FillRows() {
   const auto prototypes = invoice_prototypes();
+  const qvdmRow empty_row = prototype_row(prototypes);
   std::vector<qvdmRow> rows;
   const std::vector<Items>& items = items_->items;
   for (size_t first = 0; first < items.size();) {
@@ -251,7 +253,7 @@ int BBIInvoicePage::FillRows() {
     const std::string job = same_job ? last.item.job : "";
     const bool open = zc_round(sum.held) != zc_round(sum.billed) || zc_round(sum.tax_held) != zc_round(sum.tax_billed);
     if (open && (job.empty() || settings_.job_cost)) {
-      qvdmRow row = prototype_row(prototypes);
+      qvdmRow row = empty_row;
       // Ticked when either amount is to be billed: an invoice chosen for its tax retainage
       // alone shows ticked when the window opens again.
       row[inv::CheckBox] = qvdmMakeCell(qvBool(nonzero(sum.to_bill) || nonzero(sum.tax_to_bill)));
@@ -541,6 +543,7 @@ void BBIDistributionPage::FillRows(const qvdmQVDataMemDataSource& invoices) {
   retainage_total = tax_total = 0;
   std::vector<std::unique_ptr<qvData>> prototypes;
   AddColumnTypes(prototypes);
+  const qvdmRow empty_row = prototype_row(prototypes);
   std::vector<qvdmRow> rows;
   const std::vector<Items>& items = items_->items;
   for (size_t first = 0; first < items.size();) {
@@ -567,7 +570,7 @@ void BBIDistributionPage::FillRows(const qvdmQVDataMemDataSource& invoices) {
     const Items& f = items[first];
     const bool open = zc_round(sum.held) != zc_round(sum.billed) || zc_round(sum.tax_held) != zc_round(sum.tax_billed);
     if (open && (f.item.job[0] == 0 || Settings().job_cost)) {
-      qvdmRow row = prototype_row(prototypes);
+      qvdmRow row = empty_row;
       row[dist::CheckBox] = qvdmMakeCell(qvBool(f.item.selected));
       row[dist::Contract_Item] = qvdmMakeCell(qvAlpha(f.item.contract_item));
       row[dist::Job] = qvdmMakeCell(qvAlpha(f.item.job));

@@ -2,7 +2,9 @@
 // (platform/base/typed.h), over the xio_* calls.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/typed.h"
@@ -211,6 +213,9 @@ class qvioFieldReads {
   qvioFieldReads(short file, short record_type, const std::vector<short>& fields)
       : file_(file), type_(record_type), status_(xio_read_fields(file, record_type, fields.data(),
                                                                   static_cast<short>(fields.size()))) {}
+  // The fields of the record type by name.
+  qvioFieldReads(short file, short record_type, std::initializer_list<std::string_view> names)
+      : qvioFieldReads(file, record_type, numbers(file, record_type, names)) {}
   // The fields the cursor uses.
   explicit qvioFieldReads(const qvioCursor& cursor)
       : qvioFieldReads(cursor.File().FileNumber(), cursor.RecordType(), cursor.UsedFields()) {}
@@ -221,5 +226,10 @@ class qvioFieldReads {
   }
 
  private:
+  static std::vector<short> numbers(short file, short record_type, std::initializer_list<std::string_view> names) {
+    std::vector<short> fields;
+    for (std::string_view name : names) fields.push_back(xio_num(file, 2, record_type, name));
+    return fields;
+  }
   short file_, type_, status_;
 };
