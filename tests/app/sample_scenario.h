@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/binding.h"
@@ -25,14 +27,18 @@ class SampleScenarioOf : public ModuleCompany<App> {
  protected:
   void SetUp() override {
     ASSERT_EQ(ar_open_sample_company(this->folder_), "");
+    // Beside the small company among the tests' own fixtures.
+    if (pre_conversion_) {
+      const auto fixture = std::filesystem::path(SMALL_COMPANY).replace_filename("pre_conversion.json");
+      ASSERT_EQ(ar_build_company(this->folder_, fixture), "");
+    }
     db::Company::close();
     ModuleCompany<App>::SetUp();
     xd_fix_date(testsupport::D(2026, 3, 16));
   }
 
   // Plays the macro file through the program, as a user's script runs it, and loads the sibling
-  // modules here to read what it stored. The sample's retainage conversion has not run: the file
-  // answers its reminder at the start.
+  // modules here to read what it stored.
   void PlayMacro(const char* macro) {
     std::string log;
     ASSERT_EQ(testsupport::PlayProgram(this->folder_, macro, "2026-03-16", &log), 0) << log;
@@ -43,11 +49,13 @@ class SampleScenarioOf : public ModuleCompany<App> {
     ASSERT_TRUE(this->app_.StartModules());
   }
 
-  // Starts the program in this process with its windows (the user answers the reminder), and
-  // plays the macro file in it; later calls play into the same run.
+  // Starts the program in this process with its windows, and plays the macro file in it; later
+  // calls play into the same run.
   void PlayInProcess(const char* macro) {
     if (!this->started_) {
-      ASSERT_EQ(this->start_interactive(user_), TRUE);
+      // The user answers the conversion's reminder of a company that has one.
+      user_.emplace("user", pre_conversion_ ? "answer OK\n" : "");
+      ASSERT_EQ(this->start_interactive(*user_), TRUE);
     }
     std::string error;
     ASSERT_TRUE(this->app_.PlayMacro(macro, &error)) << error;
@@ -62,7 +70,13 @@ class SampleScenarioOf : public ModuleCompany<App> {
   }
 
  private:
-  ui::Script user_{"user", "answer OK\n"};
+  std::optional<ui::Script> user_;
+
+ protected:
+  // The sample as a release before released retainage had transactions left it (set before
+  // SetUp): ACME 1001's released retainage without its transaction, RRTCRT 0, so that the
+  // program reminds the user of Create Retainage Released Transactions at the start.
+  bool pre_conversion_ = false;
 };
 
 using SampleScenario = SampleScenarioOf<CARApp>;

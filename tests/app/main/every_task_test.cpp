@@ -24,23 +24,21 @@ struct FirstWindow {
   // The task ends with status 3 where the user leaves it so (a cancel before anything was done
   // that the task counts as failed): the run says so and ends with status 5.
   bool leaving_fails = false;
+  // The task is there only before the one-time retainage conversion has run.
+  bool before_conversion = false;
 };
 
 void PrintTo(const FirstWindow& task, std::ostream* out) { *out << task.id; }
 
 // Ageing and the move to history ask before they start; No (Cancel for ageing) leaves them.
-#define AR_POSTED_QUESTION(NO)                                                                                   \
+#define AR_POSTED_QUESTION(NO) \
   "expect message \"Have you posted all transactions?  Verify that you have posted before continuing with this " \
   "task.\\n\\nDo you want to continue?\"\nanswer " NO "\n"
 
 const FirstWindow kTasks[] = {
     {1060, "expect window CONTROL/MAIN\nclose\n"},
     {3002, "expect window EP/DEPOSIT\nclose\n"},
-    {3100,
-     "expect message \"Create Retainage Released Transactions\\n\\nBefore you can use Tasks > Adjust Receivables, you "
-     "must post all entries in Accounts Receivable, back up your files, and select Tools > Create Retainage Released "
-     "Transactions. This one-time task ensures that your Accounts Receivable aging reports show accurate outstanding "
-     "retainage balances. (AR0714)\"\nanswer OK\n"},
+    {3100, "expect window ADJUST/MAIN\nclose\n"},
     {3102, "expect window EI/FGRID\nclose EI/MAIN\n"},
     {3200, AR_POSTED_QUESTION("Cancel")},
     {3202, "expect window BILL/BILL\nclose\n", true},
@@ -59,11 +57,15 @@ const FirstWindow kTasks[] = {
     {7030, "expect window VIEW/KEY\nclose\n"},
     {7041, AR_POSTED_QUESTION("No")},
     // The sample has no history files yet.
-    {7043, "expect message \"The history activity file cannot be opened: The data file was not found. Nothing was "
-           "moved.\"\nanswer OK\n", true},
+    {7043,
+     "expect message \"The history activity file cannot be opened: The data file was not found. Nothing was "
+     "moved.\"\nanswer OK\n",
+     true},
     {7045, "expect window IMPORT/HUB\nbutton Cancel\n"},
-    {7046, "expect message \"Have you posted all entries in Accounts Receivable and backed up all of your data files?\"\n"
-           "answer No\n", true},
+    {7046,
+     "expect message \"Have you posted all entries in Accounts Receivable and backed up all of your data files?\"\n"
+     "answer No\n",
+     true, true},
     {7950, "expect window PRINT/HUB\nbutton Cancel\n"},
     {7100, "expect message \"This application has no formulas.\"\nanswer OK\n"},
     {7110, "expect window \"Macros\"\nclose\n"},
@@ -83,8 +85,14 @@ class EveryTask : public testsupport::TempCompany, public ::testing::WithParamIn
 TEST_P(EveryTask, OpensItsFirstWindowAndIsLeftAgain) {
   const FirstWindow& task = GetParam();
   const fs::path macro = folder_.string() + ".mac";
-  // The sample's retainage conversion has not run: the reminder comes first.
-  std::ofstream(macro) << "answer OK\ncommand " << task.id << "\n" << task.lines << "expect window none\n";
+  if (task.before_conversion) {
+    ASSERT_EQ(ar_build_company(folder_, PRE_CONVERSION_COMPANY), "");
+    xio_close_all();
+    db::Company::close();
+  }
+  // Before the conversion the program reminds of it first.
+  std::ofstream(macro) << (task.before_conversion ? "answer OK\n" : "") << "command " << task.id << "\n"
+                       << task.lines << "expect window none\n";
   std::string log;
   const int status = testsupport::PlayProgram(folder_, macro, "2026-03-16", &log);
   fs::remove(macro);

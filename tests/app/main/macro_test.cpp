@@ -26,14 +26,7 @@ class ArProgram : public testsupport::TempCompany {
   void SetUp() override {
     ASSERT_EQ(ar_open_sample_company(folder_), "");
     // The retainage conversion has not run yet in this company.
-    ar_define_prenamed_files();
-    xio_open_def def;
-    ASSERT_EQ(xio_open_prenamed_def(&def, "ARM", AR_CURRENT_FILE, XIO_UPDATE), XIO_OK);
-    ASSERT_EQ(xio_open_prenamed_file(&def, false), XIO_OK);
-    ASSERT_EQ(xio_rd_header(def.file, 1, 1), XIO_OK);
-    x_value_def zero{};
-    ASSERT_EQ(xio_put_field(def.file, 0, xio_num(def.file, 1, 1, "RRTCRT"), &zero), XIO_OK);
-    ASSERT_EQ(xio_wr_header(def.file, 1), XIO_OK);
+    ASSERT_EQ(ar_build_company(folder_, PRE_CONVERSION_COMPANY), "");
     xio_close_all();
     db::Company::close();
   }
@@ -73,9 +66,9 @@ TEST_F(ArProgram, EveryRunModeStartsWithTheCompanysAccountFormat) {
   for (const auto& run_of : runs) {
     SCOPED_TRACE(run_of.mode);
     std::string log;
-    EXPECT_EQ(testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), run_of.mode, run_of.file.string()},
-                                      &log),
-              run_of.exit_status);
+    EXPECT_EQ(
+        testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), run_of.mode, run_of.file.string()}, &log),
+        run_of.exit_status);
     EXPECT_NE(log.find("Account format in force: 9999-99 (0 prefix sections)."), std::string::npos) << log;
   }
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program started with windows on the sample company, on a virtual display: it must come up
-# with its main window, write a picture of it (the reminder 713 over the main window) and end
-# well. A picture alone is not enough: a program that fails after writing one fails the run.
+# with its main window, write a picture of it and end well. A picture alone is not enough: a
+# program that fails after writing one fails the run.
 #   screenshot_test.sh AR_SAMPLE AR OUT.png
 set -euo pipefail
 sample=$1 program=$2 out=$3

@@ -41,8 +41,7 @@ class EntryCells : public apptest::SampleScenario {
 TEST_F(EntryCells, ARefusedDuplicateStaysForTheUserToCorrectAndTakesNoNumber) {
   if (HasFatalFailure()) return;
   const std::filesystem::path macro = folder_ / "typed_id.mac";
-  std::ofstream(macro) << R"(answer OK
-command 3102
+  std::ofstream(macro) << R"(command 3102
 expect window EI/FGRID
 type 101 "CITY"
 key Tab Tab
@@ -92,8 +91,7 @@ expect records ARA 1 1 SCUST=CITY SINV=INV-9001
 TEST_F(EntryCells, ALineLeftAtItsShownTypeShowsTheAccountsItIsStoredWith) {
   if (HasFatalFailure()) return;
   const std::filesystem::path macro = folder_ / "shown_type.mac";
-  std::ofstream(macro) << R"(answer OK
-command 3102
+  std::ofstream(macro) << R"(command 3102
 expect window EI/FGRID
 type 101 "CITY"
 key Tab Tab Tab Tab Tab
@@ -134,7 +132,8 @@ expect closed EI/MAIN
   std::vector<std::string> lines;
   for (const artest::Row& r : artest::rows(activity, 3))
     if (r.text("RCUST") == "CITY" && r.number("RSSEQ") == sequence && xd_to_iso(r.date("RDATE")) == date)
-      lines.push_back(std::to_string(static_cast<int>(r.number("RTYPE"))) + " " + r.text("RADA") + " " + r.text("RACA"));
+      lines.push_back(std::to_string(static_cast<int>(r.number("RTYPE"))) + " " + r.text("RADA") + " " +
+                      r.text("RACA"));
   EXPECT_THAT(lines, ElementsAre("1 120000 400000"));
 }
 

@@ -32,7 +32,7 @@ class EntryRecords : public apptest::SampleScenario {
   // Plays the macro text through the program.
   void Play(const std::string& text) {
     const std::filesystem::path file = folder_.string() + ".mac";
-    std::ofstream(file) << "answer OK\n" << text;
+    std::ofstream(file) << text;
     PlayMacro(file.c_str());
     std::filesystem::remove(file);
   }
@@ -75,7 +75,8 @@ class EntryRecords : public apptest::SampleScenario {
     return "command 3002\nexpect window EP/DEPOSIT\ntype 1 \"FIRST\"\nkey Tab Tab\ntype 4 \"" + deposit +
            "\"\nkey Tab\ntype 6 \"1\"\nkey Tab\ntype 7 \"" + amount +
            "\"\nbutton 3\nexpect window EP/DIFGRID\ntype 101 \"ACME\"\nkey Tab\nexpect window EP/DISGRID\n"
-           "type 102 \"" + check + "\"\nkey Tab\ntype 103 \"" + amount +
+           "type 102 \"" +
+           check + "\"\nkey Tab\ntype 103 \"" + amount +
            "\"\nkey Tab\nbutton EP/MAIN 3\nexpect open EP/SELECT\nselect 11 1\nbutton 16\n"
            "expect open EP/SELWAMT\ntype 2 \"25.00\"\nkey Tab\nbutton 3\nanswer Yes\nexpect closed EP/SELWAMT\n"
            "toggle 11 1\nexpect field 9 \"0.00\"\nbutton 3\nexpect closed EP/SELECT\n";

@@ -59,16 +59,16 @@ class AgeingReport : public proctest::ProcessingCompany {
 TEST_F(AgeingReport, RowsAddUpUnderTheCompanysPeriodCaptionsAndAreTheTotalsStored) {
   if (HasFatalFailure()) return;
   const std::filesystem::path macro = folder_.string() + ".age.mac";
-  std::ofstream(macro) << "answer OK\n"
-                          "command 3203\nexpect window PRINT/HUB\nbutton Print\nanswer OK\n"
+  std::ofstream(macro) << "command 3203\nexpect window PRINT/HUB\nbutton Print\nanswer OK\n"
 
                           "command 3200\nanswer OK\nexpect window AGE/HUB\ntype 5 \"2026-04-30\"\nbutton Print\n"
                           "answer OK\n";
   PlayMacro(macro.c_str());
   if (HasFatalFailure()) return;
   const std::string report = Report();
-  EXPECT_THAT(report, HasSubstr("Customer   Name                 Future        Current       One month     Two months    "
-                                "Three months  Long overdue  Total"));
+  EXPECT_THAT(report,
+              HasSubstr("Customer   Name                 Future        Current       One month     Two months    "
+                        "Three months  Long overdue  Total"));
   std::map<std::string, artest::Row> totals = Totals();
   std::vector<double> sums(7, 0);
   int rows = 0;
@@ -87,8 +87,8 @@ TEST_F(AgeingReport, RowsAddUpUnderTheCompanysPeriodCaptionsAndAreTheTotalsStore
     for (size_t i = 0; i < 6; ++i) buckets += amounts[i];
     EXPECT_EQ(amounts[6], buckets) << "the row's Total is the sum of its buckets";
     const artest::Row& t = totals.at(customer);
-    EXPECT_EQ(amounts, (std::vector<double>{t.number("CTAFUT"), t.number("CTAR0"), t.number("CTAR1"),
-                                            t.number("CTAR2"), t.number("CTAR3"), t.number("CTAR4"), buckets}));
+    EXPECT_EQ(amounts, (std::vector<double>{t.number("CTAFUT"), t.number("CTAR0"), t.number("CTAR1"), t.number("CTAR2"),
+                                            t.number("CTAR3"), t.number("CTAR4"), buckets}));
     for (size_t i = 0; i < 7; ++i) sums[i] += amounts[i];
     ++rows;
   }

@@ -37,7 +37,7 @@ TEST_F(GenerateFinanceChargesPicture, TheHubWindowWithTheModeAndItsDates) {
     s.SFCDATE.Set(*xd_from_iso("2026-03-31"));
   });
   front_ = std::make_unique<qtui::FrontEnd>();
-  ui::Script user("user", "answer OK\n");
+  ui::Script user("user", "");
   ASSERT_EQ(start_interactive(user), TRUE);
   app_.SetInput(&user);
   app_.Run();

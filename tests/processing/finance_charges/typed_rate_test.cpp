@@ -61,7 +61,6 @@ TEST_F(TypedRate, PercentagesTypedAreStoredAndChargedAtTheirRateAfterTheOtherTas
   if (HasFatalFailure()) return;
   std::string log;
   const int status = PlayLines(
-      "answer OK\n"
       // Post Entries, so that the sample's batches are in the balances charged.
       "command 3203\nexpect window PRINT/HUB\nbutton Print\nanswer OK\n"
       // AR Settings shows the stored 15000 as 1.5 percent; 2 is typed.
@@ -82,7 +81,7 @@ TEST_F(TypedRate, PercentagesTypedAreStoredAndChargedAtTheirRateAfterTheOtherTas
       // A trial run on 30 April.
       "command 3201\nexpect window GFC/HUB\nselect 1 1\ntype 2 \"2026-04-30\"\nbutton Print\n"
       "expect message \"The journal was printed to " +
-      (folder_ / "Reports" / "Generate Finance Charges 2026-03-16 1.txt").string() + ".\"\nanswer OK\n",
+          (folder_ / "Reports" / "Generate Finance Charges 2026-03-16 1.txt").string() + ".\"\nanswer OK\n",
       &log);
   // Every line passed (none is named in the log); Bill Retainage left without billing ends with
   // status 3, which makes the exit status 5.

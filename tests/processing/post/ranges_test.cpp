@@ -15,7 +15,6 @@
 
 namespace {
 
-
 struct RangeCase {
   const char* name;
   const char* from;
@@ -32,9 +31,9 @@ TEST_P(PostRange, PostsTheBatchesInTheRangeAndNoOther) {
   if (HasFatalFailure()) return;
   const RangeCase& c = GetParam();
   const std::filesystem::path macro = folder_.string() + "range.mac";
-  // The reminder of the sample's retainage conversion, then the hub with the range typed.
-  std::ofstream(macro) << "answer OK\ncommand 3203\nexpect window PRINT/HUB\ntype 3 \"" << c.from << "\"\ntype 4 \""
-                       << c.to << "\"\nbutton Print\nanswer OK\n";
+  // The hub with the range typed.
+  std::ofstream(macro) << "command 3203\nexpect window PRINT/HUB\ntype 3 \"" << c.from << "\"\ntype 4 \"" << c.to
+                       << "\"\nbutton Print\nanswer OK\n";
   PlayMacro(macro.c_str());
   if (HasFatalFailure()) return;
 

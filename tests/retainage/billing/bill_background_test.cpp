@@ -25,9 +25,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::SizeIs;
 
-const std::string kConvert =
-    "command 7046\nexpect message \"Have you posted all entries in Accounts Receivable and backed up all of your "
-    "data files?\"\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nanswer OK\nanswer OK\n";
 // Two billings: half of CITY's retainage, 1,000.00 of ACME's on job J100 (draw 3).
 const std::string kTwoBillings =
     "command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\nfocus 11\ntype 11 50\nkey Tab\n"
@@ -58,8 +55,8 @@ class BillInBackgroundOf : public proctest::ProcessingCompanyOf<App> {
 using BillInBackground = BillInBackgroundOf<proctest::HandingApp>;
 
 TEST_F(BillInBackground, TheProgramPrintsAndPostsWhatTheInteractiveRunBilled) {
-  Play(kConvert);
-  Play(kTwoBillings + "button Finish\nexpect window PRINT/HUB\nbutton Print\nanswer Yes\nanswer OK\nexpect window none\n");
+  Play(kTwoBillings +
+       "button Finish\nexpect window PRINT/HUB\nbutton Print\nanswer Yes\nanswer OK\nexpect window none\n");
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(LastStatus(3202), QV_TASK_SUCCEEDED);
   app_.WaitForBackgroundRuns();
@@ -69,16 +66,17 @@ TEST_F(BillInBackground, TheProgramPrintsAndPostsWhatTheInteractiveRunBilled) {
   const std::vector<std::string> printouts = Printouts();
   ASSERT_THAT(printouts, SizeIs(2));
   for (const std::string& printout : printouts) {
-    for (const char* text : {"Total Customer ACME                                           1,000.00",
-                             "Total Customer CITY                                             190.00",
-                             "     3 ACME       1006            3        J100       Retainage billed                     1,000.00"})
+    for (const char* text :
+         {"Total Customer ACME                                           1,000.00",
+          "Total Customer CITY                                             190.00",
+          "     3 ACME       1006            3        J100       Retainage billed                     1,000.00"})
       EXPECT_THAT(printout, HasSubstr(text));
   }
   // The contract module's confirmation is the log's, not the journal's.
   for (const std::string& printout : printouts) EXPECT_THAT(printout, Not(HasSubstr("contract entries confirmed")));
   // Posted once, by the background run.
-  EXPECT_EQ(BatchRecords().count("2"), 0u);
-  const std::vector<artest::LedgerEntry> entries = LedgerEntries("2");
+  EXPECT_EQ(BatchRecords().count("1"), 0u);
+  const std::vector<artest::LedgerEntry> entries = LedgerEntries("1");
   ASSERT_THAT(entries, SizeIs(1));
   EXPECT_EQ(entries[0].debits, 119000);
   EXPECT_EQ(entries[0].credits, entries[0].debits);
@@ -86,13 +84,13 @@ TEST_F(BillInBackground, TheProgramPrintsAndPostsWhatTheInteractiveRunBilled) {
 
 // Answered No, the posting stays for Post Entries and nothing goes to a background run.
 TEST_F(BillInBackground, NotPostedNothingIsHandedOver) {
-  Play(kConvert);
-  Play(kTwoBillings + "button Finish\nexpect window PRINT/HUB\nbutton Print\nanswer No\nanswer OK\nexpect window none\n");
+  Play(kTwoBillings +
+       "button Finish\nexpect window PRINT/HUB\nbutton Print\nanswer No\nanswer OK\nexpect window none\n");
   ASSERT_FALSE(HasFatalFailure());
   app_.WaitForBackgroundRuns();
   EXPECT_THAT(logged("ended with exit status"), ::testing::IsEmpty());
-  EXPECT_EQ(BatchRecords().count("2"), 1u);
-  EXPECT_THAT(LedgerEntries("2"), ::testing::IsEmpty());
+  EXPECT_EQ(BatchRecords().count("1"), 1u);
+  EXPECT_THAT(LedgerEntries("1"), ::testing::IsEmpty());
 }
 
 // A job is outside input: a design name in it that is not a plain name of the design folder is
@@ -101,8 +99,8 @@ TEST_F(BillInBackground, NotPostedNothingIsHandedOver) {
 using BillWithoutHanding = BillInBackgroundOf<CARApp>;
 
 TEST_F(BillWithoutHanding, ABackgroundRunRefusesADesignNameThatIsNotPlain) {
-  Play(kConvert);
-  Play(kTwoBillings + "button Finish\nexpect window PRINT/HUB\nbutton Print\nanswer No\nanswer OK\nexpect window none\n");
+  Play(kTwoBillings +
+       "button Finish\nexpect window PRINT/HUB\nbutton Print\nanswer No\nanswer OK\nexpect window none\n");
   ASSERT_FALSE(HasFatalFailure());
   const size_t printed = Printouts().size();
   const auto write_job = [&](const char* journal) {
@@ -111,7 +109,7 @@ TEST_F(BillWithoutHanding, ABackgroundRunRefusesADesignNameThatIsNotPlain) {
     job.program_version = app_.ProgramVersion().Text();
     job.task = 3202;
     job.company = folder_.string();
-    job.batch = "2";
+    job.batch = "1";
     auto option = [&](short number, const void* data, size_t size) {
       const auto* bytes = static_cast<const uint8_t*>(data);
       job.options.push_back({number, 0, std::vector<uint8_t>(bytes, bytes + size)});
@@ -139,23 +137,23 @@ TEST_F(BillWithoutHanding, ABackgroundRunRefusesADesignNameThatIsNotPlain) {
               QV_EXIT_TASK_FAILED);
     EXPECT_THAT(log, HasSubstr("cannot be read"));
     EXPECT_TRUE(fs::exists(file)) << "the job is kept";
-    EXPECT_EQ(BatchRecords().count("2"), 1u) << "nothing posted";
-    EXPECT_THAT(LedgerEntries("2"), ::testing::IsEmpty());
+    EXPECT_EQ(BatchRecords().count("1"), 1u) << "nothing posted";
+    EXPECT_THAT(LedgerEntries("1"), ::testing::IsEmpty());
     EXPECT_EQ(Printouts().size(), printed) << "nothing printed";
   }
   const fs::path file = write_job("AR Bill Retainage Journal.rpt");
   EXPECT_EQ(testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), "--background", file.string()}), 0);
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_EQ(BatchRecords().count("2"), 0u);
-  EXPECT_THAT(LedgerEntries("2"), SizeIs(1));
+  EXPECT_EQ(BatchRecords().count("1"), 0u);
+  EXPECT_THAT(LedgerEntries("1"), SizeIs(1));
   EXPECT_EQ(Printouts().size(), printed + 1);
 }
 
 // A macro replay has no window to bill in: the run prints the journal of its own batch, which
 // is empty, and leaves no batch behind; the batch another run left waits as it was.
 TEST_F(BillWithoutHanding, AMacroReplayOpensNoWindowAndLeavesTheWaitingBatch) {
-  Play(kConvert);
-  Play(kTwoBillings + "button Finish\nexpect window PRINT/HUB\nbutton Print\nanswer No\nanswer OK\nexpect window none\n");
+  Play(kTwoBillings +
+       "button Finish\nexpect window PRINT/HUB\nbutton Print\nanswer No\nanswer OK\nexpect window none\n");
   ASSERT_FALSE(HasFatalFailure());
   const std::set<std::string> waiting = BatchRecords();
   const size_t printed = Printouts().size();
@@ -165,7 +163,7 @@ TEST_F(BillWithoutHanding, AMacroReplayOpensNoWindowAndLeavesTheWaitingBatch) {
   EXPECT_EQ(testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), "--macro", macro.string()}, &log), 0)
       << log;
   EXPECT_EQ(BatchRecords(), waiting);
-  EXPECT_THAT(LedgerEntries("2"), ::testing::IsEmpty());
+  EXPECT_THAT(LedgerEntries("1"), ::testing::IsEmpty());
   const std::vector<std::string> printouts = Printouts();
   ASSERT_EQ(printouts.size(), printed + 1);
   EXPECT_THAT(printouts.back(), Not(HasSubstr("1006"))) << log;

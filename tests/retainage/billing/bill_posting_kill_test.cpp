@@ -44,7 +44,8 @@ class KilledBillPosting : public proctest::ProcessingCompany, public ::testing::
 
 TEST_P(KilledBillPosting, LeavesTheBatchUnpostedOrPostedOnceAndPostEntriesPostsItOnce) {
   const KillCase& c = GetParam();
-  Play("command 7046\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nanswer OK\nanswer OK\n");
+  // The program runs in this process; the killed child plays on in its copy.
+  Play("expect window none\n");
   if (HasFatalFailure()) return;
   const std::string bill =
       "command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\nfocus 12\ntype 12 10\nbutton Bill\n"

@@ -14,9 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/task.h"
 #include "platform/db/company.h"
 #include "platform/db/faults.h"
-#include "app/task.h"
 #include "platform/print/printer.h"
 #include "platform/ui/model.h"
 #include "tests/retainage/billing/billing_company.h"
@@ -39,7 +39,8 @@ class BillWindow : public retaintest::BillingCompany {
     const short t = open(AR_OPEN_TRANSACTION_FILE);
     for (const artest::Row& r : artest::rows(t, 1, 1)) {
       const double type = r.number("TATYPE");
-      if (r.number("TSOURCE") != AR_SOURCE_RETAINAGE_BILLING || r.text("TREF") == "Upgrade" || r.text("TINV") == "1001R")
+      if (r.number("TSOURCE") != AR_SOURCE_RETAINAGE_BILLING || r.text("TREF") == "Upgrade" ||
+          r.text("TINV") == "1001R")
         continue;
       found.push_back(std::to_string(static_cast<int>(type)) + " " + r.text("TINV") + " " +
                       std::to_string(static_cast<long>(r.number("TRETAMT"))) + " @" +
@@ -83,23 +84,6 @@ class BillWindow : public retaintest::BillingCompany {
 };
 
 TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
-  Convert();
-  if (HasFatalFailure()) return;
-  // The older release has its one "Upgrade" transaction and its date; nothing reminds of it.
-  {
-    const short t = open(AR_OPEN_TRANSACTION_FILE);
-    std::vector<std::string> upgrades;
-    for (const artest::Row& r : artest::rows(t, 1, 1))
-      if (r.text("TREF") == "Upgrade")
-        upgrades.push_back(r.text("TINV") + " " + Cents(r.number("TRETAMT")) + " " + xd_to_iso(r.date("TADATE")));
-    xio_cls_file(t);
-    EXPECT_EQ(upgrades, std::vector<std::string>{"1001R -200.00 2026-03-06"});
-    ui::Script nobody("nobody", "");
-    ui::SetInput(&nobody);
-    app_.AfterOpen();
-    EXPECT_FALSE(ui::LastMessage() && ui::LastMessage()->text.ends_with("(AR0713)")) << "no reminder";
-    EXPECT_EQ(app_.FindTask(AR_ID_CREATE_RETAINAGE_RELEASED), nullptr) << "no conversion offered";
-  }
   // What each customer owes: the balances of its open items.
   auto balances = [&] {
     std::map<std::string, double> owed;
@@ -109,31 +93,32 @@ TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
     return std::vector<double>{owed["CITY"], owed["ACME"]};
   };
   const std::vector<double> before = balances();
-  Play("command 3202\n"
-       "expect window BILL/BILL\n"
-       "type 1 CITY\nkey Tab\n"
-       "expect value 16 \"City of Concord\"\n"
-       "focus 7\n"
-       "expect field 7 \"1005\"\n"
-       "focus 11\n"
-       "expect field 14 \"380.00\"\n"
-       "expect field 12 \"380.00\"\n"
-       "type 11 50\nkey Tab\n"
-       "expect field 12 \"190.00\"\n"
-       "button Bill\n"
-       "expect active 1\n"
-       "expect field 7 \"\"\n"
-       "expect button 4 present\n"
-       "type 1 ACME\nkey Tab\n"
-       "focus 4\ntype 4 J100\nkey Tab\n"
-       "focus 7\nexpect field 7 \"1006\"\n"
-       "focus 8\ntype 8 3\nkey Tab\n"
-       "focus 12\n"
-       "expect field 12 \"1,450.00\"\n"
-       "type 12 1000\nexpect field 12 \"1,000.00\"\nkey Tab\nexpect field 12 \"1,000.00\"\n"
-       "button Bill\n"
-       "expect active 1\n" +
-       kFinishAndPost + "expect window none\n");
+  Play(
+      "command 3202\n"
+      "expect window BILL/BILL\n"
+      "type 1 CITY\nkey Tab\n"
+      "expect value 16 \"City of Concord\"\n"
+      "focus 7\n"
+      "expect field 7 \"1005\"\n"
+      "focus 11\n"
+      "expect field 14 \"380.00\"\n"
+      "expect field 12 \"380.00\"\n"
+      "type 11 50\nkey Tab\n"
+      "expect field 12 \"190.00\"\n"
+      "button Bill\n"
+      "expect active 1\n"
+      "expect field 7 \"\"\n"
+      "expect button 4 present\n"
+      "type 1 ACME\nkey Tab\n"
+      "focus 4\ntype 4 J100\nkey Tab\n"
+      "focus 7\nexpect field 7 \"1006\"\n"
+      "focus 8\ntype 8 3\nkey Tab\n"
+      "focus 12\n"
+      "expect field 12 \"1,450.00\"\n"
+      "type 12 1000\nexpect field 12 \"1,000.00\"\nkey Tab\nexpect field 12 \"1,000.00\"\n"
+      "button Bill\n"
+      "expect active 1\n" +
+      kFinishAndPost + "expect window none\n");
   EXPECT_EQ(BilledLines(), (std::vector<std::string>{"11 1005 19000 @1", "13 1005 -19000 @2", "11 1006 100000 @3",
                                                      "13 1006 -100000 @4"}));
   EXPECT_EQ(balances(), before) << "the retainage moves from the holding invoices to the billing invoices";
@@ -156,14 +141,12 @@ TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
   // The two billing invoices (one document each) and the journal of the batch, in one printout.
   ExpectPrintout(BILL_SCENARIO_REPORT);
   // Posted once: one balanced ledger entry, job cost takes ACME's billing.
-  ExpectPostedOnce("2", {{"120000", 119000}, {"125000", -119000}}, {"1006 J100 0.00 -1000.00"});
+  ExpectPostedOnce("1", {{"120000", 119000}, {"125000", -119000}}, {"1006 J100 0.00 -1000.00"});
 }
 
 // The question after Finish: Yes posts the batch, No prints and leaves it for Post Entries,
 // Cancel prints nothing and goes back to the window with the billings kept, to finish later.
 TEST_F(BillWindow, ThePostQuestionPostsLeavesTheBatchOrGoesBackToTheWindow) {
-  Convert();
-  if (HasFatalFailure()) return;
   const std::string bill =
       "command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\nfocus 12\ntype 12 10\nbutton Bill\n"
       "expect active 1\nbutton Finish\nexpect window PRINT/HUB\nbutton Print\n";
@@ -180,25 +163,23 @@ TEST_F(BillWindow, ThePostQuestionPostsLeavesTheBatchOrGoesBackToTheWindow) {
   // Cancel, then No at the second Finish of the same run.
   Play(bill + "answer Cancel\nexpect window BILL/BILL\nexpect button 4 present\n");
   EXPECT_EQ(printouts(), 0u) << "cancelled before printing";
-  EXPECT_EQ(BatchRecords().count("2"), 1u);
+  EXPECT_EQ(BatchRecords().count("1"), 1u);
   Play(kFinishWithoutPosting + "expect window none\n");
   EXPECT_EQ(printouts(), 1u);
-  EXPECT_FALSE(posted("2")) << "left for Post Entries";
-  EXPECT_EQ(BatchRecords().count("2"), 1u);
+  EXPECT_FALSE(posted("1")) << "left for Post Entries";
+  EXPECT_EQ(BatchRecords().count("1"), 1u);
   // Yes in the next run posts its own batch, not the one waiting.
   Play(bill + "answer Yes\nanswer OK\nexpect window none\n");
   EXPECT_EQ(printouts(), 2u);
-  EXPECT_TRUE(posted("3"));
-  EXPECT_FALSE(posted("2"));
-  EXPECT_EQ(BilledLines(), (std::vector<std::string>{"11 1005 1000 @1", "13 1005 -1000 @2", "11 1006 1000 @1",
-                                                     "13 1006 -1000 @2"}));
+  EXPECT_TRUE(posted("2"));
+  EXPECT_FALSE(posted("1"));
+  EXPECT_EQ(BilledLines(),
+            (std::vector<std::string>{"11 1005 1000 @1", "13 1005 -1000 @2", "11 1006 1000 @1", "13 1006 -1000 @2"}));
 }
 
 // Bad input gets its message and writes nothing; the window keeps what was typed, so that the
 // user can put it right.
 TEST_F(BillWindow, RefusesBadInputWithAMessageAndWritesNothing) {
-  Convert();
-  if (HasFatalFailure()) return;
   struct Case {
     const char* name;
     const char* input;  // after CITY is entered and field 7 proposed its number
@@ -241,9 +222,10 @@ TEST_F(BillWindow, RefusesBadInputWithAMessageAndWritesNothing) {
     settings.SBILFRM.Set("AR Bill Retainage Invoice (to form).rpt");
   });
   // A job's retainage needs its draw number.
-  Play("command 3202\nexpect window BILL/BILL\ntype 1 ACME\nkey Tab\nfocus 4\ntype 4 J100\nkey Tab\nfocus 7\n"
-       "focus 12\ntype 12 10\nbutton Bill\nexpect status \"Required entry.\"\nexpect active 8\nbutton Cancel\n"
-       "expect window none\n");
+  Play(
+      "command 3202\nexpect window BILL/BILL\ntype 1 ACME\nkey Tab\nfocus 4\ntype 4 J100\nkey Tab\nfocus 7\n"
+      "focus 12\ntype 12 10\nbutton Bill\nexpect status \"Required entry.\"\nexpect active 8\nbutton Cancel\n"
+      "expect window none\n");
   EXPECT_EQ(BilledLines(), std::vector<std::string>{});
 }
 
@@ -251,8 +233,6 @@ TEST_F(BillWindow, RefusesBadInputWithAMessageAndWritesNothing) {
 // ratio available. CITY's retainage held is made 380.00 and its tax retainage -380.00: the
 // window offers 0.00 in all, and an amount is refused with its message, nothing written.
 TEST_F(BillWindow, NothingAvailableInAllWhileTaxIsAvailableRefusesTheAmount) {
-  Convert();
-  if (HasFatalFailure()) return;
   change_settings([](arSettings& settings) { settings.STAXRET.Set(0); });
   {
     const short a = open(AR_OPEN_ACTIVITY_FILE);
@@ -275,34 +255,33 @@ TEST_F(BillWindow, NothingAvailableInAllWhileTaxIsAvailableRefusesTheAmount) {
     }
     xio_cls_file(a);
   }
-  Play("command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\nfocus 12\nexpect field 14 \"0.00\"\n"
-       "type 12 10\nkey Tab\nexpect message 10435\nanswer OK\nexpect active 12\nbutton Cancel\n"
-       "expect window none\n");
+  Play(
+      "command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\nfocus 12\nexpect field 14 \"0.00\"\n"
+      "type 12 10\nkey Tab\nexpect message 10435\nanswer OK\nexpect active 12\nbutton Cancel\n"
+      "expect window none\n");
   EXPECT_EQ(BilledLines(), std::vector<std::string>{});
 }
 
 // Numbers: a proposed invoice id that no billing took goes back; a typed id counts as used only
 // once a billing commits it, and the next proposal follows it.
 TEST_F(BillWindow, AnInvoiceIdIsUsedOnlyWhenABillingCommitsIt) {
-  Convert();
-  if (HasFatalFailure()) return;
   const std::string open = "command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\n";
   Play(open + "expect field 7 \"1005\"\ntype 7 5000\nkey Tab\nbutton Cancel\nexpect window none\n");
-  Play(open + "expect field 7 \"1005\"\ntype 7 5000\nkey Tab\nfocus 12\ntype 12 10\nbutton Bill\n"
-              "expect active 1\nfocus 7\nexpect field 7 \"5001\"\nfocus 1\n" + kFinishWithoutPosting +
-              "expect window none\n");
+  Play(open +
+       "expect field 7 \"1005\"\ntype 7 5000\nkey Tab\nfocus 12\ntype 12 10\nbutton Bill\n"
+       "expect active 1\nfocus 7\nexpect field 7 \"5001\"\nfocus 1\n" +
+       kFinishWithoutPosting + "expect window none\n");
   EXPECT_EQ(BilledLines(), (std::vector<std::string>{"11 5000 1000 @1", "13 5000 -1000 @2"}));
 }
 
 // A billing whose update fails keeps the window as it was: the criteria, the amounts, the
 // proposed number and the entry line; pressing Bill again stores it whole.
 TEST_F(BillWindow, ARefusedBillingKeepsTheWindowTheNumberAndTheEntryLine) {
-  Convert();
-  if (HasFatalFailure()) return;
   Play("command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\nfocus 12\ntype 12 10\n");
   db::testing::fail_next_commit();
-  Play("button Bill\nanswer OK\nexpect window BILL/BILL\nexpect field 1 CITY\nexpect field 7 1005\n"
-       "expect field 12 10.00\nexpect button 1 present\n");
+  Play(
+      "button Bill\nanswer OK\nexpect window BILL/BILL\nexpect field 1 CITY\nexpect field 7 1005\n"
+      "expect field 12 10.00\nexpect button 1 present\n");
   EXPECT_TRUE(db::testing::fault_fired());
   EXPECT_EQ(BilledLines(), std::vector<std::string>{});
   Play("button Bill\nexpect active 1\n" + kFinishWithoutPosting + "expect window none\n");
@@ -312,11 +291,13 @@ TEST_F(BillWindow, ARefusedBillingKeepsTheWindowTheNumberAndTheEntryLine) {
 // A real second process killed while its billing is written but not committed: nothing of it is
 // stored, and the same billing made afterwards is stored whole.
 TEST_F(BillWindow, KilledMidBillingLeavesNothingAndABillingAfterItIsWhole) {
-  Convert();
+  // The program runs in this process; the killed child plays on in its copy.
+  Play("expect window none\n");
   if (HasFatalFailure()) return;
   const std::string bill =
       "command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\nfocus 12\ntype 12 10\nbutton Bill\n"
-      "expect active 1\n" + kFinishWithoutPosting + "expect window none\n";
+      "expect active 1\n" +
+      kFinishWithoutPosting + "expect window none\n";
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   xio_close_all();

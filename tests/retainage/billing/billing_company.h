@@ -25,20 +25,14 @@ inline std::string Cents(double cents) {
 
 class BillingCompany : public proctest::ProcessingCompany {
  protected:
-  // Create Retainage Released Transactions on the sample's older billing, posted.
-  void Convert() {
-    Play("command 7046\nexpect message \"Have you posted all entries in Accounts Receivable and backed up all of your "
-         "data files?\"\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nanswer OK\nanswer OK\n");
-  }
   // The run's one printout, the billing invoices and the journal, line by line as kept in the
-  // file given; beside it only the conversion's.
+  // file given.
   void ExpectPrintout(const char* kept) {
     std::vector<std::string> reports;
     for (const auto& entry : std::filesystem::directory_iterator(xp_report_folder()))
       reports.push_back(entry.path().filename().string());
     std::sort(reports.begin(), reports.end());
-    ASSERT_EQ(reports, (std::vector<std::string>{"Bill Retainage 2026-03-16 1.txt",
-                                                 "Create Retainage Released Transactions 2026-03-16 1.txt"}));
+    ASSERT_EQ(reports, std::vector<std::string>{"Bill Retainage 2026-03-16 1.txt"});
     EXPECT_THAT(testsupport::MeaningfulLines(testsupport::ReadFile(xp_report_folder() / reports[0])),
                 ::testing::ElementsAreArray(testsupport::MeaningfulLines(testsupport::ReadFile(kept))));
   }
@@ -54,7 +48,8 @@ class BillingCompany : public proctest::ProcessingCompany {
     std::vector<std::string> found;
     for (const artest::Row& x : artest::rows(OpenThrough(3202, JC_OPEN_MASTER_FILE, short{0}), 5))
       if (x.text("XBATCH") == batch)
-        found.push_back(x.text("XDOC") + " " + x.text("XJOB") + " " + Cents(x.number("XAMT")) + " " + Cents(x.number("XRET")));
+        found.push_back(x.text("XDOC") + " " + x.text("XJOB") + " " + Cents(x.number("XAMT")) + " " +
+                        Cents(x.number("XRET")));
     EXPECT_EQ(found, job_cost);
   }
 };

@@ -32,6 +32,7 @@ std::string iso(const x_date_type& date) { return xd_empty_date(date) ? "" : xd_
 
 class Conversion : public proctest::ProcessingCompany {
  protected:
+  Conversion() { pre_conversion_ = true; }
   // The released transactions: TREF, TRETAMT, TADATE, TBATCH and TINV.
   struct Released {
     std::string reference;
@@ -100,8 +101,9 @@ class Conversion : public proctest::ProcessingCompany {
 TEST_F(Conversion, GivesTheOlderReleaseItsTransactionRepairsItsDateAndEndsTheReminder) {
   ASSERT_EQ(ReleasedTransactions().size(), 0u);
   ASSERT_EQ(ReleasedDate(), "");
-  Play("command 7046\nexpect message \"Have you posted all entries in Accounts Receivable and backed up all of your "
-       "data files?\"\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nanswer OK\nanswer OK\n");
+  Play(
+      "command 7046\nexpect message \"Have you posted all entries in Accounts Receivable and backed up all of your "
+      "data files?\"\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nanswer OK\nanswer OK\n");
   if (HasFatalFailure()) return;
   const auto released = ReleasedTransactions();
   ASSERT_EQ(released.size(), 1u);
@@ -237,10 +239,10 @@ class MessagesSeen : public ui::Observer {
 // Cancel in the progress dialog asks 10769 first: a confirmed Cancel stops the run, and as the
 // run is one data-file transaction nothing of it is written; No lets it go on to the end.
 TEST_F(Conversion, CancelAsksFirstAndOnlyAConfirmedCancelStopsTheRunWritingNothing) {
-  const std::string start =
-      "command 7046\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nkey Escape\n";
-  const std::string prompt = "This process must be completed before you can use Tasks > Adjust Receivables.  If you "
-                             "cancel the process, you must start it again.\n\nAre you sure you want to cancel?";
+  const std::string start = "command 7046\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nkey Escape\n";
+  const std::string prompt =
+      "This process must be completed before you can use Tasks > Adjust Receivables.  If you "
+      "cancel the process, you must start it again.\n\nAre you sure you want to cancel?";
   {
     MessagesSeen seen;
     Play(start + "answer Yes\n" + "answer OK\nexpect window none\n");
@@ -267,10 +269,10 @@ struct RepairCase {
   const char* name;
   // A change to the sample's older release or its billing before the run.
   std::function<void(short activity)> change;
-  size_t transactions;               // "Upgrade" transactions made
-  const char* invoice;               // TINV of the one made
-  const char* accounting_date;       // TADATE of the one made
-  size_t releases_left;              // released distributions after the run
+  size_t transactions;          // "Upgrade" transactions made
+  const char* invoice;          // TINV of the one made
+  const char* accounting_date;  // TADATE of the one made
+  size_t releases_left;         // released distributions after the run
 };
 
 class ConversionRepairs : public Conversion, public ::testing::WithParamInterface<RepairCase> {};
@@ -283,7 +285,8 @@ void rewrite(short file, short type, const std::function<bool(short)>& which,
       xio_unlock_record(file, type);
       continue;
     }
-    for (const auto& [name, value] : fields) ASSERT_EQ(xio_put_field(file, type, xio_num(file, 2, type, name), &value), XIO_OK);
+    for (const auto& [name, value] : fields)
+      ASSERT_EQ(xio_put_field(file, type, xio_num(file, 2, type, name), &value), XIO_OK);
     ASSERT_EQ(xio_rep_record(file, type), XIO_OK);
   }
 }

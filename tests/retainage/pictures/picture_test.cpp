@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include "app/activity.h"
 #include "entry/activity_records.h"
 #include "platform/qt/front_end.h"
@@ -23,7 +24,6 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/message_box.h"
 #include "retainage/by_invoice.h"
-#include <gmock/gmock.h>
 
 #include "tests/processing/processing_company.h"
 #include "tests/support/drive_front_end.h"
@@ -70,15 +70,11 @@ class RetainagePictures : public proctest::ProcessingCompany {
     std::filesystem::create_directories(AR_SCREENSHOT_DIR);
     return picture.save(QString::fromStdString(std::string(AR_SCREENSHOT_DIR) + "/" + name + ".png"), "PNG");
   }
-  void Convert() {
-    Play("command 7046\nanswer Yes\nexpect window PRINT/HUB\nbutton Print\nanswer OK\nanswer OK\n");
-  }
-
   std::unique_ptr<qtui::FrontEnd> front_;
 };
 
 TEST_F(RetainagePictures, TheBillWindowWithTheAmountsItProposes) {
-  Convert();
+  Play("");
   if (HasFatalFailure()) return;
   StartFrontEnd();
   bool drawn = false;
@@ -98,7 +94,9 @@ TEST_F(RetainagePictures, TheBillWindowWithTheAmountsItProposes) {
         Act(Kind::Button, 0, 1);
       },
   };
-  EXPECT_EQ(testsupport::DriveFrontEnd(*front_, [&] { app_.StartTask(3202); }, steps), steps.size());
+  EXPECT_EQ(testsupport::DriveFrontEnd(
+                *front_, [&] { app_.StartTask(3202); }, steps),
+            steps.size());
   EXPECT_EQ(proposed, "380.00");
   EXPECT_EQ(available, "380.00");
   EXPECT_TRUE(drawn);
@@ -106,7 +104,7 @@ TEST_F(RetainagePictures, TheBillWindowWithTheAmountsItProposes) {
 }
 
 TEST_F(RetainagePictures, TheSelectInvoicesWindowsTwoPages) {
-  Convert();
+  Play("");
   if (HasFatalFailure()) return;
   arActivityInfo* context = ar_new_activity_info(3202);
   context->master_file = open(AR_OPEN_MASTER_FILE);
@@ -134,7 +132,9 @@ TEST_F(RetainagePictures, TheSelectInvoicesWindowsTwoPages) {
         Act(Kind::Button, 0, 2);
       },
   };
-  EXPECT_EQ(testsupport::DriveFrontEnd(*front_, [&] { window.DoModal(); }, steps), steps.size());
+  EXPECT_EQ(testsupport::DriveFrontEnd(
+                *front_, [&] { window.DoModal(); }, steps),
+            steps.size());
   EXPECT_EQ(total, "1,450.00");
   EXPECT_TRUE(invoices);
   EXPECT_TRUE(distributions);
@@ -163,7 +163,13 @@ class ProgressPicture : public ui::Observer {
   std::function<void()> take_;
 };
 
-TEST_F(RetainagePictures, TheConversionsProgressWithItsCancel) {
+// On a company whose one-time conversion has not run.
+class ConversionPicture : public RetainagePictures {
+ protected:
+  ConversionPicture() { pre_conversion_ = true; }
+};
+
+TEST_F(ConversionPicture, TheConversionsProgressWithItsCancel) {
   Play("");
   if (HasFatalFailure()) return;
   // More releases of the sample's older billing, so that the bar has a way to go.
@@ -193,13 +199,12 @@ TEST_F(RetainagePictures, TheConversionsProgressWithItsCancel) {
     ADD_FAILURE() << "no button " << caption;
   };
   const std::vector<std::function<void()>> steps = {
-      [&] { Act(Kind::Command, 0, 7046); },
-      [&] { Act(Kind::Answer, 0, IDYES); },
-      [&] { press("Print"); },
-      [&] { Act(Kind::Answer, 0, IDOK); },
-      [&] { Act(Kind::Answer, 0, IDOK); },
+      [&] { Act(Kind::Command, 0, 7046); }, [&] { Act(Kind::Answer, 0, IDYES); }, [&] { press("Print"); },
+      [&] { Act(Kind::Answer, 0, IDOK); },  [&] { Act(Kind::Answer, 0, IDOK); },
   };
-  EXPECT_EQ(testsupport::DriveFrontEnd(*front_, [&] { app_.StartTask(7046); }, steps), steps.size());
+  EXPECT_EQ(testsupport::DriveFrontEnd(
+                *front_, [&] { app_.StartTask(7046); }, steps),
+            steps.size());
   EXPECT_TRUE(picture.taken) << "the bar went halfway";
   EXPECT_EQ(picture.title, "Creating Retainage Released Transactions");
   EXPECT_TRUE(with_cancel);

@@ -68,7 +68,8 @@ class SelectInvoices : public retaintest::BillingCompany {
   // The retainage lines the run wrote: those of the sample's older billing (1001R) left out.
   std::vector<std::string> Billed() {
     std::vector<std::string> lines = RetainageLines();
-    std::erase_if(lines, [](const std::string& l) { return l.starts_with("1001R ") || l == "1001 13 J100 1250-00 -200.00"; });
+    std::erase_if(lines,
+                  [](const std::string& l) { return l.starts_with("1001R ") || l == "1001 13 J100 1250-00 -200.00"; });
     return lines;
   }
   // A transcript with the company's folder named COMPANY.
@@ -90,13 +91,12 @@ class SelectInvoices : public retaintest::BillingCompany {
   // The ACME window of Select Invoices with 1001 ticked, then OK: 1,450.00 to bill.
   const std::string kAcmeSelected =
       "command 3202\nexpect window BILL/BILL\ntype 1 ACME\nkey Tab\nbutton \"Select Invoices\"\n"
-      "expect window \"Select Invoices\"\ngridkey 1 Space\nbutton OK\nexpect window BILL/BILL\nexpect field 12 1,450.00\n";
+      "expect window \"Select Invoices\"\ngridkey 1 Space\nbutton OK\nexpect window BILL/BILL\nexpect field 12 "
+      "1,450.00\n";
   const std::string kCancelRun = "button Cancel\nexpect window none\n";
 };
 
 TEST_F(SelectInvoices, TheScenarioBillsWhatWasPickedInvoiceByInvoiceAndLineByLine) {
-  Convert();
-  if (HasFatalFailure()) return;
   const std::string transcript = PlayScenario();
   if (HasFatalFailure()) return;
   EXPECT_EQ(transcript, testsupport::ReadFile(SCENARIO_TRANSCRIPT));
@@ -123,15 +123,13 @@ TEST_F(SelectInvoices, TheScenarioBillsWhatWasPickedInvoiceByInvoiceAndLineByLin
   // The two billing invoices and the journal, in one printout.
   ExpectPrintout(SCENARIO_REPORT);
   // Posted once: one balanced ledger entry, job cost takes ACME's billing.
-  ExpectPostedOnce("2", {{"120000", 118000}, {"125000", -118000}}, {"1005 J100 0.00 -800.00"});
+  ExpectPostedOnce("1", {{"120000", 118000}, {"125000", -118000}}, {"1005 J100 0.00 -800.00"});
 }
 
 // Changing a criterion the selection was built with asks before the selection is dropped: Yes
 // drops it and the amounts are the criteria's again; No puts the old value back and keeps the
 // selection and its amounts. The same value again asks nothing.
 TEST_F(SelectInvoices, ChangingACriterionAsksBeforeTheSelectionIsDropped) {
-  Convert();
-  if (HasFatalFailure()) return;
   struct Case {
     const char* name;
     const char* change;
@@ -158,24 +156,24 @@ TEST_F(SelectInvoices, ChangingACriterionAsksBeforeTheSelectionIsDropped) {
   // 10441, 10439 and 10440 as they are joined.
   const ui::Message* question = ui::LastMessage();
   ASSERT_NE(question, nullptr);
-  EXPECT_EQ(question->text,
-            "If you continue, you will clear the invoices previously selected for billing retainage in the Select "
-            "Invoices window.If you want to bill retainage for the invoices previously selected in the Select Invoices "
-            "window, click [No] and then click [Bill] before entering new criteria on the Bill Retainage window. If you "
-            "want to clear previously selected invoices in the Select Invoices window, click [Yes].\n\nDo you want to "
-            "continue?");
+  EXPECT_EQ(
+      question->text,
+      "If you continue, you will clear the invoices previously selected for billing retainage in the Select "
+      "Invoices window.If you want to bill retainage for the invoices previously selected in the Select Invoices "
+      "window, click [No] and then click [Bill] before entering new criteria on the Bill Retainage window. If you "
+      "want to clear previously selected invoices in the Select Invoices window, click [Yes].\n\nDo you want to "
+      "continue?");
   EXPECT_EQ(Billed(), std::vector<std::string>{});
 }
 
 // Items of a job need the draw number: Bill refuses without it, writes nothing and waits in the
 // draw field; with it Bill bills exactly the items selected.
 TEST_F(SelectInvoices, ItemsOfAJobNeedTheDrawNumber) {
-  Convert();
-  if (HasFatalFailure()) return;
   Play(kAcmeSelected + "focus 7\nbutton Bill\nexpect message 10754\nanswer OK\nexpect active 8\n");
   EXPECT_EQ(Billed(), std::vector<std::string>{});
-  Play("type 8 3\nkey Tab\nbutton Bill\nexpect active 1\nexpect state 12 enterable\nbutton Finish\n"
-       "expect window PRINT/HUB\nbutton Print\nanswer No\nanswer OK\nexpect window none\n");
+  Play(
+      "type 8 3\nkey Tab\nbutton Bill\nexpect active 1\nexpect state 12 enterable\nbutton Finish\n"
+      "expect window PRINT/HUB\nbutton Print\nanswer No\nanswer OK\nexpect window none\n");
   EXPECT_EQ(Billed(), (std::vector<std::string>{"1001 13 J100 1250-00 -1000.00", "1001 13 J100 1250-00 -450.00",
                                                 "1005 11 J100 1250-00 1450.00"}));
 }
@@ -184,8 +182,6 @@ TEST_F(SelectInvoices, ItemsOfAJobNeedTheDrawNumber) {
 // selected; on a later one the selection of the one before comes back after Deselect All. After
 // a date filter the list is the filter's, without a selection, and the window shows it so.
 TEST_F(SelectInvoices, CancelLeavesTheWindowAndTheSelectionAsTheyWere) {
-  Convert();
-  if (HasFatalFailure()) return;
   struct Case {
     const char* name;
     std::string run;
@@ -265,7 +261,7 @@ class SelectInvoicesByKeyboard : public SelectInvoices {
 };
 
 TEST_F(SelectInvoicesByKeyboard, TheScenarioTypedIsTheMacrosTranscript) {
-  Convert();
+  Play("");
   if (HasFatalFailure()) return;
   front_ = std::make_unique<qtui::FrontEnd>();
   using Key = Qt::Key;

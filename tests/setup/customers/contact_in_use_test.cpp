@@ -40,15 +40,14 @@ class ContactInUse : public apptest::SampleScenario {
 
 TEST_F(ContactInUse, DeletingAContactClearsTheCustomersReferencesToIt) {
   const fs::path macro = folder_.string() + ".contact.mac";
-  std::ofstream(macro) << "answer OK\n"
-                          // ACME names AJONES twice and CPARK once.
-                          "command 4001\nexpect window ARM1/KEY\ntype 1 \"ACME\"\nkey Tab\npage Contacts\n"
-                          "type 1 \"AJONES\"\nkey Tab\ntype 2 \"CPARK\"\nkey Tab\npage Billing\ntype 9 \"AJONES\"\n"
-                          "key Tab\nbutton ARM1/KEY 3\nexpect field 1 \"\"\nclose ARM1/KEY\nexpect window none\n"
-                          // AJONES deleted.
-                          "command 4004\nexpect window ARS1/KEY\ntype 1 \"AJONES\"\nkey Tab\nbutton 21\n"
-                          "expect message \"Delete this record?\"\nanswer Yes\nexpect window SS/ABWARN\nbutton 13\n"
-                          "close ARS1/KEY\nexpect window none\n";
+  std::ofstream(macro) <<  // ACME names AJONES twice and CPARK once.
+      "command 4001\nexpect window ARM1/KEY\ntype 1 \"ACME\"\nkey Tab\npage Contacts\n"
+      "type 1 \"AJONES\"\nkey Tab\ntype 2 \"CPARK\"\nkey Tab\npage Billing\ntype 9 \"AJONES\"\n"
+      "key Tab\nbutton ARM1/KEY 3\nexpect field 1 \"\"\nclose ARM1/KEY\nexpect window none\n"
+      // AJONES deleted.
+      "command 4004\nexpect window ARS1/KEY\ntype 1 \"AJONES\"\nkey Tab\nbutton 21\n"
+      "expect message \"Delete this record?\"\nanswer Yes\nexpect window SS/ABWARN\nbutton 13\n"
+      "close ARS1/KEY\nexpect window none\n";
   PlayMacro(macro.c_str());
   if (HasFatalFailure()) return;
   EXPECT_EQ(Contacts("AJONES"), 0u);

@@ -64,8 +64,7 @@ class SetupPictures : public apptest::SampleScenario {
 };
 
 TEST_F(SetupPictures, CustomerTotalsAndContactWindows) {
-  // The sample's retainage conversion has not run: its reminder shows at the start.
-  ui::Script start("start", "answer OK\n");
+  ui::Script start("start", "");
   ASSERT_EQ(start_interactive(start), TRUE);
   app_.SetInput(&start);
   app_.Run();

@@ -29,17 +29,17 @@ TEST_F(UnreadableSuiteFile, EachIsToldOrPassedOverWithoutAnEndOfTheProgramAndIsL
   const File files[] = {
       // The customer's link to the book is kept; the user is told once.
       {"addressbook.json",
-       "answer OK\ncommand 4001\nexpect window ARM1/KEY\ntype 1 \"ACME\"\nkey Tab\nexpect message \"The address book " +
-           book + " cannot be read.  The links to it are kept as they are.\"\nanswer OK\nclose ARM1/KEY\n"
-                  "expect window none\n",
+       "command 4001\nexpect window ARM1/KEY\ntype 1 \"ACME\"\nkey Tab\nexpect message \"The address book " + book +
+           " cannot be read.  The links to it are kept as they are.\"\nanswer OK\nclose ARM1/KEY\n"
+           "expect window none\n",
        0},
       // Customer Setup does not need the publications.
       {"publications.json",
-       "answer OK\ncommand 4001\nexpect window ARM1/KEY\ntype 1 \"ACME\"\nkey Tab\nclose ARM1/KEY\nexpect window none\n",
-       0},
+       "command 4001\nexpect window ARM1/KEY\ntype 1 \"ACME\"\nkey Tab\nclose ARM1/KEY\nexpect window none\n", 0},
       // Without the files' rights the program does not start, and says so.
       {"suite.json",
-       "answer OK\nexpect message \"Could not determine the compatibility and security status of one or more of the following "
+       "answer OK\nexpect message \"Could not determine the compatibility and security status of one or more of the "
+       "following "
        "files:\\nAB master file, AP master file, PJ master file, PJ document file.\\n\\nUnable to launch AR.\"\n"
        "answer OK\n",
        0},

@@ -13,10 +13,10 @@
 #include "app/binding.h"
 #include "app/settings.h"
 #include "app/task.h"
-#include "platform/framework/message_service.h"
 #include "platform/base/paths.h"
 #include "platform/control/control.h"
 #include "platform/control/preferences.h"
+#include "platform/framework/message_service.h"
 #include "platform/io/io.h"
 #include "platform/text/rcstring.h"
 #include "platform/text/terms.h"
@@ -201,15 +201,18 @@ class SampleSettings : public Settings {
     db::Company::close();
     fs::remove_all(folder_);
     ASSERT_EQ(ar_open_sample_company(folder_), "");
-    // The one-time retainage conversion is done, so that its reminder does not stand first.
-    const short master = open(AR_OPEN_MASTER_FILE);
-    put_header(master, 1, {{"RRTCRT", 1}});
-    xio_cls_file(master);
-    // The administrator sets the accounts of adjustments here: they start empty.
-    put_accounts({{&arSettings::SWOACT, ""}, {&arSettings::SBDACT, ""}, {&arSettings::SUCRACT, ""},
-                  {&arSettings::SUCHACT, ""}, {&arSettings::SREFACT, ""}, {&arSettings::SNSFACT, ""}});
+    // The administrator sets the overbilling, miscellaneous and adjustment accounts here: they
+    // start empty.
+    put_accounts({{&arSettings::SOBLACT, ""},
+                  {&arSettings::SMRACT, ""},
+                  {&arSettings::SWOACT, ""},
+                  {&arSettings::SBDACT, ""},
+                  {&arSettings::SUCRACT, ""},
+                  {&arSettings::SUCHACT, ""},
+                  {&arSettings::SREFACT, ""},
+                  {&arSettings::SNSFACT, ""}});
   }
-  // The default accounts the sample company leaves empty, so that OK finds nothing missing.
+  // The default accounts left empty, so that OK finds nothing missing.
   static constexpr std::pair<qvAlpha arSettings::*, const char*> kMissingAccounts[] = {
       {&arSettings::SOBLACT, "2000-00"}, {&arSettings::SMRACT, "4900-00"},  {&arSettings::SWOACT, "6300-00"},
       {&arSettings::SBDACT, "6100-00"},  {&arSettings::SUCRACT, "2110-00"}, {&arSettings::SUCHACT, "2110-00"},
@@ -455,10 +458,8 @@ TEST_F(SampleSettings, AccountFieldsTakeTheirKindsOfAccount) {
                         Case{"12", "ACCTMIS", "1", "9999-99", "General-ledger account 9999-99 not found.", false}}) {
     script += std::string("button ") + c.button + "\nexpect window CONTROL/" + c.panel + "\ntype " + c.field + " \"" +
               c.account + "\"\nkey Tab\n";
-    if (c.valid)
-      script += std::string("expect text ") + c.field + " \"" + c.shown + "\"\n";
-    else
-      script += std::string("expect message \"") + c.shown + "\"\nanswer OK\nexpect active " + c.field + "\n";
+    if (c.valid) script += std::string("expect text ") + c.field + " \"" + c.shown + "\"\n";
+    else script += std::string("expect message \"") + c.shown + "\"\nanswer OK\nexpect active " + c.field + "\n";
     script += "button 1\nanswer Yes\nexpect window CONTROL/GLTRANS\n";
   }
   script += "button 1\nbutton 1\nexpect window none\n";
@@ -527,23 +528,23 @@ TEST_P(CompleteSettings, OkOpensThePanelOfTheFirstMissingAccount) {
   EXPECT_EQ(stored()->SFCS.Get(), c.finance_charges != 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Order, CompleteSettings,
-    ::testing::Values(MissingAccount{1, 0, &arSettings::SOBLACT, "CONTROL/ACCT2"},
-                      MissingAccount{2, 0, &arSettings::SOBLACT, "CONTROL/ACCT3"},
-                      MissingAccount{3, 0, &arSettings::SOBLACT, "CONTROL/ACCT2"},
-                      MissingAccount{3, 0, nullptr, "CONTROL/ACCT3"},
-                      MissingAccount{1, 1, &arSettings::SFWOACT, "CONTROL/ACCTMIS"},
-                      MissingAccount{1, 0, &arSettings::SFWOACT, "none"},
-                      MissingAccount{1, 0, &arSettings::SUCHACT, "CONTROL/ACCTMIS"},
-                      MissingAccount{1, 0, &arSettings::STBACT, "CONTROL/ACCT1"},
-                      MissingAccount{1, 0, nullptr, "none"}),
-    [](const ::testing::TestParamInfo<MissingAccount>& each) {
-      std::string window = each.param.window;
-      std::erase(window, '/');
-      return "Method" + std::to_string(each.param.method) + (each.param.finance_charges ? "FinanceCharges" : "") +
-             window + std::to_string(each.index);
-    });
+INSTANTIATE_TEST_SUITE_P(Order, CompleteSettings,
+                         ::testing::Values(MissingAccount{1, 0, &arSettings::SOBLACT, "CONTROL/ACCT2"},
+                                           MissingAccount{2, 0, &arSettings::SOBLACT, "CONTROL/ACCT3"},
+                                           MissingAccount{3, 0, &arSettings::SOBLACT, "CONTROL/ACCT2"},
+                                           MissingAccount{3, 0, nullptr, "CONTROL/ACCT3"},
+                                           MissingAccount{1, 1, &arSettings::SFWOACT, "CONTROL/ACCTMIS"},
+                                           MissingAccount{1, 0, &arSettings::SFWOACT, "none"},
+                                           MissingAccount{1, 0, &arSettings::SUCHACT, "CONTROL/ACCTMIS"},
+                                           MissingAccount{1, 0, &arSettings::STBACT, "CONTROL/ACCT1"},
+                                           MissingAccount{1, 0, nullptr, "none"}),
+                         [](const ::testing::TestParamInfo<MissingAccount>& each) {
+                           std::string window = each.param.window;
+                           std::erase(window, '/');
+                           return "Method" + std::to_string(each.param.method) +
+                                  (each.param.finance_charges ? "FinanceCharges" : "") + window +
+                                  std::to_string(each.index);
+                         });
 
 void put_interface(const xc_interface_def& def) {
   ASSERT_NE(xc_open_control_file(1), -1);
@@ -586,9 +587,8 @@ TEST_P(InterfaceSettings, OkAsksWhenNoEntriesGoToContracts) {
   const bool go_on = GetParam();
   complete_accounts();
   put_interface({"AR", "CN", 1, 2, 0});
-  std::string script =
-      std::string("command 1060\nbutton 3\nexpect message 10246 type 108\nexpect question\nanswer ") +
-      (go_on ? "Yes" : "No") + "\n";
+  std::string script = std::string("command 1060\nbutton 3\nexpect message 10246 type 108\nexpect question\nanswer ") +
+                       (go_on ? "Yes" : "No") + "\n";
   if (!go_on)
     script +=
         "expect window \"Interfaces\"\nexpect value 8 \"0\"\ntoggle 8\nbutton 3\n"
@@ -647,7 +647,8 @@ INSTANTIATE_TEST_SUITE_P(OkOrNot, DesignSettings, ::testing::Bool());
 // The company's rows but the locks and their owners, which belong to the open run.
 std::vector<std::string> stored_rows() {
   std::vector<std::string> rows = testsupport::company_rows();
-  std::erase_if(rows, [](const std::string& row) { return row.starts_with("xio_locks|") || row.starts_with("xio_owners|"); });
+  std::erase_if(rows,
+                [](const std::string& row) { return row.starts_with("xio_locks|") || row.starts_with("xio_owners|"); });
   return rows;
 }
 
@@ -712,7 +713,8 @@ TEST_F(SampleSettings, AFailedWriteOnOkStoresNothingAndKeepsThePanelOpen) {
   std::vector<std::string> before;
   std::string script = "command 1060\nbutton 14\nselect 2 \"Calendar months\"\nbutton 3\ntoggle 5\n";
   for (const char* fault : {"commit", "1", "2", "3", "4"})
-    script += std::string("expect fault ") + fault + "\nbutton 3\nanswer OK\nexpect window CONTROL/MAIN\nexpect unchanged\n";
+    script +=
+        std::string("expect fault ") + fault + "\nbutton 3\nanswer OK\nexpect window CONTROL/MAIN\nexpect unchanged\n";
   script += "button 3\nexpect window none\n";
   ui::Script user("user", script);
   user.AddAssertion("fault", [&](const std::vector<std::string>& words) {
@@ -835,9 +837,8 @@ TEST_F(SampleSettings, AnotherProcessFindsTheSettingsInUseUntilTheyAreClosed) {
                     "button 1\n"
                     "expect window none\n");
     // Each turn reports how the one before went and waits for the first user.
-    user.AddAssertion("turn", [&](const std::vector<std::string>&) {
-      return take_turn(from_other[1], "done", to_other[0], "go");
-    });
+    user.AddAssertion(
+        "turn", [&](const std::vector<std::string>&) { return take_turn(from_other[1], "done", to_other[0], "go"); });
     std::string outcome = "finished";
     try {
       start_interactive(user);
@@ -859,9 +860,8 @@ TEST_F(SampleSettings, AnotherProcessFindsTheSettingsInUseUntilTheyAreClosed) {
                   "expect other\n"
                   "button 1\n"
                   "expect window none\n");
-  user.AddAssertion("other", [&](const std::vector<std::string>&) {
-    return take_turn(to_other[1], "go", from_other[0], "done");
-  });
+  user.AddAssertion(
+      "other", [&](const std::vector<std::string>&) { return take_turn(to_other[1], "go", from_other[0], "done"); });
   run(user);
   tell(to_other[1], "go");
   EXPECT_EQ(hear(from_other[0]), "finished");
@@ -900,7 +900,7 @@ void use_dictionaries_without(const fs::path& folder, const std::string& kind) {
 // library makes with it stay, as after a Cancel).
 struct FailingStep {
   const char* name;
-  bool sample;  // on the sample company; else on an empty company folder
+  bool sample;                     // on the sample company; else on an empty company folder
   const char* missing_dictionary;  // the kind of file that cannot be opened or made
 };
 
@@ -943,15 +943,12 @@ TEST_P(SetUpSteps, AFailingStepEndsTheRunWithoutAWindow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, SetUpSteps,
-                         ::testing::Values(FailingStep{"Master", true, "ar_master"},
-                                           FailingStep{"View", true, "ar_view"},
-                                           FailingStep{"ViewOfANewCompany", false, "ar_view"},
-                                           FailingStep{"Standard", true, "ar_standard"},
-                                           FailingStep{"Ledger", true, "gl_master"}),
-                         [](const ::testing::TestParamInfo<FailingStep>& each) {
-                           return std::string(each.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Each, SetUpSteps,
+    ::testing::Values(FailingStep{"Master", true, "ar_master"}, FailingStep{"View", true, "ar_view"},
+                      FailingStep{"ViewOfANewCompany", false, "ar_view"}, FailingStep{"Standard", true, "ar_standard"},
+                      FailingStep{"Ledger", true, "gl_master"}),
+    [](const ::testing::TestParamInfo<FailingStep>& each) { return std::string(each.param.name); });
 
 // Settings that already hold a value are locked unless the company's audit trail preference is
 // 2: on each panel the fields that hold one are read-only (the finance-charge level disabled).
@@ -962,8 +959,7 @@ struct LockedFields {
   const char* locked;  // their state when locked
 };
 
-class LockedSettings : public SampleSettings,
-                       public ::testing::WithParamInterface<std::tuple<short, LockedFields>> {
+class LockedSettings : public SampleSettings, public ::testing::WithParamInterface<std::tuple<short, LockedFields>> {
  protected:
   void SetUp() override {
     SampleSettings::SetUp();
@@ -993,17 +989,17 @@ TEST_P(LockedSettings, FieldsThatHoldAValueAreLockedUnlessTheAuditTrailIsTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachPanel, LockedSettings,
-    ::testing::Combine(
-        ::testing::Values(1, 2),
-        ::testing::Values(LockedFields{"MAIN", "", {1}, "output"},
-                          LockedFields{"AGING", "button 14\n", {1, 2, 4, 6, 8, 10, 12}, "output"},
-                          LockedFields{"FINCHG", "button 16\n", {1}, "disabled"},
-                          LockedFields{"ENTRY", "button 13\n", {3}, "output"},
-                          LockedFields{"GLTRANS", "button 12\n", {2}, "output"},
-                          LockedFields{"ACCT1", "button 12\nbutton 13\n", {1}, "output"},
-                          LockedFields{"ACCT2", "button 12\nbutton 11\n", {1, 2, 3, 4, 5}, "output"},
-                          LockedFields{"ACCTMIS", "button 12\nbutton 12\n", {1, 2, 3, 5, 6, 7, 8, 9}, "output"},
-                          LockedFields{"ACCT3", "button 12\nbutton 14\n", {3}, "output"})),
+    ::testing::Combine(::testing::Values(1, 2),
+                       ::testing::Values(LockedFields{"MAIN", "", {1}, "output"},
+                                         LockedFields{"AGING", "button 14\n", {1, 2, 4, 6, 8, 10, 12}, "output"},
+                                         LockedFields{"FINCHG", "button 16\n", {1}, "disabled"},
+                                         LockedFields{"ENTRY", "button 13\n", {3}, "output"},
+                                         LockedFields{"GLTRANS", "button 12\n", {2}, "output"},
+                                         LockedFields{"ACCT1", "button 12\nbutton 13\n", {1}, "output"},
+                                         LockedFields{"ACCT2", "button 12\nbutton 11\n", {1, 2, 3, 4, 5}, "output"},
+                                         LockedFields{
+                                             "ACCTMIS", "button 12\nbutton 12\n", {1, 2, 3, 5, 6, 7, 8, 9}, "output"},
+                                         LockedFields{"ACCT3", "button 12\nbutton 14\n", {3}, "output"})),
     [](const ::testing::TestParamInfo<std::tuple<short, LockedFields>>& each) {
       return std::string(std::get<1>(each.param).panel) + "AuditTrail" + std::to_string(std::get<0>(each.param));
     });
@@ -1019,8 +1015,7 @@ TEST_P(SectionedLocks, TheDefaultPrefixIsLockedUnlessTheAuditTrailIsTwo) {
                                       "button 12\n"
                                       "expect window CONTROL/GLTRAN\n"
                                       "expect state 2 ") +
-                              (trail == 2 ? "enterable" : "output") +
-                              "\nbutton 1\nbutton 1\nexpect window none\n");
+                              (trail == 2 ? "enterable" : "output") + "\nbutton 1\nbutton 1\nexpect window none\n");
   user.AddAssertion("trail", [&](const std::vector<std::string>&) {
     audit_trail(trail);
     return std::string();
@@ -1086,7 +1081,7 @@ INSTANTIATE_TEST_SUITE_P(LeavingOrOk, UnknownBank, ::testing::Values("key Tab", 
 // start to the day before the next one's, or by months.
 struct FirstPeriodTexts {
   const char* name;
-  short method;  // of SAGEDOM
+  short method;                 // of SAGEDOM
   std::array<short, 4> starts;  // SAP1 to SAP4
   std::array<const char*, 4> texts;
 };
