@@ -12,7 +12,6 @@
 #include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "suite/arcommon/fixture/fixture.h"
-#include "suite/interfaces/prenamed.h"
 #include "tests/support/program.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_company.h"

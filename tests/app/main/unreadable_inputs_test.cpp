@@ -16,7 +16,6 @@
 #include "platform/db/company.h"
 #include "platform/io/io.h"
 #include "suite/arcommon/fixture/fixture.h"
-#include "suite/interfaces/prenamed.h"
 #include "tests/support/program.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_company.h"
@@ -35,16 +34,6 @@ class UnreadableInput : public testsupport::TempCompany {
  protected:
   void SetUp() override {
     ASSERT_EQ(ar_open_sample_company(sample_), "");
-    // The retainage conversion has run: no reminder waits at the start.
-    ar_define_prenamed_files();
-    xio_open_def def;
-    ASSERT_EQ(xio_open_prenamed_def(&def, "ARM", AR_CURRENT_FILE, XIO_UPDATE), XIO_OK);
-    ASSERT_EQ(xio_open_prenamed_file(&def, false), XIO_OK);
-    ASSERT_EQ(xio_rd_header(def.file, 1, 1), XIO_OK);
-    x_value_def one{};
-    one.number = 1;
-    ASSERT_EQ(xio_put_field(def.file, 0, xio_num(def.file, 1, 1, "RRTCRT"), &one), XIO_OK);
-    ASSERT_EQ(xio_wr_header(def.file, 1), XIO_OK);
     xio_close_all();
     db::Company::close();
     // The program's resources, the designs each a link of their own, so that one can be replaced.

@@ -142,8 +142,7 @@ expect closed EI/MAIN
 TEST_F(EntryCells, AnAcceptedContractIsDescribedInTheInformationPanel) {
   if (HasFatalFailure()) return;
   const std::filesystem::path macro = folder_ / "contract.mac";
-  std::ofstream(macro) << R"(answer OK
-command 3102
+  std::ofstream(macro) << R"(command 3102
 expect window EI/FGRID
 type 101 "ACME"
 key Tab
