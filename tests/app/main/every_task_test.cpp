@@ -109,4 +109,20 @@ TEST_P(EveryTask, OpensItsFirstWindowAndIsLeftAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Menus, EveryTask, ::testing::ValuesIn(kTasks));
 
+using FreshSample = EveryTask;
+
+// A new user's first steps on a fresh sample: no reminder at the start, AR Settings' OK saves at
+// once, Enter Payments and Adjust Receivables open.
+TEST_F(FreshSample, IsReadyForWork) {
+  const fs::path macro = folder_.string() + ".mac";
+  std::ofstream(macro)
+      << "expect message none\n"
+         "command 1060\nexpect window CONTROL/MAIN\nbutton 3\nexpect message none\nexpect window none\n"
+         "command 3002\nexpect window EP/DEPOSIT\nclose\nexpect window none\n"
+         "command 3100\nexpect window ADJUST/MAIN\nclose\nexpect window none\n";
+  std::string log;
+  EXPECT_EQ(testsupport::PlayProgram(folder_, macro, "2026-03-16", &log), 0) << log;
+  EXPECT_NE(log.find("\"AR Settings\" ended with status 0"), std::string::npos) << log;
+}
+
 }  // namespace
