@@ -76,7 +76,7 @@ bool Printable(const QKeyEvent& key) {
 }
 
 bool EditsText(short type) {
-  return type == XW_ALPHA || type == XW_TEXT || type == XW_NUMBER || type == XW_MONEY || type == XW_DATE;
+  return type == XW_ALPHA || type == XW_TEXT || xw_numeric_type(type) || type == XW_DATE;
 }
 
 // The line of a list or item of a combo whose text starts with what was typed (case ignored),
@@ -469,6 +469,8 @@ void FrontEnd::JoinEntry(WindowView& view, short owner) {
     const ui::Window* first = ui::FindWindow(header ? header : xg_grid_window(grid));
     body->AddGrid(view, first ? first->def.row * 1000 + first->def.column : grid,
                   header == handle && xg_grid_window(grid) != handle);
+  } else if (handle != owner) {
+    body->AddHead(view);
   } else {
     body->SetPanel(view);
   }
@@ -640,6 +642,7 @@ void FrontEnd::Refused(const ui::InputEvent& event, const std::string& reason) {
 }
 
 short FrontEnd::TaskOwner(short window) {
+  if (const ui::Window* w = ui::FindWindow(window); w && w->drawn_in) return TaskOwner(w->drawn_in);
   const short grid = xg_grid_of_window(window);
   if (!grid) return window;
   const short buttons = xg_button_window(grid);
@@ -766,7 +769,7 @@ bool FrontEnd::eventFilter(QObject* watched, QEvent* event) {
       else if (Printable(key)) actions.push_back(Event(Kind::Char, handle, 0, 0, key.text().left(1).toStdString()));
     } else if (code == XW_KEY_ESCAPE && press && view->RevertEdit()) {
       // Escape first takes back what was typed into the field.
-    } else if (code == XW_KEY_ESCAPE && TaskOwner(handle) != handle) {
+    } else if (code == XW_KEY_ESCAPE && xg_grid_of_window(handle) && TaskOwner(handle) != handle) {
       // A grid of an entry window: Escape closes the entry window, as its frame's close does.
       actions.push_back(Event(Kind::Close, TaskOwner(handle)));
     } else if (key.key() == Qt::Key_F2 && line_edit && !line_edit->isReadOnly() && !choice) {
