@@ -278,7 +278,7 @@ PanelView::Slot& PanelView::SlotFor(const ui::Field& field) {
     default: {
       auto* edit = new QLineEdit(sheet_);
       edit->setFont(FixedFont());
-      if (field.def.type == XW_NUMBER || field.def.type == XW_MONEY) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (xw_numeric_type(field.def.type)) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       connect(edit, &QLineEdit::textEdited, this, [this, number] { slots_[number].edited = true; });
       slot.editor = edit;
       break;

@@ -130,18 +130,21 @@ expect title "Setup Tax Rates"
 type TAX "st"
 key Tab
 expect field TDESC "State"
-type TRATE "62500"
+expect field TRATE "5.0000"
+expect field TCACCT "01-2200"
+type TRATE "6.25"
 button Save
 expect status "ST saved."
 type TAX "NEW"
 key Tab
 expect status "Adding NEW."
 type TDESC "New tax"
-type TRATE "2000000"
+type TCACCT "01-2300"
+type TRATE "200"
 button Save
 expect message 111
 answer OK
-type TRATE "1000"
+type TRATE "0.1"
 button Save
 type TAX "old"
 key Tab
@@ -158,6 +161,8 @@ expect window none
   std::snprintf(check.code, sizeof check.code, "NEW");
   ASSERT_EQ(TX_VALID_TAX(&check, 0, 0, 0), TX_VALID | TX_FOUND);
   EXPECT_EQ(Text(file_, 1, "TDESC"), "New tax");
+  EXPECT_EQ(Number(file_, 1, "TRATE"), 1000) << "0.1 percent typed";
+  EXPECT_EQ(Text(file_, 1, "TCACCT"), "012300") << "an account typed through its mask is stored unformatted";
   std::snprintf(check.code, sizeof check.code, "OLD");
   EXPECT_EQ(TX_VALID_TAX(&check, 0, 0, 0), TX_NOT_FOUND);
 }
@@ -170,7 +175,9 @@ TEST_F(Tax, WhatAFieldCannotHoldIsRefusedWithItsReasonAndNothingIsWritten) {
     const char* message;
   } cases[] = {
       {"rate beyond the field", "type TAX \"NEW\"\nkey Tab\ntype TRATE \"12345678901234567890\"\nbutton Save\n",
-       "The record was not saved: The rate must lie between 0 and 1,000,000 (100 percent)."},
+       "The record was not saved: The rate must lie between 0 and 100 percent."},
+      {"account beyond its format", "type TAX \"NEW\"\nkey Tab\ntype TCACCT \"01-22A\"\nbutton Save\n",
+       "The record was not saved: Credit account: 0122A does not fit the code's format."},
       {"blank tax code", "type TAX \"   \"\nkey Tab\ntype TDESC \"Blank\"\nbutton Save\n", "Enter the code first."},
       {"description not UTF-8", "type TAX \"ST\"\nkey Tab\ntype TDESC \"Caf\xE9\"\nbutton Save\n",
        "The record was not saved: Description holds text that is not valid UTF-8."},
@@ -192,16 +199,16 @@ TEST_F(Tax, WhatAFieldCannotHoldIsRefusedWithItsReasonAndNothingIsWritten) {
   }
 }
 
-TEST_F(Tax, ARateWithAFractionIsRefusedWhereItIsTyped) {
+TEST_F(Tax, ARatePreciserThanItsFieldIsRefusedWhereItIsTyped) {
   const std::string records = Records();
-  for (const char* rate : {"0.5", "12.345"}) {
+  for (const char* rate : {"0.00005", "12.34567"}) {
     SCOPED_TRACE(rate);
     HandleSetupCommands();
     try {
       Play(std::string("command 4009\ntype TAX \"ST\"\nkey Tab\ntype TRATE \"") + rate + "\"\nbutton Save\n");
       ADD_FAILURE() << "the rate was taken";
     } catch (const ui::input_error& refused) {
-      EXPECT_THAT(refused.what(), ::testing::HasSubstr(std::string("\"") + rate + "\" is not a whole number"));
+      EXPECT_THAT(refused.what(), ::testing::HasSubstr(std::string("\"") + rate + "\" has more than 4 decimal places"));
     }
     ui::Reset();  // the window the refused typing left open, and the command handler
     EXPECT_EQ(Records(), records);
