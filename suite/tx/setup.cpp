@@ -3,6 +3,8 @@
 // read or a new one started, and Save writes it, Delete removes it.
 #include <strings.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +22,6 @@ namespace tx {
 namespace {
 
 enum : short { kClose = 1, kDelete = 2, kSave = 3, kList = 5 };
-constexpr short kLabelWidth = 22;
 
 struct Column {
   short number;  // the field's number in the file; the window's field is its place from 1
@@ -220,8 +221,19 @@ void run(Setup& setup, const std::string& title) {
     sib::check(xio_get_fld_def(setup.file, column.number, &column.def));
     setup.columns.push_back(column);
   }
-  setup.window = xw_open_window(setup.command_id, title.c_str(), 64, static_cast<short>(record.fields + 3), setup_proc,
-                                &setup);
+  // Each label whole: the fields start after the longest, the window as wide as the widest field.
+  const auto field_width = [](const xio_fld_def& def) {
+    return static_cast<short>(std::min<int>(IsText(def) ? def.length : 14, 38));
+  };
+  size_t label_width = 0;
+  short widest = 0;
+  for (const Column& column : setup.columns) {
+    label_width = std::max(label_width, std::min<size_t>(std::strlen(column.def.description), XW_LABEL_LEN));
+    widest = std::max(widest, field_width(column.def));
+  }
+  const auto field_column = static_cast<short>(label_width + 3);
+  setup.window = xw_open_window(setup.command_id, title.c_str(), static_cast<short>(std::max(64, field_column + widest + 2)),
+                                static_cast<short>(record.fields + 3), setup_proc, &setup);
   for (size_t i = 0; i < setup.columns.size(); ++i) {
     const xio_fld_def& def = setup.columns[i].def;
     xw_field_def field{};
@@ -229,15 +241,15 @@ void run(Setup& setup, const std::string& title) {
     // A text of the tax file is one line.
     field.type = IsText(def) ? static_cast<short>(XW_ALPHA) : x_window_type_of(def.type);
     field.row = static_cast<short>(i + 1);
-    field.column = kLabelWidth + 2;
-    field.width = static_cast<short>(std::min<int>(IsText(def) ? def.length : 14, 38));
+    field.column = field_column;
+    field.width = field_width(def);
     field.length = IsText(def) ? def.length : field.width;
     field.decimals = def.decimals;
     field.height = 1;
     field.label_row = field.row;
     field.label_column = 1;
     sib::copy_out(field.name, sizeof field.name, def.name);
-    sib::copy_out(field.label, kLabelWidth, def.description);
+    sib::copy_out(field.label, sizeof field.label, def.description);
     xw_define_field(setup.window, &field);
   }
   xw_draw_button(setup.window, kSave, "~Save", 0, 0, XW_BUTTON_DEFAULT);

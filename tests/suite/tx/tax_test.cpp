@@ -167,6 +167,34 @@ expect window none
   EXPECT_EQ(TX_VALID_TAX(&check, 0, 0, 0), TX_NOT_FOUND);
 }
 
+// Each field of a set-up window is labelled with its record field's whole description.
+TEST_F(Tax, TheSetUpWindowsLabelEachFieldWhole) {
+  HandleSetupCommands();
+  for (const auto& [command, type] : {std::pair{"4009", 1}, std::pair{"4010", 2}}) {
+    SCOPED_TRACE(command);
+    ui::Script user("test", std::string("command ") + command + "\nexpect labels whole\nbutton Close\n");
+    user.AddAssertion("labels", [this, type](const std::vector<std::string>&) -> std::string {
+      const ui::Window* window = ui::FindWindow(ui::InputWindow());
+      xio_rec_def record{};
+      if (!window || xio_get_rec_def(file_, static_cast<short>(type), &record) != XIO_OK) return "no set-up window";
+      std::string cut;
+      for (short n = 0; n < record.fields; ++n) {
+        xio_fld_def def{};
+        xio_get_fld_def(file_, static_cast<short>(record.first_field + n), &def);
+        const ui::Field* field = window->FindField(static_cast<short>(n + 1));
+        if (!field || def.description != std::string(field->def.label)) cut += std::string(" ") + def.description;
+      }
+      return cut.empty() ? "" : "labels cut:" + cut;
+    });
+    ui::SetBackground(false);
+    ui::SetInput(&user);
+    ui::Run();
+    ui::SetInput(nullptr);
+    ui::SetBackground(true);
+    EXPECT_TRUE(user.Finished());
+  }
+}
+
 TEST_F(Tax, WhatAFieldCannotHoldIsRefusedWithItsReasonAndNothingIsWritten) {
   HandleSetupCommands();
   const struct {
