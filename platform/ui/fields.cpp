@@ -47,7 +47,7 @@ std::optional<double> ParseDecimal(const std::string& plain) {
 
 // A rate is stored as the fraction times 1,000,000: a percent is 10,000 of its units, and the
 // four places of a percent are the most it holds.
-constexpr double kRateUnitsPerPercent = 10000.0;
+constexpr double kRateUnitsPerPercent = XW_RATE_WHOLE / 100;
 constexpr short kRatePlaces = 4;
 
 // The places after the point of a decimal number, trailing zeros not counted.

@@ -112,6 +112,9 @@ enum : short {
   XW_RATE = 9,    // value.number the fraction times 1,000,000, shown and typed as a percent
 };
 
+// A rate of 100 percent as an XW_RATE field holds it.
+inline constexpr double XW_RATE_WHOLE = 1000000.0;
+
 // Whether values of the type are numbers (shown right-aligned).
 inline bool xw_numeric_type(short type) { return type == XW_NUMBER || type == XW_MONEY || type == XW_RATE; }
 

@@ -90,7 +90,7 @@ std::string value_problem(const xio_fld_def& def, x_value_def& value) {
       return std::string(def.description) + ": " + code + " does not fit the code's format.";
     x_set_alpha(value, code);
   }
-  if (def.type == XIO_RATE && (value.number < 0 || value.number > 1000000)) return sib::message_text(kModule, kMsgBadRate);
+  if (def.type == XIO_RATE && (value.number < 0 || value.number > XW_RATE_WHOLE)) return sib::message_text(kModule, kMsgBadRate);
   return {};
 }
 
