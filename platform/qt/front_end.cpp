@@ -642,7 +642,9 @@ void FrontEnd::Refused(const ui::InputEvent& event, const std::string& reason) {
 }
 
 short FrontEnd::TaskOwner(short window) {
-  if (const ui::Window* w = ui::FindWindow(window); w && w->drawn_in) return TaskOwner(w->drawn_in);
+  // A window drawn in another's stands alone again once that one is gone.
+  if (const ui::Window* w = ui::FindWindow(window); w && w->drawn_in && ui::FindWindow(w->drawn_in))
+    return TaskOwner(w->drawn_in);
   const short grid = xg_grid_of_window(window);
   if (!grid) return window;
   const short buttons = xg_button_window(grid);
