@@ -367,16 +367,24 @@ void FrontEnd::Place(WindowView& view) {
     PlaceFileDialog(view, *window);
     return;
   }
+  // A window drawn in a dialog's stands under the dialog's own panel (a hub's panel of dates).
+  if (WindowView* owner = window->drawn_in ? View(window->drawn_in) : nullptr; owner && owner->frame) {
+    if (auto* dialog = dynamic_cast<DialogFrame*>(owner->frame)) {
+      dialog->layout()->addWidget(&view);
+      view.frame = dialog;
+      view.embedded = true;
+      view.Update(*window);
+      view.setVisible(!window->def.hidden);
+      CentreOverMain(*dialog);
+      return;
+    }
+  }
   if (view.IsMessageBox() || ui::ReadOf(view.Handle()) != ui::Read::None || window->def.modal) {
     auto* dialog = new DialogFrame(main_.get(), *this, view.Handle());
     dialog->layout()->addWidget(&view);
     view.frame = dialog;
     view.Update(*window);
-    dialog->adjustSize();
-    const QRect over = main_->isVisible() ? main_->geometry()
-                                          : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                                              : QRect(0, 0, 1024, 768));
-    dialog->move(over.center() - dialog->rect().center());
+    CentreOverMain(*dialog);
     dialog->setVisible(!window->def.hidden);
     return;
   }
@@ -419,6 +427,14 @@ void FrontEnd::Place(WindowView& view) {
   }
   KeepInside(*sub);
   sub->setVisible(!window->def.hidden);
+}
+
+void FrontEnd::CentreOverMain(QWidget& dialog) const {
+  dialog.adjustSize();
+  const QRect over = main_->isVisible() ? main_->geometry()
+                                        : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                            : QRect(0, 0, 1024, 768));
+  dialog.move(over.center() - dialog.rect().center());
 }
 
 bool FrontEnd::LeadsEntry(short window) {

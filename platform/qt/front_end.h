@@ -102,6 +102,8 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   void Present();
   void Place(WindowView& view);
   void PlaceFileDialog(WindowView& view, const ui::Window& window);
+  // A dialog takes the size of what it shows and stands over the middle of the main window.
+  void CentreOverMain(QWidget& dialog) const;
   // Whether other windows go with the window in its task window (an entry window's grids).
   static bool LeadsEntry(short window);
   void PlaceInEntry(WindowView& view, short owner);
