@@ -153,8 +153,8 @@ class arCustomizeEntrySession {
   // The options window: the view's menu access key and journal design, until the user accepts
   // or cancels them.
   void Options();
-  // The view name with its access key marked.
-  void ShowAccessKey();
+  // The view name; while the user moves its access key, with the key marked ("~").
+  void ShowAccessKey(bool marked = true);
   // Moves the access key by step (-1, 1) within the name; a beep at either end.
   void MoveAccessKey(int step);
   // The design in the options window, without its folder, into *design; false when the name is
@@ -481,14 +481,14 @@ void arCustomizeEntrySession::Options() {
   options_window_ = 0;
 }
 
-void arCustomizeEntrySession::ShowAccessKey() {
-  std::string marked = view_->GetName();
+void arCustomizeEntrySession::ShowAccessKey(bool marked) {
+  std::string name = view_->GetName();
   const short key = view_->AccessKeyPosition();
   // "~" marks the access key, as in a button's caption.
-  if (key >= 1 && static_cast<size_t>(key) <= marked.size()) marked.insert(static_cast<size_t>(key - 1), "~");
+  if (marked && key >= 1 && static_cast<size_t>(key) <= name.size()) name.insert(static_cast<size_t>(key - 1), "~");
   x_value_def value;
   x_clear_value(value);
-  x_set_alpha(value, marked);
+  x_set_alpha(value, name);
   xw_put_field(options_window_, kAccessKeyLine, &value);
   xw_wr_fields(options_window_, kAccessKeyLine, kAccessKeyLine);
 }
@@ -533,6 +533,8 @@ short arCustomizeEntrySession::OnOptions(short message, short field, short type,
       // The design list is offered only for the design field.
       if (field == kDesignField) xw_enable_button(options_window_, kOptionsDesignList);
       if (field == kAccessKeyLine) xw_disable_button(options_window_, kOptionsDesignList);
+      // The marker shows while the key is being moved; elsewhere the name reads as it is.
+      ShowAccessKey(field == kAccessKeyLine);
       return 1;
     case XW_MSG_FIELD_EVENT:
       if (field == kAccessKeyLine && type == XW_EVENT_KEY) {

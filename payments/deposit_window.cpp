@@ -113,13 +113,8 @@ arDepositWindow::~arDepositWindow() { Release(); }
 short arDepositWindow::Open(short main_window) {
   main_window_ = main_window;
   window_ = xw_display_panel(screen_, "EP", "DEPOSIT", application_id_, ar_deposit_proc, this);
-  // Over the payment window, a little below and right of its corner.
-  xw_window_def main{}, own{};
-  if (window_ && xw_get_window_def(main_window, &main) == XW_OK && xw_get_window_def(window_, &own) == XW_OK) {
-    own.row = static_cast<short>(main.row + 2);
-    own.column = static_cast<short>(main.column + 4);
-    xw_chg_window(window_, &own);
-  }
+  // The deposit and its payments are one window to the user.
+  if (window_) xw_draw_in(window_, main_window);
   xw_refresh();
   return window_;
 }

@@ -117,6 +117,8 @@ short arInvoiceMover::HubDialog(short window, short step) {
     const short screen = ar_application() ? ar_application()->ScreenFile().Handle() : 0;
     const short hub = xw_active_window();
     cutoffs_window_ = xw_display_panel(screen, "MVINV", "cutoffs", static_cast<short>(task_.ID()), cutoffs_proc, this);
+    // The dates go with the hub, in its window.
+    if (cutoffs_window_) xw_draw_in(cutoffs_window_, window);
     if (hub) xw_set_active_window(cutoffs_window_);
     return cutoffs_window_ != 0;
   }

@@ -187,24 +187,12 @@ short arCustomerSetup::RecordRead(x_setup_info* info) {
     xio_put_field(info->file, kCustomerRecord, xio_num(info->file, 2, kCustomerRecord, "CESTDT"), &today);
     ar_put_record_alpha(info->file, kCustomerRecord, "CLSTINT", ar_record_alpha(info->file, kCustomerRecord, "CUST"));
   }
-  s.stored_rate_ = ar_record_number(info->file, kCustomerRecord, "CFCPERC");
   s.link_.Read(info);
   s.locked_fields_ = s.link_.Linked() && s.ApplyAddressBookLocks(info, false);
   return 1;
 }
 
-short arCustomerSetup::BeforeWrite(x_setup_info* info) {
-  Of(info).KeepStoredRate(info);
-  return Of(info).link_.BeforeWrite(info);
-}
-
-// The Billing page shows the rate as a percentage; the window copies a panel into the record as
-// it stands when the page goes or the record is written, so the stored form is put back then.
-void arCustomerSetup::KeepStoredRate(const x_setup_info* info) {
-  x_value_def value{};
-  value.number = stored_rate_;
-  xio_put_field(info->file, kCustomerRecord, xio_num(info->file, 2, kCustomerRecord, "CFCPERC"), &value);
-}
+short arCustomerSetup::BeforeWrite(x_setup_info* info) { return Of(info).link_.BeforeWrite(info); }
 
 short arCustomerSetup::AfterWrite(x_setup_info* info) { return Of(info).link_.AfterWrite(info); }
 
@@ -375,7 +363,6 @@ short arCustomerSetup::AfterDelete(x_setup_info* info) {
 short arCustomerSetup::BuildPage(x_setup_info* info) {
   arCustomerSetup& s = Of(info);
   const short panel = info->page_panel;
-  s.KeepStoredRate(info);
   switch (info->page_shown) {
     case kGeneral:
       s.WriteDescribedLabel(panel, kGeneral, kGeneralFax);
@@ -471,10 +458,7 @@ void arCustomerSetup::UpdateFinanceChargeFields(const x_setup_info* info, bool c
   ar_enable_field(panel, kFlat, flat);
   if (!clearing) return;
   x_value_def zero{};
-  if (!percent) {
-    ar_set_field_changed(panel, kPercent, &zero);
-    stored_rate_ = 0;
-  }
+  if (!percent) ar_set_field_changed(panel, kPercent, &zero);
   if (!flat) ar_set_field_changed(panel, kFlat, &zero);
 }
 
@@ -488,15 +472,10 @@ short arCustomerSetup::ShowPage(x_setup_info* info) {
     case kContacts:
       for (short field = 1; field <= 10; ++field) s.ShowContactName(panel, field);
       break;
-    case kBilling: {
-      x_value_def percentage{};
-      percentage.number = ar_rate_percentage(s.stored_rate_);
-      xw_put_field(panel, kPercent, &percentage);
-      xw_wr_fields(panel, kPercent, kPercent);
+    case kBilling:
       s.ShowContactName(panel, kBillingContact);
       s.UpdateFinanceChargeFields(info, false);
       break;
-    }
       break;
     case kTaxes:
       s.ShowTaxGroupName(panel, kTaxGroup);
@@ -716,8 +695,6 @@ short arCustomerSetup::FieldChanged(x_setup_info* info) {
   const short panel = info->event_panel;
   if (info->page == kBilling && (info->field == kExempt || info->field == kRateType)) {
     s.UpdateFinanceChargeFields(info, info->field == kRateType);
-  } else if (info->page == kBilling && info->field == kPercent) {
-    s.stored_rate_ = ar_stored_rate(ar_field_value(panel, kPercent).number);
   } else if (info->page == kChecklist && info->field % 2 == 1 && ar_field_value(panel, info->field).number != 0) {
     const short date_field = static_cast<short>(info->field + 1);
     x_value_def date{};

@@ -65,8 +65,6 @@ class arCustomerSetup : public arSetupContext {
   // the amounts the rate type leaves out.
   void UpdateFinanceChargeFields(const x_setup_info* info, bool clearing);
   void UpdateButtons(const x_setup_info* info);
-  // Puts the finance-charge rate as stored into the record (the page shows a percentage).
-  void KeepStoredRate(const x_setup_info* info);
   void SendMail(const x_setup_info* info);
   void ShowTotals(const x_setup_info* info, const std::string& customer, const std::string& name);
   static short OnTotalsOwner(short panel, short message, short field, short type, short id, long a5, long a6);
@@ -104,8 +102,6 @@ class arCustomerSetup : public arSetupContext {
   arDeleteWarning warning_;
   arEntityLink link_;
   bool locked_fields_ = false;
-  // The customer's CFCPERC as stored: the fraction charged times 1,000,000.
-  double stored_rate_ = 0;
   State state_ = State::Browsing;
   // While the totals window is open: the customer window, the owner panel and the name shown.
   short customer_key_panel_ = 0, customer_page_panel_ = 0, owner_panel_ = 0;

@@ -1,7 +1,6 @@
 #include "setup/settings.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -122,7 +121,7 @@ void arSettingsSession::InitFinanceChargePanel(short panel) {
   show(panel, kRateType, settings_->SFCRT);
   const short rate_type = settings_->SFCRT.Get();
   put_number(panel, kPercentage,
-             rate_type == kPercentageRate || rate_type == kBothRates ? ar_rate_percentage(settings_->SFCPERC.Get()) : 0);
+             rate_type == kPercentageRate || rate_type == kBothRates ? settings_->SFCPERC.Get() : 0);
   put_number(panel, kFlatAmount, rate_type == kFlatRate || rate_type == kBothRates ? settings_->SFCFLAT.Get() : 0);
   if (rate_type == kNoRate || rate_type == kFlatRate) disable_field(panel, kPercentage);
   if (rate_type == kNoRate || rate_type == kPercentageRate) disable_field(panel, kFlatAmount);
@@ -209,7 +208,7 @@ bool arSettingsSession::CheckFinanceChargeFields(short panel, short kind) {
   if (missing) return refuse(panel, missing, "Required field is missing.");
   for (short field : {kMinimumBalance, kMinimumCharge, kPercentage, kFlatAmount})
     if (field_value(panel, field).number < 0) return refuse(panel, field, "The value cannot be negative.");
-  if (field_value(panel, kPercentage).number > 100)
+  if (field_value(panel, kPercentage).number > XW_RATE_WHOLE)
     return refuse(panel, kPercentage, "The percentage cannot be over 100.");
   if (ar_field_is_enterable(panel, kTaxGroup) && tax_master_file_ > 0 && !CheckFinanceChargeFields(panel, kTaxGroup)) {
     xw_set_active_field(panel, kTaxGroup);
@@ -225,7 +224,7 @@ void arSettingsSession::SaveFinanceChargePanel(short panel) {
   store(panel, kFirstPeriodCharged, settings_->SFAPCPD);
   store(panel, kAgeFinanceCharges, settings_->SAGEFC);
   store(panel, kRateType, settings_->SFCRT);
-  settings_->SFCPERC.Set(ar_stored_rate(field_value(panel, kPercentage).number));
+  store(panel, kPercentage, settings_->SFCPERC);
   store(panel, kFlatAmount, settings_->SFCFLAT);
   store(panel, kTaxGroup, settings_->SFCTAXG);
   store(panel, kChargeOnTax, settings_->SFCTAX);

@@ -2,7 +2,6 @@
 // fields by name, labels from field descriptions, and the address-book warning after a delete.
 #pragma once
 
-#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -10,11 +9,6 @@
 
 // Enables or disables a panel field.
 void ar_enable_field(short panel, short field, bool enabled);
-
-// A finance-charge rate as stored (the fraction charged times 1,000,000: 15000 is 1.5 %) and as
-// the user types and reads it, a percentage.
-inline double ar_rate_percentage(double stored) { return stored / 10000.0; }
-inline double ar_stored_rate(double percentage) { return std::round(percentage * 10000.0); }
 
 // A record field's value, by the field's name.
 std::string ar_record_alpha(short file, short record_type, const char* name);

@@ -1,5 +1,7 @@
 #include "platform/print/hub.h"
 
+#include <cstdio>
+#include <tuple>
 #include <vector>
 
 #include "platform/base/fatal.h"
@@ -25,20 +27,58 @@ std::string field_text(short window, short field) {
   return value.alpha;
 }
 
-// The From and To fields bound the hub's range field: their labels say which.
-// Without ranges they bound nothing: the hub's own panel hides them.
-void name_range(const xh_hub_def& def, short window) {
-  const short from = static_cast<short>(def.field_base + XH_FIELD_FROM), to = static_cast<short>(def.field_base + XH_FIELD_TO);
+// The window's From and To fields of one field of the hub's ranges.
+struct RangePair {
+  short range_field;
+  short from, to;
+};
+
+void label_pair(short window, const RangePair& pair, const std::string& caption) {
+  const std::string from_label = "From " + caption, to_label = "To " + caption;
+  xw_chg_title(window, &pair.from, from_label.c_str());
+  xw_chg_title(window, &pair.to, to_label.c_str());
+}
+
+// The panel's From and To bound the hub's range field; each other field of the ranges gets a
+// pair made like them below the panel's last row. Each pair's labels say what it bounds.
+// Without ranges the panel's pair bounds nothing: the hub's own panel hides it.
+std::vector<RangePair> range_pairs(const xh_hub_def& def, short window) {
+  const RangePair panel_pair{def.range_field, static_cast<short>(def.field_base + XH_FIELD_FROM),
+                             static_cast<short>(def.field_base + XH_FIELD_TO)};
   if (!def.ranges) {
     if (def.library.empty())
-      for (const short field : {from, to}) wklHideFieldWithText(window, field, 1);
-    return;
+      for (const short field : {panel_pair.from, panel_pair.to}) wklHideFieldWithText(window, field, 1);
+    return {};
   }
-  const std::string caption = xr_field_caption(def.ranges, def.range_field);
-  if (caption.empty()) return;
-  const std::string from_label = "From " + caption, to_label = "To " + caption;
-  xw_chg_title(window, &from, from_label.c_str());
-  xw_chg_title(window, &to, to_label.c_str());
+  std::vector<RangePair> pairs{panel_pair};
+  label_pair(window, panel_pair, xr_field_caption(def.ranges, def.range_field));
+  xw_window_def shape{};
+  xw_field_def from{}, to{};
+  if (xw_get_window_def(window, &shape) != XW_OK || xw_get_field_def(window, panel_pair.from, &from) != XW_OK ||
+      xw_get_field_def(window, panel_pair.to, &to) != XW_OK)
+    return pairs;
+  short rows = shape.height, number = shape.field_count;
+  for (short field = 1;; ++field) {
+    if (field == def.range_field) continue;
+    const std::string caption = xr_field_caption(def.ranges, field);
+    if (caption.empty()) break;
+    const RangePair pair{field, ++number, ++number};
+    for (const auto& [made, like, name] : {std::tuple{pair.from, from, "FROM"}, std::tuple{pair.to, to, "TO"}}) {
+      xw_field_def added = like;
+      added.number = made;
+      added.row = added.label_row = ++rows;
+      std::snprintf(added.name, sizeof added.name, "%s%d", name, field);
+      xw_define_field(window, &added);
+    }
+    label_pair(window, pair, caption);
+    pairs.push_back(pair);
+  }
+  if (rows != shape.height) {
+    xw_get_window_def(window, &shape);
+    shape.height = static_cast<short>(rows + 1);
+    xw_chg_window(window, &shape);
+  }
+  return pairs;
 }
 
 // Shows the hub window until the user prints (true, with the destination and the range put
@@ -57,7 +97,7 @@ bool ask(xh_hub_def& def, short conditions, short* destination) {
   x_clear_value(value);
   value.number = XH_TO_PDF;
   xw_put_field(window, field(XH_FIELD_DESTINATION), &value);
-  name_range(def, window);
+  const std::vector<RangePair> pairs = range_pairs(def, window);
   if (conditions) xw_draw_button(window, XH_BUTTON_CONDITIONS, "~Conditions...", 0, 0, 0);
   if (def.dialog) def.dialog(def.context, window, 1);
   // The report's title and what the task's dialog put are shown from the start.
@@ -75,12 +115,15 @@ bool ask(xh_hub_def& def, short conditions, short* destination) {
     if (def.dialog && !def.dialog(def.context, window, 2)) continue;
     xw_get_field(window, field(XH_FIELD_DESTINATION), &value);
     *destination = value.number >= XH_TO_TEXT && value.number <= XH_TO_PRINTER ? static_cast<short>(value.number) : XH_TO_PDF;
-    const std::string from = field_text(window, field(XH_FIELD_FROM));
-    const std::string to = field_text(window, field(XH_FIELD_TO));
-    if (def.ranges && (!from.empty() || !to.empty())) {
-      xr_put_field(def.ranges, def.range_field, from, to);
-      xr_put_range(def.ranges);
+    // What the user bounded makes one range; a pair left empty leaves its field open.
+    bool bounded = false;
+    for (const RangePair& pair : pairs) {
+      const std::string from = field_text(window, pair.from), to = field_text(window, pair.to);
+      if (from.empty() && to.empty()) continue;
+      xr_put_field(def.ranges, pair.range_field, from, to);
+      bounded = true;
     }
+    if (bounded) xr_put_range(def.ranges);
     print = true;
     break;
   }

@@ -6,7 +6,9 @@
 // writes the report into the company's report folder (and shows or prints it where the user chose
 // the preview or a printer) and tells the user where it went, naming every file; the end callback
 // always follows with the result. The From and To fields bound one field of the hub's ranges
-// (range_field), their labels name it, and they are hidden on the hub's own panel without ranges.
+// (range_field); every other field of the ranges gets a From and To pair of its own below the
+// panel's last row. Each pair's labels name what it bounds; From and To are hidden on the hub's
+// own panel without ranges.
 //
 // States of a hub run:
 //   Asking  --Print--> Running    --Cancel or Escape--> Ended (2)
@@ -60,9 +62,9 @@ struct xh_hub_def {
   xh_end_callback end = nullptr;
   xh_dialog_callback dialog = nullptr;
   xh_window_callback window = nullptr;
-  short ranges = 0;  // the user may narrow field range_field of these ranges
-  // The field (from 1, in the order the ranges name them) that From and To bound: the one that
-  // says what the task works on (the batch id of "BAPPL,BATCH,BSOURCE").
+  short ranges = 0;  // the user may narrow each field of these ranges
+  // The field (from 1, in the order the ranges name them) that the panel's From and To bound: the
+  // one that says what the task works on (the batch id of "BAPPL,BATCH,BSOURCE").
   short range_field = 1;
   // The record filter: conditions the user may set on this record type of an open file
   // (xc_select_conditions); file 0 offers none.

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
@@ -49,6 +50,12 @@ EntryBody::EntryBody(QWidget* parent) : QWidget(parent) {
   grids_->setChildrenCollapsible(false);
   panel_ = new FitScrollArea(sides_);
   panel_->setFrameShape(QFrame::NoFrame);
+  panel_->setWidgetResizable(true);
+  auto* side = new QWidget;
+  side_ = new QVBoxLayout(side);
+  side_->setContentsMargins(0, 0, 0, 0);
+  side_->addStretch(1);
+  panel_->setWidget(side);
   sides_->addWidget(grids_);
   sides_->addWidget(panel_);
   // Growing the frame widens the grids; the panel keeps its width.
@@ -57,7 +64,12 @@ EntryBody::EntryBody(QWidget* parent) : QWidget(parent) {
 }
 
 void EntryBody::SetPanel(WindowView& panel) {
-  panel_->setWidget(&panel);
+  side_->insertWidget(side_->count() - 1, &panel, 0, Qt::AlignLeft);
+  panel.show();
+}
+
+void EntryBody::AddHead(WindowView& panel) {
+  side_->insertWidget(0, &panel, 0, Qt::AlignLeft);
   panel.show();
 }
 

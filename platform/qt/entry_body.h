@@ -2,7 +2,8 @@
 // a button panel (the information and the buttons) and, for each of its grids, a grid window
 // with an optional header window holding the frozen columns. Here they make one frame: each
 // grid one table, its frozen columns left of the columns that scroll sideways, the grids above
-// each other in a splitter, the button panel beside them. Every part scrolls when the frame is
+// each other in a splitter, the button panel beside them, under the panels that go with the
+// window (the deposit of the payments). Every part scrolls when the frame is
 // smaller than it, so that every cell and button stays in reach.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <map>
 
 class QHBoxLayout;
+class QVBoxLayout;
 class QSplitter;
 
 namespace qtui {
@@ -40,6 +42,8 @@ class EntryBody : public QWidget {
   explicit EntryBody(QWidget* parent);
   // The button panel, beside the grids.
   void SetPanel(WindowView& panel);
+  // A panel that goes with the window, above the button panel.
+  void AddHead(WindowView& panel);
   // A header window (frozen columns) or grid window of a grid; the grids stand in the order
   // of `order` (their places on the screen, top to bottom).
   void AddGrid(WindowView& view, int order, bool header);
@@ -60,6 +64,7 @@ class EntryBody : public QWidget {
   QSplitter* sides_;
   QSplitter* grids_;
   FitScrollArea* panel_;
+  QVBoxLayout* side_;  // in panel_: the heads, the button panel
   std::map<int, Row> rows_;  // by the grids' order
 };
 

@@ -76,7 +76,7 @@ bool Printable(const QKeyEvent& key) {
 }
 
 bool EditsText(short type) {
-  return type == XW_ALPHA || type == XW_TEXT || type == XW_NUMBER || type == XW_MONEY || type == XW_DATE;
+  return type == XW_ALPHA || type == XW_TEXT || xw_numeric_type(type) || type == XW_DATE;
 }
 
 // The line of a list or item of a combo whose text starts with what was typed (case ignored),
@@ -367,16 +367,24 @@ void FrontEnd::Place(WindowView& view) {
     PlaceFileDialog(view, *window);
     return;
   }
+  // A window drawn in a dialog's stands under the dialog's own panel (a hub's panel of dates).
+  if (WindowView* owner = window->drawn_in ? View(window->drawn_in) : nullptr; owner && owner->frame) {
+    if (auto* dialog = dynamic_cast<DialogFrame*>(owner->frame)) {
+      dialog->layout()->addWidget(&view);
+      view.frame = dialog;
+      view.embedded = true;
+      view.Update(*window);
+      view.setVisible(!window->def.hidden);
+      CentreOverMain(*dialog);
+      return;
+    }
+  }
   if (view.IsMessageBox() || ui::ReadOf(view.Handle()) != ui::Read::None || window->def.modal) {
     auto* dialog = new DialogFrame(main_.get(), *this, view.Handle());
     dialog->layout()->addWidget(&view);
     view.frame = dialog;
     view.Update(*window);
-    dialog->adjustSize();
-    const QRect over = main_->isVisible() ? main_->geometry()
-                                          : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                                              : QRect(0, 0, 1024, 768));
-    dialog->move(over.center() - dialog->rect().center());
+    CentreOverMain(*dialog);
     dialog->setVisible(!window->def.hidden);
     return;
   }
@@ -419,6 +427,14 @@ void FrontEnd::Place(WindowView& view) {
   }
   KeepInside(*sub);
   sub->setVisible(!window->def.hidden);
+}
+
+void FrontEnd::CentreOverMain(QWidget& dialog) const {
+  dialog.adjustSize();
+  const QRect over = main_->isVisible() ? main_->geometry()
+                                        : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                            : QRect(0, 0, 1024, 768));
+  dialog.move(over.center() - dialog.rect().center());
 }
 
 bool FrontEnd::LeadsEntry(short window) {
@@ -469,6 +485,8 @@ void FrontEnd::JoinEntry(WindowView& view, short owner) {
     const ui::Window* first = ui::FindWindow(header ? header : xg_grid_window(grid));
     body->AddGrid(view, first ? first->def.row * 1000 + first->def.column : grid,
                   header == handle && xg_grid_window(grid) != handle);
+  } else if (handle != owner) {
+    body->AddHead(view);
   } else {
     body->SetPanel(view);
   }
@@ -640,6 +658,9 @@ void FrontEnd::Refused(const ui::InputEvent& event, const std::string& reason) {
 }
 
 short FrontEnd::TaskOwner(short window) {
+  // A window drawn in another's stands alone again once that one is gone.
+  if (const ui::Window* w = ui::FindWindow(window); w && w->drawn_in && ui::FindWindow(w->drawn_in))
+    return TaskOwner(w->drawn_in);
   const short grid = xg_grid_of_window(window);
   if (!grid) return window;
   const short buttons = xg_button_window(grid);
@@ -766,7 +787,7 @@ bool FrontEnd::eventFilter(QObject* watched, QEvent* event) {
       else if (Printable(key)) actions.push_back(Event(Kind::Char, handle, 0, 0, key.text().left(1).toStdString()));
     } else if (code == XW_KEY_ESCAPE && press && view->RevertEdit()) {
       // Escape first takes back what was typed into the field.
-    } else if (code == XW_KEY_ESCAPE && TaskOwner(handle) != handle) {
+    } else if (code == XW_KEY_ESCAPE && xg_grid_of_window(handle) && TaskOwner(handle) != handle) {
       // A grid of an entry window: Escape closes the entry window, as its frame's close does.
       actions.push_back(Event(Kind::Close, TaskOwner(handle)));
     } else if (key.key() == Qt::Key_F2 && line_edit && !line_edit->isReadOnly() && !choice) {

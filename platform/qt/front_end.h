@@ -102,6 +102,8 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   void Present();
   void Place(WindowView& view);
   void PlaceFileDialog(WindowView& view, const ui::Window& window);
+  // A dialog takes the size of what it shows and stands over the middle of the main window.
+  void CentreOverMain(QWidget& dialog) const;
   // Whether other windows go with the window in its task window (an entry window's grids).
   static bool LeadsEntry(short window);
   void PlaceInEntry(WindowView& view, short owner);
@@ -111,8 +113,8 @@ class FrontEnd : public QObject, public ui::Observer, public ui::InputSource {
   // A task window placed partly outside the document area moves in, as far as it fits.
   void KeepInside(QMdiSubWindow& sub) const;
   void CommitEdits();
-  // The window whose buttons and close a window's go by: an entry window's button panel for its
-  // grids; any other window itself.
+  // The window whose task window a window is drawn in: an entry window's button panel for its
+  // grids, the window it goes with for a window drawn in another's; any other window itself.
   static short TaskOwner(short window);
   // The button of a window or of another window of its task window with the access key
   // (window, button); {0, 0} none.

@@ -126,7 +126,7 @@ void GridTable::ShowCell(const ui::Field& field) {
     setItem(line - 1, table_column, cell);
   }
   cell->setText(Q(field.shown));
-  const bool number = field.def.type == XW_NUMBER || field.def.type == XW_MONEY;
+  const bool number = xw_numeric_type(field.def.type);
   cell->setTextAlignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   cell->setFlags(field.def.disabled ? Qt::NoItemFlags : Qt::ItemIsEnabled);
   xg_grid_def d{};
@@ -154,7 +154,7 @@ void GridTable::PlaceEditor(const ui::Window& window) {
   if (editor_field_ != f->def.number) edited_ = false;
   editor_field_ = f->def.number;
   editor_->setProperty("ar_field", editor_field_);
-  const bool number = f->def.type == XW_NUMBER || f->def.type == XW_MONEY;
+  const bool number = xw_numeric_type(f->def.type);
   editor_->setAlignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   editor_->setReadOnly(f->def.protect != 0);
   editor_->setMaxLength(std::max<short>(f->def.length, f->def.width));

@@ -278,7 +278,7 @@ PanelView::Slot& PanelView::SlotFor(const ui::Field& field) {
     default: {
       auto* edit = new QLineEdit(sheet_);
       edit->setFont(FixedFont());
-      if (field.def.type == XW_NUMBER || field.def.type == XW_MONEY) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (xw_numeric_type(field.def.type)) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       connect(edit, &QLineEdit::textEdited, this, [this, number] { slots_[number].edited = true; });
       slot.editor = edit;
       break;
@@ -512,10 +512,21 @@ void PanelView::UpdateDrawings(const ui::Window& window) {
     // The box grows round the controls that start inside it: drawn from the font, they may be
     // wider than the cells the box was measured in.
     const QRect measured = area;
+    std::vector<QRect> inside, outside;
     for (const auto& [number, slot] : slots_)
       for (QWidget* control : {static_cast<QWidget*>(slot.label), slot.editor})
-        if (!control->isHidden() && measured.contains(control->geometry().topLeft()))
-          area = area.united(control->geometry().adjusted(0, 0, cell_.width, cell_.height / 4));
+        if (!control->isHidden()) (measured.contains(control->geometry().topLeft()) ? inside : outside).push_back(control->geometry());
+    for (const QRect& control : inside) area = area.united(control.adjusted(0, 0, cell_.width, cell_.height / 4));
+    // Its caption never stands over a control above the box: the box starts below that control,
+    // as far as the controls inside leave room for the caption.
+    if (!b.inset && !b.caption.empty()) {
+      const int caption = box->fontMetrics().height();
+      int room = area.bottom();
+      for (const QRect& control : inside) room = std::min(room, control.top() - caption);
+      for (const QRect& control : outside)
+        if (control.intersects(QRect(area.left(), area.top(), area.width(), caption)))
+          area.setTop(std::max(area.top(), std::min(control.bottom() + 1, room)));
+    }
     box->setGeometry(area);
     box->lower();
     box->show();

@@ -45,6 +45,11 @@ std::optional<double> ParseDecimal(const std::string& plain) {
   return number + 0.0;                              // "-0" is 0
 }
 
+// A rate is stored as the fraction times 1,000,000: a percent is 10,000 of its units, and the
+// four places of a percent are the most it holds.
+constexpr double kRateUnitsPerPercent = XW_RATE_WHOLE / 100;
+constexpr short kRatePlaces = 4;
+
 // The places after the point of a decimal number, trailing zeros not counted.
 size_t DecimalPlaces(const std::string& plain) {
   const size_t point = plain.find('.');
@@ -77,6 +82,8 @@ std::string FormatValueOf(const Field& field, const x_value_def& value) {
       return null ? "" : xk_format_number(value.number, field.def.decimals);
     case XW_MONEY:
       return null ? "" : xk_format_amount(value.number);
+    case XW_RATE:
+      return null ? "" : xk_format_number(value.number / kRateUnitsPerPercent, kRatePlaces);
     case XW_DATE:
       return xk_format_date(value.date);
     case XW_CHOICE: {
@@ -127,26 +134,30 @@ std::optional<x_value_def> ParseValue(const Field& field, std::string_view typed
       *error = "\"" + text + "\" " + (status == XK_OUT_OF_RANGE ? "is " + xk_amount_range_reason() : "is not an amount");
       return std::nullopt;
     }
-    case XW_NUMBER: {
+    case XW_NUMBER:
+    case XW_RATE: {
       if (text.empty()) {
         value.flags = X_VALUE_NULL;
         return value;
       }
-      std::optional<double> number = ParseDecimal(text);
+      const bool rate = field.def.type == XW_RATE;
+      // A percent may be typed with its sign.
+      const std::string digits = rate && text.back() == '%' ? Trim(text.substr(0, text.size() - 1)) : text;
+      std::optional<double> number = ParseDecimal(digits);
       if (!number) {
-        *error = "\"" + text + "\" is not a number";
+        *error = "\"" + text + "\" is not " + (rate ? "a percent" : "a number");
         return std::nullopt;
       }
       // A number with more places than the field shows is refused, not rounded: the field
       // cannot hold it.
-      const size_t decimals = std::max<short>(field.def.decimals, 0);
-      if (DecimalPlaces(text) > decimals) {
+      const size_t decimals = rate ? kRatePlaces : std::max<short>(field.def.decimals, 0);
+      if (DecimalPlaces(digits) > decimals) {
         *error = "\"" + text + "\" " +
                  (decimals == 0 ? std::string("is not a whole number")
                                 : "has more than " + std::to_string(decimals) + " decimal places");
         return std::nullopt;
       }
-      value.number = *number;
+      value.number = rate ? std::round(*number * kRateUnitsPerPercent) : *number;
       return value;
     }
     case XW_DATE:
@@ -192,6 +203,7 @@ bool ValueEmpty(const Field& field) {
   switch (field.def.type) {
     case XW_NUMBER:
     case XW_MONEY:
+    case XW_RATE:
       return field.value.flags & X_VALUE_NULL;
     case XW_DATE:
       return xd_empty_date(field.value.date);

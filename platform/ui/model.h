@@ -120,6 +120,8 @@ struct Window {
   std::vector<std::string> pages;
   short page_shown = 0;
   short setup_key = 0;
+  // A window drawn inside the task window of another (xw_draw_in), 0 one of its own.
+  short drawn_in = 0;
   // A file dialog (xw_file_dialog): the user gives a path, a front end may ask with its own.
   bool file_dialog = false;
   bool file_dialog_save = false;  // it asks for a file to write

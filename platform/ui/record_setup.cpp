@@ -483,15 +483,7 @@ xw_field_def InfoFieldDef(short file, short record_field, short number) {
   xio_get_fld_def(file, record_field, &f);
   xw_field_def def{};
   def.number = number;
-  switch (f.type) {
-    case XIO_TEXT: def.type = XW_TEXT; break;
-    case XIO_CURRENCY: def.type = XW_MONEY; break;
-    case XIO_NUMBER: case XIO_RATE: case XIO_SHORT: case XIO_LONG: def.type = XW_NUMBER; break;
-    case XIO_CHOICE: def.type = XW_CHOICE; break;
-    case XIO_BOOL: def.type = XW_CHECK; break;
-    case XIO_DATE: def.type = XW_DATE; break;
-    default: def.type = XW_ALPHA; break;
-  }
+  def.type = x_window_type_of(f.type);
   def.row = static_cast<short>(2 * number);
   def.column = 30;
   def.width = static_cast<short>(std::clamp<int>(f.length > 0 ? f.length : 12, 4, 40));
@@ -750,4 +742,17 @@ short x_setup_record(const x_setup_def* def, short file, short word, short new_r
 bool x_setup_show_page(short panel, short page) {
   Setup* s = SetupOf(panel);
   return s && !s->closing && ShowPage(*s, page);
+}
+
+short x_window_type_of(short record_type) {
+  switch (record_type) {
+    case XIO_TEXT: return XW_TEXT;
+    case XIO_CURRENCY: return XW_MONEY;
+    case XIO_RATE: return XW_RATE;
+    case XIO_NUMBER: case XIO_SHORT: case XIO_LONG: return XW_NUMBER;
+    case XIO_CHOICE: return XW_CHOICE;
+    case XIO_BOOL: return XW_CHECK;
+    case XIO_DATE: return XW_DATE;
+    default: return XW_ALPHA;
+  }
 }

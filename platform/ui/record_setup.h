@@ -119,3 +119,7 @@ short x_setup_record(const x_setup_def* def, short file, short word, short new_r
 
 // Shows a page of the window of a key or page panel; false when the page is not there.
 bool x_setup_show_page(short panel, short page);
+
+// The type of window field that shows a record field of the type (XIO_RATE ...) in its
+// display form: a rate as a percent, an amount in currency units.
+short x_window_type_of(short record_type);

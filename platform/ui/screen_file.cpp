@@ -94,7 +94,8 @@ std::string TextOf(const json& j, const char* key, const std::string& where, boo
 short TypeOf(const std::string& type, const std::string& where) {
   static const std::map<std::string, short> types{
       {"alpha", XW_ALPHA},   {"text", XW_TEXT},     {"number", XW_NUMBER}, {"money", XW_MONEY},
-      {"date", XW_DATE},     {"choice", XW_CHOICE}, {"check", XW_CHECK},   {"list", XW_LIST}};
+      {"date", XW_DATE},     {"choice", XW_CHOICE}, {"check", XW_CHECK},   {"list", XW_LIST},
+      {"rate", XW_RATE}};
   auto it = types.find(type);
   if (it == types.end()) throw LoadError(where + ": unknown field type \"" + type + "\"");
   return it->second;

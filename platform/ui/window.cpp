@@ -121,7 +121,7 @@ short xw_open_window(short application_id, const char* title, short width, short
 short xw_define_field(short window, const xw_field_def* def) {
   WindowRecord* w = Win(window);
   if (!w) return XW_NO_WINDOW;
-  if (!def || def->number <= 0 || def->type < XW_ALPHA || def->type > XW_LIST) return XW_BAD_VALUE;
+  if (!def || def->number <= 0 || def->type < XW_ALPHA || def->type > XW_RATE) return XW_BAD_VALUE;
   Field f;
   f.def = *def;
   f.def.name[XW_NAME_LEN] = '\0';
@@ -431,6 +431,14 @@ short xw_chg_window(short window, const xw_window_def* def) {
   const short fields = w->def.field_count;
   w->def = *def;
   w->def.field_count = fields;
+  D().Changed(*w);
+  return XW_OK;
+}
+
+short xw_draw_in(short window, short owner) {
+  WindowRecord* w = Win(window);
+  if (!w || (owner && (owner == window || !Win(owner)))) return XW_NO_WINDOW;
+  w->drawn_in = owner;
   D().Changed(*w);
   return XW_OK;
 }

@@ -109,7 +109,14 @@ enum : short {
   XW_CHOICE = 6,  // a combo: value.number is the position of the chosen item, 0 none
   XW_CHECK = 7,   // a check box: value.number 1 or 0
   XW_LIST = 8,    // a list: value.number is the current line, 0 none
+  XW_RATE = 9,    // value.number the fraction times 1,000,000, shown and typed as a percent
 };
+
+// A rate of 100 percent as an XW_RATE field holds it.
+inline constexpr double XW_RATE_WHOLE = 1000000.0;
+
+// Whether values of the type are numbers (shown right-aligned).
+inline bool xw_numeric_type(short type) { return type == XW_NUMBER || type == XW_MONEY || type == XW_RATE; }
 
 inline constexpr int XW_NAME_LEN = 8;
 inline constexpr int XW_LABEL_LEN = 40;
@@ -223,6 +230,9 @@ short xw_chg_window(short window, const xw_window_def* def);
 // Changes the window's title, or with a field the label of that field.
 short xw_chg_title(short window, const short* field, const char* title);
 short xw_show_window(short window);
+// The window goes with another: a front end draws it inside the other's task window (a
+// deposit above its payments) instead of a window of its own. owner 0: its own again.
+short xw_draw_in(short window, short owner);
 short xw_hide_window(short window);
 // The width of a text on a panel in half cells (two per character).
 short xw_string_length(const char* text);

@@ -3,13 +3,17 @@
 // read or a new one started, and Save writes it, Delete removes it.
 #include <strings.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/fatal.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/model.h"
+#include "platform/text/format.h"
 #include "platform/ui/record_list.h"
+#include "platform/ui/record_setup.h"
 #include "platform/ui/window.h"
 #include "suite/tx/internal.h"
 
@@ -18,7 +22,6 @@ namespace tx {
 namespace {
 
 enum : short { kClose = 1, kDelete = 2, kSave = 3, kList = 5 };
-constexpr short kLabelWidth = 22;
 
 struct Column {
   short number;  // the field's number in the file; the window's field is its place from 1
@@ -35,27 +38,25 @@ struct Setup {
   short key_field() const { return columns.front().number; }
 };
 
-short window_type(const xio_fld_def& def) {
-  switch (def.type) {
-    case XIO_ALPHA: case XIO_TEXT: return XW_ALPHA;
-    case XIO_BOOL: return XW_CHECK;
-    case XIO_CURRENCY: return XW_MONEY;
-    case XIO_DATE: return XW_DATE;
-    default: return XW_NUMBER;
-  }
-}
+bool IsText(const xio_fld_def& def) { return def.type == XIO_ALPHA || def.type == XIO_TEXT; }
 
 // A code of blanks names no record.
 bool blank(const char* code) {
   return std::string_view(code).find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// The record in the buffer into the window.
+// The record in the buffer into the window; a code of a custom format (an account) through its
+// mask. The window's field shows the rest in its display form.
 void show_record(const Setup& setup) {
   for (size_t i = 0; i < setup.columns.size(); ++i) {
     x_value_def value;
     x_clear_value(value);
     xio_get_field(setup.file, setup.type, setup.columns[i].number, &value);
+    if (const short format = setup.columns[i].def.format; format != 0 && IsText(setup.columns[i].def)) {
+      std::string code = value.alpha;
+      xk_format_field(format, XK_WHOLE, &code);
+      x_set_alpha(value, code);
+    }
     xw_put_field(setup.window, static_cast<short>(i + 1), &value);
   }
   xw_wr_panel(setup.window);
@@ -79,11 +80,17 @@ void load(const Setup& setup) {
 }
 
 // What keeps a value of the window out of its field, "" when nothing does: text that is not
-// UTF-8 (named by its field), a rate beyond 100 percent.
-std::string value_problem(const xio_fld_def& def, const x_value_def& value) {
-  if ((def.type == XIO_ALPHA || def.type == XIO_TEXT) && !x_valid_utf8(value.alpha))
-    return sib::message_text(kModule, kMsgNotText, def.description);
-  if (def.type == XIO_RATE && (value.number < 0 || value.number > 1000000)) return sib::message_text(kModule, kMsgBadRate);
+// UTF-8 (named by its field), a code that does not fit its format, a rate beyond 100 percent.
+// A code goes into the record unformatted.
+std::string value_problem(const xio_fld_def& def, x_value_def& value) {
+  if (IsText(def) && !x_valid_utf8(value.alpha)) return sib::message_text(kModule, kMsgNotText, def.description);
+  if (IsText(def) && def.format != 0) {
+    std::string code = value.alpha;
+    if (xk_unformat_field(def.format, XK_WHOLE, &code) != XK_OK)
+      return std::string(def.description) + ": " + code + " does not fit the code's format.";
+    x_set_alpha(value, code);
+  }
+  if (def.type == XIO_RATE && (value.number < 0 || value.number > XW_RATE_WHOLE)) return sib::message_text(kModule, kMsgBadRate);
   return {};
 }
 
@@ -214,23 +221,35 @@ void run(Setup& setup, const std::string& title) {
     sib::check(xio_get_fld_def(setup.file, column.number, &column.def));
     setup.columns.push_back(column);
   }
-  setup.window = xw_open_window(setup.command_id, title.c_str(), 64, static_cast<short>(record.fields + 3), setup_proc,
-                                &setup);
+  // Each label whole: the fields start after the longest, the window as wide as the widest field.
+  const auto field_width = [](const xio_fld_def& def) {
+    return static_cast<short>(std::min<int>(IsText(def) ? def.length : 14, 38));
+  };
+  size_t label_width = 0;
+  short widest = 0;
+  for (const Column& column : setup.columns) {
+    label_width = std::max(label_width, std::min<size_t>(std::strlen(column.def.description), XW_LABEL_LEN));
+    widest = std::max(widest, field_width(column.def));
+  }
+  const auto field_column = static_cast<short>(label_width + 3);
+  setup.window = xw_open_window(setup.command_id, title.c_str(), static_cast<short>(std::max(64, field_column + widest + 2)),
+                                static_cast<short>(record.fields + 3), setup_proc, &setup);
   for (size_t i = 0; i < setup.columns.size(); ++i) {
     const xio_fld_def& def = setup.columns[i].def;
     xw_field_def field{};
     field.number = static_cast<short>(i + 1);
-    field.type = window_type(def);
+    // A text of the tax file is one line.
+    field.type = IsText(def) ? static_cast<short>(XW_ALPHA) : x_window_type_of(def.type);
     field.row = static_cast<short>(i + 1);
-    field.column = kLabelWidth + 2;
-    field.width = static_cast<short>(std::min<int>(def.type == XIO_ALPHA || def.type == XIO_TEXT ? def.length : 14, 38));
-    field.length = def.type == XIO_ALPHA || def.type == XIO_TEXT ? def.length : field.width;
+    field.column = field_column;
+    field.width = field_width(def);
+    field.length = IsText(def) ? def.length : field.width;
     field.decimals = def.decimals;
     field.height = 1;
     field.label_row = field.row;
     field.label_column = 1;
     sib::copy_out(field.name, sizeof field.name, def.name);
-    sib::copy_out(field.label, kLabelWidth, def.description);
+    sib::copy_out(field.label, sizeof field.label, def.description);
     xw_define_field(setup.window, &field);
   }
   xw_draw_button(setup.window, kSave, "~Save", 0, 0, XW_BUTTON_DEFAULT);

@@ -170,6 +170,7 @@ TEST_F(CustomizeEntry, TheOptionsAcceptedAreSavedWithTheViewAndCancelledOnesAreN
                   "answer OK\n"
                   "key Tab\n"
                   "expect active 1\n"
+                  "expect field 2 \"Counter\"\n"
                   "expect button 5 enabled\n"
                   "type 1 \"No Such Journal.RPT\"\n"
                   "key Tab\n"

@@ -1,7 +1,8 @@
 // The layout check of a window drawn with Qt: what a user would see as a fault of its layout.
 // Each fault is one line naming the control: a label, button or column heading whose text does
-// not fit its width (cut or elided), two sibling controls that overlap, a control that reaches
-// outside the widget that holds it, a raw term code ("<306F>") on the screen. The programs that
+// not fit its width (cut or elided), two sibling controls that overlap, a group box's caption
+// over a sibling control, a control that reaches outside the widget that holds it, a raw term
+// code ("<306F>") on the screen. The programs that
 // include this link Qt themselves.
 #pragma once
 
@@ -112,8 +113,17 @@ inline bool Scrolled(const QWidget* widget) {
          static_cast<const QAbstractScrollArea*>(parent->parentWidget())->viewport() == parent;
 }
 
+// Where a group box's caption is drawn: the strip along its top as wide as the caption.
+inline QRect CaptionPlace(const QGroupBox& box) {
+  if (box.title().isEmpty()) return {};
+  const QFontMetrics metrics = box.fontMetrics();
+  return {box.x(), box.y(), metrics.horizontalAdvance(Drawn(box.title())) + metrics.averageCharWidth() * 2,
+          metrics.height()};
+}
+
 inline void CheckPlaces(const QWidget* parent, std::vector<std::string>& faults) {
   std::vector<const QWidget*> controls;
+  std::vector<const QGroupBox*> boxes;
   for (const QObject* child : parent->children()) {
     auto* widget = qobject_cast<const QWidget*>(child);
     if (!widget || widget->isWindow() || !widget->isVisible()) continue;
@@ -121,7 +131,14 @@ inline void CheckPlaces(const QWidget* parent, std::vector<std::string>& faults)
         !qobject_cast<const QAbstractScrollArea*>(parent))
       faults.push_back(Name(widget) + " reaches outside its window");
     if (IsControl(widget)) controls.push_back(widget);
+    if (auto* box = qobject_cast<const QGroupBox*>(widget)) boxes.push_back(box);
   }
+  for (const QGroupBox* box : boxes)
+    for (const QWidget* control : controls) {
+      const QRect both = CaptionPlace(*box) & control->geometry();
+      if (both.width() > 1 && both.height() > 1)
+        faults.push_back("QGroupBox \"" + Drawn(box->title()).toStdString() + "\" has its caption over " + Name(control));
+    }
   for (size_t i = 0; i < controls.size(); ++i)
     for (size_t j = i + 1; j < controls.size(); ++j) {
       const QRect both = controls[i]->geometry() & controls[j]->geometry();

@@ -1,5 +1,5 @@
-// Enter Payments as the Qt front end draws it, offscreen: first the deposit window over the
-// payment window as the task opens, then the selection window with its check list over the
+// Enter Payments as the Qt front end draws it, offscreen: first the deposit window in the frame
+// of the payment window, above its panel, as the task opens, then the selection window with its check list over the
 // grids, then the window with a check of a customer entered and applied to an open invoice: the
 // deposit items above the payments and the distributions, the counters, the information and the
 // buttons beside them. The pictures stay in the build tree (screenshots/payment_deposit.png,
@@ -87,6 +87,7 @@ TEST_F(PaymentWindowPicture, TheDepositWindowOpensFirstAndTheGridsShowTheEntered
   using Kind = ui::InputEvent::Kind;
   std::string first_active;
   bool main_open = false;
+  bool one_frame = false;
   std::string after_deposit;
   int stored_items = -1;
   bool checked = false;
@@ -95,6 +96,8 @@ TEST_F(PaymentWindowPicture, TheDepositWindowOpensFirstAndTheGridsShowTheEntered
       [&] {
         first_active = Active();
         main_open = Window("EP/MAIN") != 0;
+        one_frame = main_open && front_->Frame(Window("EP/DEPOSIT")) &&
+                    front_->Frame(Window("EP/DEPOSIT")) == front_->Frame(Window("EP/MAIN"));
       },
       Picture("payment_deposit.png"),
       // Deposit D1 of bank FIRST, today, one item of 200.00.
@@ -117,6 +120,7 @@ TEST_F(PaymentWindowPicture, TheDepositWindowOpensFirstAndTheGridsShowTheEntered
   });
   EXPECT_EQ(first_active, "EP/DEPOSIT") << "the deposit window comes up first";
   EXPECT_TRUE(main_open);
+  EXPECT_TRUE(one_frame) << "the deposit is drawn in the payment window's frame, not a window of its own";
   EXPECT_EQ(after_deposit, "EP/DIFGRID") << "the deposit accepted, the deposit items take the keys";
   EXPECT_TRUE(checked) << "the selection window's check list shows the invoice checked";
   EXPECT_EQ(stored_items, 1) << "the pictured check is stored";

@@ -537,6 +537,45 @@ TEST_F(HubTest, TheRangeSaysWhatItBoundsAndTheMessageNamesEveryFile) {
   EXPECT_EQ(Interactive(hub, "expect state 3 hidden\nexpect state 4 hidden\nbutton Cancel\n"), XH_CANCELLED);
 }
 
+// Every field of the hub's ranges has a From and To pair labelled with what it bounds, and the
+// report holds only what every pair the user filled lets through.
+TEST_F(HubTest, EachFieldOfTheRangesHasItsOwnPairAndEachBoundsTheReport) {
+  const struct {
+    const char* name;
+    const char* typed;  // into the hub window
+    std::vector<std::string> printed, left_out;
+  } cases[] = {
+      {"nothing bounded", "", {"I-1", "I-2", "I-3"}, {}},
+      {"the batch", "type 3 B1\ntype 4 B1\n", {"I-1", "I-2"}, {"I-3"}},
+      {"the invoice", "type FROM1 I-2\ntype TO1 I-3\n", {"I-2", "I-3"}, {"I-1"}},
+      {"both", "type 3 B1\ntype 4 B1\ntype FROM1 I-2\ntype TO1 I-3\n", {"I-2"}, {"I-1", "I-3"}},
+      {"none matching", "type 3 B2\ntype 4 B2\ntype FROM1 I-1\ntype TO1 I-2\n", {}, {"I-1", "I-2", "I-3"}},
+  };
+  int run_number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HubRun run{this, {}, 0, {}, 0};
+    const short ranges = xr_init_ranges(file_, 1, 5, "TINV,TBATCH", 1);
+    xh_hub_def hub = Hub(&run, ranges);
+    hub.range_field = 2;
+    ui::Script user("test", std::string("command 1\nexpect labels \"From Batch|To Batch|From Invoice|To Invoice\"\n") +
+                                c.typed + "select 2 \"Text file\"\nbutton Print\nanswer OK\n");
+    user.AddAssertion("labels", [](const std::vector<std::string>& words) -> std::string {
+      const ui::Window* w = ui::FindWindow(ui::InputWindow());
+      std::string shown;
+      for (short field = 3; w && field <= 6; ++field)
+        if (const ui::Field* f = w->FindField(field)) shown += (shown.empty() ? "" : "|") + std::string(f->def.label);
+      return !words.empty() && shown == words[0] ? "" : "the labels are " + shown;
+    });
+    testsupport::PlayCommand(user, [&] { EXPECT_EQ(xh_process_hub(&hub), XH_DONE); });
+    EXPECT_TRUE(user.Finished());
+    xr_term_ranges(ranges);
+    const std::string text = ReadFile(Folder() / ("Enter Invoices 2024-03-15 " + std::to_string(++run_number) + ".txt"));
+    for (const std::string& invoice : c.printed) EXPECT_THAT(text, HasSubstr(invoice));
+    for (const std::string& invoice : c.left_out) EXPECT_THAT(text, Not(HasSubstr(invoice)));
+  }
+}
+
 // A hub with a record filter offers the Conditions button; the run meets the user's conditions.
 TEST_F(HubTest, TheUserSetsTheRecordFilterInTheHubWindow) {
   HubRun run{this, {}, 0, {}, 0};

@@ -1,5 +1,5 @@
-// The layout check of every panel of the program's screen libraries and every dialog of its
-// dialog resources, as the Qt front end draws them offscreen in a main window of 1280x800 with
+// The layout check of every panel of the program's screen libraries, every dialog of its dialog
+// resources and windows built at run time, as the Qt front end draws them offscreen in a main window of 1280x800 with
 // the default font: no text cut, no sibling controls over each other, no control outside its
 // window, no raw term code. Each window's picture stays in the build tree (LAYOUT_PICTURES).
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "tests/support/drive_front_end.h"
 #include "tests/support/layout_check.h"
 #include "tests/support/offscreen_qt.h"
+#include "tests/support/test_grid.h"
 
 namespace {
 
@@ -103,6 +105,62 @@ TEST_F(EveryWindowLayout, EveryDialogFitsItsWindow) {
     const auto number = static_cast<short>(std::stoi(stem));
     for (std::string& fault : Check("dialog_" + stem, [number] { qvDialog(number, 0).DoModal(); }))
       faults.push_back(std::move(fault));
+  }
+  EXPECT_THAT(faults, ::testing::IsEmpty());
+}
+
+// Windows a program builds at run time: a window of fields defined one by one from a record's
+// fields (as the tax set-up windows), an entry grid, and a panel drawn in another's frame (the
+// deposit in the payment window's).
+TEST_F(EveryWindowLayout, WindowsBuiltAtRunTimeFitTheirWindows) {
+  std::vector<std::string> faults;
+  const auto add = [&faults](std::vector<std::string> more) {
+    for (std::string& fault : more) faults.push_back(std::move(fault));
+  };
+  {
+    const short window = xw_open_window(1, "Setup Test Rates", 66, 7, nullptr, nullptr);
+    const struct {
+      short type, width, format;
+      const char* label;
+    } fields[] = {{XW_ALPHA, 6, 0, "Tax ID"},
+                  {XW_ALPHA, 30, 0, "Description"},
+                  {XW_RATE, 14, 0, "Rate (percent)"},
+                  {XW_ALPHA, 25, 9, "Retainage credit account"},
+                  {XW_CHECK, 1, 0, "Retainage is taxed"}};
+    short number = 0;
+    for (const auto& f : fields) {
+      xw_field_def def{};
+      def.number = ++number;
+      def.type = f.type;
+      def.row = def.label_row = number;
+      def.column = 27;
+      def.width = def.length = f.width;
+      def.format = f.format;
+      def.height = 1;
+      def.label_column = 1;
+      std::snprintf(def.label, sizeof def.label, "%s", f.label);
+      xw_define_field(window, &def);
+    }
+    x_value_def rate{};
+    rate.number = 1000000;
+    xw_put_field(window, 3, &rate);
+    xw_wr_panel(window);
+    for (const auto& [button, caption] : {std::pair{3, "~Save"}, {2, "~Delete"}, {5, "~List"}, {1, "~Close"}})
+      xw_draw_button(window, static_cast<short>(button), caption, 0, 0, 0);
+    add(Check("runtime_record_fields"));
+    xw_cls_window(window);
+  }
+  {
+    testgrid::TestGrid grid(30, 10);
+    add(Check("runtime_grid"));
+  }
+  {
+    const short payments = xw_display_panel(0, "EP", "MAIN", 0, nullptr, nullptr);
+    const short deposit = xw_display_panel(0, "EP", "DEPOSIT", 0, nullptr, nullptr);
+    ASSERT_EQ(xw_draw_in(deposit, payments), XW_OK);
+    add(Check("runtime_drawn_in"));
+    xw_cls_window(deposit);
+    xw_cls_window(payments);
   }
   EXPECT_THAT(faults, ::testing::IsEmpty());
 }

@@ -153,6 +153,30 @@ TEST_F(WindowTest, RefusedInputNamesTheLineAndTheReason) {
   for (const auto& c : cases) EXPECT_THAT(Failure(c.script), HasSubstr(c.reason)) << c.script;
 }
 
+// A rate is typed and shown as a percent; the program reads and puts it as stored, the fraction
+// times 1,000,000.
+TEST_F(WindowTest, ARateIsTypedAsAPercentAndReadAsStored) {
+  const short w = Open("AMOUNTS");
+  const struct {
+    const char* typed;
+    double stored;
+    const char* shown;
+  } cases[] = {{"5", 50000, "5.0000"}, {"6.25%", 62500, "6.2500"}, {"0.0001", 1, "0.0001"}, {"100", 1000000, "100.0000"}};
+  for (const auto& c : cases) {
+    Play(std::string("type RATE \"") + c.typed + "\"\nexpect field RATE \"" + c.shown + "\"\n");
+    x_value_def v{};
+    xw_get_field(w, 3, &v);
+    EXPECT_EQ(v.number, c.stored) << c.typed;
+  }
+  x_value_def put{};
+  put.number = 15000;
+  xw_put_field(w, 3, &put);
+  xw_wr_fields(w, 3, 3);
+  Play("expect field RATE \"1.5000\"\n");
+  EXPECT_THAT(Failure("type RATE \"1.23456\""), HasSubstr("\"1.23456\" has more than 4 decimal places"));
+  EXPECT_THAT(Failure("type RATE \"five\""), HasSubstr("\"five\" is not a percent"));
+}
+
 // A value is kept as a C string, so a NUL typed into a field would cut the text where it
 // stands: the typing is refused naming the field, and the field keeps what it had.
 TEST_F(WindowTest, ANulTypedIntoAFieldIsRefusedAndTheFieldKeepsItsText) {

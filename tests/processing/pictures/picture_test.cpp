@@ -1,11 +1,16 @@
 // The hub windows of Post Entries, Age Receivable Balances, Close Year and Current to History as
 // the Qt front end draws them, offscreen, over the main window on the sample company: each task is
 // started as the user starts it, its questions answered, the picture taken and the hub cancelled.
-// The hubs show the report's title and their dates from the start. The pictures stay in the build
+// The hubs show the report's title and their dates from the start, a From and To pair for each
+// field of their ranges, with the cursor in a field the user can type into and can see (a panel
+// of dates in the hub's window), and pass the layout check. The pictures stay in the build
 // tree (screenshots/*_hub.png).
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +25,7 @@
 #include "platform/ui/message_box.h"
 #include "tests/processing/processing_company.h"
 #include "tests/support/drive_front_end.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/offscreen_qt.h"
 
 namespace {
@@ -92,16 +98,31 @@ TEST_F(HubPictures, EachHubWindowBesideItsRangesAndDates) {
     std::vector<std::function<void()>> steps{[&] { front_->Act({Kind::Command, 0, 0, static_cast<short>(hub.task), {}}); }};
     for (const short answer : hub.answers) steps.push_back([=, this] { front_->Act({Kind::Answer, 0, 0, answer, {}}); });
     std::map<short, std::string> shown;
+    bool cursor_enterable = false, focus_typed_into = false, cursor_in_hub = false;
+    std::vector<std::string> layout_faults;
     steps.push_back([&] {
       Picture(hub.picture);
       if (const ui::Window* window = HubWindow())
         for (const auto& [field, expected] : hub.shown) shown[field] = window->fields.at(field).shown;
+      layout_faults = testsupport::LayoutFaultsOfShownWindows();
+      // The cursor is where the keys go: in the hub or in its panel of dates.
+      if (const ui::Window* input = ui::FindWindow(ui::InputWindow())) {
+        const ui::Field* cursor = input->FindField(input->active_field);
+        cursor_enterable = cursor && cursor->Enterable();
+        cursor_in_hub = HubWindow() && front_->Frame(input->handle) == front_->Frame(HubWindow()->handle);
+        const auto* edit = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
+        focus_typed_into = QApplication::focusWidget() && !(edit && edit->isReadOnly());
+      }
     });
     steps.push_back([&] {
       if (const ui::Window* window = HubWindow()) front_->Act({Kind::Button, window->handle, 0, 1, {}});
     });
     EXPECT_EQ(testsupport::DriveFrontEnd(*front_, [&] { app_.StartTask(hub.task); }, steps), steps.size());
     EXPECT_EQ(shown, hub.shown);
+    EXPECT_THAT(layout_faults, ::testing::IsEmpty());
+    EXPECT_TRUE(cursor_enterable) << "the hub opens with the cursor in a field the user types into";
+    EXPECT_TRUE(focus_typed_into) << "the keys go to a field that takes them";
+    EXPECT_TRUE(cursor_in_hub) << "a panel of the hub's own (the dates) is drawn in the hub's window, not under it";
     EXPECT_FALSE(app_.FindTask(hub.task)->IsActive()) << "cancelled";
   }
   EXPECT_EQ(pictures_, 4);

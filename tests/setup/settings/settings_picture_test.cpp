@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "platform/control/control.h"
 #include "platform/qt/front_end.h"
 #include "platform/qt/main_window.h"
 #include "platform/ui/model.h"
@@ -84,6 +85,46 @@ TEST_F(SettingsPicture, TheFinanceChargePanelOverTheMainPanel) {
   // Its eight buttons wrap rather than widen the window past the main window.
   EXPECT_LT(settings_width, main_width);
 }
+
+// GL Entry's boxes are drawn by the program over the panel's fields: a caption never stands over
+// the field above its box, with a ledger account format with a prefix (panel GLTRAN) and without
+// one (GLTRANS).
+struct GLEntryPanel {
+  xk_format_def format;
+  const char* panel;
+};
+void PrintTo(const GLEntryPanel& c, std::ostream* out) { *out << c.panel; }
+
+class GLEntryPicture : public SettingsPicture, public ::testing::WithParamInterface<GLEntryPanel> {};
+
+TEST_P(GLEntryPicture, TheBoxesLeaveTheFieldsAboveThemClear) {
+  make_master(1, 1, 1);
+  ASSERT_NE(xc_open_control_file(1), -1);
+  ASSERT_EQ(xc_put_format(GetParam().format), XC_OK);
+  ASSERT_EQ(xc_wr_control_file(), 1);
+  xc_cls_control_file();
+  front_ = std::make_unique<qtui::FrontEnd>();
+  ui::Script user("user", std::string("command 1060\nbutton 12\nexpect window CONTROL/") + GetParam().panel + "\n");
+  ASSERT_EQ(start_interactive(user), TRUE);
+  app_.SetInput(&user);
+  app_.Run();
+  std::vector<std::string> layout_faults;
+  QStringList boxes;
+  front_->OnIdle([&] {
+    layout_faults = testsupport::LayoutFaultsOfShownWindows();
+    if (QWidget* shown = front_->Frame(ui::ActiveWindow()))
+      for (const QGroupBox* box : shown->findChildren<QGroupBox*>()) boxes << box->title();
+    front_->End();
+  });
+  app_.SetInput(front_.get());
+  app_.Run();
+  EXPECT_FALSE(boxes.isEmpty()) << "the program drew its boxes";
+  EXPECT_THAT(layout_faults, ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AccountFormats, GLEntryPicture,
+                         ::testing::Values(GLEntryPanel{{XK_GL_ACCOUNT, "99-9999", 1}, "GLTRAN"},
+                                           GLEntryPanel{{XK_GL_ACCOUNT, "9999-99", 0}, "GLTRANS"}));
 
 }  // namespace
 }  // namespace apptest

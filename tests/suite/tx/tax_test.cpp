@@ -130,18 +130,21 @@ expect title "Setup Tax Rates"
 type TAX "st"
 key Tab
 expect field TDESC "State"
-type TRATE "62500"
+expect field TRATE "5.0000"
+expect field TCACCT "01-2200"
+type TRATE "6.25"
 button Save
 expect status "ST saved."
 type TAX "NEW"
 key Tab
 expect status "Adding NEW."
 type TDESC "New tax"
-type TRATE "2000000"
+type TCACCT "01-2300"
+type TRATE "200"
 button Save
 expect message 111
 answer OK
-type TRATE "1000"
+type TRATE "0.1"
 button Save
 type TAX "old"
 key Tab
@@ -158,8 +161,38 @@ expect window none
   std::snprintf(check.code, sizeof check.code, "NEW");
   ASSERT_EQ(TX_VALID_TAX(&check, 0, 0, 0), TX_VALID | TX_FOUND);
   EXPECT_EQ(Text(file_, 1, "TDESC"), "New tax");
+  EXPECT_EQ(Number(file_, 1, "TRATE"), 1000) << "0.1 percent typed";
+  EXPECT_EQ(Text(file_, 1, "TCACCT"), "012300") << "an account typed through its mask is stored unformatted";
   std::snprintf(check.code, sizeof check.code, "OLD");
   EXPECT_EQ(TX_VALID_TAX(&check, 0, 0, 0), TX_NOT_FOUND);
+}
+
+// Each field of a set-up window is labelled with its record field's whole description.
+TEST_F(Tax, TheSetUpWindowsLabelEachFieldWhole) {
+  HandleSetupCommands();
+  for (const auto& [command, type] : {std::pair{"4009", 1}, std::pair{"4010", 2}}) {
+    SCOPED_TRACE(command);
+    ui::Script user("test", std::string("command ") + command + "\nexpect labels whole\nbutton Close\n");
+    user.AddAssertion("labels", [this, type](const std::vector<std::string>&) -> std::string {
+      const ui::Window* window = ui::FindWindow(ui::InputWindow());
+      xio_rec_def record{};
+      if (!window || xio_get_rec_def(file_, static_cast<short>(type), &record) != XIO_OK) return "no set-up window";
+      std::string cut;
+      for (short n = 0; n < record.fields; ++n) {
+        xio_fld_def def{};
+        xio_get_fld_def(file_, static_cast<short>(record.first_field + n), &def);
+        const ui::Field* field = window->FindField(static_cast<short>(n + 1));
+        if (!field || def.description != std::string(field->def.label)) cut += std::string(" ") + def.description;
+      }
+      return cut.empty() ? "" : "labels cut:" + cut;
+    });
+    ui::SetBackground(false);
+    ui::SetInput(&user);
+    ui::Run();
+    ui::SetInput(nullptr);
+    ui::SetBackground(true);
+    EXPECT_TRUE(user.Finished());
+  }
 }
 
 TEST_F(Tax, WhatAFieldCannotHoldIsRefusedWithItsReasonAndNothingIsWritten) {
@@ -170,7 +203,9 @@ TEST_F(Tax, WhatAFieldCannotHoldIsRefusedWithItsReasonAndNothingIsWritten) {
     const char* message;
   } cases[] = {
       {"rate beyond the field", "type TAX \"NEW\"\nkey Tab\ntype TRATE \"12345678901234567890\"\nbutton Save\n",
-       "The record was not saved: The rate must lie between 0 and 1,000,000 (100 percent)."},
+       "The record was not saved: The rate must lie between 0 and 100 percent."},
+      {"account beyond its format", "type TAX \"NEW\"\nkey Tab\ntype TCACCT \"01-22A\"\nbutton Save\n",
+       "The record was not saved: Credit account: 0122A does not fit the code's format."},
       {"blank tax code", "type TAX \"   \"\nkey Tab\ntype TDESC \"Blank\"\nbutton Save\n", "Enter the code first."},
       {"description not UTF-8", "type TAX \"ST\"\nkey Tab\ntype TDESC \"Caf\xE9\"\nbutton Save\n",
        "The record was not saved: Description holds text that is not valid UTF-8."},
@@ -192,16 +227,16 @@ TEST_F(Tax, WhatAFieldCannotHoldIsRefusedWithItsReasonAndNothingIsWritten) {
   }
 }
 
-TEST_F(Tax, ARateWithAFractionIsRefusedWhereItIsTyped) {
+TEST_F(Tax, ARatePreciserThanItsFieldIsRefusedWhereItIsTyped) {
   const std::string records = Records();
-  for (const char* rate : {"0.5", "12.345"}) {
+  for (const char* rate : {"0.00005", "12.34567"}) {
     SCOPED_TRACE(rate);
     HandleSetupCommands();
     try {
       Play(std::string("command 4009\ntype TAX \"ST\"\nkey Tab\ntype TRATE \"") + rate + "\"\nbutton Save\n");
       ADD_FAILURE() << "the rate was taken";
     } catch (const ui::input_error& refused) {
-      EXPECT_THAT(refused.what(), ::testing::HasSubstr(std::string("\"") + rate + "\" is not a whole number"));
+      EXPECT_THAT(refused.what(), ::testing::HasSubstr(std::string("\"") + rate + "\" has more than 4 decimal places"));
     }
     ui::Reset();  // the window the refused typing left open, and the command handler
     EXPECT_EQ(Records(), records);
