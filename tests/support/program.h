@@ -48,14 +48,20 @@ inline int RunProgram(const std::vector<std::string>& args, std::string* log = n
   return exited ? WEXITSTATUS(status) : -1;
 }
 
+// For a run that a test ends on purpose while a task is still open (a line meant to fail, a box
+// left waiting): the program ends without the task giving back what it holds, which a sanitizer
+// build would report as leaked. Added to a run's environment.
+inline const std::string kTaskLeftOpen = "ASAN_OPTIONS=detect_leaks=0";
+
 #ifdef AR_PROGRAM
 // Plays a macro file through the built program as a user's script runs it: `ar --company DIR
 // --play FILE` with today fixed (YYYY-MM-DD). Answers the exit status; what the program said on
 // standard error goes into *log.
 inline int PlayProgram(const std::filesystem::path& company, const std::filesystem::path& file,
-                       const std::string& today, std::string* log = nullptr) {
-  return RunProgram({AR_PROGRAM, "--company", company.string(), "--play", file.string()}, log,
-                    {"AR_TODAY=" + today});
+                       const std::string& today, std::string* log = nullptr,
+                       std::vector<std::string> environment = {}) {
+  environment.push_back("AR_TODAY=" + today);
+  return RunProgram({AR_PROGRAM, "--company", company.string(), "--play", file.string()}, log, environment);
 }
 #endif
 

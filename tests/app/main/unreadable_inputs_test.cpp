@@ -56,10 +56,12 @@ class UnreadableInput : public testsupport::TempCompany {
     fs::remove_all(folder_);
     fs::copy(sample_, folder_, fs::copy_options::recursive);
   }
-  // Runs the program on the company with the run mode and its file; its log into *log.
+  // Runs the program on the company with the run mode and its file; its log into *log. A refused
+  // file's run ends at the box that says so, with its task open.
   int Run(const char* mode, const fs::path& file, std::string* log) {
     return testsupport::RunProgram({AR_PROGRAM, "--company", folder_.string(), mode, file.string()}, log,
-                                   {"AR_TODAY=2026-03-16", "AR_RESOURCE_DIR=" + resources_.string()});
+                                   {"AR_TODAY=2026-03-16", "AR_RESOURCE_DIR=" + resources_.string(),
+                                    testsupport::kTaskLeftOpen});
   }
   int RunMacro(const char* mode, const std::string& lines, std::string* log) {
     const fs::path macro = folder_.string() + ".mac";

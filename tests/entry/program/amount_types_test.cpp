@@ -39,7 +39,7 @@ select 101 "Billing"
 select 101 "Tax"
 )";
   std::string log;
-  EXPECT_EQ(testsupport::PlayProgram(folder_, macro, "2024-03-20", &log), 5);
+  EXPECT_EQ(testsupport::PlayProgram(folder_, macro, "2024-03-20", &log, {testsupport::kTaskLeftOpen}), 5);
   EXPECT_THAT(log, HasSubstr(macro.filename().string() + ":15: field 101 has no line \"Tax\"")) << log;
 }
 

@@ -73,7 +73,11 @@ TEST_F(InvoiceMessages, TheYearEndQuestionOffersItsHelp) {
            "entry so far ahead does not post. Check the date, or close the year first.\"\n"
            "answer OK\n"
            "answer No\n"
-           "expect window EP/DSGRID\n");
+           "expect window EP/DSGRID\n"
+           "close EP/DSGRID\n"
+           "button EI/MAIN 1\n"
+           "button EI/MAIN 1\n"
+           "expect closed EI/MAIN\n");
   if (HasFatalFailure()) return;
   EXPECT_EQ(AcmeInvoices(), 0);
 }
@@ -88,7 +92,10 @@ TEST_F(InvoiceMessages, TheInformationPanelDescribesTheContractAccepted) {
            "type 102 C100\n"
            "key Tab\n"
            "expect field EI/MAIN 1 Acme\n"
-           "expect field EI/MAIN 2 \"Harbour offices\"\n");
+           "expect field EI/MAIN 2 \"Harbour offices\"\n"
+           "button EI/MAIN 1\n"
+           "button EI/MAIN 1\n"
+           "expect closed EI/MAIN\n");
 }
 
 }  // namespace

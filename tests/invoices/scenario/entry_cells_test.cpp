@@ -150,6 +150,9 @@ type 102 "C100"
 key Tab
 expect field EI/MAIN 1 "Acme Construction Ltd"
 expect field EI/MAIN 2 "Harbour Road offices"
+button EI/MAIN 1
+button EI/MAIN 1
+expect closed EI/MAIN
 )";
   PlayMacro(macro.c_str());
 }
