@@ -119,7 +119,7 @@ distGrid::distGrid(short application_id, short screen, short button_window, cons
                    const char* header_panel, const char* grid_panel, short grid_option, arActivityInfo* entry,
                    arGlUpdateContext* gl, arJcUpdateContext* jc, ContractInterface* contracts,
                    JcInterface* jc_interface, void* edit_list, void* distribution_edit_list, short tax_file)
-    : arGrid(application_id, C3_FILE_MODE, screen, button_window, library, header_panel, grid_panel, grid_option, entry,
+    : arListGrid(application_id, C3_FILE_MODE, screen, button_window, library, header_panel, grid_panel, grid_option, entry,
              gl, jc, contracts, jc_interface, edit_list),
       distribution_edit_list_(distribution_edit_list),
       tax_file_(tax_file) {}
@@ -189,8 +189,7 @@ void distGrid::SetupColumns(VIEW_RECORD& view) {
 void distGrid::ResetLines() {
   if (Cursor()) SetCursor(ar_first_line(Cursor()));
   FreeWorkLine();
-  removed_previous_ = removed_next_ = nullptr;
-  cursor_.Reset();
+  ResetPositions();
   xw_start_wait("");
   ResetGrid();
   FillGrid();
@@ -201,21 +200,6 @@ void distGrid::ResetLines() {
   if (Cursor() || cb_->append_line) SetActiveField();
   xw_stop_wait();
 }
-
-// --- the cursor ----------------------------------------------------------------------------
-
-// The position is the activity's lines field.
-short distGrid::ReadFirst() { return Activity() && cursor_.First(Activity()->lines); }
-short distGrid::ReadLast() { return Activity() && cursor_.Last(Activity()->lines); }
-short distGrid::ReadNext() { return Activity() && cursor_.Next(Activity()->lines); }
-short distGrid::ReadPrevious() { return Activity() && cursor_.Previous(Activity()->lines); }
-short distGrid::SavePosition() { return cursor_.Save(Cursor()); }
-
-void distGrid::RestorePosition(short handle) {
-  if (Activity()) cursor_.Restore(handle, Activity()->lines);
-}
-
-void distGrid::DiscardPosition(short handle) { cursor_.Discard(handle); }
 
 void distGrid::RestoreLineState() { FreeWorkLine(); }
 
@@ -293,22 +277,7 @@ short distGrid::WriteRow() {
   if (work_->state == AR_LINE_UNCHANGED) work_->state = new_line ? AR_LINE_ADDED : AR_LINE_CHANGED;
   if (activity->state == AR_NODE_UNCHANGED) activity->state = AR_NODE_CHANGED;
   arTransactionNode* line = work_;
-  if (!ReadFirst()) {
-    line->previous = line->next = nullptr;
-  } else if (new_line) {
-    ReadLast();
-    line->previous = Cursor();
-    line->next = nullptr;
-    Cursor()->next = line;
-  } else {
-    // In the place of the old version, which DeleteRow (0) took out just before.
-    line->previous = removed_previous_;
-    line->next = removed_next_;
-    if (removed_previous_) removed_previous_->next = line;
-    if (removed_next_) removed_next_->previous = line;
-  }
-  SetCursor(line);
-  cursor_.SetState(1);
+  LinkRow(line, new_line);
   if (new_line) {
     work_ = nullptr;
   } else {
@@ -322,8 +291,7 @@ short distGrid::DeleteRow(short by_user) {
   arActivityNode* activity = Activity();
   arTransactionNode* line = Cursor();
   if (!activity || !line) return 0;
-  removed_previous_ = line->previous;
-  removed_next_ = line->next;
+  UnlinkRow(line);
   if (by_user && line->state != AR_LINE_ADDED) {
     line->previous = activity->second_lines;
     line->next = nullptr;
@@ -333,9 +301,6 @@ short distGrid::DeleteRow(short by_user) {
   } else {
     x_free(line);
   }
-  if (removed_previous_) removed_previous_->next = removed_next_;
-  if (removed_next_) removed_next_->previous = removed_previous_;
-  SetCursor(removed_previous_ ? removed_previous_ : removed_next_);
   return 1;
 }
 

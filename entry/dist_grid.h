@@ -13,8 +13,7 @@
 #include <map>
 #include <string>
 
-#include "entry/ar_grid.h"
-#include "entry/list_cursor.h"
+#include "entry/list_grid.h"
 #include "entry/tax_lines.h"
 #include "entry/views.h"
 
@@ -51,7 +50,7 @@ enum : short {
 // window.
 inline constexpr short AR_MSG_LEFT_DISTRIBUTIONS = 1003;
 
-class distGrid : public arGrid {
+class distGrid : public arListGrid<arTransactionNode> {
  public:
   distGrid(short application_id, short screen, short button_window, const char* library, const char* header_panel,
            const char* grid_panel, short grid_option, arActivityInfo* entry, arGlUpdateContext* gl,
@@ -76,14 +75,6 @@ class distGrid : public arGrid {
   void WriteRowAttachments(const qvioAttachments* /*attachments*/) override {}
   short DeleteRow(short by_user) override;
   void FillTranDef(double amount1, double amount2) override;
-  short RecordBelongsToGrid() override { return 1; }
-  short ReadFirst() override;
-  short ReadLast() override;
-  short ReadNext() override;
-  short ReadPrevious() override;
-  void RestorePosition(short handle) override;
-  short SavePosition() override;
-  void DiscardPosition(short handle) override;
   void RestoreLineState() override;
   short AfterFieldChange(short column, short how) override;
   void SpecialLoadRow() override;
@@ -110,6 +101,8 @@ class distGrid : public arGrid {
 
  protected:
   arActivityNode* Activity() const { return entry_ ? entry_->current : nullptr; }
+  // The rows are the current activity's lines.
+  arTransactionNode** RowList() override { return Activity() ? &Activity()->lines : nullptr; }
   arTransactionNode* Cursor() const { return Activity() ? Activity()->lines : nullptr; }
   void SetCursor(arTransactionNode* line) {
     if (Activity()) Activity()->lines = line;
@@ -127,9 +120,6 @@ class distGrid : public arGrid {
 
   void* distribution_edit_list_;
   arTransactionNode* work_ = nullptr;
-  arTransactionNode* removed_previous_ = nullptr;
-  arTransactionNode* removed_next_ = nullptr;
-  arListCursor<arTransactionNode> cursor_;
   short tax_file_;
   std::map<short, short> field_columns_;  // field code -> column, filled on the first request
 };

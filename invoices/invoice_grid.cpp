@@ -120,7 +120,7 @@ InvoiceGrid::InvoiceGrid(short application_id, short storage_mode, short screen,
                          arActivityInfo* entry, arGlUpdateContext* gl, arJcUpdateContext* jc,
                          ContractInterface* contracts, JcInterface* jc_interface, zp_print_file_def* edit_list_201,
                          zp_print_file_def* edit_list_202, short invoices_gl_journal, short tax_file)
-    : arGrid(application_id, storage_mode, screen, button_window, library, header_panel, grid_panel, grid_option, entry,
+    : arRecordGrid(application_id, storage_mode, screen, button_window, library, header_panel, grid_panel, grid_option, entry,
              gl, jc, contracts, jc_interface, edit_list_201),
       invoices_gl_journal_(invoices_gl_journal),
       tax_file_(tax_file),

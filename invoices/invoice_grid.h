@@ -27,7 +27,7 @@
 #include <memory>
 
 #include "app/field_numbers.h"
-#include "entry/ar_grid.h"
+#include "entry/record_grid.h"
 #include "entry/invoice_defaults.h"
 #include "invoices/invoice_messages.h"
 
@@ -58,7 +58,7 @@ inline constexpr int IG_DISTRIBUTIONS_REQUESTED = 3;
 // The highest entry line a batch's key holds.
 inline constexpr double IG_LAST_ENTRY_LINE = 9999;
 
-class InvoiceGrid : public arGrid {
+class InvoiceGrid : public arRecordGrid {
  public:
   InvoiceGrid(short application_id, short storage_mode, short screen, short button_window, const char* library,
               const char* header_panel, const char* grid_panel, short grid_option, arActivityInfo* entry,
@@ -100,9 +100,6 @@ class InvoiceGrid : public arGrid {
   short ReadLast() override;
   short ReadNext() override;
   short ReadPrevious() override;
-  void RestorePosition(short handle) override;
-  short SavePosition() override;
-  void DiscardPosition(short handle) override;
   void SaveLineState() override { KeepLineCopy(); }
   void RestoreLineState() override;
   short PreviewKey(short window, short message, short field, short type, short id, long a5, long a6) override;
@@ -122,6 +119,12 @@ class InvoiceGrid : public arGrid {
   void OnButton(short id, short* exit_status) override;
   void OnWindowChange(short window, short other, short type, short id, long a5, long a6) override;
   short HasEntries(short with_additional, short this_run_only) override;
+
+ protected:
+  // The rows are the batch's transaction records.
+  short RowFile() const override { return entry_->transaction_file; }
+  short RowRecordType() const override { return 1; }
+  void RowRestored() override;
 
  private:
   // --- rows and their activity (invoice_grid_navigation.cpp) ---

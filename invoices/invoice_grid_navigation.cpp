@@ -140,18 +140,9 @@ short InvoiceGrid::ReadPrevious() {
   return 1;
 }
 
-short InvoiceGrid::SavePosition() { return xio_save_record(entry_->transaction_file, 1); }
-
-void InvoiceGrid::RestorePosition(short handle) {
-  if (handle <= 0) return;
-  xio_restore_record(entry_->transaction_file, handle);
-  xio_unsave_record(entry_->transaction_file, handle);
+void InvoiceGrid::RowRestored() {
   current_entry_line_ = RecordEntryLine();
   LoadRowActivity();
-}
-
-void InvoiceGrid::DiscardPosition(short handle) {
-  if (handle > 0) xio_unsave_record(entry_->transaction_file, handle);
 }
 
 void InvoiceGrid::SpecialLoadRow() {

@@ -66,7 +66,7 @@ depositGrid::depositGrid(short application_id, short screen, short button_window
                          arGlUpdateContext* gl, arJcUpdateContext* jc, arCurrentDeposit* deposit, void* edit_list_201,
                          void* edit_list_202, short payments_gl_journal, ContractInterface* contracts, bool automatic,
                          short list_order)
-    : arGrid(application_id, C3_FILE_MODE, screen, button_window, library, header_panel, grid_panel, grid_option, entry,
+    : arRecordGrid(application_id, C3_FILE_MODE, screen, button_window, library, header_panel, grid_panel, grid_option, entry,
              gl, jc, contracts, nullptr, edit_list_201),
       deposit_(deposit),
       edit_list_202_(edit_list_202),
@@ -181,17 +181,6 @@ short depositGrid::ReadLast() {
 short depositGrid::ReadNext() { return xio_rd_next(entry_->activity_file, AR_DEPOSIT_ITEM_RECORD, 0, 0) == XIO_OK; }
 short depositGrid::ReadPrevious() {
   return xio_rd_previous(entry_->activity_file, AR_DEPOSIT_ITEM_RECORD, 0, 0) == XIO_OK;
-}
-short depositGrid::SavePosition() { return xio_save_record(entry_->activity_file, AR_DEPOSIT_ITEM_RECORD); }
-
-void depositGrid::RestorePosition(short handle) {
-  if (handle <= 0) return;
-  xio_restore_record(entry_->activity_file, handle, 1, 0);
-  xio_unsave_record(entry_->activity_file, handle);
-}
-
-void depositGrid::DiscardPosition(short handle) {
-  if (handle > 0) xio_unsave_record(entry_->activity_file, handle);
 }
 
 void depositGrid::LoadItemFromRecord() {

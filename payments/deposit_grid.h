@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "entry/ar_grid.h"
+#include "entry/record_grid.h"
 #include "payments/deposit_grid_store.h"
 
 class VIEW_RECORD;
@@ -62,7 +62,7 @@ inline constexpr int DI_PAYMENT_GRID_REQUESTED = 2;
 inline constexpr short AR_MSG_LOAD_DEPOSIT = 1001;
 inline constexpr short AR_MSG_DELETE_DEPOSIT_ITEMS = 1004;
 
-class depositGrid : public arGrid {
+class depositGrid : public arRecordGrid {
  public:
   depositGrid(short application_id, short screen, short button_window, const char* library, const char* header_panel,
               const char* grid_panel, short grid_option, arActivityInfo* entry, arGlUpdateContext* gl,
@@ -110,9 +110,6 @@ class depositGrid : public arGrid {
   short ReadLast() override;
   short ReadNext() override;
   short ReadPrevious() override;
-  void RestorePosition(short handle) override;
-  short SavePosition() override;
-  void DiscardPosition(short handle) override;
   // An empty customer is a miscellaneous receipt's; any other code is checked as arGrid does.
   short ValidateField(short linked_file, short window, short field, short format) override;
   short AfterFieldChange(short column, short how) override;
@@ -129,6 +126,11 @@ class depositGrid : public arGrid {
   void OnButton(short id, short* exit_status) override;
   short CanFinish() override;
   short HasEntries(short with_second, short arg) override;
+
+ protected:
+  // The rows are the deposit's item records in the activity file.
+  short RowFile() const override { return entry_->activity_file; }
+  short RowRecordType() const override { return AR_DEPOSIT_ITEM_RECORD; }
 
  private:
   arDepositKey DepositKey() const;

@@ -98,7 +98,7 @@ paymentGrid::paymentGrid(short application_id, short screen, short button_window
                          const char* header_panel, const char* grid_panel, short grid_option, arActivityInfo* entry,
                          arGlUpdateContext* gl, arJcUpdateContext* jc, ContractInterface* contracts,
                          JcInterface* jc_interface, arGLAccountHelper* helper, const arPaymentGridSettings& settings)
-    : arGrid(application_id, C3_FILE_MODE, screen, button_window, library, header_panel, grid_panel, grid_option, entry,
+    : arListGrid(application_id, C3_FILE_MODE, screen, button_window, library, header_panel, grid_panel, grid_option, entry,
              gl, jc, contracts, jc_interface, nullptr),
       helper_(helper),
       settings_(settings) {
@@ -212,8 +212,7 @@ void paymentGrid::LoadApplications() {
   for (const arActivityNode* a = List(); a; a = a->next) remaining_ -= ar_application_total(*a);
   ShowAmounts();
   FreeEdited();
-  removed_previous_ = removed_next_ = nullptr;
-  cursor_.Reset();
+  ResetPositions();
   xw_start_wait("");
   ResetGrid();
   FillGrid();
@@ -224,14 +223,6 @@ void paymentGrid::LoadApplications() {
 }
 
 double paymentGrid::CurrentRowAmount() { return ColumnPosition(PG_AMOUNT) ? Cell(PG_AMOUNT).number : 0; }
-
-short paymentGrid::ReadFirst() { return cursor_.First(List()); }
-short paymentGrid::ReadLast() { return cursor_.Last(List()); }
-short paymentGrid::ReadNext() { return cursor_.Next(List()); }
-short paymentGrid::ReadPrevious() { return cursor_.Previous(List()); }
-short paymentGrid::SavePosition() { return cursor_.Save(List()); }
-void paymentGrid::RestorePosition(short handle) { cursor_.Restore(handle, List()); }
-void paymentGrid::DiscardPosition(short handle) { cursor_.Discard(handle); }
 
 short paymentGrid::IsRowNoteEntry(short entry) { return entry == 0; }
 
@@ -380,21 +371,7 @@ short paymentGrid::WriteRow() {
       for (arTransactionNode* line = ar_first_line(node->lines); line; line = line->next)
         if (line->state == AR_LINE_UNCHANGED) line->state = AR_LINE_CHANGED;
   }
-  if (!ReadFirst()) {
-    node->previous = node->next = nullptr;
-  } else if (new_row) {
-    ReadLast();
-    node->previous = List();
-    node->next = nullptr;
-    List()->next = node;
-  } else {
-    node->previous = removed_previous_;
-    node->next = removed_next_;
-    if (removed_previous_) removed_previous_->next = node;
-    if (removed_next_) removed_next_->previous = node;
-  }
-  List() = node;
-  cursor_.SetState(1);
+  LinkRow(node, new_row);
   remaining_ -= ar_application_total(*node);
   ShowAmounts();
   edited_ = nullptr;
@@ -406,11 +383,7 @@ short paymentGrid::DeleteRow(short by_user) {
   if (!node) return 0;
   remaining_ += ar_application_total(*node);
   ShowAmounts();
-  removed_previous_ = node->previous;
-  removed_next_ = node->next;
-  if (removed_previous_) removed_previous_->next = removed_next_;
-  if (removed_next_) removed_next_->previous = removed_previous_;
-  node->previous = node->next = nullptr;
+  UnlinkRow(node);
   if (by_user && edited_ && ar_first_line(edited_->lines) == ar_first_line(node->lines)) edited_->lines = nullptr;
   if (by_user && node->state != AR_NODE_ADDED) {
     // The stored application is removed with the item; only its stored lines go with it.
@@ -431,7 +404,6 @@ short paymentGrid::DeleteRow(short by_user) {
     // The commit replaces the row: the edit buffer keeps the lines.
     x_free(node);
   }
-  List() = removed_previous_ ? removed_previous_ : removed_next_;
   return 1;
 }
 

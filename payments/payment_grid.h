@@ -19,8 +19,7 @@
 
 #include <string>
 
-#include "entry/ar_grid.h"
-#include "entry/list_cursor.h"
+#include "entry/list_grid.h"
 
 class arGLAccountHelper;
 class VIEW_RECORD;
@@ -59,7 +58,7 @@ double ar_application_total(const arActivityNode& application);
 // total exactly.
 bool ar_application_balances(const arActivityNode& application);
 
-class paymentGrid : public arGrid {
+class paymentGrid : public arListGrid<arActivityNode> {
  public:
   paymentGrid(short application_id, short screen, short button_window, const char* library, const char* header_panel,
               const char* grid_panel, short grid_option, arActivityInfo* entry, arGlUpdateContext* gl,
@@ -93,14 +92,6 @@ class paymentGrid : public arGrid {
   void WriteRowAttachments(const qvioAttachments* /*attachments*/) override {}
   short DeleteRow(short by_user) override;
   void FillTranDef(double amount1, double amount2) override;
-  short RecordBelongsToGrid() override { return 1; }
-  short ReadFirst() override;
-  short ReadLast() override;
-  short ReadNext() override;
-  short ReadPrevious() override;
-  void RestorePosition(short handle) override;
-  short SavePosition() override;
-  void DiscardPosition(short handle) override;
   short AfterFieldChange(short column, short how) override;
   void SpecialLoadRow() override;
   short OnEnterCell() override;
@@ -115,6 +106,8 @@ class paymentGrid : public arGrid {
   const arActivityNode* EditedNode() const { return edited_; }
 
  private:
+  // The rows are the entry context's current list of applications.
+  arActivityNode** RowList() override { return &entry_->current; }
   arActivityNode*& List() { return entry_->current; }
   x_value_def Cell(short code);
   void PutCell(short code, const x_value_def& value);
@@ -141,9 +134,6 @@ class paymentGrid : public arGrid {
   arActivityNode* edited_ = nullptr;
   // A new row linked at the end of the list while its distributions are entered.
   arActivityNode* linked_for_distributions_ = nullptr;
-  arActivityNode* removed_previous_ = nullptr;
-  arActivityNode* removed_next_ = nullptr;
-  arListCursor<arActivityNode> cursor_;
   short focus_window_ = 0, focus_field_ = 0;
   short icon_ = 0;
 };
