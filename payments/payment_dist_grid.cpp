@@ -98,6 +98,7 @@ void EPdistGrid::ShowAmounts() {
 
 void EPdistGrid::ResetLines() {
   remaining_ = amount_;
+  remaining_offered_ = false;
   const short payment_type = PaymentType();
   for (const arTransactionNode* line = Cursor() ? ar_first_line(Cursor()) : nullptr; line; line = line->next)
     remaining_ -= ar_payment_line_total(*line, payment_type);
@@ -109,6 +110,7 @@ void EPdistGrid::ResetLines() {
 short EPdistGrid::WriteRow() {
   if (!distGrid::WriteRow()) return 0;
   if (Cursor()) remaining_ -= ar_payment_line_total(*Cursor(), PaymentType());
+  remaining_offered_ = false;
   ShowAmounts();
   return 1;
 }
@@ -137,11 +139,25 @@ short EPdistGrid::OnEnterCell() {
   if (cb_->new_line && column && cb_->edit_states[column] == 0) {
     PutCellValue(column, number_value(AR_AMOUNT_MISCELLANEOUS));
     cb_->edit_states[column] = 1;
+    OfferRemaining();
   }
   return 1;
 }
 
-bool EPdistGrid::TakeMiscellaneousAccount() {
+void EPdistGrid::OfferRemaining() {
+  const short payment_type = PaymentType();
+  const short amount = ColumnOfField(DG_AMOUNT);
+  if (remaining_offered_ || remaining_ == 0 || !amount || !ar_miscellaneous_payment(payment_type)) return;
+  remaining_offered_ = true;
+  PutCellValue(amount, number_value(remaining_));
+  if (payment_type == AR_PAYMENT_GL_MISCELLANEOUS) TakeMiscellaneousAccount(false);
+  // The offer is the line's entry: leaving the line or Save Line stores it, Cancel Line empties it.
+  cb_->new_line_filled = 1;
+  cb_->line_in_edit = 1;
+  SaveLineCopy();
+}
+
+bool EPdistGrid::TakeMiscellaneousAccount(bool report) {
   if (!helper_) return true;
   arAccountText account{};
   helper_->GetDefaultAccountWithDefaultPrefix(kMiscellaneousReceiptAccount, account, nullptr);
@@ -151,6 +167,7 @@ bool EPdistGrid::TakeMiscellaneousAccount() {
       if (const short column = ColumnOfField(code)) PutCellValue(column, text_value(account));
     return true;
   }
+  if (!report) return false;
   const short method = AccountingMethod();
   const char* kind = nullptr;
   if (!view_->FindColumn("TCA") && method != 2) kind = "accrual credit";

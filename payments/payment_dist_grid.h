@@ -76,8 +76,11 @@ class EPdistGrid : public distGrid {
   bool TaxLinesAllowed() const { return taxes_used_ && tax_retainage_ && tax_file_ > 0 && view_has_tax_id_; }
   short AccountingMethod() const;
   // The miscellaneous receipt account (SMRACT under the default prefix) as the grid's default
-  // credit account, shown in the credit cells; false (10319, reported) when the ledger refuses it.
-  bool TakeMiscellaneousAccount();
+  // credit account, shown in the credit cells; false (10319, when reporting) when the ledger refuses it.
+  bool TakeMiscellaneousAccount(bool report = true);
+  // A receipt's new line offers what remains to distribute, with the receipt account, once a
+  // stored line: the clerk takes it by leaving the line, as if typed.
+  void OfferRemaining();
   void ShowAmounts();
 
   arGLAccountHelper* helper_;
@@ -86,4 +89,5 @@ class EPdistGrid : public distGrid {
   arTaxRecordFields tax_;
   short taxes_used_ = 0, tax_retainage_ = 0, view_has_tax_id_ = 0, view_has_tax_columns_ = 0;
   double amount_ = 0, remaining_ = 0;
+  bool remaining_offered_ = false;  // the new line was offered what remains since a line was stored
 };
