@@ -2,8 +2,8 @@
 // (the sample made over with default accounts all distinct and the test's customers): what the
 // clerk does to the lines of an application is read back from the stored records, and the books
 // hold after it.
-#include <gmock/gmock.h>
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -64,7 +64,8 @@ std::string MiscellaneousReceipt(const std::string& receipt, const std::string& 
 expect window EP/DEPOSIT
 type 1 "FIRST"
 key Tab Tab
-type 4 "D)" + receipt + R"("
+type 4 "D)" +
+         receipt + R"("
 key Tab
 type 6 "1"
 key Tab
@@ -73,7 +74,8 @@ button 3
 expect window EP/DIFGRID
 type 101 ""
 key Tab
-type 102 ")" + receipt + R"("
+type 102 ")" +
+         receipt + R"("
 key Tab
 type 103 "106.00"
 key Tab
@@ -114,8 +116,9 @@ TEST_F(PaymentDistributionLines, AReceiptsLineOffersWhatRemains) {
     const char* input;
     std::vector<std::string> stored;
   } cases[] = {
-      {"R-1" /* taken as offered */, "expect field EP/DSGRID 102 \"106.00\"\nexpect field EP/DSGRID 103 \"4900-00\"\n"
-                           "key Tab Tab Tab\n",
+      {"R-1" /* taken as offered */,
+       "expect field EP/DSGRID 102 \"106.00\"\nexpect field EP/DSGRID 103 \"4900-00\"\n"
+       "key Tab Tab Tab\n",
        {"106.00 490000"}},
       {"R-2" /* typed over, the rest offered next */,
        "key Tab\ntype 102 \"100.00\"\nkey Tab Tab\nexpect field EP/DSGRID 202 \"6.00\"\nbutton EP/MAIN 3\n",
