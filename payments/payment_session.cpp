@@ -548,7 +548,6 @@ void arPaymentEntrySession::RunJournalHub() {
     xh_print_setup& adjust = hub.more_setups.emplace_back(hub.setup);
     std::snprintf(adjust.title, sizeof adjust.title, "%s", ar_adjust_journal_title);
     if (!SetUpJournal(kAdjustJournal, &adjust)) return HubDone(XH_FAILED);
-    hub.report_noun.clear();
   }
   // The deposits are posted here, by this run: a background run would be handed none of them.
   task_.InitBackground();
