@@ -542,19 +542,30 @@ void arPaymentEntrySession::RunJournalHub() {
   run_result_ = 1;
   xh_hub_def hub = ar_journal_hub(task_, wklRepTermCode("Enter <307PI> Journal"), ar_payments_print_and_update,
                                   ar_payments_hub_done, this);
-  if (InitPaymentJournal() == 0 || ValidatePaymentJournal(false) == 0) {
-    run_result_ = 3;
-    return HubDone(XH_FAILED);
+  if (!SetUpJournal(kPaymentJournal, &hub.setup)) return HubDone(XH_FAILED);
+  // The write-offs' journal is a report of its own: the user says where it goes.
+  if (adjustment_journal_) {
+    xh_print_setup& adjust = hub.more_setups.emplace_back(hub.setup);
+    std::snprintf(adjust.title, sizeof adjust.title, "%s", ar_adjust_journal_title);
+    if (!SetUpJournal(kAdjustJournal, &adjust)) return HubDone(XH_FAILED);
   }
-  tr_setup_user_hub(payment_design_, &hub.setup);
-  tr_term_design(payment_design_);
-  payment_design_ = 0;
-  if (adjustment_journal_) hub.report_noun.clear();
   // The deposits are posted here, by this run: a background run would be handed none of them.
   task_.InitBackground();
   if (task_.AllowBackground()) task_.TermBackground();
   // The end callback may free the session: nothing of it is used after the hub.
   xh_process_hub(&hub);
+}
+
+bool arPaymentEntrySession::SetUpJournal(short kind, xh_print_setup* setup) {
+  short& design = kind == kPaymentJournal ? payment_design_ : adjust_design_;
+  if (InitJournal(kind) == 0 || ValidateJournal(kind, false) == 0) {
+    run_result_ = 3;
+    return false;
+  }
+  tr_setup_user_hub(design, setup);
+  tr_term_design(design);
+  design = 0;
+  return true;
 }
 
 bool arPaymentEntrySession::HasPostableDeposits() {
@@ -585,7 +596,8 @@ bool arPaymentEntrySession::PrintAndPost(xh_print_def* print) {
     if (answer == 1) std::erase_if(journal, [](const arDepositEntry* deposit) { return !deposit->Postable(); });
     const short printer = print->printer;
     if (!PrintJournal(kPaymentJournal, printer, journal) ||
-        (adjustment_journal_ && !PrintJournal(kAdjustJournal, printer, journal)))
+        (adjustment_journal_ &&
+         (print->more_printers.empty() || !PrintJournal(kAdjustJournal, print->more_printers.front(), journal))))
       run_result_ = 3;
     if (run_result_ == 1 && xp_status(printer) == XP_READY) {
       xp_set_num_columns(printer, kEditListColumns);
@@ -634,8 +646,6 @@ bool arPaymentEntrySession::PrintJournal(short kind, short printer, const std::v
   design_def_.printer = printer;
   short& design = kind == kPaymentJournal ? payment_design_ : adjust_design_;
   const bool selected = design_def_.ranges != 0 || design_def_.conditions != 0;
-  // The write-offs follow the payment journal in its file: their list has a title of its own.
-  if (selected && kind == kAdjustJournal) xp_wr_line(printer, 2, ar_adjust_journal_title, 0);
   const short printed = selected ? tr_print_design(design, &design_def_) : 1;
   tr_term_design(design);
   design = 0;

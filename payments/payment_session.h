@@ -3,8 +3,9 @@
 // general ledger and tax, loads the view and checks the payment and adjustment journal designs.
 // The window "EP"/"MAIN" opens with the deposit window on top: the user opens or creates bank
 // deposits, each with a batch of its own (source 4), and enters their items. When the user
-// finishes, the journal hub prints the payment journal over the deposits (and the adjustment
-// journal when write-offs arose) with the edit lists and, when the user agrees, posts the batches
+// finishes, the journal hub prints the payment journal over the deposits with the edit lists (and
+// the adjustment journal, as a report of its own, when write-offs arose) and, when the user
+// agrees, posts the batches
 // of the deposits in balance; a deposit out of balance is named and stays unposted.
 //
 // States of a session (checked in debug builds):
@@ -121,6 +122,8 @@ class arPaymentEntrySession {
   void SetStage(Stage stage);
   short InitJournal(short kind);
   short ValidateJournal(short kind, bool terminate);
+  // Checks a journal's design and fills the print set-up of its report; false when it cannot print.
+  bool SetUpJournal(short kind, xh_print_setup* setup);
   // The payment journal over the deposits handed to posting, the adjustment journal over the
   // write-offs of the run; false when a journal could not be printed.
   bool PrintJournal(short kind, short printer, const std::vector<const arDepositEntry*>& deposits);

@@ -2,9 +2,10 @@
 // shows the hub window (panel PRINT/HUB, or a task's own panel with the same fields 1 to 4 and
 // fields of its own: the report, where it goes, a range of the report's ranges, and with a
 // record filter the Conditions button) and runs when the user presses Print; a run without windows (background, macro
-// replay) runs at once with the defaults. A run opens a printer, calls the run callback with it,
-// writes the report into the company's report folder (and shows or prints it where the user chose
-// the preview or a printer) and tells the user where it went, naming every file; the end callback
+// replay) runs at once with the defaults. A run opens a printer for each of its reports, calls the
+// run callback with them, writes each report into the company's report folder (and shows or
+// prints it where the user chose the preview or a printer) and tells the user where each went,
+// naming every file; the end callback
 // always follows with the result. The From and To fields bound one field of the hub's ranges
 // (range_field); every other field of the ranges gets a From and To pair of its own below the
 // panel's last row. Each pair's labels name what it bounds; From and To are hidden on the hub's
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/print/printer.h"
 
@@ -33,12 +35,14 @@ struct xh_print_setup {
   short columns;
 };
 
-// What the run callback prints on.
+// What the run callback prints on: the first report's printer, and one printer for each further
+// report of the run (xh_hub_def::more_setups), in their order.
 struct xh_print_def {
   short printer;
   short ranges;
-  short destination;
+  short destination;  // of the first report
   short conditions;  // the record filter (xc_meets_conditions), 0 without one
+  std::vector<short> more_printers;
 };
 
 using xh_run_callback = short (*)(void* context, xh_print_def* print);  // 0 done, else failed
@@ -58,6 +62,10 @@ struct xh_hub_def {
   short application_id = 0;
   std::string task;  // names the report's files
   xh_print_setup setup{};
+  // Further reports of the run, each with a Report and a Print to field of its own below the
+  // panel's rows, printed on a printer of its own into files named after the task and the report.
+  // A run of several reports names each by its title in its messages.
+  std::vector<xh_print_setup> more_setups;
   xh_run_callback run = nullptr;
   xh_end_callback end = nullptr;
   xh_dialog_callback dialog = nullptr;

@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "entry/activity_records.h"
+#include "entry/write_off.h"
 #include "platform/print/printer.h"
+#include "suite/interfaces/wire.h"
 #include "tests/app/program_company.h"
 #include "tests/support/read_file.h"
 
 namespace {
 
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
@@ -118,5 +122,83 @@ INSTANTIATE_TEST_SUITE_P(
                                   "expect message \"Deposit FIRST 2024-03-20 D2 is out of balance and was not "
                                   "posted.\"\nanswer OK\n"},
                       PostingCase{"No", {"D1", "D2"}, ""}));
+
+// A run with a write-off prints two reports, each where the user sends it in the hub window: the
+// payment journal over the deposit, and the write-off list under its own title in files of its
+// own. ACME's check of 975.00 pays 1001 (1,000.00) after 25.00 of it was written off.
+struct WriteOffRunCase {
+  const char* destination;  // the write-off list's, chosen in the hub window
+  const char* note;         // of where the reports go, said before the post question
+  const char* shown;        // what the closing message says of the write-off list before its file
+};
+
+class WriteOffRun : public apptest::ProgramCompany, public ::testing::WithParamInterface<WriteOffRunCase> {
+ protected:
+  WriteOffRun() : ProgramCompany(ENTRY_COMPANY, "2024-03-20") {}
+};
+
+TEST_P(WriteOffRun, PrintsThePaymentJournalAndTheWriteOffListEachToItsOwnDestination) {
+  const WriteOffRunCase& c = GetParam();
+  const std::filesystem::path reports = folder_ / "Reports";
+  const std::filesystem::path payments = reports / "Enter Payments - Standard 2024-03-20 1.txt";
+  const std::filesystem::path write_offs =
+      reports / "Enter Payments - Standard - Adjust Receivables Journal 2024-03-20 1.txt";
+  Play(std::string("command 3002\nexpect window EP/DEPOSIT\ntype 1 \"FIRST\"\nkey Tab Tab\ntype 4 \"D1\"\nkey Tab\n"
+                   "type 6 \"1\"\nkey Tab\ntype 7 \"975.00\"\nbutton 3\nexpect window EP/DIFGRID\ntype 101 \"ACME\"\n"
+                   "key Tab\ntype 102 \"5120\"\nkey Tab\ntype 103 \"975.00\"\nkey Tab\nbutton EP/MAIN 3\n"
+                   "expect open EP/SELECT\nselect 11 1\nbutton 16\nexpect open EP/SELWAMT\ntype 2 \"25.00\"\nkey Tab\n"
+                   "button 3\nanswer Yes\nexpect closed EP/SELWAMT\ntoggle 11 1\nexpect field 9 \"0.00\"\nbutton 3\n"
+                   "expect closed EP/SELECT\nbutton EP/MAIN 4\nexpect window PRINT/HUB\n"
+                   "expect value 1 \"Enter Payments Journal\"\nexpect value 5 \"Adjust Receivables Journal\"\n"
+                   "select 6 \"") +
+       c.destination + "\"\nbutton Print\nexpect message \"" + c.note +
+       "\\n\\nDo you want to post the entries now?\\n\\nIf you click No, you can post them later with Post "
+       "Entries.\"\nanswer Yes\n"
+       "expect message \"The Enter Payments Journal was printed to " +
+       payments.string() + ".\\nThe Adjust Receivables Journal " + c.shown + write_offs.string() +
+       ".\"\nanswer OK\n"
+       "expect closed EP/MAIN\n");
+  if (HasFatalFailure()) return;
+
+  // Each report in its own file under its own title: the deposit and its recap in the payment
+  // journal, the write-off in the list.
+  const std::vector<std::string> payment_journal = testsupport::MeaningfulLines(testsupport::ReadFile(payments));
+  const std::vector<std::string> write_off_list = testsupport::MeaningfulLines(testsupport::ReadFile(write_offs));
+  ASSERT_GE(payment_journal.size(), 2u);
+  ASSERT_GE(write_off_list.size(), 2u);
+  EXPECT_THAT(payment_journal[1], HasSubstr("Enter Payments Journal"));
+  EXPECT_THAT(payment_journal, Contains(HasSubstr(" D1 ")));
+  EXPECT_THAT(payment_journal, Contains(HasSubstr("RECAP OF BATCH")));
+  EXPECT_THAT(payment_journal, Not(Contains(HasSubstr("Adjust Receivables Journal"))));
+  EXPECT_THAT(payment_journal, Not(Contains(HasSubstr("Write off"))));
+  EXPECT_THAT(write_off_list[1], HasSubstr("Adjust Receivables Journal"));
+  EXPECT_THAT(write_off_list,
+              Contains(AllOf(HasSubstr("ACME"), HasSubstr("1001"), HasSubstr("Write off"), HasSubstr("-25.00"))));
+  EXPECT_THAT(write_off_list, Not(Contains(HasSubstr("RECAP OF BATCH"))));
+  EXPECT_THAT(write_off_list, Not(Contains(HasSubstr(" D1 "))));
+
+  // 1001 is paid: 975.00 received and 25.00 written off, on the write-off account.
+  const artest::Row item = Item("1001");
+  EXPECT_EQ(item.number("SBALAMT"), 0);
+  EXPECT_EQ(item.number("SSTAT"), AR_ITEM_PAID);
+  std::vector<double> written_off;
+  for (const artest::Row& activity : Rows(AR_ACTIVITY_RECORD))
+    if (activity.text("AINV") == "1001" && activity.number("AADJTYN") == AR_ADJUSTMENT_WRITE_OFF)
+      written_off.push_back(activity.number("AAMT"));
+  EXPECT_EQ(written_off, std::vector<double>{-2500});
+  ExpectBooksHold();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, WriteOffRun,
+    ::testing::Values(
+        WriteOffRunCase{"Text file",
+                        "The Enter Payments Journal and the Adjust Receivables Journal go to the company's Reports "
+                        "folder after you answer.",
+                        "was printed to "},
+        WriteOffRunCase{"Preview",
+                        "The Enter Payments Journal goes to the company's Reports folder and the Adjust Receivables "
+                        "Journal to the preview after you answer.",
+                        "could not be printed: there is no preview or printer in this run. It was written to "}));
 
 }  // namespace

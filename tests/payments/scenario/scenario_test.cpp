@@ -105,14 +105,19 @@ TEST_F(PaymentScenario, AMacroEntersADepositOfChecksInTheWindowAndPostsItToTheBo
                           Open{"BRIGHT", "", -30000, AR_ITEM_UNPAID}, Open{"BRIGHT", "1002", 0, AR_ITEM_PAID},
                           Open{"CITY", "1003", 1023000, AR_ITEM_UNPOSTED}));
 
-  // One report: the payment journal over both deposits, the adjustment journal with the
-  // write-off alone, the recap of the batch posted, and the deposit left out named.
-  std::vector<std::string> reports;
+  // Two reports: the payment journal over the deposit posted, with the recap of its batch and the
+  // deposit left out named; and the write-off list alone, under its own title.
+  std::set<std::string> reports;
   for (const auto& entry : std::filesystem::directory_iterator(xp_report_folder()))
-    reports.push_back(entry.path().filename().string());
-  ASSERT_THAT(reports, ElementsAre("Enter Payments - Standard 2026-03-16 1.txt"));
-  EXPECT_THAT(testsupport::MeaningfulLines(testsupport::ReadFile(xp_report_folder() / reports[0])),
-              ElementsAreArray(testsupport::MeaningfulLines(testsupport::ReadFile(SCENARIO_JOURNAL))));
+    reports.insert(entry.path().filename().string());
+  const std::string journal = "Enter Payments - Standard 2026-03-16 1.txt";
+  const std::string write_offs = "Enter Payments - Standard - Adjust Receivables Journal 2026-03-16 1.txt";
+  ASSERT_EQ(reports, (std::set<std::string>{journal, write_offs}));
+  for (const auto& [report, golden] :
+       {std::pair{journal, SCENARIO_JOURNAL}, std::pair{write_offs, SCENARIO_WRITE_OFFS}})
+    EXPECT_THAT(testsupport::MeaningfulLines(testsupport::ReadFile(xp_report_folder() / report)),
+                ElementsAreArray(testsupport::MeaningfulLines(testsupport::ReadFile(golden))))
+        << report;
 
   // The batch is posted once: one balanced ledger entry beside the sample's, and no batch record
   // left; the batch of D0317 waits with its payment, beside the sample's own unposted receipts.

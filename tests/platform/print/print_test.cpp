@@ -537,6 +537,60 @@ TEST_F(HubTest, TheRangeSaysWhatItBoundsAndTheMessageNamesEveryFile) {
   EXPECT_EQ(Interactive(hub, "expect state 3 hidden\nexpect state 4 hidden\nbutton Cancel\n"), XH_CANCELLED);
 }
 
+// A run of two reports, as Enter Payments' with write-offs: what the run callback printed on each
+// printer, and what it was told of where they go.
+struct TwoReports {
+  bool fails = false;
+  std::string note;
+};
+
+short PrintTwoReports(void* context, xh_print_def* print) {
+  auto* run = static_cast<TwoReports*>(context);
+  run->note = xh_destination_note();
+  xp_wr_line(print->printer, 1, "payments listed", 0);
+  for (const short printer : print->more_printers) xp_wr_line(printer, 1, "write-offs listed", 0);
+  return run->fails ? 1 : 0;
+}
+
+// Each report has its own row in the hub window and goes where the user says, into files of its
+// own headed by its title; the messages name each report by its title. A failed run leaves none.
+TEST_F(HubTest, EachReportOfARunGoesWhereTheUserSaysUnderItsTitle) {
+  TwoReports run;
+  xh_hub_def hub;
+  hub.task = "Enter Payments";
+  std::strcpy(hub.setup.title, "Payment Journal");
+  hub.setup.columns = XP_WIDE;
+  std::strcpy(hub.more_setups.emplace_back(hub.setup).title, "Write-off Journal");
+  hub.run = PrintTwoReports;
+  hub.context = &run;
+  const std::string payments = (Folder() / "Enter Payments 2024-03-15 1").string();
+  const std::string write_offs = (Folder() / "Enter Payments - Write-off Journal 2024-03-15 1").string();
+  EXPECT_EQ(Interactive(hub,
+                        "expect value 1 \"Payment Journal\"\nexpect value 5 \"Write-off Journal\"\n"
+                        "select 6 \"Text file\"\nbutton Print\n"
+                        "expect message \"The Payment Journal was printed to " +
+                            payments + ".txt and " + payments + ".pdf.\\nThe Write-off Journal was printed to " +
+                            write_offs + ".txt.\"\nanswer OK\n"),
+            XH_DONE);
+  EXPECT_EQ(run.note,
+            "The Payment Journal and the Write-off Journal go to the company's Reports folder after you answer.");
+  EXPECT_THAT(Reports(Folder()), ElementsAre("Enter Payments - Write-off Journal 2024-03-15 1.txt",
+                                             "Enter Payments 2024-03-15 1.pdf", "Enter Payments 2024-03-15 1.txt"));
+  const std::string payment_journal = ReadFile(payments + ".txt"), write_off_journal = ReadFile(write_offs + ".txt");
+  EXPECT_THAT(payment_journal, HasSubstr("Payment Journal"));
+  EXPECT_THAT(payment_journal, HasSubstr("payments listed"));
+  EXPECT_THAT(payment_journal, Not(HasSubstr("write-offs listed")));
+  EXPECT_THAT(write_off_journal, HasSubstr("Write-off Journal"));
+  EXPECT_THAT(write_off_journal, HasSubstr("write-offs listed"));
+  EXPECT_THAT(write_off_journal, Not(HasSubstr("payments listed")));
+
+  fs::remove_all(Folder());
+  run.fails = true;
+  xh_set_windows(false);
+  EXPECT_EQ(xh_process_hub(&hub), XH_FAILED);
+  EXPECT_TRUE(Reports(Folder()).empty());
+}
+
 // Every field of the hub's ranges has a From and To pair labelled with what it bounds, and the
 // report holds only what every pair the user filled lets through.
 TEST_F(HubTest, EachFieldOfTheRangesHasItsOwnPairAndEachBoundsTheReport) {
