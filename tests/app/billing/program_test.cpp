@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "app/settings.h"
 #include "tests/app/billing/billing_files.h"
 #include "tests/app/program_company.h"
 #include "tests/support/read_file.h"
@@ -42,22 +43,30 @@ constexpr Case kCases[] = {
      "Billing could not be asked whether the invoice ID is in use. Invoice 7001 cannot be imported. (1061)", 0},
 };
 
-class BillingIds : public apptest::ProgramCompany, public ::testing::WithParamInterface<Case> {
+class BillingCompany : public apptest::ProgramCompany {
  protected:
-  BillingIds() : ProgramCompany(ENTRY_COMPANY, "2024-03-20") {}
+  BillingCompany() : ProgramCompany(ENTRY_COMPANY, "2024-03-20") {}
 
-  void SetUp() override {
-    ProgramCompany::SetUp();
-    if (HasFatalFailure() || GetParam().billing == Billing::kNoFiles) return;
+  // Gives the company Billing's invoice 7001, or an invoices file that cannot be read.
+  void UseBilling(Billing billing) {
+    if (billing == Billing::kNoFiles) return;
     xio_close_all();
     ASSERT_EQ(ar_build_company(folder_, BILLING_COMPANY), "");
-    if (GetParam().billing == Billing::kUnreadable) DamageBillingFiles("bl_invoices");
+    if (billing == Billing::kUnreadable) DamageBillingFiles("bl_invoices");
   }
 
   std::set<std::string> Invoices() {
     std::set<std::string> found;
     for (const artest::Row& s : Rows(AR_STATUS_RECORD)) found.insert(s.text("SCUST") + " " + s.text("SINV"));
     return found;
+  }
+};
+
+class BillingIds : public BillingCompany, public ::testing::WithParamInterface<Case> {
+ protected:
+  void SetUp() override {
+    BillingCompany::SetUp();
+    if (!HasFatalFailure()) UseBilling(GetParam().billing);
   }
 };
 
@@ -128,6 +137,22 @@ TEST_P(BillingIds, ImportInvoices) {
 
 INSTANTIATE_TEST_SUITE_P(Billing, BillingIds, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// With Billing's invoices allowed to change (SBLICHG), Adjust Receivables checks Billing's files
+// before it starts: an invoices file that cannot be opened stops the task with the reason.
+TEST_F(BillingCompany, AdjustReceivablesDoesNotStartWhenBillingsFilesFailTheCheck) {
+  UseBilling(Billing::kUnreadable);
+  if (HasFatalFailure()) return;
+  {
+    const short master = open(AR_OPEN_MASTER_FILE);
+    arSettings settings(master);
+    ASSERT_EQ(settings.AttachColumns(true), 0);
+    settings.SBLICHG.Set(true);
+    ASSERT_EQ(settings.UpdateHeader(), 0);
+    xio_cls_file(master);
+  }
+  Play("command 3100\nexpect message 11062\nanswer OK\nexpect window none\n");
+}
 
 }  // namespace
 }  // namespace billingtest
