@@ -1,9 +1,10 @@
 // Invoice ids as Billing knows them, on the two roads an invoice id enters by: Enter Invoices and
 // Import Invoices. An id Billing issued is refused as a duplicate; while Billing has no files
 // (nothing issued yet) the id is taken; when Billing's invoices file cannot be read, Billing cannot
-// be asked, and the id is refused with a message rather than stored unchecked. Played through the
-// program on a small company of the test's own; the stored invoices are read back and the books
-// checked.
+// be asked, and the id is refused with a message rather than stored unchecked. Adjust Receivables,
+// which may change Billing's invoices, does not start on Billing files that fail its check. Played
+// through the program on a small company of the test's own; the stored records are read back and
+// the books checked.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ namespace billingtest {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::IsSupersetOf;
 
 enum class Billing { kNoFiles, kIssued7001, kUnreadable };
 
@@ -58,6 +61,17 @@ class BillingCompany : public apptest::ProgramCompany {
   std::set<std::string> Invoices() {
     std::set<std::string> found;
     for (const artest::Row& s : Rows(AR_STATUS_RECORD)) found.insert(s.text("SCUST") + " " + s.text("SINV"));
+    return found;
+  }
+  // The records that hold an invoice id: "item", "activity", "line" (of a batch not posted).
+  std::set<std::string> RecordsOf(const std::string& invoice) {
+    std::set<std::string> found;
+    for (const artest::Row& r : Rows(AR_STATUS_RECORD))
+      if (r.text("SINV") == invoice) found.insert("item");
+    for (const artest::Row& r : Rows(AR_ACTIVITY_RECORD))
+      if (r.text("AINV") == invoice) found.insert("activity");
+    for (const artest::Row& r : artest::rows(Transactions(), 1))
+      if (r.text("TINV") == invoice) found.insert("line");
     return found;
   }
 };
@@ -98,7 +112,11 @@ button EI/MAIN 4
        (refused ? "button EI/MAIN 1\nbutton EI/MAIN 1\nexpect closed EI/MAIN\n"
                 : "button EI/MAIN 4\nbutton Print\nanswer Yes\nanswer OK\nexpect closed EI/MAIN\n"));
   if (HasFatalFailure()) return;
-  EXPECT_EQ(Invoices().count("ACME 7001"), refused ? 0u : 1u);
+  if (refused) {
+    EXPECT_THAT(RecordsOf("7001"), IsEmpty());
+  } else {
+    EXPECT_THAT(RecordsOf("7001"), IsSupersetOf({"item", "activity"}));
+  }
   ExpectBooksHold();
 }
 
@@ -131,8 +149,13 @@ TEST_P(BillingIds, ImportInvoices) {
   }
   constexpr size_t kInvoicesBefore = 2;  // the company's 1001 and 1002
   EXPECT_EQ(Invoices().size(), kInvoicesBefore + c.imported);
-  EXPECT_EQ(Invoices().count("ACME 7001"), *c.rejected ? 0u : 1u);
+  if (*c.rejected) {
+    EXPECT_THAT(RecordsOf("7001"), IsEmpty());
+  } else {
+    EXPECT_THAT(RecordsOf("7001"), IsSupersetOf({"item", "activity"}));
+  }
   ExpectBooksHold();
+  for (const auto& made : {file, rejects, macro}) std::filesystem::remove(made);
 }
 
 INSTANTIATE_TEST_SUITE_P(Billing, BillingIds, ::testing::ValuesIn(kCases),
