@@ -25,6 +25,9 @@ enum : int {
   kMsgNoDrawNumber = 10131,
 };
 
+// The module's own message of a Billing that cannot be used.
+constexpr int kMsgBillingFailed = 11062;
+
 constexpr const char* kCannotVoid =
     "The Billing interface is not set up correctly.  The <306> can not be voided in Billing [AR0709].";
 
@@ -133,7 +136,8 @@ short IBillings::ValidateInvoice(qvTask* task, const std::string& invoice) {
   if (!module_) return AR_BILLING_INVOICE_FREE;
   if (!Query(module_, IID_IblAccess, &read_) || !Bind(read_, task, 0, 3, 1)) return AR_BILLING_INVOICE_UNCHECKED;
   const HRESULT opened = read_->Open(BL_LEVEL_READ, 1);
-  if (opened == BL_E_NOT_AVAILABLE) return AR_BILLING_INVOICE_FREE;
+  // Billing that takes no part, or has no invoices file yet, has issued no invoice.
+  if (opened == BL_E_NOT_AVAILABLE || opened == BL_E_NOT_FOUND) return AR_BILLING_INVOICE_FREE;
   if (opened != S_OK || !Query(module_, IID_IblInvoices, &validation_)) return AR_BILLING_INVOICE_UNCHECKED;
   return validation_->InvoiceUsed(qvAlpha(invoice)) != 0 ? AR_BILLING_INVOICE_USED : AR_BILLING_INVOICE_FREE;
 }
@@ -196,18 +200,23 @@ bool IBillings::CheckTables(qvTask* task) {
   if (result == S_OK) result = write_->CheckFile(Spec("BLW", 1), 1, 1, 0, 0);
   if (result == S_OK) result = write_->CheckFile(Spec("BLI", 1), 1, 1, 0, 0);
   if (result == S_OK) result = write_->CheckFile(Spec("BLW", 2), 0, 1, 0, 0);
-  if (result == S_OK || result == bl_result(XIO_NOT_FOUND) || result == bl_result(XIO_LOCKED))
+  if (result == S_OK || result == BL_E_NOT_FOUND || result == bl_result(XIO_LOCKED)) {
     result = write_->CheckFile(Spec("BLI", 2), 0, 1, 0, 0);
+    // A history file is made when Billing first moves invoices to history: until then none is
+    // there, and nothing is missing.
+    if (result == BL_E_NOT_FOUND) result = S_OK;
+  }
   return Outcome(task, "its files did not check out", result);
 }
 
 bool IBillings::Outcome(qvTask* task, const char* failure, HRESULT result) {
   if (result == S_OK) return true;
   if (result == BL_E_NOT_AVAILABLE) return false;
-  // The caller goes on; the task's status and the log keep the failure.
-  x_log("AR", std::string("Billing: ") + failure + ": " + std::string(ar_file_status_text(StatusOf(result))));
+  const std::string reason(ar_file_status_text(StatusOf(result)));
+  x_log("AR", std::string("Billing: ") + failure + ": " + reason);
+  wklRCString().Display(XW_MSG_STOP, kMsgBillingFailed, failure, reason);
   if (task) task->SetStatus(1);
-  return true;
+  return false;
 }
 
 // ---- voids ------------------------------------------------------------------------------------

@@ -15,9 +15,9 @@ class qvTask;
 
 // What ValidateInvoice knows of an invoice number.
 enum : short {
-  AR_BILLING_INVOICE_FREE = 0,       // Billing has not issued it (or Billing takes no part)
+  AR_BILLING_INVOICE_FREE = 0,       // Billing has not issued it (takes no part, or has no invoices file)
   AR_BILLING_INVOICE_USED = 1,       // Billing issued it
-  AR_BILLING_INVOICE_UNCHECKED = 2,  // Billing could not be asked: the caller refuses or warns
+  AR_BILLING_INVOICE_UNCHECKED = 2,  // Billing could not be asked (its files unreadable): the caller refuses the id
 };
 
 class IBillings {
@@ -35,7 +35,8 @@ class IBillings {
   // 13 table 4; any other kind true. False without the module object.
   bool HasTable(short kind) const;
 
-  // AR_BILLING_INVOICE_*; FREE without the module object or when Billing is not available.
+  // AR_BILLING_INVOICE_*; FREE without the module object, when Billing is not available and
+  // while it has no invoices file.
   short ValidateInvoice(qvTask* task, const std::string& invoice);
   // The next draw number of a contract for a customer into *draw (empty when none could be
   // had: message 10131 says so).
@@ -45,11 +46,13 @@ class IBillings {
   // opened once and kept.
   short OpenForRead(qvTask* task);
   short OpenForWrite(qvTask* task);
-  // Opens code tables 10, 8, 3 and 4 at a level. False only when Billing is not available;
-  // other failures set the task's status to 1 and are logged. True without the module object.
+  // Opens code tables 10, 8, 3 and 4 at a level. False when Billing is not available, and
+  // after a failure, which is shown, logged and sets the task's status to 1. True without the
+  // module object.
   bool OpenTables(qvTask* task, short level);
-  // Checks Billing's invoice and draw files; the history draws file may be missing. False only
-  // when Billing is not available; other failures set the task's status to 1 and are logged.
+  // Checks Billing's invoice and draw files (the current ones are made when missing; the history
+  // files may be missing). False when Billing is not available, and after a failure, which is
+  // shown, logged and sets the task's status to 1. True without the module object.
   bool CheckTables(qvTask* task);
 
   // Voids in Billing: without the module object the user is told that Billing cannot void and
@@ -93,8 +96,9 @@ class IBillings {
                           std::string* code, bool* answer);
   // The answer of a table's validation, with its message.
   static bool Accepted(HRESULT result, bool report_errors, const char* label, const std::string& code);
-  // The answer of OpenTables and CheckTables: true, also after a failure, which goes into the
-  // task's status (1) and the log; false when Billing is not available.
+  // The answer of OpenTables and CheckTables: true on success; false when Billing is not
+  // available, and after a failure, which the user is shown and which goes into the task's
+  // status (1) and the log.
   static bool Outcome(qvTask* task, const char* failure, HRESULT result);
   // The answer of a pick: the chosen code into the panel field.
   static bool Picked(HRESULT result, short panel, short field, const qvAlpha& code);

@@ -29,6 +29,9 @@
 
 namespace {
 
+// Billing could not be asked whether it issued an invoice id.
+constexpr int kMsgBillingUnchecked = 11060;
+
 // The invoice columns: bound field, code, the file that holds it (transaction or activity),
 // column id and option a.
 struct InvoiceColumn {
@@ -389,12 +392,15 @@ short InvoiceGrid::CheckInvoiceId() {
   if (invoices_) invoices_->GetNumber(issued);
   if (invoices_ && std::strcmp(typed.alpha, issued.alpha) != 0) invoices_->Rollback();
   if (!defaults_->duplicate_invoices) {
-    const bool duplicate = Activity() ? IsDuplicateInvoiceId(typed.alpha)
-                                      : AR_DUPLICATE_INVOICE(Task(), entry_->activity_file,
-                                                             defaults_->search_history ? entry_->history_activity_file
-                                                                                       : 0,
-                                                             typed.alpha) != 0;
-    if (duplicate) {
+    // A new row's id is asked of Billing when the row is saved.
+    const short use =
+        Activity() ? IsDuplicateInvoiceId(typed.alpha)
+        : AR_DUPLICATE_INVOICE(Task(), entry_->activity_file,
+                               defaults_->search_history ? entry_->history_activity_file : 0, typed.alpha) != 0
+            ? short{AR_BILLING_INVOICE_USED}
+            : short{AR_BILLING_INVOICE_FREE};
+    if (use == AR_BILLING_INVOICE_UNCHECKED) return RefuseUncheckedInvoiceId(typed.alpha);
+    if (use == AR_BILLING_INVOICE_USED) {
       wklRCString().Display(111, 10333);
       return 0;
     }
@@ -618,7 +624,14 @@ short InvoiceGrid::ValidateRow() {
   }
   if (!activity->ACUST[0]) return FailField(10304, IG_CUSTOMER);
   if (!activity->AINV[0]) return FailField(10304, IG_INVOICE);
-  if (!defaults_->duplicate_invoices && IsDuplicateInvoiceId(activity->AINV)) return FailField(10333, IG_INVOICE);
+  if (!defaults_->duplicate_invoices) {
+    const short use = IsDuplicateInvoiceId(activity->AINV);
+    if (use == AR_BILLING_INVOICE_USED) return FailField(10333, IG_INVOICE);
+    if (use == AR_BILLING_INVOICE_UNCHECKED) {
+      if (const short column = ColumnOfCode(IG_INVOICE)) SetGridDefField(column);
+      return RefuseUncheckedInvoiceId(activity->AINV);
+    }
+  }
   if (defaults_->taxes_used && HasDuplicateManualTaxIds()) {
     wklRCString().Display(103, 10339);
     xw_beep();
@@ -667,16 +680,23 @@ bool InvoiceGrid::HasDuplicateManualTaxIds() const {
 // Another invoice holds the id: an open item with SINV = id in the current activity file, or in
 // the history activity file when the settings ask for it, that is not this row's own; otherwise
 // Billing decides.
-bool InvoiceGrid::IsDuplicateInvoiceId(const char* id) {
-  if (IsOtherInvoice(entry_->activity_file, id)) return true;
+short InvoiceGrid::IsDuplicateInvoiceId(const char* id) {
+  if (IsOtherInvoice(entry_->activity_file, id)) return AR_BILLING_INVOICE_USED;
   if (defaults_->search_history && entry_->history_activity_file &&
       IsOtherInvoice(entry_->history_activity_file, id))
-    return true;
+    return AR_BILLING_INVOICE_USED;
   if (!billing_) {
     billing_ = std::make_unique<IBillings>();
     billing_->Initialize();
   }
-  return billing_->ValidateInvoice(Task(), id) == AR_BILLING_INVOICE_USED;
+  return billing_->ValidateInvoice(Task(), id);
+}
+
+// An id Billing may have issued is not taken unchecked: Billing would issue it a second time.
+short InvoiceGrid::RefuseUncheckedInvoiceId(const char* id) {
+  wklRCString().Display(XW_MSG_STOP, kMsgBillingUnchecked, id);
+  xw_beep();
+  return 0;
 }
 
 bool InvoiceGrid::IsOtherInvoice(short activity_file, const char* id) {

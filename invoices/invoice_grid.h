@@ -158,7 +158,11 @@ class InvoiceGrid : public arRecordGrid {
   short FailField(int message, short code);
   void LoadCustomerDefaults(const std::string& customer);
   void LoadContractDefaults(const std::string& contract);
-  bool IsDuplicateInvoiceId(const char* id);
+  // Who holds an id: AR_BILLING_INVOICE_USED another invoice or Billing, UNCHECKED when Billing
+  // could not be asked, FREE no one.
+  short IsDuplicateInvoiceId(const char* id);
+  // Tells the user that Billing could not be asked about the id (11060); answers 0.
+  short RefuseUncheckedInvoiceId(const char* id);
   bool IsOtherInvoice(short activity_file, const char* id);
   bool HasLaterActivity(const arActivityNode& activity);
   bool HasDuplicateManualTaxIds() const;

@@ -41,6 +41,8 @@ constexpr short kTax = 9, kCredit = 10, kPrepayment = 15, kUnappliedCredit = 16,
 constexpr short kBatchType = 1;
 constexpr short kTaxRecord = 1, kTaxGroupRecord = 2;
 constexpr int kInvoiceIdAttempts = 20;
+// Billing could not be asked whether it issued an invoice id.
+constexpr int kMsgBillingUnchecked = 11061;
 // Job-cost refusals beyond the common flags.
 constexpr short kJcAskContinue = 0x800, kJcProjectOnly = 0x4000, kJcNoSecurity = static_cast<short>(0x8000);
 // Indices of the default accounts (arGLAccountHelper).
@@ -225,7 +227,10 @@ bool arInvoiceImport::OpenSiblings() {
       const short read = billing_->OpenForRead(&task_);
       if (read == 13) return false;
       billing_open_ = read == XIO_OK;
-      options_.billing_read = billing_open_;
+      // Without its invoices file Billing has issued none; any other failure leaves every id
+      // unchecked, and the run that imports asks again.
+      billing_unreadable_ = read != XIO_OK && read != XIO_NOT_FOUND;
+      options_.billing_read = billing_open_ || billing_unreadable_;
     }
     if (interactive || options_.billing_write) {
       const short write = billing_->OpenForWrite(&task_);
@@ -423,8 +428,11 @@ bool arInvoiceImport::Header(const wklImpCursor& record) {
     return Reject(ar_import_message(10680, "Contracts", "Contract"));
   }
   // A duplicate invoice id.
-  if (!duplicates_allowed_ && !inv.invoice.empty() && Duplicate(inv.invoice))
-    return Reject(ar_import_message(10628, inv.invoice));
+  if (!duplicates_allowed_ && !inv.invoice.empty()) {
+    const short use = InvoiceIdUse(inv.invoice);
+    if (use == AR_BILLING_INVOICE_USED) return Reject(ar_import_message(10628, inv.invoice));
+    if (use == AR_BILLING_INVOICE_UNCHECKED) return Reject(ar_import_message(kMsgBillingUnchecked, inv.invoice));
+  }
   inv.invoice_given = !inv.invoice.empty();
   // Signs.
   inv.amount = record.Number("AAMT");
@@ -463,10 +471,11 @@ std::optional<double> arInvoiceImport::LastInvoiceId() const {
   return settings.SLSTINV.Get();
 }
 
-bool arInvoiceImport::Duplicate(const std::string& invoice) {
+short arInvoiceImport::InvoiceIdUse(const std::string& invoice) {
   if (AR_DUPLICATE_INVOICE(&task_, context_->activity_file, context_->history_activity_file, invoice.c_str()) == 1)
-    return true;
-  return billing_open_ && billing_ && billing_->ValidateInvoice(&task_, invoice) == AR_BILLING_INVOICE_USED;
+    return AR_BILLING_INVOICE_USED;
+  if (billing_unreadable_) return AR_BILLING_INVOICE_UNCHECKED;
+  return billing_open_ && billing_ ? billing_->ValidateInvoice(&task_, invoice) : short{AR_BILLING_INVOICE_FREE};
 }
 
 // ---- a distribution line --------------------------------------------------------------------
@@ -911,7 +920,9 @@ bool arInvoiceImport::Complete() {
       attempt += passed_over ? static_cast<int>(std::min(issued - *counter, 1000.0)) : 1;
       counter = issued;
       if (attempt > kInvoiceIdAttempts) break;
-      if (duplicates_allowed_ || !Duplicate(id)) inv.invoice = id;
+      const short use = duplicates_allowed_ ? short{AR_BILLING_INVOICE_FREE} : InvoiceIdUse(id);
+      if (use == AR_BILLING_INVOICE_UNCHECKED) return Reject(ar_import_message(kMsgBillingUnchecked, id));
+      if (use == AR_BILLING_INVOICE_FREE) inv.invoice = id;
     }
     if (inv.invoice.empty()) return Reject(ar_import_message(10675));
   }

@@ -95,7 +95,9 @@ class arInvoiceImport {
   bool CheckPeriod(Line& line);
   // The whole invoice: sums, taxes, numbers. false with the reason in error_.
   bool Complete();
-  bool Duplicate(const std::string& invoice);
+  // Who holds an invoice id: AR_BILLING_INVOICE_USED an invoice of the activity files or
+  // Billing, UNCHECKED when Billing could not be asked, FREE no one.
+  short InvoiceIdUse(const std::string& invoice);
   // The settings' last invoice id (SLSTINV), none when unreadable.
   // Lists the notes of the invoice just imported (listing 201), after its identification.
   void KeepNotes();
@@ -133,6 +135,7 @@ class arInvoiceImport {
   bool extras_tracked_ = true;
   bool gl_active_ = false, jc_active_ = false, cn_active_ = false;
   bool billing_open_ = false;
+  bool billing_unreadable_ = false;  // Billing has files, but they could not be opened
   std::vector<std::string> exempt_statuses_;
 
   arImportTotals totals_;

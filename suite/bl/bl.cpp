@@ -2,6 +2,7 @@
 // class: a module object that knows the invoice numbers and draws Billing issued, issues the
 // next draw of a contract, voids invoices and draws, and hands out access objects to its files.
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/base/date.h"
@@ -200,11 +201,13 @@ Files& files() {
 short Files::open(short level) {
   const bool create = level == BL_LEVEL_WRITE;
   if (readers_ + writers_ == 0 || (create && writers_ == 0)) {
-    const std::pair<const char*, short*> wanted[] = {{"BLI", &invoices_}, {"BLW", &draws_}, {"BLT", &tables_}};
-    for (const auto& [code, file] : wanted) {
+    // The history of invoices is made when invoices are first moved there, never here.
+    const std::tuple<const char*, short, short*> wanted[] = {
+        {"BLI", 1, &invoices_}, {"BLI", 2, &history_}, {"BLW", 1, &draws_}, {"BLT", 1, &tables_}};
+    for (const auto& [code, variant, file] : wanted) {
       if (*file != 0) continue;
-      const short status = open_file(code, 1, create, file);
-      if (status == XIO_NOT_FOUND && !create && file != &invoices_) continue;  // read what there is
+      const short status = open_file(code, variant, create && variant == 1, file);
+      if (status == XIO_NOT_FOUND && (variant == 2 || (!create && file != &invoices_))) continue;  // read what there is
       if (status != XIO_OK) {
         if (readers_ + writers_ == 0) close_all();
         return status;
@@ -221,7 +224,7 @@ void Files::close(short level) {
 }
 
 void Files::close_all() {
-  for (short* file : {&invoices_, &draws_, &tables_}) {
+  for (short* file : {&invoices_, &history_, &draws_, &tables_}) {
     if (*file != 0) xio_cls_file(*file);
     *file = 0;
   }

@@ -18,9 +18,10 @@ enum : int {
 // `create` is false.
 short open_file(const char* code, short variant, bool create, short* file);
 
-// Billing's current files, open while some access object has them open. The read level opens
-// those that exist (3 when the invoices file does not); the write level makes those absent.
-// close takes back one open of the level.
+// Billing's current files and its history of invoices, open while some access object has them
+// open. The read level opens those that exist (3 when the invoices file does not); the write
+// level makes the current files that are absent. Either fails when a file that is there cannot
+// be opened. close takes back one open of the level.
 class Files {
  public:
   short open(short level);
@@ -34,6 +35,7 @@ class Files {
   int readers_ = 0;
   int writers_ = 0;
   short invoices_ = 0;
+  short history_ = 0;  // of invoices: only checked, InvoiceUsed reads it for itself
   short draws_ = 0;
   short tables_ = 0;
 };

@@ -3,10 +3,12 @@
 #include "app/contracts.h"
 #include "app/doc_number.h"
 #include "app/settings.h"
-#include "platform/framework/task.h"
 #include "platform/control/control.h"
+#include "platform/db/company.h"
+#include "platform/framework/task.h"
 #include "platform/modules/modules.h"
 #include "platform/ui/window.h"
+#include "tests/app/billing/billing_files.h"
 #include "tests/suite/servers.h"
 
 namespace billingtest {
@@ -109,19 +111,41 @@ TEST_F(Billing, WithoutTheServerEveryOperationAnswersItsDefault) {
             0);
 }
 
-TEST_F(Billing, AnInvoiceNumberThatCannotBeCheckedIsNotTakenForFree) {
+// An id is free only when Billing could say so: while Billing has no invoices file yet (a new
+// company) or takes no part it has issued none; an invoices file it cannot open leaves every id
+// unchecked.
+TEST_F(Billing, AnInvoiceIdIsFreeOnlyWhenBillingCouldBeAsked) {
   IBillings& client = Client();
   EXPECT_EQ(client.ValidateInvoice(&task_, "2001"), AR_BILLING_INVOICE_USED);
   EXPECT_EQ(client.ValidateInvoice(&task_, "1005"), AR_BILLING_INVOICE_FREE);  // asked again: bound already
   client_.reset();
 
+  // Invoices moved to Billing's history, whose file cannot be read: Billing cannot tell.
+  xio_open_def history;
+  ASSERT_EQ(xio_open_prenamed_def(&history, "BLI", 2, XIO_UPDATE), 0);
+  ASSERT_EQ(xio_open_prenamed_file(&history, true), 0);
+  xio_cls_file(history.file);
+  DamageBillingFiles("bl_invoices", "HISTORY.BLI");
+  {
+    IBillings unreadable_history;
+    unreadable_history.Initialize();
+    EXPECT_EQ(unreadable_history.ValidateInvoice(&task_, "1005"), AR_BILLING_INVOICE_UNCHECKED);
+  }
+
+  DamageBillingFiles("bl_invoices");
+  IBillings unreadable;
+  unreadable.Initialize();
+  EXPECT_EQ(unreadable.ValidateInvoice(&task_, "2001"), AR_BILLING_INVOICE_UNCHECKED);
+  EXPECT_EQ(unreadable.ValidateInvoice(&task_, "1005"), AR_BILLING_INVOICE_UNCHECKED);
+  Install(0);  // Billing takes no part in this run
+  EXPECT_EQ(unreadable.ValidateInvoice(&task_, "2001"), AR_BILLING_INVOICE_FREE);
+
   xio_close_all();
   db::Company::open(folder_ / "without", db::FolderMissing::Create);  // Billing installed, its files missing
   IBillings unready;
   unready.Initialize();
-  EXPECT_EQ(unready.ValidateInvoice(&task_, "2001"), AR_BILLING_INVOICE_UNCHECKED);
-  Install(0);  // Billing takes no part in this run
   EXPECT_EQ(unready.ValidateInvoice(&task_, "2001"), AR_BILLING_INVOICE_FREE);
+  EXPECT_FALSE(xio_file_exists("BLI", 1)) << "asking makes no file";
 }
 
 TEST_F(Billing, TheWriteAccessIsOpenedOnceAndDrawsComeFromIt) {
@@ -142,29 +166,44 @@ TEST_F(Billing, TheWriteAccessIsOpenedOnceAndDrawsComeFromIt) {
                                                      "the draw number yourself.")}));
 }
 
-TEST_F(Billing, TheFileCheckAcceptsAMissingHistoryOfDraws) {
+// Billing makes a history file when it first moves invoices or draws to history: until then the
+// check passes over it. The current files are made by the check.
+TEST_F(Billing, TheFileCheckPassesOverMissingHistoryFiles) {
   IBillings& client = Client();
-  // Neither history file is there: the missing draws history is passed over, the invoices
-  // history is not.
-  EXPECT_TRUE(client.CheckTables(&task_));
-  EXPECT_EQ(task_.Status(), 1);
-  task_.SetStatus(0);
-  xio_open_def def;
-  ASSERT_EQ(xio_open_prenamed_def(&def, "BLI", 2, XIO_UPDATE), 0);
-  ASSERT_EQ(xio_open_prenamed_file(&def, true), 0);
-  xio_cls_file(def.file);
   EXPECT_TRUE(client.CheckTables(&task_));
   EXPECT_EQ(task_.Status(), 0);
-  EXPECT_TRUE(xio_file_exists("BLI", 2));
+  EXPECT_FALSE(xio_file_exists("BLI", 2));
   EXPECT_FALSE(xio_file_exists("BLW", 2));
+  EXPECT_EQ(Shown().first, 0);
 
   xio_close_all();
-  db::Company::open(folder_ / "new", db::FolderMissing::Create);  // the current files are made by the check
+  db::Company::open(folder_ / "new", db::FolderMissing::Create);
   EXPECT_TRUE(client.CheckTables(&task_));
   EXPECT_TRUE(xio_file_exists("BLW", 1));
   EXPECT_TRUE(xio_file_exists("BLI", 1));
   Install(0);
   EXPECT_FALSE(client.CheckTables(&task_));
+  EXPECT_EQ(task_.Status(), 0);
+  EXPECT_EQ(Shown().first, 0) << "Billing that takes no part is no failure";
+}
+
+// A Billing file that cannot be opened fails the file check and the opening of the code tables:
+// the user is told, the task's status is 1, and the caller does not go on as if Billing were
+// ready.
+TEST_F(Billing, AFileThatCannotBeOpenedFailsTheCheckAndTheCodeTables) {
+  DamageBillingFiles("bl_draws");
+  IBillings& client = Client();
+  const auto expect_failed = [&](bool answer, const std::string& what) {
+    EXPECT_FALSE(answer) << what;
+    EXPECT_EQ(task_.Status(), 1) << what;
+    EXPECT_EQ(Shown(), (std::pair{11062L, "Billing cannot be used now: " + what +
+                                              " (The data file is incompatible). Correct Billing's files, then try "
+                                              "again."}));
+    task_.SetStatus(0);
+  };
+  expect_failed(client.CheckTables(&task_), "its files did not check out");
+  expect_failed(client.OpenTables(&task_, 10), "its code tables could not be opened");
+  EXPECT_FALSE(client.HasTable(7));
 }
 
 TEST_F(Billing, CodeTablesAreOpenedPickedAndValidated) {
