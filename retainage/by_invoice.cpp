@@ -267,9 +267,9 @@ int BBIInvoicePage::FillRows() {
       put_text(row, inv::Contract, last.item.contract);
       put_text(row, inv::Job, job);
       put_number(row, inv::InvoiceAmt, last.invoice_amount);
-      put_text(row, inv::JobDesc, same_job ? last.job_description : kMultipleJobs);
-      put_text(row, inv::ContractDesc, last.contract_description);
-      put_text(row, inv::CustDesc, last.customer_name);
+      put_text(row, inv::JobDesc, same_job ? std::string_view(last.Texts().job_description) : kMultipleJobs);
+      put_text(row, inv::ContractDesc, last.Texts().contract_description);
+      put_text(row, inv::CustDesc, last.Texts().customer_name);
       put_number(row, inv::MultipleMsg, same_job && same_codes ? 0 : 1);
     }
     first = end;
@@ -582,13 +582,13 @@ void BBIDistributionPage::FillRows(const qvdmQVDataMemDataSource& invoices) {
       put_text(row, dist::Draw, f.item.draw);
       put_amounts(row, dist::Tot_Ret_Amount, sum);
       put_key(row, dist::Customer, f.item);
-      put_text(row, dist::JobDesc, f.job_description);
-      put_text(row, dist::ContractDesc, f.contract_description);
-      put_text(row, dist::CustDesc, f.customer_name);
+      put_text(row, dist::JobDesc, f.Texts().job_description);
+      put_text(row, dist::ContractDesc, f.Texts().contract_description);
+      put_text(row, dist::CustDesc, f.Texts().customer_name);
       put_number(row, dist::InvoiceAmt, f.invoice_amount);
-      put_text(row, dist::ContractItemDesc, f.item_description);
-      put_text(row, dist::ExtraDesc, f.extra_description);
-      put_text(row, dist::PhaseDesc, f.cost_code_description);
+      put_text(row, dist::ContractItemDesc, f.Texts().item_description);
+      put_text(row, dist::ExtraDesc, f.Texts().extra_description);
+      put_text(row, dist::PhaseDesc, f.Texts().cost_code_description);
     }
     first = end;
   }
