@@ -24,6 +24,7 @@
 #include "platform/base/stop_point.h"
 #include "platform/batch/batch.h"
 #include "platform/io/io.h"
+#include "platform/io/qvio.h"
 #include "platform/print/printer.h"
 #include "platform/text/custom_lists.h"
 #include "platform/text/format.h"
@@ -426,15 +427,19 @@ bool arReleasedConversion::Process(const Files& files, const Files& other) {
   std::vector<DistributionKey> keys;
   long records = 0;
   progress_->SetRange(0, 100);
-  for (short read = xio_rd_first(a, AR_DISTRIBUTION_RECORD, kPrimaryKey, 0); read == XIO_OK;
-       read = xio_rd_next(a, AR_DISTRIBUTION_RECORD, kPrimaryKey, 0)) {
-    ++records;
-    progress_->RecordRead(a, AR_DISTRIBUTION_RECORD);
-    if (progress_->CheckTerminate()) return false;
-    if (!released(value_short(a, AR_DISTRIBUTION_RECORD, "RTYPE"))) continue;
-    keys.push_back({value_text(a, AR_DISTRIBUTION_RECORD, "RCUST"), value_short(a, AR_DISTRIBUTION_RECORD, "RSTYPE"),
-                    value_date(a, AR_DISTRIBUTION_RECORD, "RDATE"), value_short(a, AR_DISTRIBUTION_RECORD, "RSSEQ"),
-                    value_short(a, AR_DISTRIBUTION_RECORD, "RASEQ"), value_short(a, AR_DISTRIBUTION_RECORD, "RDSEQ")});
+  {
+    // The releases are found by their amount type; the records are read whole again to convert.
+    const qvioFieldReads type_and_keys(a, AR_DISTRIBUTION_RECORD, {"RTYPE"});
+    for (short read = xio_rd_first(a, AR_DISTRIBUTION_RECORD, kPrimaryKey, 0); read == XIO_OK;
+         read = xio_rd_next(a, AR_DISTRIBUTION_RECORD, kPrimaryKey, 0)) {
+      ++records;
+      progress_->RecordRead(a, AR_DISTRIBUTION_RECORD);
+      if (progress_->CheckTerminate()) return false;
+      if (!released(value_short(a, AR_DISTRIBUTION_RECORD, "RTYPE"))) continue;
+      keys.push_back({value_text(a, AR_DISTRIBUTION_RECORD, "RCUST"), value_short(a, AR_DISTRIBUTION_RECORD, "RSTYPE"),
+                      value_date(a, AR_DISTRIBUTION_RECORD, "RDATE"), value_short(a, AR_DISTRIBUTION_RECORD, "RSSEQ"),
+                      value_short(a, AR_DISTRIBUTION_RECORD, "RASEQ"), value_short(a, AR_DISTRIBUTION_RECORD, "RDSEQ")});
+    }
   }
   // The releases found are then converted one by one.
   progress_->SetRange(0, static_cast<long>(keys.size()));
