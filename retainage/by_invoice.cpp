@@ -39,8 +39,8 @@ bool nonzero(double cents) { return zc_round(cents) != 0; }
 
 void plain_box(const char* text) { AfxMessageBox(text, MB_OK, 0); }
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
 
@@ -52,9 +52,10 @@ struct RowKey {
   short status_sequence = 0;
   short activity_sequence = 0, distribution_sequence = 0;
 
+  // The numbers first: most items a row is compared with are of other invoices.
   bool SameInvoice(const arRetainageItem& i) const {
-    return trimmed(i.customer) == customer && i.status_type == status_type && i.status_date == status_date &&
-           i.status_sequence == status_sequence;
+    return i.status_sequence == status_sequence && i.status_type == status_type && i.status_date == status_date &&
+           trimmed(i.customer) == customer;
   }
   bool SameDistribution(const arRetainageItem& i) const {
     return SameInvoice(i) && i.activity_sequence == activity_sequence && i.distribution_sequence == distribution_sequence;
