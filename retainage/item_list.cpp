@@ -308,7 +308,8 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
 
       // Neighbouring lines mostly have the same codes: their texts are looked for only when
       // the codes change, and made once for each set of codes.
-      Codes codes{cursor.RJOB.Get(), cursor.REXTRA.Get(), cursor.RPHASE.Get(), cursor.RCNTRT.Get(), cursor.RCNTRTI.Get()};
+      Codes codes{cursor.RJOB.Get(), cursor.REXTRA.Get(), cursor.RPHASE.Get(), cursor.RCNTRT.Get(),
+                  cursor.RCNTRTI.Get()};
       if (!texts || codes != last_codes) {
         std::shared_ptr<const ItemTexts>& shared = texts_of[codes];
         if (!shared) shared = std::make_shared<const ItemTexts>(texts_for(codes));

@@ -14,15 +14,15 @@
 #include "app/messages.h"
 #include "entry/activity_records.h"
 #include "entry/entry_run.h"
-#include "platform/framework/application.h"
-#include "platform/framework/progress.h"
-#include "platform/framework/task.h"
 #include "platform/base/date.h"
 #include "platform/base/debug.h"
 #include "platform/base/fatal.h"
 #include "platform/base/memory.h"
 #include "platform/base/stop_point.h"
 #include "platform/batch/batch.h"
+#include "platform/framework/application.h"
+#include "platform/framework/progress.h"
+#include "platform/framework/task.h"
 #include "platform/io/io.h"
 #include "platform/io/qvio.h"
 #include "platform/print/printer.h"
@@ -438,7 +438,8 @@ bool arReleasedConversion::Process(const Files& files, const Files& other) {
       if (!released(value_short(a, AR_DISTRIBUTION_RECORD, "RTYPE"))) continue;
       keys.push_back({value_text(a, AR_DISTRIBUTION_RECORD, "RCUST"), value_short(a, AR_DISTRIBUTION_RECORD, "RSTYPE"),
                       value_date(a, AR_DISTRIBUTION_RECORD, "RDATE"), value_short(a, AR_DISTRIBUTION_RECORD, "RSSEQ"),
-                      value_short(a, AR_DISTRIBUTION_RECORD, "RASEQ"), value_short(a, AR_DISTRIBUTION_RECORD, "RDSEQ")});
+                      value_short(a, AR_DISTRIBUTION_RECORD, "RASEQ"),
+                      value_short(a, AR_DISTRIBUTION_RECORD, "RDSEQ")});
     }
   }
   // The releases found are then converted one by one.

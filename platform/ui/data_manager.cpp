@@ -44,9 +44,7 @@ bool qvdmSetCellText(qvdmCell& cell, std::string_view text) {
       if (text != "true" && text != "false") return false;
       cell.number = text == "true" ? 1 : 0;
       return true;
-    case qvdmCellType::Alpha:
-      cell.SetText(text);
-      return text.size() <= static_cast<size_t>(X_ALPHA_LEN);
+    case qvdmCellType::Alpha: cell.SetText(text); return text.size() <= static_cast<size_t>(X_ALPHA_LEN);
     case qvdmCellType::Currency: {
       double cents = 0;
       if (xk_unformat_amount(text, &cents) != 0) return false;
