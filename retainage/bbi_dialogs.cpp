@@ -1,6 +1,6 @@
 #include "retainage/bbi_dialogs.h"
 
-#include <algorithm>
+#include <vector>
 
 #include "platform/base/date.h"
 #include "platform/base/money.h"
@@ -196,11 +196,10 @@ void BBIDateFilterWindow::OnOK() {
 
 int BBIDateFilterWindow::ApplyFilter(bool by_accounting_date) {
   std::unique_ptr<ItemList> built = owner_.RebuildItemList();
-  std::vector<Items> kept;
-  if (built)
-    std::copy_if(built->items.begin(), built->items.end(), std::back_inserter(kept), [&](const Items& i) {
-      return bbi_date_in_range(by_accounting_date ? i.item.accounting_date : i.item.status_date, beginning_, ending_);
-    });
+  std::vector<Items> kept = built ? std::move(built->items) : std::vector<Items>();
+  std::erase_if(kept, [&](const Items& i) {
+    return !bbi_date_in_range(by_accounting_date ? i.item.accounting_date : i.item.status_date, beginning_, ending_);
+  });
   if (kept.empty()) {
     Tell(kNothingLeft);
     return 0;

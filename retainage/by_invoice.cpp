@@ -39,8 +39,8 @@ bool nonzero(double cents) { return zc_round(cents) != 0; }
 
 void plain_box(const char* text) { AfxMessageBox(text, MB_OK, 0); }
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
 
@@ -52,9 +52,10 @@ struct RowKey {
   short status_sequence = 0;
   short activity_sequence = 0, distribution_sequence = 0;
 
+  // The numbers first: most items a row is compared with are of other invoices.
   bool SameInvoice(const arRetainageItem& i) const {
-    return trimmed(i.customer) == customer && i.status_type == status_type && i.status_date == status_date &&
-           i.status_sequence == status_sequence;
+    return i.status_sequence == status_sequence && i.status_type == status_type && i.status_date == status_date &&
+           trimmed(i.customer) == customer;
   }
   bool SameDistribution(const arRetainageItem& i) const {
     return SameInvoice(i) && i.activity_sequence == activity_sequence && i.distribution_sequence == distribution_sequence;
@@ -62,13 +63,13 @@ struct RowKey {
   auto Tuple() const { return std::tuple(customer, status_type, xd_to_days(status_date), status_sequence); }
 };
 
-const x_value_def& cell(const qvdmQVDataMemDataSource& source, int row, const char* column) {
-  return source.Cell(row, source.IndexForColumn(column)).value;
+const qvdmCell& cell(const qvdmQVDataMemDataSource& source, int row, const char* column) {
+  return source.Cell(row, source.IndexForColumn(column));
 }
 
 RowKey key_of(const qvdmQVDataMemDataSource& source, int row) {
   RowKey key;
-  key.customer = trimmed(cell(source, row, "Customer").alpha);
+  key.customer = trimmed(cell(source, row, "Customer").text);
   key.status_type = static_cast<short>(cell(source, row, "Rstype").number);
   key.status_date = cell(source, row, "Rdate").date;
   key.status_sequence = static_cast<short>(cell(source, row, "Rsseq").number);
@@ -146,23 +147,26 @@ qvdmRow prototype_row(const std::vector<std::unique_ptr<qvData>>& prototypes) {
   return row;
 }
 
+// A cell of a row made from the prototype row: its value set in place, its type kept.
+void put_text(qvdmRow& row, int column, std::string_view text) { row[static_cast<size_t>(column)].SetText(text); }
+void put_number(qvdmRow& row, int column, double number) { row[static_cast<size_t>(column)].number = number; }
+
 // The eight amount cells both kinds of row hold in one order, from the total retainage on:
 // held, billed, available and to bill, for retainage and then for tax retainage.
 void put_amounts(qvdmRow& row, int first, const arRetainageItem& sum) {
   const double amounts[] = {sum.held,     sum.billed,     sum.held - sum.billed,         sum.to_bill,
                             sum.tax_held, sum.tax_billed, sum.tax_held - sum.tax_billed, sum.tax_to_bill};
-  for (double cents : amounts) row[static_cast<size_t>(first++)] = qvdmMakeCell(qvCurrency(cents));
+  for (double cents : amounts) put_number(row, first++, cents);
 }
 
 // The six key cells both kinds of row hold in one order, from the customer on.
 void put_key(qvdmRow& row, int first, const arRetainageItem& i) {
-  const size_t at = static_cast<size_t>(first);
-  row[at] = qvdmMakeCell(qvAlpha(trimmed(i.customer)));
-  row[at + 1] = qvdmMakeCell(qvNum<short>(i.status_type));
-  row[at + 2] = qvdmMakeCell(qvDate(i.status_date));
-  row[at + 3] = qvdmMakeCell(qvNum<short>(i.status_sequence));
-  row[at + 4] = qvdmMakeCell(qvNum<short>(i.activity_sequence));
-  row[at + 5] = qvdmMakeCell(qvNum<short>(i.distribution_sequence));
+  put_text(row, first, trimmed(i.customer));
+  put_number(row, first + 1, i.status_type);
+  row[static_cast<size_t>(first + 2)].date = i.status_date;
+  put_number(row, first + 3, i.status_sequence);
+  put_number(row, first + 4, i.activity_sequence);
+  put_number(row, first + 5, i.distribution_sequence);
 }
 
 // A grid column: title (terms replaced), width, the data-source column, the control's id and
@@ -253,22 +257,21 @@ int BBIInvoicePage::FillRows() {
     const std::string job = same_job ? last.item.job : "";
     const bool open = zc_round(sum.held) != zc_round(sum.billed) || zc_round(sum.tax_held) != zc_round(sum.tax_billed);
     if (open && (job.empty() || settings_.job_cost)) {
-      qvdmRow row = empty_row;
+      qvdmRow& row = rows.emplace_back(empty_row);
       // Ticked when either amount is to be billed: an invoice chosen for its tax retainage
       // alone shows ticked when the window opens again.
-      row[inv::CheckBox] = qvdmMakeCell(qvBool(nonzero(sum.to_bill) || nonzero(sum.tax_to_bill)));
-      row[inv::Invoice] = qvdmMakeCell(qvAlpha(last.item.invoice));
-      row[inv::Draw] = qvdmMakeCell(qvAlpha(last.item.draw));
+      put_number(row, inv::CheckBox, nonzero(sum.to_bill) || nonzero(sum.tax_to_bill));
+      put_text(row, inv::Invoice, last.item.invoice);
+      put_text(row, inv::Draw, last.item.draw);
       put_amounts(row, inv::Tot_Ret_Amount, sum);
       put_key(row, inv::Customer, last.item);
-      row[inv::Contract] = qvdmMakeCell(qvAlpha(last.item.contract));
-      row[inv::Job] = qvdmMakeCell(qvAlpha(job));
-      row[inv::InvoiceAmt] = qvdmMakeCell(qvCurrency(last.invoice_amount));
-      row[inv::JobDesc] = qvdmMakeCell(qvAlpha(same_job ? last.job_description : kMultipleJobs));
-      row[inv::ContractDesc] = qvdmMakeCell(qvAlpha(last.contract_description));
-      row[inv::CustDesc] = qvdmMakeCell(qvAlpha(last.customer_name));
-      row[inv::MultipleMsg] = qvdmMakeCell(qvNum<short>(same_job && same_codes ? 0 : 1));
-      rows.push_back(std::move(row));
+      put_text(row, inv::Contract, last.item.contract);
+      put_text(row, inv::Job, job);
+      put_number(row, inv::InvoiceAmt, last.invoice_amount);
+      put_text(row, inv::JobDesc, same_job ? std::string_view(last.Texts().job_description) : kMultipleJobs);
+      put_text(row, inv::ContractDesc, last.Texts().contract_description);
+      put_text(row, inv::CustDesc, last.Texts().customer_name);
+      put_number(row, inv::MultipleMsg, same_job && same_codes ? 0 : 1);
     }
     first = end;
   }
@@ -570,24 +573,23 @@ void BBIDistributionPage::FillRows(const qvdmQVDataMemDataSource& invoices) {
     const Items& f = items[first];
     const bool open = zc_round(sum.held) != zc_round(sum.billed) || zc_round(sum.tax_held) != zc_round(sum.tax_billed);
     if (open && (f.item.job[0] == 0 || Settings().job_cost)) {
-      qvdmRow row = empty_row;
-      row[dist::CheckBox] = qvdmMakeCell(qvBool(f.item.selected));
-      row[dist::Contract_Item] = qvdmMakeCell(qvAlpha(f.item.contract_item));
-      row[dist::Job] = qvdmMakeCell(qvAlpha(f.item.job));
-      row[dist::Extra] = qvdmMakeCell(qvAlpha(f.item.extra));
-      row[dist::Phase] = qvdmMakeCell(qvAlpha(f.item.cost_code));
-      row[dist::Invoice] = qvdmMakeCell(qvAlpha(f.item.invoice));
-      row[dist::Draw] = qvdmMakeCell(qvAlpha(f.item.draw));
+      qvdmRow& row = rows.emplace_back(empty_row);
+      put_number(row, dist::CheckBox, f.item.selected);
+      put_text(row, dist::Contract_Item, f.item.contract_item);
+      put_text(row, dist::Job, f.item.job);
+      put_text(row, dist::Extra, f.item.extra);
+      put_text(row, dist::Phase, f.item.cost_code);
+      put_text(row, dist::Invoice, f.item.invoice);
+      put_text(row, dist::Draw, f.item.draw);
       put_amounts(row, dist::Tot_Ret_Amount, sum);
       put_key(row, dist::Customer, f.item);
-      row[dist::JobDesc] = qvdmMakeCell(qvAlpha(f.job_description));
-      row[dist::ContractDesc] = qvdmMakeCell(qvAlpha(f.contract_description));
-      row[dist::CustDesc] = qvdmMakeCell(qvAlpha(f.customer_name));
-      row[dist::InvoiceAmt] = qvdmMakeCell(qvCurrency(f.invoice_amount));
-      row[dist::ContractItemDesc] = qvdmMakeCell(qvAlpha(f.item_description));
-      row[dist::ExtraDesc] = qvdmMakeCell(qvAlpha(f.extra_description));
-      row[dist::PhaseDesc] = qvdmMakeCell(qvAlpha(f.cost_code_description));
-      rows.push_back(std::move(row));
+      put_text(row, dist::JobDesc, f.Texts().job_description);
+      put_text(row, dist::ContractDesc, f.Texts().contract_description);
+      put_text(row, dist::CustDesc, f.Texts().customer_name);
+      put_number(row, dist::InvoiceAmt, f.invoice_amount);
+      put_text(row, dist::ContractItemDesc, f.Texts().item_description);
+      put_text(row, dist::ExtraDesc, f.Texts().extra_description);
+      put_text(row, dist::PhaseDesc, f.Texts().cost_code_description);
     }
     first = end;
   }
@@ -670,8 +672,8 @@ void BBIDistributionPage::SumAmountsToBill(double* retainage, double* tax) {
   const int to_bill = source_->IndexForColumn("Ret_Amount_To_Bill");
   const int tax_to_bill = source_->IndexForColumn("Tax_Ret_Amount_To_Bill");
   for (int r = 0; r < source_->RowCount(); ++r) {
-    *retainage += source_->Cell(r, to_bill).value.number;
-    *tax += source_->Cell(r, tax_to_bill).value.number;
+    *retainage += source_->Cell(r, to_bill).number;
+    *tax += source_->Cell(r, tax_to_bill).number;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "retainage/item_list.h"
 
+#include <array>
 #include <climits>
 #include <map>
 #include <optional>
@@ -122,6 +123,11 @@ std::string found_or_empty(const x_value_def& value, const char* missing) {
 
 }  // namespace
 
+const ItemTexts& Items::Texts() const {
+  static const ItemTexts none;
+  return texts ? *texts : none;
+}
+
 ItemList::ItemList(arActivityInfo* context, ContractInterface* contracts) : context_(context), contracts_(contracts) {}
 
 void ItemList::Consolidate(std::vector<Items> raw) {
@@ -197,7 +203,11 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
     const long lines = open_progress(progress, activity, criteria.customer);
     items.reserve(static_cast<size_t>(lines));  // at most an item a line
     long read_lines = 0;
+    // The cursor's range is one customer: its lines differ in the rest of their invoice's key.
     arStatusKey last{};
+    ar_put_fixed(last.customer, criteria.customer);
+    arItemRecords statuses(activity, AR_STATUS_RECORD, criteria.customer);
+    const qvioFieldReads status_fields(activity, AR_STATUS_RECORD, {"SINV", "SDRAW", "SINVAMT"});
     std::string invoice, draw;
     double invoice_amount = 0;
     // Keyed by the lookup and every code it takes: a job and its blank extra are not one key.
@@ -228,6 +238,25 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
       customer_name = xio_rd_record(master, 1, 0, 0) == XIO_OK ? ar_record_value(master, 1, "CNAME").alpha
                                                                 : wklRepTermCode("<300I> not found");
     }
+    using Codes = std::array<std::string, 5>;  // RJOB, REXTRA, RPHASE, RCNTRT, RCNTRTI
+    auto texts_for = [&](const Codes& codes) {
+      const auto& [job_code, extra_code, cost_code_code, contract_code, item_code] = codes;
+      ItemTexts made;
+      made.customer_name = customer_name;
+      if (job_cost.File() && !job_code.empty()) {
+        made.job_description = describe(job_code, "", "", 0);
+        made.extra_description = describe(job_code, extra_code, "", 1);
+        made.cost_code_description = describe(job_code, extra_code, cost_code_code, 2);
+      }
+      if (contracts_ && !contract_code.empty()) {
+        contracts_->ContractDescription(contract_code, &made.contract_description);
+        if (!item_code.empty()) contracts_->ItemDescriptionText(contract_code, item_code, &made.item_description);
+      }
+      return made;
+    };
+    std::map<Codes, std::shared_ptr<const ItemTexts>> texts_of;
+    Codes last_codes;
+    std::shared_ptr<const ItemTexts> texts;
     for (short read = cursor.FetchGE(); read == XIO_OK && !overbilled; read = cursor.FetchNext()) {
       Items line;
       arRetainageItem& i = line.item;
@@ -260,36 +289,34 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
       if (is_tax(i.amount_type) && !tax_retainage_tracked && zc_round(line.distribution_retainage) != 0)
         tax_found = true;
 
-      arStatusKey key{};
-      ar_put_fixed(key.customer, cursor.RCUST.Get());
-      key.status_type = i.status_type;
-      key.status_date = i.status_date;
-      key.status_sequence = i.status_sequence;
-      if (read_lines == 0 || std::string(key.customer) != last.customer || key.status_type != last.status_type ||
-          !(key.status_date == last.status_date) || key.status_sequence != last.status_sequence) {
-        ar_put_item_key(activity, AR_STATUS_RECORD, key);
-        const bool found = xio_rd_record(activity, AR_STATUS_RECORD, 0, 0) == XIO_OK;
+      // The lines come in the order of their invoices' status records: each new invoice's
+      // status is read on from the last one's.
+      if (read_lines == 0 || i.status_type != last.status_type || !(i.status_date == last.status_date) ||
+          i.status_sequence != last.status_sequence) {
+        last.status_type = i.status_type;
+        last.status_date = i.status_date;
+        last.status_sequence = i.status_sequence;
+        const bool found = statuses.First(last);
         invoice = found ? ar_record_value(activity, AR_STATUS_RECORD, "SINV").alpha : "";
         draw = found ? ar_record_value(activity, AR_STATUS_RECORD, "SDRAW").alpha : "";
         invoice_amount = found ? ar_record_value(activity, AR_STATUS_RECORD, "SINVAMT").number : 0;
-        last = key;
       }
       ar_put_fixed(i.invoice, invoice);
       ar_put_fixed(i.draw, draw);
       line.invoice_amount = invoice_amount;
       if (is_overbilled(i.amount_type)) overbilled = invoice;
 
-      if (job_cost.File() && !cursor.RJOB.IsEmpty()) {
-        line.job_description = describe(cursor.RJOB.Get(), "", "", 0);
-        line.extra_description = describe(cursor.RJOB.Get(), cursor.REXTRA.Get(), "", 1);
-        line.cost_code_description = describe(cursor.RJOB.Get(), cursor.REXTRA.Get(), cursor.RPHASE.Get(), 2);
+      // Neighbouring lines mostly have the same codes: their texts are looked for only when
+      // the codes change, and made once for each set of codes.
+      Codes codes{cursor.RJOB.Get(), cursor.REXTRA.Get(), cursor.RPHASE.Get(), cursor.RCNTRT.Get(),
+                  cursor.RCNTRTI.Get()};
+      if (!texts || codes != last_codes) {
+        std::shared_ptr<const ItemTexts>& shared = texts_of[codes];
+        if (!shared) shared = std::make_shared<const ItemTexts>(texts_for(codes));
+        texts = shared;
+        last_codes = std::move(codes);
       }
-      if (contracts_ && !cursor.RCNTRT.IsEmpty()) {
-        contracts_->ContractDescription(cursor.RCNTRT.Get(), &line.contract_description);
-        if (!cursor.RCNTRTI.IsEmpty())
-          contracts_->ItemDescriptionText(cursor.RCNTRT.Get(), cursor.RCNTRTI.Get(), &line.item_description);
-      }
-      line.customer_name = customer_name;
+      line.texts = texts;
       Fold(folding, std::move(line));
       progress.Progress(++read_lines);
     }

@@ -4,6 +4,7 @@
 // in the items themselves.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,22 +12,22 @@
 
 class ContractInterface;
 
-// One distribution: the item the billing builder takes (codes as shown, in display form) and
-// the texts and figures only the windows show.
-class Items {
- public:
-  Items() = default;
-  virtual ~Items() = default;
-  Items(const Items&) = default;
-  Items& operator=(const Items&) = default;
-  Items(Items&&) = default;
-  Items& operator=(Items&&) = default;
+// The texts the windows show beside an item's codes. Items of the same codes share one.
+struct ItemTexts {
+  std::string customer_name, job_description, contract_description, item_description, cost_code_description,
+      extra_description;
+};
 
+// One distribution: the item the billing builder takes (codes as shown, in display form) and
+// the texts and figures only the windows show. A list holds one for every open distribution of
+// a customer: what is the same for many items is shared, not copied into each.
+struct Items {
   arRetainageItem item;
   double distribution_retainage = 0;  // RRETAMT of the item's first line
   double invoice_amount = 0;          // SINVAMT of the holding invoice
-  std::string customer_name, job_description, contract_description, item_description, cost_code_description,
-      extra_description;
+  std::shared_ptr<const ItemTexts> texts;  // null: no texts
+
+  const ItemTexts& Texts() const;
 };
 
 class ItemList {

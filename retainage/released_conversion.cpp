@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -13,16 +14,17 @@
 #include "app/messages.h"
 #include "entry/activity_records.h"
 #include "entry/entry_run.h"
-#include "platform/framework/application.h"
-#include "platform/framework/progress.h"
-#include "platform/framework/task.h"
 #include "platform/base/date.h"
 #include "platform/base/debug.h"
 #include "platform/base/fatal.h"
 #include "platform/base/memory.h"
 #include "platform/base/stop_point.h"
 #include "platform/batch/batch.h"
+#include "platform/framework/application.h"
+#include "platform/framework/progress.h"
+#include "platform/framework/task.h"
 #include "platform/io/io.h"
+#include "platform/io/qvio.h"
 #include "platform/print/printer.h"
 #include "platform/text/custom_lists.h"
 #include "platform/text/format.h"
@@ -84,6 +86,9 @@ struct DistributionKey {
   bool same_status(const DistributionKey& o) const {
     return customer == o.customer && type == o.type && date == o.date && status_sequence == o.status_sequence;
   }
+  bool same_activity(const DistributionKey& o) const {
+    return same_status(o) && activity_sequence == o.activity_sequence;
+  }
 };
 
 std::string value_text(short file, short type, const char* name) { return ar_record_value(file, type, name).alpha; }
@@ -113,6 +118,29 @@ short read_distribution(short file, const DistributionKey& key, short lock = 0) 
   ar_put_record_number(file, AR_DISTRIBUTION_RECORD, "RASEQ", key.activity_sequence);
   ar_put_record_number(file, AR_DISTRIBUTION_RECORD, "RDSEQ", key.sequence);
   return xio_rd_record(file, AR_DISTRIBUTION_RECORD, kPrimaryKey, lock);
+}
+
+// The distribution sequences of an activity's transactions in the transaction file.
+std::set<short> distributions_with_transaction(short transaction_file, const DistributionKey& activity) {
+  const short t = transaction_file;
+  xio_clr_record(t, kTransaction);
+  ar_put_record_text(t, kTransaction, "TCUST", activity.customer);
+  ar_put_record_number(t, kTransaction, "TSTATYP", activity.type);
+  ar_put_record_date(t, kTransaction, "TACTDAT", activity.date);
+  ar_put_record_number(t, kTransaction, "TSTASEQ", activity.status_sequence);
+  ar_put_record_number(t, kTransaction, "TACTSEQ", activity.activity_sequence);
+  std::set<short> sequences;
+  for (short read = xio_rd_ge(t, kTransaction, kActivityKey, 0); read == XIO_OK;
+       read = xio_rd_next(t, kTransaction, kActivityKey, 0)) {
+    if (value_text(t, kTransaction, "TCUST") != activity.customer ||
+        value_short(t, kTransaction, "TSTATYP") != activity.type ||
+        !(value_date(t, kTransaction, "TACTDAT") == activity.date) ||
+        value_short(t, kTransaction, "TSTASEQ") != activity.status_sequence ||
+        value_short(t, kTransaction, "TACTSEQ") != activity.activity_sequence)
+      break;
+    sequences.insert(value_short(t, kTransaction, "TDSTSEQ"));
+  }
+  return sequences;
 }
 
 // The activity that billed a release, as much of it as the transaction takes.
@@ -399,15 +427,20 @@ bool arReleasedConversion::Process(const Files& files, const Files& other) {
   std::vector<DistributionKey> keys;
   long records = 0;
   progress_->SetRange(0, 100);
-  for (short read = xio_rd_first(a, AR_DISTRIBUTION_RECORD, kPrimaryKey, 0); read == XIO_OK;
-       read = xio_rd_next(a, AR_DISTRIBUTION_RECORD, kPrimaryKey, 0)) {
-    ++records;
-    progress_->RecordRead(a, AR_DISTRIBUTION_RECORD);
-    if (progress_->CheckTerminate()) return false;
-    if (!released(value_short(a, AR_DISTRIBUTION_RECORD, "RTYPE"))) continue;
-    keys.push_back({value_text(a, AR_DISTRIBUTION_RECORD, "RCUST"), value_short(a, AR_DISTRIBUTION_RECORD, "RSTYPE"),
-                    value_date(a, AR_DISTRIBUTION_RECORD, "RDATE"), value_short(a, AR_DISTRIBUTION_RECORD, "RSSEQ"),
-                    value_short(a, AR_DISTRIBUTION_RECORD, "RASEQ"), value_short(a, AR_DISTRIBUTION_RECORD, "RDSEQ")});
+  {
+    // The releases are found by their amount type; the records are read whole again to convert.
+    const qvioFieldReads type_and_keys(a, AR_DISTRIBUTION_RECORD, {"RTYPE"});
+    for (short read = xio_rd_first(a, AR_DISTRIBUTION_RECORD, kPrimaryKey, 0); read == XIO_OK;
+         read = xio_rd_next(a, AR_DISTRIBUTION_RECORD, kPrimaryKey, 0)) {
+      ++records;
+      progress_->RecordRead(a, AR_DISTRIBUTION_RECORD);
+      if (progress_->CheckTerminate()) return false;
+      if (!released(value_short(a, AR_DISTRIBUTION_RECORD, "RTYPE"))) continue;
+      keys.push_back({value_text(a, AR_DISTRIBUTION_RECORD, "RCUST"), value_short(a, AR_DISTRIBUTION_RECORD, "RSTYPE"),
+                      value_date(a, AR_DISTRIBUTION_RECORD, "RDATE"), value_short(a, AR_DISTRIBUTION_RECORD, "RSSEQ"),
+                      value_short(a, AR_DISTRIBUTION_RECORD, "RASEQ"),
+                      value_short(a, AR_DISTRIBUTION_RECORD, "RDSEQ")});
+    }
   }
   // The releases found are then converted one by one.
   progress_->SetRange(0, static_cast<long>(keys.size()));
@@ -460,6 +493,17 @@ bool arReleasedConversion::Process(const Files& files, const Files& other) {
   const std::string released_text = x_abbreviate(wklRepTermCode("<64F> released"), 30, AR_DESCRIPTION_LEN);
   const std::string tax_released_text = x_abbreviate(wklRepTermCode("<36F> <64> released"), 30, AR_DESCRIPTION_LEN);
   std::optional<DistributionKey> status_of_lines;
+  // The releases of one activity come together and mostly share their billing: what was found
+  // for the release before is kept while the keys it was found for are the same. The activity's
+  // distributions that have a transaction are looked for once.
+  std::optional<DistributionKey> activity_of_transactions;
+  std::set<short> with_transaction;
+  struct BilledLookup {
+    DistributionKey billing, own;  // the keys asked about (sequence unused)
+    std::optional<BilledActivity> billed;
+  };
+  std::optional<BilledLookup> last_billed;
+  std::optional<std::pair<DistributionKey, x_date_type>> own_due;  // an activity whose due date is set
   bool ok = true;
   for (const DistributionKey& key : keys) {
     progress_->Progress(++converted);
@@ -468,28 +512,13 @@ bool arReleasedConversion::Process(const Files& files, const Files& other) {
     status_of_lines = key;
     const std::string key_text = fmt::format("{} {} {} {} {} {}", key.customer, key.type, xd_to_iso(key.date),
                                              key.status_sequence, key.activity_sequence, key.sequence);
-    // A release that has its transaction already (Bill Retainage wrote it) is left alone.
-    xio_clr_record(files.transaction, kTransaction);
-    ar_put_record_text(files.transaction, kTransaction, "TCUST", key.customer);
-    ar_put_record_number(files.transaction, kTransaction, "TSTATYP", key.type);
-    ar_put_record_date(files.transaction, kTransaction, "TACTDAT", key.date);
-    ar_put_record_number(files.transaction, kTransaction, "TSTASEQ", key.status_sequence);
-    ar_put_record_number(files.transaction, kTransaction, "TACTSEQ", key.activity_sequence);
-    bool has_transaction = false;
-    for (short read = xio_rd_ge(files.transaction, kTransaction, kActivityKey, 0); read == XIO_OK;
-         read = xio_rd_next(files.transaction, kTransaction, kActivityKey, 0)) {
-      const short t = files.transaction;
-      if (value_text(t, kTransaction, "TCUST") != key.customer || value_short(t, kTransaction, "TSTATYP") != key.type ||
-          !(value_date(t, kTransaction, "TACTDAT") == key.date) ||
-          value_short(t, kTransaction, "TSTASEQ") != key.status_sequence ||
-          value_short(t, kTransaction, "TACTSEQ") != key.activity_sequence)
-        break;
-      if (value_short(t, kTransaction, "TDSTSEQ") == key.sequence) {
-        has_transaction = true;
-        break;
-      }
+    // A release that has its transaction already (Bill Retainage wrote it) is left alone. The
+    // transactions written by this pass are of statuses passed already.
+    if (!activity_of_transactions || !activity_of_transactions->same_activity(key)) {
+      activity_of_transactions = key;
+      with_transaction = distributions_with_transaction(files.transaction, key);
     }
-    if (has_transaction) continue;
+    if (with_transaction.count(key.sequence)) continue;
 
     if (read_distribution(a, key, 1) != XIO_OK) {
       Fail("released distribution " + key_text);
@@ -508,19 +537,24 @@ bool arReleasedConversion::Process(const Files& files, const Files& other) {
     xio_unlock_record(a, AR_DISTRIBUTION_RECORD);
 
     // The activity that billed the release: in this file, then the other; else the release's own.
-    std::optional<BilledActivity> billed;
-    bool billed_exists = false;
-    for (const short file : {a, other.activity}) {
-      if (file <= 0) continue;
-      if (read_activity(file, key.customer, or_type, or_date, or_sseq, or_aseq) != XIO_OK) continue;
-      billed_exists = true;
-      const short stat = value_short(file, AR_ACTIVITY_RECORD, "ASTAT");
-      if (stat == AR_ACTIVITY_UNPOSTED || stat == AR_ACTIVITY_POSTED) billed = billed_from(file);
-      break;
+    const DistributionKey billing{key.customer, or_type, or_date, or_sseq, or_aseq, 0};
+    if (!last_billed || !last_billed->billing.same_activity(billing) || !last_billed->own.same_activity(key)) {
+      std::optional<BilledActivity> found;
+      bool billed_exists = false;
+      for (const short file : {a, other.activity}) {
+        if (file <= 0) continue;
+        if (read_activity(file, key.customer, or_type, or_date, or_sseq, or_aseq) != XIO_OK) continue;
+        billed_exists = true;
+        const short stat = value_short(file, AR_ACTIVITY_RECORD, "ASTAT");
+        if (stat == AR_ACTIVITY_UNPOSTED || stat == AR_ACTIVITY_POSTED) found = billed_from(file);
+        break;
+      }
+      if (!billed_exists &&
+          read_activity(a, key.customer, key.type, key.date, key.status_sequence, key.activity_sequence) == XIO_OK)
+        found = billed_from(a);
+      last_billed = BilledLookup{billing, key, found};
     }
-    if (!billed_exists &&
-        read_activity(a, key.customer, key.type, key.date, key.status_sequence, key.activity_sequence) == XIO_OK)
-      billed = billed_from(a);
+    const std::optional<BilledActivity> billed = last_billed->billed;
     if (!billed) {
       Entry(printer_, "INFO: ", {kMsgRemoved, kMsgRemoved + 1}, key_text);
       if (read_distribution(a, key, 1) != XIO_OK || xio_del_record(a, AR_DISTRIBUTION_RECORD) != XIO_OK) {
@@ -531,24 +565,31 @@ bool arReleasedConversion::Process(const Files& files, const Files& other) {
       ++counts_.removed;
       continue;
     }
-    // The release's own activity falls due with its billing.
-    const short own = read_activity(a, key.customer, key.type, key.date, key.status_sequence, key.activity_sequence, 1);
-    if (own == XIO_NO_RECORD) {
-      Entry(printer_, "INFO: ", {kMsgActivityMissing, kMsgActivityMissing + 1, kMsgActivityMissing + 2}, key_text);
-    } else if (own != XIO_OK) {
-      Fail("activity of " + key_text);
-      ok = false;
-      break;
-    } else if (!(value_date(a, AR_ACTIVITY_RECORD, "ADUEDAT") == billed->due_date)) {
-      ar_put_record_date(a, AR_ACTIVITY_RECORD, "ADUEDAT", billed->due_date);
-      if (xio_rep_record(a, AR_ACTIVITY_RECORD) != XIO_OK) {
-        Fail("activity of " + key_text + " not rewritten");
+    // The release's own activity falls due with its billing, unless it was given that date for
+    // the release before.
+    if (!own_due || !own_due->first.same_activity(key) || !(own_due->second == billed->due_date)) {
+      const short own =
+          read_activity(a, key.customer, key.type, key.date, key.status_sequence, key.activity_sequence, 1);
+      if (own == XIO_NO_RECORD) {
+        Entry(printer_, "INFO: ", {kMsgActivityMissing, kMsgActivityMissing + 1, kMsgActivityMissing + 2}, key_text);
+      } else if (own != XIO_OK) {
+        Fail("activity of " + key_text);
         ok = false;
         break;
+      } else if (!(value_date(a, AR_ACTIVITY_RECORD, "ADUEDAT") == billed->due_date)) {
+        ar_put_record_date(a, AR_ACTIVITY_RECORD, "ADUEDAT", billed->due_date);
+        if (xio_rep_record(a, AR_ACTIVITY_RECORD) != XIO_OK) {
+          Fail("activity of " + key_text + " not rewritten");
+          ok = false;
+          break;
+        }
+        ++counts_.repaired;
+        // The activity may bill other releases: what was found of it is read again.
+        if (last_billed && last_billed->billing.same_activity(key)) last_billed.reset();
+      } else {
+        xio_unlock_record(a, AR_ACTIVITY_RECORD);
       }
-      ++counts_.repaired;
-    } else {
-      xio_unlock_record(a, AR_ACTIVITY_RECORD);
+      if (own == XIO_OK) own_due = {key, billed->due_date};
     }
 
     auto* line = static_cast<arTransactionNode*>(x_alloc(sizeof(arTransactionNode)));

@@ -19,17 +19,21 @@ qvdmCell qvdmMakeCell(const qvData& value) {
   else if (dynamic_cast<const qvNumeric*>(&value)) cell.type = qvdmCellType::Short;
   else if (dynamic_cast<const qvDate*>(&value)) cell.type = qvdmCellType::Date;
   else x_abort("a data-source cell of an unknown value type");
-  value.Store(cell.value);
+  x_value_def stored{};
+  value.Store(stored);
+  if (cell.type == qvdmCellType::Alpha) cell.text = stored.alpha;
+  else if (cell.type == qvdmCellType::Date) cell.date = stored.date;
+  else cell.number = stored.number;
   return cell;
 }
 
 std::string qvdmCellText(const qvdmCell& cell) {
   switch (cell.type) {
-    case qvdmCellType::Bool: return cell.value.number != 0 ? "true" : "false";
-    case qvdmCellType::Alpha: return cell.value.alpha;
-    case qvdmCellType::Currency: return xk_format_amount(cell.value.number);
-    case qvdmCellType::Short: return std::to_string(static_cast<long>(cell.value.number));
-    case qvdmCellType::Date: return xk_format_date(cell.value.date);
+    case qvdmCellType::Bool: return cell.number != 0 ? "true" : "false";
+    case qvdmCellType::Alpha: return cell.text;
+    case qvdmCellType::Currency: return xk_format_amount(cell.number);
+    case qvdmCellType::Short: return std::to_string(static_cast<long>(cell.number));
+    case qvdmCellType::Date: return xk_format_date(cell.date);
   }
   return "";
 }
@@ -38,23 +42,23 @@ bool qvdmSetCellText(qvdmCell& cell, std::string_view text) {
   switch (cell.type) {
     case qvdmCellType::Bool:
       if (text != "true" && text != "false") return false;
-      cell.value.number = text == "true" ? 1 : 0;
+      cell.number = text == "true" ? 1 : 0;
       return true;
-    case qvdmCellType::Alpha: return x_set_alpha(cell.value, text);
+    case qvdmCellType::Alpha: cell.SetText(text); return text.size() <= static_cast<size_t>(X_ALPHA_LEN);
     case qvdmCellType::Currency: {
       double cents = 0;
       if (xk_unformat_amount(text, &cents) != 0) return false;
-      cell.value.number = cents;
+      cell.number = cents;
       return true;
     }
     case qvdmCellType::Short: {
       int number = 0;
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
       if (error != std::errc() || end != text.data() + text.size() || number < -32768 || number > 32767) return false;
-      cell.value.number = number;
+      cell.number = number;
       return true;
     }
-    case qvdmCellType::Date: return xk_unformat_date(text, &cell.value.date) == 0;
+    case qvdmCellType::Date: return xk_unformat_date(text, &cell.date) == 0;
   }
   return false;
 }
@@ -221,10 +225,13 @@ void qvdmGridWnd::UnlockDrawing() {
 void qvdmGridWnd::Refetch() {
   shown_rows_.clear();
   if (source_) {
+    std::vector<int> shown_columns;
+    for (const Column& c : columns_) shown_columns.push_back(source_->IndexForColumn(c.proxy.Column()));
+    shown_rows_.reserve(static_cast<size_t>(source_->RowCount()));
     for (int r = 0; r < source_->RowCount(); ++r) {
-      std::vector<std::string> row;
-      for (const Column& c : columns_) row.push_back(source_->CellText(r, source_->IndexForColumn(c.proxy.Column())));
-      shown_rows_.push_back(std::move(row));
+      std::vector<std::string>& row = shown_rows_.emplace_back();
+      row.reserve(shown_columns.size());
+      for (int column : shown_columns) row.push_back(source_->CellText(r, column));
     }
     shown_focus_ = source_->FocusRow();
   }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/typed.h"
@@ -31,12 +32,19 @@
 #include "platform/ui/window.h"
 
 // The kinds of cell a column holds, taken from the prototype value given for it.
-enum class qvdmCellType { Bool, Alpha, Currency, Short, Date };
+enum class qvdmCellType : unsigned char { Bool, Alpha, Currency, Short, Date };
 
-// One cell: a typed value (amounts in whole cents).
+// One cell: a typed value. An Alpha cell holds its text (at most X_ALPHA_LEN bytes, as a value's
+// text), a Date cell its date, the others their number (a bool 0 or 1, an amount in whole cents).
+// Only what its type uses is kept: a page holds a cell for every column of every row.
 struct qvdmCell {
   qvdmCellType type = qvdmCellType::Alpha;
-  x_value_def value{};
+  x_date_type date{};
+  double number = 0;
+  std::string text;
+
+  // The text, cut as a value's text is.
+  void SetText(std::string_view t) { text.assign(t.substr(0, static_cast<size_t>(X_ALPHA_LEN))); }
 };
 // A cell of a value's type holding that value (qvBool, qvAlpha, qvCurrency, qvNum<short>, qvDate).
 qvdmCell qvdmMakeCell(const qvData& value);

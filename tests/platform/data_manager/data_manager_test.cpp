@@ -54,9 +54,12 @@ TEST_F(DataManager, CellsReadAndRefuseTextByTheirType) {
   const qvCurrency amount(500);
   const qvNum<short> number(3);
   const qvDate date;
+  // A text longer than a value holds is cut to what it holds, and refused.
+  const std::string too_long(X_ALPHA_LEN + 1, 'x'), cut(X_ALPHA_LEN, 'x');
   const Case cases[] = {
       {&tick, "true", true, "true"},          {&tick, "yes", false, "false"},
-      {&code, "ACME", true, "ACME"},          {&amount, "1,450.00", true, "1,450.00"},
+      {&code, "ACME", true, "ACME"},          {&code, too_long.c_str(), false, cut.c_str()},
+      {&amount, "1,450.00", true, "1,450.00"},
       {&amount, "-30", true, "-30.00"},       {&amount, "12.345", false, "5.00"},
       {&amount, "abc", false, "5.00"},        {&number, "12", true, "12"},
       {&number, "40000", false, "3"},         {&number, "1x", false, "3"},

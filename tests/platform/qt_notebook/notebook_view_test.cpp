@@ -86,7 +86,7 @@ class TickPage : public qvdmNBDialog {
     source_->ValidateRow();
     double total = 0;
     for (int r = 0; r < source_->RowCount(); ++r)
-      if (source_->Cell(r, 0).value.number != 0) total += source_->Cell(r, 2).value.number;
+      if (source_->Cell(r, 0).number != 0) total += source_->Cell(r, 2).number;
     SetText(1014, xk_format_amount(total));
     return 1;
   }

@@ -243,7 +243,9 @@ TEST(RetainageConsolidation, AGroupTakesTheAmountsToBillOfTheLinesThatAddAndTheF
     i.item.to_bill = to_bill;
     i.item.tax_to_bill = tax_to_bill;
     i.distribution_retainage = r;
-    i.job_description = job_text;
+    ItemTexts texts;
+    texts.job_description = job_text;
+    i.texts = std::make_shared<const ItemTexts>(std::move(texts));
     return i;
   };
   ItemList list;
@@ -251,7 +253,7 @@ TEST(RetainageConsolidation, AGroupTakesTheAmountsToBillOfTheLinesThatAddAndTheF
                     raw(1, AR_AMOUNT_MISCELLANEOUS, 999, 777, 777, "third"), raw(2, AR_AMOUNT_TAX, 400, 0, 300, "")});
   ASSERT_EQ(list.items.size(), 2u);
   const Items& a = list.items[0];
-  EXPECT_EQ(a.job_description, "first");
+  EXPECT_EQ(a.Texts().job_description, "first");
   EXPECT_EQ(a.item.held, 10000);
   EXPECT_EQ(a.item.billed, 2500);
   EXPECT_EQ(a.item.available(), 7500);

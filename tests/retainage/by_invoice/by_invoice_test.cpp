@@ -57,7 +57,11 @@ Items make(const It& it) {
   i.item.selected = it.selected;
   ar_put_fixed(i.item.job, it.job);
   ar_put_fixed(i.item.extra, it.extra);
-  if (*it.job) i.job_description = std::string("Job ") + it.job;
+  if (*it.job) {
+    ItemTexts texts;
+    texts.job_description = std::string("Job ") + it.job;
+    i.texts = std::make_shared<const ItemTexts>(std::move(texts));
+  }
   return i;
 }
 

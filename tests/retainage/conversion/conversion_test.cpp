@@ -349,6 +349,18 @@ INSTANTIATE_TEST_SUITE_P(
                              {{"RORSSEQ", number(99)}});
                    },
                    1, "1001R", "", 1},
+        RepairCase{"twice",
+                   [](short a) {
+                     // A second release of the same activity and billing: each gets its transaction.
+                     for (short r = xio_rd_first(a, 3, 0, 0); r == XIO_OK; r = xio_rd_next(a, 3, 0, 0)) {
+                       if (!field_is(a, 3, "RTYPE", AR_AMOUNT_RETAINAGE_RELEASED)) continue;
+                       const x_value_def sequence = number(50);
+                       ASSERT_EQ(xio_put_field(a, 3, xio_num(a, 2, 3, "RDSEQ"), &sequence), XIO_OK);
+                       ASSERT_EQ(xio_wr_record(a, 3), XIO_OK);
+                       break;
+                     }
+                   },
+                   2, "1001R", "2026-03-06", 2},
         RepairCase{"dated",
                    [](short a) {
                      rewrite(a, 3, [](short f) { return field_is(f, 3, "RTYPE", AR_AMOUNT_RETAINAGE_RELEASED); },
