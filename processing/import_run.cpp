@@ -117,7 +117,6 @@ struct arInvoiceImport::Line {
 
 arInvoiceImport::arInvoiceImport(qvTask& task, bool importing) : task_(task), importing_(importing) {
   context_ = ar_new_activity_info(task_.ID());
-  context_->batch->SetOldReleaseMethod(true);
   context_->next_entry_line = 1;
   gl_active_ = zc_interface_active("AR", "GL") == 1;
   jc_active_ = zc_interface_active("AR", "JC") == 1;
@@ -141,7 +140,12 @@ arInvoiceImport::~arInvoiceImport() {
   draws_.reset();
   invoice_ids_.reset();
   accounts_.reset();
-  if (context_->batch) context_->batch->Terminate();
+  // The batch the interactive part chose waits for the background run prepared to import into
+  // it; any other batch left empty goes when it is let go.
+  if (context_->batch) {
+    if (!importing_ && task_.AllowBackground()) context_->batch->SetOldReleaseMethod(true);
+    context_->batch->Terminate();
+  }
   for (short* file : {&context_->master_file, &context_->transaction_file, &context_->activity_file,
                       &context_->history_activity_file, &context_->tax_master_file})
     if (*file > 0) {
@@ -353,6 +357,9 @@ const arImportTotals& arInvoiceImport::Import(short printer, const std::function
     AR_TERM_START_END_WRITES(&writes);
   }
   if (run_transaction_) {
+    // The batch is let go inside the run's transaction: one that holds nothing goes with it, so a
+    // run that stores nothing leaves no batch behind.
+    context_->batch->Release();
     x_stop_point("commit", "AR_IMPORT_STOP_AT", "AR_IMPORT_STOP_FD");
     run_transaction_ = false;
     if (xio_commit_transaction() != XIO_OK) {

@@ -7,6 +7,8 @@
 // data-file transaction, and each group a savepoint inside it: a group's numbering and writing
 // stand or fall together, so a rejected or failed group leaves every counter as it was, and a run
 // that dies leaves nothing (the reject file and the report take their names only at the end).
+// A run that stores nothing leaves no batch: its batch goes when let go empty, unless the
+// interactive part hands it to the background run that imports into it.
 //
 // Stages (checked in debug builds):
 //   New --SetUp ok--> Ready --Import--> Done;  New --SetUp failed--> Failed;  any --destructor--> gone

@@ -46,6 +46,8 @@ void clean_up(void* data, short result) {
   auto* run = static_cast<ImportRun*>(data);
   ImportInvoicesTask& task = run->task;
   const bool errors = run->worker.Totals().errors;
+  // A cancelled window hands nothing over: no background run starts, and the batch is let go.
+  if (result == XH_CANCELLED) task.TermBackground();
   delete run;
   if (errors) task.UpdateBackgroundStatus(100, wklRCString().Get(10600));
   task.End(result == XH_FAILED ? QV_TASK_FAILED : QV_TASK_SUCCEEDED);

@@ -7,9 +7,10 @@
 #include <utility>
 
 #include "platform/text/format.h"
-#include "suite/interfaces/posting.h"
 #include "suite/arcommon/ledger.h"
 #include "suite/arcommon/transactions.h"
+#include "suite/interfaces/posting.h"
+#include "suite/interfaces/prenamed.h"
 
 namespace arc {
 
@@ -96,8 +97,7 @@ struct Lines {
   std::map<DistributionOf, Line> of_distribution;
 };
 
-Lines read_lines(short transaction_file) {
-  Lines lines;
+void read_lines(short transaction_file, Lines& lines) {
   TransactionRecord transaction(transaction_file);
   each(transaction, kTransactionBatchKey, [&](const TransactionRecord& t) {
     using namespace transaction;
@@ -109,7 +109,6 @@ Lines read_lines(short transaction_file) {
     lines.of_distribution[{item, t.whole(TACTSEQ), t.whole(TDSTSEQ)}] = {
         batch, payment, payment || ar_credits_receivable(t.whole(TADJTYN))};
   });
-  return lines;
 }
 
 // The ledger's entries of the AR batches, and their accrual lines.
@@ -171,12 +170,11 @@ std::set<BatchOf> check_batches(short transaction_file, const Ledger& ledger, st
 }
 
 // The rule of the receivables in the ledger.
-void check_receivables(short activity_file, const Lines& lines, const Ledger& ledger, const std::set<BatchOf>& posted,
-                       std::vector<std::string>& out) {
+void check_receivables(const std::vector<short>& activity_files, const Lines& lines, const Ledger& ledger,
+                       const std::set<BatchOf>& posted, std::vector<std::string>& out) {
   std::map<std::string, Cents> open, held;  // by customer
   std::set<std::string> receivable, left_out;
-  DistributionRecord distribution(activity_file);
-  each(distribution, kPrimaryKey, [&](const DistributionRecord& d) {
+  const auto add = [&](const DistributionRecord& d) {
     using namespace distribution;
     const StatusKey item = status_key_of(d);
     if (applies_elsewhere(d)) left_out.insert(item.customer);
@@ -195,7 +193,11 @@ void check_receivables(short activity_file, const Lines& lines, const Ledger& le
     if (line->second.payment) return;
     if (const std::string retainage = retainage_account(d); !retainage.empty())
       receivable.insert(ledger_account(retainage));
-  });
+  };
+  for (const short file : activity_files) {
+    DistributionRecord distribution(file);
+    each(distribution, kPrimaryKey, add);
+  }
   for (const Ledger::Posting& p : ledger.accrual)
     if (receivable.count(p.account)) held[p.customer] += p.net;
   for (const auto& [customer, amount] : held) open.try_emplace(customer, 0);
@@ -203,6 +205,39 @@ void check_receivables(short activity_file, const Lines& lines, const Ledger& le
     if (!left_out.count(customer) && held[customer] != amount)
       out.push_back("customer " + customer + ": the receivable accounts hold " + std::to_string(held[customer]) +
                     " in the ledger, the posted open items " + std::to_string(amount));
+}
+
+// A history file of the company open now, read only; none (0) when the company has not made it.
+class HistoryFile {
+ public:
+  explicit HistoryFile(const char* code) {
+    if (!xio_file_exists(code, AR_HISTORY_FILE)) return;
+    xio_open_def def;
+    short status = xio_open_prenamed_def(&def, code, AR_HISTORY_FILE, XIO_READ_ONLY);
+    if (status == XIO_OK) status = xio_open_prenamed_file(&def, false);
+    if (status != XIO_OK) throw IoFailure{status};
+    file_ = def.file;
+  }
+  HistoryFile(const HistoryFile&) = delete;
+  HistoryFile& operator=(const HistoryFile&) = delete;
+  ~HistoryFile() {
+    if (file_ > 0) xio_cls_file(file_);
+  }
+  short file() const { return file_; }
+
+ private:
+  short file_ = 0;
+};
+
+// The open items that have a status, an activity or a distribution in the activity file.
+std::set<StatusKey> items_of(short activity_file) {
+  std::set<StatusKey> items;
+  StatusRecord status(activity_file);
+  ActivityRecord activity(activity_file);
+  DistributionRecord distribution(activity_file);
+  for (Record* records : std::initializer_list<Record*>{&status, &activity, &distribution})
+    each(*records, kPrimaryKey, [&](const Record& r) { items.insert(status_key_of(r)); });
+  return items;
 }
 
 #ifndef NDEBUG
@@ -222,18 +257,21 @@ std::vector<std::string> item_violations(short activity_file, const std::set<Sta
 }
 
 std::vector<std::string> books_violations(const BooksFiles& files) {
-  std::set<StatusKey> items;
-  StatusRecord status(files.activity);
-  ActivityRecord activity(files.activity);
-  DistributionRecord distribution(files.activity);
-  for (Record* records : std::initializer_list<Record*>{&status, &activity, &distribution})
-    each(*records, kPrimaryKey, [&](const Record& r) { items.insert(status_key_of(r)); });
-  std::vector<std::string> out = item_violations(files.activity, items);
+  const HistoryFile history_activity("ARA"), history_transaction("ART");
+  std::vector<std::string> out = item_violations(files.activity, items_of(files.activity));
+  std::vector<short> activity_files{files.activity};
+  if (history_activity.file() > 0) {
+    for (const std::string& violation : item_violations(history_activity.file(), items_of(history_activity.file())))
+      out.push_back("history " + violation);
+    activity_files.push_back(history_activity.file());
+  }
   if (files.transaction > 0 && files.ledger > 0) {
-    const Lines lines = read_lines(files.transaction);
+    Lines lines;
+    read_lines(files.transaction, lines);
+    if (history_transaction.file() > 0) read_lines(history_transaction.file(), lines);
     const Ledger ledger = read_ledger(files.ledger, lines.batches);
     const std::set<BatchOf> posted = check_batches(files.transaction, ledger, out);
-    check_receivables(files.activity, lines, ledger, posted, out);
+    check_receivables(activity_files, lines, ledger, posted, out);
   }
   return out;
 }

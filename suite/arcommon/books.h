@@ -3,6 +3,13 @@
 // them at the end of every store (the open items it touched) and every posted batch (all of
 // them), inside its transaction: a violation is a programming error, logged, and the run ends
 // through x_abort. Tests check them whenever they like.
+//
+// The books are the current and the history files together. Current to History moves whole
+// open items with their transactions, while the ledger keeps what they posted and the batch of
+// a moved line may still hold lines in the current files. So the open-items rule holds for the
+// items of both activity files, the AR batches and the batch of each line come from both
+// transaction files, and the receivables in the ledger are matched against the posted
+// distributions of both activity files. The company's history files are read where they exist.
 #pragma once
 
 #include <set>
@@ -13,7 +20,8 @@
 
 namespace arc {
 
-// The files the books are kept in; a part whose file is 0 is not checked.
+// The current files the books are kept in; a part whose file is 0 is not checked. The history
+// files of the company open now are found by the check itself.
 struct BooksFiles {
   short activity = 0;
   short transaction = 0;

@@ -67,12 +67,12 @@ class ImportCompany : public proctest::ProcessingCompany {
   }
 
   // Imports the text (written as the import file) and answers the totals; the listing of
-  // rejections and the report into the members.
-  arImportTotals Import(const std::string& text) {
+  // rejections and the report into the members. A batch given is the one the user chose.
+  arImportTotals Import(const std::string& text, const std::string& batch = "") {
     std::ofstream(ImportFile(), std::ios::binary) << text;
-    return ImportAgain();
+    return ImportAgain(batch);
   }
-  arImportTotals ImportAgain() {
+  arImportTotals ImportAgain(const std::string& batch = "") {
     qvTask* task = app_.FindTask(AR_ID_IMPORT_INVOICES);
     EXPECT_NE(task, nullptr);
     report_.clear();
@@ -80,7 +80,9 @@ class ImportCompany : public proctest::ProcessingCompany {
     std::string where;
     // As in the background run: no window, messages to the log.
     ui::SetBackground(true);
-    const arImportTotals totals = ar_import_invoices(*task, Options(), &where, &rejections_);
+    wkl_imp_options_block options = Options();
+    std::snprintf(options.options.batch, sizeof options.options.batch, "%s", batch.c_str());
+    const arImportTotals totals = ar_import_invoices(*task, options, &where, &rejections_);
     ui::SetBackground(false);
     if (!where.empty()) {
       std::ifstream in(where);

@@ -111,6 +111,28 @@ TEST_F(ImportRun, AMacroReplayImportsTheClerksFileAndPostEntriesPostsIt) {
     }
 }
 
+// A run that stores nothing leaves no batch of its own: the import file gone by the time the run
+// reads it, or every invoice rejected. The batch the user chose keeps what it held.
+TEST_F(ImportRun, ARunThatStoresNothingLeavesNoBatchOfItsOwn) {
+  if (HasFatalFailure()) return;
+  const std::set<std::string> before = BatchRecords();
+  fs::remove(ImportFile());
+  EXPECT_EQ(ImportAgain().imported, 0);
+  EXPECT_THAT(report_, HasSubstr("cannot be read"));
+  EXPECT_EQ(BatchRecords(), before) << "the file was missing";
+  EXPECT_EQ(Import(kBright).imported, 0);
+  EXPECT_EQ(BatchRecords(), before) << "every invoice was rejected";
+
+  const std::string acme = I("ACME", "4301", "100.00") + D({.type = "1", .amount = "100.00"});
+  ASSERT_EQ(Import(acme).imported, 1);
+  std::set<std::string> chosen = BatchRecords();
+  for (const std::string& b : before) chosen.erase(b);
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(Import(kBright, *chosen.begin()).imported, 0);
+  EXPECT_TRUE(BatchRecords().count(*chosen.begin())) << "the chosen batch holds ACME's 4301";
+  EXPECT_THAT(Invoices(), ::testing::Contains("ACME 4301"));
+}
+
 // With the user the window only takes the choices for the background run: nothing is imported.
 TEST_F(ImportRun, AnInteractiveRunWritesNothing) {
   if (HasFatalFailure()) return;
