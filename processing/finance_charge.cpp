@@ -449,6 +449,6 @@ CARFCGenerationContext& CARFCListManager::Context() {
 
 bool CARFCListManager::Run() {
   if (!OpenFinders()) return false;
-  Context().Build();
+  Context().BuildCustomerList();
   return true;
 }

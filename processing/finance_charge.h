@@ -258,8 +258,8 @@ class CARFCListManager {
   bool IsExemptAtLevel(int level, const CARFCKeyValues& keys, bool* error);
   // The setup that charges a record of these key values; none when no level applies.
   std::unique_ptr<CARFCFinanceChargeInfo> FindFinanceChargeInfo(const CARFCKeyValues& keys);
-  // Opens the finders and selects the run's customers, invoices and lines; false when a finder
-  // could not be opened (nothing is selected).
+  // Opens the finders and selects the run's customers (the context charges them one at a time);
+  // false when a finder could not be opened (nothing is selected).
   bool Run();
   CARFCGenerationContext& Context();
 

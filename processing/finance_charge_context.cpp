@@ -1,6 +1,7 @@
 #include "processing/finance_charge_context.h"
 
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 
 #include "app/binding.h"
@@ -10,6 +11,7 @@
 #include "platform/base/date.h"
 #include "platform/base/money.h"
 #include "platform/io/io.h"
+#include "platform/io/qvio.h"
 #include "platform/print/ranges.h"
 #include "platform/text/format.h"
 #include "platform/ui/record_list.h"
@@ -291,11 +293,6 @@ void CARFCGenerationContext::SetAccountBuilder(glAccountBuilder* builder) {
   builder_asked_ = true;
 }
 
-void CARFCGenerationContext::Build() {
-  BuildCustomerList();
-  BuildInvoiceList();
-}
-
 void CARFCGenerationContext::BuildCustomerList() {
   const CARFCGenerationParameters& p = manager_.Parameters();
   const short m = p.master_file;
@@ -326,50 +323,56 @@ void CARFCGenerationContext::BuildCustomerList() {
   if (unreadable) manager_.Problems().AddWarning(10699);
 }
 
-void CARFCGenerationContext::BuildInvoiceList() {
+void CARFCGenerationContext::SelectInvoices(CARFCCustomerEntry& entry) {
+  entry.invoices.clear();
   const CARFCSettings& s = Settings();
   if (s.level != 1 && s.level != 2) return;
-  const short a = manager_.Parameters().activity_file;
+  const CARFCGenerationParameters& p = manager_.Parameters();
+  const short a = p.activity_file;
+  // The scan writes nothing back: its reads fill only the fields the selection uses (the lines
+  // whole where record conditions may test any of their fields).
+  const qvioFieldReads status_fields(a, kStatusRecord,
+                                     {"SSTAT", "SBALAMT", "SDUEDAT", "SINV", "SDRAW", "SCNTRT", "SCNTRTI", "SCJOB",
+                                      "SCEXTRA", "SCPHASE", "SINVAMT", "SFCAMT", "SBALFC", "SACTSEQ", "SNDID"});
+  std::optional<qvioFieldReads> line_fields;
+  if (!p.conditions)
+    line_fields.emplace(a, kDistributionRecord,
+                        std::initializer_list<std::string_view>{"RTYPE", "RDSEQ", "RASEQ", "RJOB", "REXTRA", "RCNTRT",
+                                                                "RCNTRTI", "RAMT", "RRETAMT", "RRETA", "RTXRTA",
+                                                                "RACA", "RADA", "RCCA", "RCDA"});
   CARFCRecordFields& st = ActivityFields(kStatusRecord);
-  for (CARFCCustomerEntry& entry : customers_) {
-    std::vector<std::unique_ptr<CARFCInvoice>> kept;
-    double total = 0;
-    bool read_error = false;
-    xio_clr_record(a, kStatusRecord);
-    st.PutText("SCUST", entry.customer);
-    st.PutNumber("STYPE", AR_STATUS_INVOICE);
-    for (short read = xio_rd_ge(a, kStatusRecord, 0, 0); read != XIO_END && read != XIO_EMPTY;
-         read = xio_rd_next(a, kStatusRecord, 0, 0)) {
-      if (read != XIO_OK) {
-        read_error = true;
-        if (s.level == 1 || read == XIO_NOT_OPEN) break;
-        continue;
-      }
-      // Only invoices: payments on account and unapplied credits follow them in the key.
-      if (!ar_fc_same_text(st.Text("SCUST"), entry.customer) || st.Short("STYPE") != AR_STATUS_INVOICE) break;
-      const double balance = st.Number("SBALAMT");
-      if (st.Short("SSTAT") != AR_ITEM_UNPAID || !(balance > 0)) continue;
-      if (s.level == 2 && balance < s.minimum_balance) continue;
-      if (!IsPastDue(s.age_basis == 1 ? st.Date("SDATE") : st.Date("SDUEDAT"))) continue;
-      bool error = false;
-      if (manager_.IsExempt(key_values(st, ar_fc_status_fields()), true, &error) || error) continue;
-      double chargeable = 0;
-      auto invoice = ReadInvoice(&chargeable, true);
-      if (s.level == 1) {
-        total += chargeable;
-        kept.push_back(std::move(invoice));
-      } else if (!(s.minimum_balance > chargeable)) {
-        invoices_.push_back(std::move(invoice));
-      }
+  double total = 0;
+  bool read_error = false;
+  xio_clr_record(a, kStatusRecord);
+  st.PutText("SCUST", entry.customer);
+  st.PutNumber("STYPE", AR_STATUS_INVOICE);
+  for (short read = xio_rd_ge(a, kStatusRecord, 0, 0); read != XIO_END && read != XIO_EMPTY;
+       read = xio_rd_next(a, kStatusRecord, 0, 0)) {
+    if (read != XIO_OK) {
+      read_error = true;
+      if (s.level == 1 || read == XIO_NOT_OPEN) break;
+      continue;
     }
-    if (read_error) {
-      manager_.Problems().AddWarning(10707, entry.customer);
-      if (s.level == 1) continue;
-    }
-    if (s.level == 1 && total < s.minimum_balance)
-      for (auto& invoice : kept) invoice->valid = false;
-    for (auto& invoice : kept) entry.invoices.push_back(std::move(invoice));
+    // Only invoices: payments on account and unapplied credits follow them in the key.
+    if (!ar_fc_same_text(st.Text("SCUST"), entry.customer) || st.Short("STYPE") != AR_STATUS_INVOICE) break;
+    const double balance = st.Number("SBALAMT");
+    if (st.Short("SSTAT") != AR_ITEM_UNPAID || !(balance > 0)) continue;
+    if (s.level == 2 && balance < s.minimum_balance) continue;
+    if (!IsPastDue(s.age_basis == 1 ? st.Date("SDATE") : st.Date("SDUEDAT"))) continue;
+    bool error = false;
+    if (manager_.IsExempt(key_values(st, ar_fc_status_fields()), true, &error) || error) continue;
+    double chargeable = 0;
+    auto invoice = ReadInvoice(&chargeable, true);
+    total += chargeable;
+    if (s.level == 1 || !(s.minimum_balance > chargeable)) entry.invoices.push_back(std::move(invoice));
   }
+  if (read_error) {
+    manager_.Problems().AddWarning(10707, entry.customer);
+    // Per customer a charge is made on all of its invoices or on none.
+    if (s.level == 1) entry.invoices.clear();
+  }
+  if (s.level == 1 && total < s.minimum_balance)
+    for (auto& invoice : entry.invoices) invoice->valid = false;
 }
 
 std::unique_ptr<CARFCInvoice> CARFCGenerationContext::ReadInvoice(double* chargeable, bool read_lines) {
@@ -569,13 +572,19 @@ double CARFCGenerationContext::FormLines(const std::vector<CARFCDistribution*>& 
   return total;
 }
 
-CARFCInvoiceList CARFCGenerationContext::Generate() {
-  return Settings().level == 2 ? GenerateByInvoice() : GenerateByCustomer();
+void CARFCGenerationContext::Generate(const std::function<void(CARFCInvoiceList&)>& charged) {
+  const bool by_invoice = Settings().level == 2;
+  for (CARFCCustomerEntry& entry : customers_) {
+    SelectInvoices(entry);
+    CARFCInvoiceList charges = by_invoice ? GenerateByInvoice(entry) : GenerateByCustomer(entry);
+    entry.invoices.clear();
+    if (!charges.invoices.empty()) charged(charges);
+  }
 }
 
-CARFCInvoiceList CARFCGenerationContext::GenerateByInvoice() {
+CARFCInvoiceList CARFCGenerationContext::GenerateByInvoice(const CARFCCustomerEntry& entry) {
   CARFCInvoiceList result;
-  for (const auto& invoice : invoices_) {
+  for (const auto& invoice : entry.invoices) {
     if (!invoice->valid) continue;
     auto copy = invoice->CopyWithoutLines();
     std::map<std::string, std::string> accounts;
@@ -594,35 +603,33 @@ CARFCInvoiceList CARFCGenerationContext::GenerateByInvoice() {
   return result;
 }
 
-CARFCInvoiceList CARFCGenerationContext::GenerateByCustomer() {
+CARFCInvoiceList CARFCGenerationContext::GenerateByCustomer(CARFCCustomerEntry& entry) {
   CARFCInvoiceList result;
-  for (CARFCCustomerEntry& entry : customers_) {
-    std::vector<CARFCDistribution*> sources;
-    std::vector<std::unique_ptr<CARFCInvoice>*> charged;
-    std::map<std::string, std::string> accounts;
-    for (auto& invoice : entry.invoices) {
-      if (!invoice->valid) continue;
-      RememberAccounts(*invoice, &accounts);
-      for (const auto& line : invoice->lines) sources.push_back(line.get());
-      charged.push_back(&invoice);
-    }
-    ComputeGroupCharges(sources);
-    std::vector<std::unique_ptr<CARFCDistribution>> formed;
-    const double total = FormLines(sources, entry.customer, 1, accounts, &formed);
-    if (!(total > 0)) continue;
-    auto charge = std::make_unique<CARFCInvoice>();
-    charge->customer = entry.customer;
-    charge->status_type = AR_STATUS_INVOICE;
-    charge->status_date = manager_.Parameters().generation_date;
-    charge->due_date = DueDate(entry);
-    charge->lines = std::move(formed);
-    ApplyMinimumCharge(*charge, total);
-    charge->invoice_amount = charge->balance = charge->finance_charge_balance = charge->finance_charge;
-    result.invoices.push_back(std::move(charge));
-    // The invoices charged leave the selection for the list (their lines the charge was made of
-    // with them): no copy of every line of the run.
-    for (std::unique_ptr<CARFCInvoice>* invoice : charged) result.invoices.push_back(std::move(*invoice));
-    std::erase(entry.invoices, nullptr);
+  std::vector<CARFCDistribution*> sources;
+  std::vector<std::unique_ptr<CARFCInvoice>*> charged;
+  std::map<std::string, std::string> accounts;
+  for (auto& invoice : entry.invoices) {
+    if (!invoice->valid) continue;
+    RememberAccounts(*invoice, &accounts);
+    for (const auto& line : invoice->lines) sources.push_back(line.get());
+    charged.push_back(&invoice);
   }
+  ComputeGroupCharges(sources);
+  std::vector<std::unique_ptr<CARFCDistribution>> formed;
+  const double total = FormLines(sources, entry.customer, 1, accounts, &formed);
+  if (!(total > 0)) return result;
+  auto charge = std::make_unique<CARFCInvoice>();
+  charge->customer = entry.customer;
+  charge->status_type = AR_STATUS_INVOICE;
+  charge->status_date = manager_.Parameters().generation_date;
+  charge->due_date = DueDate(entry);
+  charge->lines = std::move(formed);
+  ApplyMinimumCharge(*charge, total);
+  charge->invoice_amount = charge->balance = charge->finance_charge_balance = charge->finance_charge;
+  result.invoices.push_back(std::move(charge));
+  // The invoices charged leave the selection for the list, their lines (the charge was made of
+  // them) with them.
+  for (std::unique_ptr<CARFCInvoice>* invoice : charged) result.invoices.push_back(std::move(*invoice));
+  std::erase(entry.invoices, nullptr);
   return result;
 }

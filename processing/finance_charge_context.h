@@ -3,6 +3,8 @@
 // only), on each the chargeable lines that meet the record conditions and are not exempt, each
 // with the setup that charges it; then the charges of those lines, gathered into one new
 // finance-charge invoice per customer (SFCGLVL 1) or added to each charged invoice (SFCGLVL 2).
+// The invoices and lines are selected and charged one customer at a time: a run holds one
+// customer's lines, however many the company has.
 //
 // Money is in whole cents (doubles holding whole cents); every charge is rounded with zc_round.
 // Lines that share a setup form a charge group: its percentage is rounded once on the group's
@@ -10,6 +12,7 @@
 // rounding difference on the last line.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,19 +127,25 @@ class CARFCGenerationContext {
   explicit CARFCGenerationContext(CARFCListManager& manager);
   ~CARFCGenerationContext();
 
-  void Build();
+  // The active customers in the ranges that are not exempt.
   void BuildCustomerList();
-  void BuildInvoiceList();
+  // The customer's chargeable invoices with their lines, in place of those it held: per customer
+  // all of them (none when one could not be read, and each not valid under the minimum balance),
+  // per invoice those that reach the minimum balance.
+  void SelectInvoices(CARFCCustomerEntry& entry);
   // The invoice of the status record in the activity file's buffer, with its lines when asked.
   std::unique_ptr<CARFCInvoice> ReadInvoice(double* chargeable, bool read_lines);
   bool IsPastDue(const x_date_type& age_date);
   bool IsChargeableType(short amount_type);
 
-  // The charges of the selection; one per customer, the invoices charged move from the customers
-  // into the list.
-  CARFCInvoiceList Generate();
-  CARFCInvoiceList GenerateByInvoice();
-  CARFCInvoiceList GenerateByCustomer();
+  // One customer at a time: selects its invoices, computes its charges and hands them to
+  // `charged` in the order of the customers (a customer charged nothing is not handed over). Only
+  // one customer's lines are held at a time; `charged` may write.
+  void Generate(const std::function<void(CARFCInvoiceList&)>& charged);
+  // The charges of a customer's selected invoices: per invoice one for each invoice; per customer
+  // one finance-charge invoice followed by the invoices charged, which move out of the entry.
+  CARFCInvoiceList GenerateByInvoice(const CARFCCustomerEntry& entry);
+  CARFCInvoiceList GenerateByCustomer(CARFCCustomerEntry& entry);
   void ComputeGroupCharges(const std::vector<CARFCDistribution*>& lines) const;
   std::string PrefixOf(const std::string& account);
   void SetLineAccounts(CARFCDistribution& line, const std::string& prefix);
@@ -156,7 +165,6 @@ class CARFCGenerationContext {
 
   CARFCListManager& Manager() { return manager_; }
   std::vector<CARFCCustomerEntry>& Customers() { return customers_; }
-  std::vector<std::unique_ptr<CARFCInvoice>>& Invoices() { return invoices_; }
 
  private:
   // Charges an invoice's lines into finance-charge lines, one per account prefix, numbered from
@@ -169,7 +177,6 @@ class CARFCGenerationContext {
 
   CARFCListManager& manager_;
   std::vector<CARFCCustomerEntry> customers_;
-  std::vector<std::unique_ptr<CARFCInvoice>> invoices_;
   std::unique_ptr<CARFCSettings> settings_;
   std::map<short, std::unique_ptr<CARFCRecordFields>> activity_fields_;
   glAccountBuilder* builder_ = nullptr;

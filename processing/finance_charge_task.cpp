@@ -431,14 +431,8 @@ short GenerateFinanceCharges::Run(xh_print_def* print) {
     if (writing && again && !charge_again_) {
       problems_.AddError(kChargeAgainRefused, xk_format_date(last_generation_date_));
     } else if (manager->Run()) {
-      CARFCInvoiceList list = manager->Context().Generate();
-      const short level = manager->Context().Settings().level;
-      if (writing) {
-        written = CreateEntries(printer, list, level);
-        open = false;
-      } else {
-        TrialRun(printer, list, level);
-      }
+      written = Charge(printer, manager->Context(), writing);
+      open = open && !writing;
     }
   }
   if (open) xio_rollback_transaction();
@@ -619,39 +613,33 @@ void GenerateFinanceCharges::Entries(short printer, CARFCInvoiceList& list, shor
   }
 }
 
-bool GenerateFinanceCharges::CreateEntries(short printer, CARFCInvoiceList& list, short level) {
+bool GenerateFinanceCharges::Charge(short printer, CARFCGenerationContext& context, bool write) {
   count_ = 0;
   total_ = 0;
-  if (list.invoices.empty()) {
-    xio_rollback_transaction();
+  const short level = context.Settings().level;
+  bool charged = false;
+  context.Generate([&](CARFCInvoiceList& charges) {
+    charged = true;
+    Entries(printer, charges, level, write);
+  });
+  if (!charged) {
+    if (write) xio_rollback_transaction();
     problems_.AddError(10704);
     return false;
   }
-  Entries(printer, list, level, true);
-  if (count_ > 0 && WriteGenerationDate() != XIO_OK) problems_.AddError(10706);
-  if (count_ > 0) {
+  if (write && count_ > 0 && WriteGenerationDate() != XIO_OK) problems_.AddError(10706);
+  if (write && count_ > 0) {
     x_stop_point("commit", "AR_FC_STOP_AT", "AR_FC_STOP_FD");
     if (xio_commit_transaction() != XIO_OK) {
       problems_.AddError(10705, "");
       count_ = 0;
       total_ = 0;
     }
-  } else {
+  } else if (write) {
     xio_rollback_transaction();
   }
   Totals(printer);
-  return count_ > 0;
-}
-
-void GenerateFinanceCharges::TrialRun(short printer, CARFCInvoiceList& list, short level) {
-  count_ = 0;
-  total_ = 0;
-  if (list.invoices.empty()) {
-    problems_.AddError(10704);
-    return;
-  }
-  Entries(printer, list, level, false);
-  Totals(printer);
+  return count_ > 0 && write;
 }
 
 // ---- the journal ----------------------------------------------------------------------------

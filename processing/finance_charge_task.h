@@ -62,11 +62,11 @@ class GenerateFinanceCharges {
   void End(short hub_result);
   void Free();
 
-  // Writes (create entries) or only prints (trial run) the finance-charge invoices of the list;
-  // CreateEntries writes in the run's data-file transaction, begun before the selection, and
-  // ends it (committed when it wrote any); it answers whether any was written.
-  bool CreateEntries(short printer, CARFCInvoiceList& list, short level);
-  void TrialRun(short printer, CARFCInvoiceList& list, short level);
+  // Charges the selected customers one at a time and prints each one's charges as they are
+  // computed; writing (create entries), stores them in the run's data-file transaction, begun
+  // before the selection, and ends it (committed when it wrote any). Answers whether any was
+  // written.
+  bool Charge(short printer, CARFCGenerationContext& context, bool write);
   void PrintHeading(const char* title, short printer, short ranges, short conditions);
   void PrintProblems(short printer, const CARFCProblemList* manager_problems);
   // SFCDATE := the generation date; the data-file status of the read or the write.

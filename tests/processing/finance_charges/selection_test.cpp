@@ -32,6 +32,19 @@ class Selection : public fctest::FinanceChargeCompany {
     EXPECT_TRUE(manager->Run());
     return manager->Context();
   }
+  // The customers with their invoices, each selected as the run selects it.
+  static std::vector<CARFCCustomerEntry>& Selected(CARFCGenerationContext& context) {
+    for (CARFCCustomerEntry& entry : context.Customers()) context.SelectInvoices(entry);
+    return context.Customers();
+  }
+  // The charges of the run, every customer's in turn.
+  static CARFCInvoiceList Charges(CARFCGenerationContext& context) {
+    CARFCInvoiceList all;
+    context.Generate([&](CARFCInvoiceList& charges) {
+      for (auto& invoice : charges.invoices) all.invoices.push_back(std::move(invoice));
+    });
+    return all;
+  }
   short master_ = 0, activity_ = 0;
 };
 
@@ -39,7 +52,7 @@ TEST_F(Selection, ThePastDueChargeableLinesOfTheActiveCustomersAreCharged) {
   if (HasFatalFailure()) return;
   CARFCGenerationContext& context = Select("2026-04-30");
   std::vector<std::string> customers;
-  for (const auto& entry : context.Customers()) customers.push_back(entry.customer);
+  for (const auto& entry : Selected(context)) customers.push_back(entry.customer);
   EXPECT_EQ(customers, (std::vector<std::string>{"ACME", "BRIGHT", "CITY"})) << "DORMANT and SLOWPAY are not active";
   const auto& acme = context.Customers()[0];
   ASSERT_EQ(acme.invoices.size(), 3u) << "1001, 1004 and 1001R, the older billing of 1001's retainage";
@@ -52,7 +65,7 @@ TEST_F(Selection, ThePastDueChargeableLinesOfTheActiveCustomersAreCharged) {
   EXPECT_EQ(base, 735000) << "13,200.00 and 4,950.00 less the 10,800.00 paid";
   EXPECT_TRUE(context.Customers()[1].invoices.empty()) << "BRIGHT paid";
 
-  CARFCInvoiceList charges = context.Generate();
+  CARFCInvoiceList charges = Charges(context);
   ASSERT_EQ(charges.invoices.size(), 6u);
   EXPECT_EQ(charges.invoices[0]->customer, "ACME");
   EXPECT_EQ(charges.invoices[0]->finance_charge, 13825) << "1.5 % of 8,550.00 plus 10.00";
@@ -99,7 +112,7 @@ TEST_F(Selection, OnlyInvoicesAreScannedNotTheStatusRecordsThatFollowThem) {
     ASSERT_EQ(xio_wr_record(activity_, kStatus), XIO_OK) << type;
   }
   std::vector<std::string> invoices;
-  for (const auto& entry : Select("2026-04-30").Customers())
+  for (const auto& entry : Selected(Select("2026-04-30")))
     if (entry.customer == "CITY")
       for (const auto& invoice : entry.invoices) invoices.push_back(invoice->invoice);
   EXPECT_EQ(invoices, std::vector<std::string>{"1003"});
@@ -129,7 +142,7 @@ TEST_F(Selection, TheMinimumBalanceIsKeptPerCustomerOrPerInvoice) {
       s.SMINBAL.Set(c.minimum);
     });
     std::vector<std::string> charged;
-    for (const auto& invoice : Select("2026-04-30").Generate().invoices)
+    for (const auto& invoice : Charges(Select("2026-04-30")).invoices)
       if (invoice->lines.size() && invoice->lines[0]->amount_type == 22)
         charged.push_back(c.level == 1 ? invoice->customer : invoice->invoice);
     EXPECT_EQ(charged, c.charged);
@@ -145,9 +158,9 @@ TEST_F(Selection, AnInvalidSetupThatWouldChargeALineLeavesItsInvoiceUncharged) {
     s.SFCPERC.Set(0);
   });
   CARFCGenerationContext& context = Select("2026-04-30");
-  for (const auto& entry : context.Customers())
+  for (const auto& entry : Selected(context))
     for (const auto& invoice : entry.invoices) EXPECT_FALSE(invoice->valid) << invoice->invoice;
-  EXPECT_TRUE(context.Generate().invoices.empty());
+  EXPECT_TRUE(Charges(context).invoices.empty());
   const auto& errors = context.Manager().Problems().Errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("Retrieved invalid finance charge information from AR Settings", 0), 0u) << errors[0];
