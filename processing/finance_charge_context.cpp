@@ -153,28 +153,64 @@ std::unique_ptr<CARFCInvoice> CARFCInvoice::CopyWithoutLines() const {
   return copy;
 }
 
-void CARFCInvoice::ReadDistributions(CARFCGenerationContext& context, double* chargeable) {
+// ---- one customer's lines ---------------------------------------------------------------------
+
+CARFCInvoiceLines::CARFCInvoiceLines(short file, CARFCRecordFields& fields) : file_(file), fields_(fields) {}
+
+short CARFCInvoiceLines::Settle(short read) {
+  while (read == XIO_NO_RECORD) read = xio_rd_next(file_, kDistributionRecord, 0, 0);
+  return read == XIO_EMPTY ? XIO_END : read;
+}
+
+int CARFCInvoiceLines::Compare() {
+  if (!ar_fc_same_text(fields_.Text("RCUST"), invoice_->customer)) return 1;  // the next customer's
+  if (const short type = fields_.Short("RSTYPE"); type != invoice_->status_type)
+    return type < invoice_->status_type ? -1 : 1;
+  const x_date_type date = fields_.Date("RDATE");
+  if (const int dates = xd_compare_dates(&date, &invoice_->status_date); dates != 0) return dates;
+  const short sequence = fields_.Short("RSSEQ");
+  return sequence == invoice_->status_sequence ? 0 : sequence < invoice_->status_sequence ? -1 : 1;
+}
+
+short CARFCInvoiceLines::Answer() {
+  if (status_ != XIO_OK) return status_;
+  return Compare() == 0 ? XIO_OK : XIO_END;
+}
+
+short CARFCInvoiceLines::First(const CARFCInvoice& invoice) {
+  invoice_ = &invoice;
+  // Past the end of the file no later invoice has lines. Lines of invoices passed over lie
+  // between (or a read failed): a read at the invoice's key skips them.
+  const bool read_on = started_ && (status_ == XIO_END || (status_ == XIO_OK && Compare() >= 0));
+  if (!read_on) {
+    started_ = true;
+    xio_clr_record(file_, kDistributionRecord);
+    fields_.PutText("RCUST", invoice.customer);
+    fields_.PutNumber("RSTYPE", invoice.status_type);
+    fields_.PutDate("RDATE", invoice.status_date);
+    fields_.PutNumber("RSSEQ", invoice.status_sequence);
+    status_ = Settle(xio_rd_ge(file_, kDistributionRecord, 0, 0));
+  }
+  return Answer();
+}
+
+short CARFCInvoiceLines::Next() {
+  if (status_ == XIO_OK) status_ = Settle(xio_rd_next(file_, kDistributionRecord, 0, 0));
+  return Answer();
+}
+
+void CARFCInvoice::ReadDistributions(CARFCGenerationContext& context, CARFCInvoiceLines& reader, double* chargeable) {
   *chargeable = 0;
   CARFCListManager& manager = context.Manager();
   const short method = context.Settings().accounting_method;
   const short a = activity_file;
   CARFCRecordFields& d = context.ActivityFields(kDistributionRecord);
-  xio_clr_record(a, kDistributionRecord);
-  d.PutText("RCUST", customer);
-  d.PutNumber("RSTYPE", status_type);
-  d.PutDate("RDATE", status_date);
-  d.PutNumber("RSSEQ", status_sequence);
-  for (short read = xio_rd_ge(a, kDistributionRecord, 0, 0); read != XIO_END && read != XIO_EMPTY;
-       read = xio_rd_next(a, kDistributionRecord, 0, 0)) {
-    if (read == XIO_NO_RECORD) continue;
+  for (short read = reader.First(*this); read != XIO_END; read = reader.Next()) {
     if (read != XIO_OK) {
       manager.Problems().AddWarning(10708, invoice);
       valid = false;
       return;
     }
-    if (!ar_fc_same_text(d.Text("RCUST"), customer) || d.Short("RSTYPE") != status_type ||
-        !(d.Date("RDATE") == status_date) || d.Short("RSSEQ") != status_sequence)
-      break;
     if (conditions && xc_meets_conditions(conditions, a, kDistributionRecord) != 1) continue;
     const short type = d.Short("RTYPE");
     if (!context.IsChargeableType(type)) continue;
@@ -341,6 +377,7 @@ void CARFCGenerationContext::SelectInvoices(CARFCCustomerEntry& entry) {
                                                                 "RCNTRTI", "RAMT", "RRETAMT", "RRETA", "RTXRTA",
                                                                 "RACA", "RADA", "RCCA", "RCDA"});
   CARFCRecordFields& st = ActivityFields(kStatusRecord);
+  CARFCInvoiceLines lines(a, ActivityFields(kDistributionRecord));
   double total = 0;
   bool read_error = false;
   xio_clr_record(a, kStatusRecord);
@@ -362,7 +399,7 @@ void CARFCGenerationContext::SelectInvoices(CARFCCustomerEntry& entry) {
     bool error = false;
     if (manager_.IsExempt(key_values(st, ar_fc_status_fields()), true, &error) || error) continue;
     double chargeable = 0;
-    auto invoice = ReadInvoice(&chargeable, true);
+    auto invoice = ReadInvoice(&lines, &chargeable);
     total += chargeable;
     if (s.level == 1 || !(s.minimum_balance > chargeable)) entry.invoices.push_back(std::move(invoice));
   }
@@ -375,7 +412,7 @@ void CARFCGenerationContext::SelectInvoices(CARFCCustomerEntry& entry) {
     for (auto& invoice : entry.invoices) invoice->valid = false;
 }
 
-std::unique_ptr<CARFCInvoice> CARFCGenerationContext::ReadInvoice(double* chargeable, bool read_lines) {
+std::unique_ptr<CARFCInvoice> CARFCGenerationContext::ReadInvoice(CARFCInvoiceLines* lines, double* chargeable) {
   const CARFCGenerationParameters& p = manager_.Parameters();
   CARFCRecordFields& st = ActivityFields(kStatusRecord);
   auto invoice = std::make_unique<CARFCInvoice>();
@@ -398,12 +435,12 @@ std::unique_ptr<CARFCInvoice> CARFCGenerationContext::ReadInvoice(double* charge
   invoice->finance_charge_balance = st.Number("SBALFC");
   invoice->last_activity = st.Short("SACTSEQ");
   invoice->next_distribution = st.Short("SNDID");
-  invoice->valid = read_lines;
+  invoice->valid = lines != nullptr;
   invoice->conditions = p.conditions;
   *chargeable = 0;
-  if (read_lines) {
+  if (lines) {
     invoice->activity_file = p.activity_file;
-    invoice->ReadDistributions(*this, chargeable);
+    invoice->ReadDistributions(*this, *lines, chargeable);
   }
   return invoice;
 }

@@ -21,6 +21,8 @@
 #include "platform/base/value.h"
 #include "processing/finance_charge.h"
 
+class CARFCInvoice;
+class CARFCInvoiceLines;
 class CARFCRecordFields;
 class glAccountBuilder;
 
@@ -69,6 +71,34 @@ class CARFCDistribution {
   double Charge() const;
 };
 
+// The distribution records of one customer's invoices (key 0), read in one pass beside the pass
+// over its status records: an invoice's lines are reached by reading on from the last invoice's
+// where they follow them, by a read at the invoice's key where lines of invoices passed over lie
+// between. The line read is in the activity file's buffer.
+class CARFCInvoiceLines {
+ public:
+  CARFCInvoiceLines(short file, CARFCRecordFields& fields);
+  // Onto the invoice's first line: XIO_OK, XIO_END when it has none, else the status of the read
+  // that failed. Invoices are asked for in key order.
+  short First(const CARFCInvoice& invoice);
+  // Onto the invoice's next line; the same answers.
+  short Next();
+
+ private:
+  // Unread records skipped; the end of an empty file is the end.
+  short Settle(short read);
+  // The line in the buffer against the invoice asked for: below 0 a line of an invoice before it,
+  // 0 its own, above 0 one after it.
+  int Compare();
+  short Answer();
+
+  short file_;
+  CARFCRecordFields& fields_;
+  const CARFCInvoice* invoice_ = nullptr;
+  bool started_ = false;
+  short status_ = 0;  // of the last read
+};
+
 // One invoice as read from its status record, or a finance-charge invoice made.
 class CARFCInvoice {
  public:
@@ -76,8 +106,9 @@ class CARFCInvoice {
   virtual ~CARFCInvoice() = default;
   // Every field but the lines.
   std::unique_ptr<CARFCInvoice> CopyWithoutLines() const;
-  // Reads the invoice's chargeable lines (Algorithms of the selection); *chargeable their sum.
-  void ReadDistributions(CARFCGenerationContext& context, double* chargeable);
+  // Reads the invoice's chargeable lines through the reader of its customer's lines;
+  // *chargeable their sum.
+  void ReadDistributions(CARFCGenerationContext& context, CARFCInvoiceLines& reader, double* chargeable);
 
   short status_type = 1;
   x_date_type status_date{};
@@ -133,8 +164,9 @@ class CARFCGenerationContext {
   // all of them (none when one could not be read, and each not valid under the minimum balance),
   // per invoice those that reach the minimum balance.
   void SelectInvoices(CARFCCustomerEntry& entry);
-  // The invoice of the status record in the activity file's buffer, with its lines when asked.
-  std::unique_ptr<CARFCInvoice> ReadInvoice(double* chargeable, bool read_lines);
+  // The invoice of the status record in the activity file's buffer, with its lines when a reader
+  // of its customer's lines is given.
+  std::unique_ptr<CARFCInvoice> ReadInvoice(CARFCInvoiceLines* lines, double* chargeable);
   bool IsPastDue(const x_date_type& age_date);
   bool IsChargeableType(short amount_type);
 

@@ -3,6 +3,8 @@
 // lines are charged, and what each customer is charged.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/binding.h"
 #include "platform/base/date.h"
 #include "processing/finance_charge_context.h"
@@ -116,6 +118,69 @@ TEST_F(Selection, OnlyInvoicesAreScannedNotTheStatusRecordsThatFollowThem) {
     if (entry.customer == "CITY")
       for (const auto& invoice : entry.invoices) invoices.push_back(invoice->invoice);
   EXPECT_EQ(invoices, std::vector<std::string>{"1003"});
+}
+
+// A customer's lines are read in one pass beside its invoices: each invoice selected gets its own
+// lines, whether invoices passed over (paid) or without lines lie between, or it shares its date.
+TEST_F(Selection, EachInvoiceSelectedIsChargedOnItsOwnLines) {
+  if (HasFatalFailure()) return;
+  activity_ = open(AR_OPEN_ACTIVITY_FILE);
+  constexpr short kStatus = 1, kLine = 3;
+  const auto put = [&](short type, const char* name, double number, const char* text = nullptr,
+                       const char* date = nullptr) {
+    x_value_def v{};
+    v.number = number;
+    if (text) x_set_alpha(v, text);
+    if (date) v.date = *xd_from_iso(date);
+    xio_put_field(activity_, type, xio_num(activity_, 2, type, name), &v);
+  };
+  struct Item {
+    const char* invoice;
+    const char* date;
+    short sequence;
+    bool paid;
+    std::vector<double> lines;
+  };
+  const Item items[] = {
+      {"Z1", "2026-01-05", 1, false, {10000, 20000}}, {"Z2", "2026-01-06", 1, true, {30000}},
+      {"Z3", "2026-01-07", 1, false, {}},             {"Z4", "2026-01-08", 1, false, {40000}},
+      {"Z5", "2026-01-08", 2, false, {50000, 60000}},
+  };
+  for (const Item& item : items) {
+    xio_init_record(activity_, kStatus);
+    put(kStatus, "SCUST", 0, "CITY");
+    put(kStatus, "SINV", 0, item.invoice);
+    put(kStatus, "STYPE", AR_STATUS_INVOICE);
+    put(kStatus, "SSEQ", item.sequence);
+    put(kStatus, "SSTAT", item.paid ? AR_ITEM_PAID : AR_ITEM_UNPAID);
+    put(kStatus, "SBALAMT", item.paid ? 0 : 90000);
+    put(kStatus, "SINVAMT", 90000);
+    put(kStatus, "SDATE", 0, nullptr, item.date);
+    put(kStatus, "SDUEDAT", 0, nullptr, item.date);
+    ASSERT_EQ(xio_wr_record(activity_, kStatus), XIO_OK) << item.invoice;
+    for (size_t i = 0; i < item.lines.size(); ++i) {
+      xio_init_record(activity_, kLine);
+      put(kLine, "RCUST", 0, "CITY");
+      put(kLine, "RSTYPE", AR_STATUS_INVOICE);
+      put(kLine, "RDATE", 0, nullptr, item.date);
+      put(kLine, "RSSEQ", item.sequence);
+      put(kLine, "RASEQ", 1);
+      put(kLine, "RDSEQ", static_cast<double>(i + 1));
+      put(kLine, "RTYPE", 1);
+      put(kLine, "RAMT", item.lines[i]);
+      ASSERT_EQ(xio_wr_record(activity_, kLine), XIO_OK) << item.invoice << i;
+    }
+  }
+  std::map<std::string, std::vector<double>> read;
+  for (const auto& entry : Selected(Select("2026-04-30")))
+    if (entry.customer == "CITY")
+      for (const auto& invoice : entry.invoices)
+        for (auto& amounts = read[invoice->invoice]; const auto& line : invoice->lines)
+          amounts.push_back(line->amount);
+  const std::map<std::string, std::vector<double>> expected = {
+      {"Z1", {10000, 20000}}, {"Z3", {}}, {"Z4", {40000}}, {"Z5", {50000, 60000}}};
+  for (const auto& [invoice, amounts] : expected) EXPECT_EQ(read[invoice], amounts) << invoice;
+  EXPECT_EQ(read.count("Z2"), 0u) << "paid";
 }
 
 // The minimum balance: per customer over the chargeable lines of all its invoices; per invoice
