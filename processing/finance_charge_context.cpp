@@ -347,6 +347,7 @@ void CARFCGenerationContext::BuildCustomerList() {
     if (c.Short("CSTATUS") != 1) continue;
     CARFCCustomerEntry entry;
     entry.customer = c.Text("CUST");
+    entry.name = c.Text("CNAME");
     entry.days_due = c.Number("CDAYDUE");
     candidates.push_back(std::move(entry));
   }
@@ -609,13 +610,13 @@ double CARFCGenerationContext::FormLines(const std::vector<CARFCDistribution*>& 
   return total;
 }
 
-void CARFCGenerationContext::Generate(const std::function<void(CARFCInvoiceList&)>& charged) {
+void CARFCGenerationContext::Generate(const Charged& charged) {
   const bool by_invoice = Settings().level == 2;
   for (CARFCCustomerEntry& entry : customers_) {
     SelectInvoices(entry);
     CARFCInvoiceList charges = by_invoice ? GenerateByInvoice(entry) : GenerateByCustomer(entry);
     entry.invoices.clear();
-    if (!charges.invoices.empty()) charged(charges);
+    if (!charges.invoices.empty()) charged(entry, charges);
   }
 }
 

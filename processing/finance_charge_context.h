@@ -130,6 +130,7 @@ class CARFCInvoice {
 
 struct CARFCCustomerEntry {
   std::string customer;
+  std::string name;  // CNAME, for the journal
   double days_due = 0;
   std::vector<std::unique_ptr<CARFCInvoice>> invoices;
 };
@@ -171,9 +172,10 @@ class CARFCGenerationContext {
   bool IsChargeableType(short amount_type);
 
   // One customer at a time: selects its invoices, computes its charges and hands them to
-  // `charged` in the order of the customers (a customer charged nothing is not handed over). Only
-  // one customer's lines are held at a time; `charged` may write.
-  void Generate(const std::function<void(CARFCInvoiceList&)>& charged);
+  // `charged` with the customer, in the order of the customers (a customer charged nothing is not
+  // handed over). Only one customer's lines are held at a time; `charged` may write.
+  using Charged = std::function<void(const CARFCCustomerEntry&, CARFCInvoiceList&)>;
+  void Generate(const Charged& charged);
   // The charges of a customer's selected invoices: per invoice one for each invoice; per customer
   // one finance-charge invoice followed by the invoices charged, which move out of the entry.
   CARFCInvoiceList GenerateByInvoice(const CARFCCustomerEntry& entry);

@@ -29,6 +29,7 @@
 
 class arTask;
 class ContractInterface;
+struct CARFCCustomerEntry;
 struct CARFCInvoiceList;
 class CARFCInvoice;
 
@@ -85,12 +86,12 @@ class GenerateFinanceCharges {
   // Journal lines.
   void Line(short printer, const std::string& text);
   void Headings(short printer);
-  void CustomerLine(short printer, const std::string& customer);
+  void CustomerLine(short printer, const CARFCCustomerEntry& customer);
   void InvoiceLine(short printer, const CARFCInvoice& invoice);
   void ChargeLines(short printer, const CARFCInvoice& charge);
   void Totals(short printer);
-  // Prints and, writing, stores one invoice of the list; the list's per-customer layout.
-  void Entries(short printer, CARFCInvoiceList& list, short level, bool write);
+  // Prints and, writing, stores one customer's charges; the list's per-customer layout.
+  void Entries(short printer, const CARFCCustomerEntry& customer, CARFCInvoiceList& list, short level, bool write);
   bool WriteInvoice(const CARFCInvoice& charge, bool per_customer, std::string* invoice_id);
   arActivityNode* BuildNode(const CARFCInvoice& charge, bool per_customer, const std::string& invoice_id);
 

@@ -42,7 +42,7 @@ class Selection : public fctest::FinanceChargeCompany {
   // The charges of the run, every customer's in turn.
   static CARFCInvoiceList Charges(CARFCGenerationContext& context) {
     CARFCInvoiceList all;
-    context.Generate([&](CARFCInvoiceList& charges) {
+    context.Generate([&](const CARFCCustomerEntry&, CARFCInvoiceList& charges) {
       for (auto& invoice : charges.invoices) all.invoices.push_back(std::move(invoice));
     });
     return all;
