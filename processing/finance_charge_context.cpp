@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "app/binding.h"
@@ -22,9 +23,11 @@
 class CARFCRecordFields {
  public:
   CARFCRecordFields(short file, short record_type) : file_(file), type_(record_type) {}
+  // The map keeps views of the names: literals, or the static field maps.
   short Num(const char* name) {
-    auto it = numbers_.find(name);
-    if (it == numbers_.end()) it = numbers_.emplace(name, xio_num(file_, 2, type_, name)).first;
+    const std::string_view key(name);
+    auto it = numbers_.find(key);
+    if (it == numbers_.end()) it = numbers_.emplace(key, xio_num(file_, 2, type_, name)).first;
     return it->second;
   }
   x_value_def Value(const char* name) {
@@ -51,7 +54,7 @@ class CARFCRecordFields {
 
  private:
   short file_, type_;
-  std::unordered_map<std::string, short> numbers_;
+  std::unordered_map<std::string_view, short> numbers_;
 };
 
 namespace {
@@ -236,15 +239,13 @@ void CARFCInvoice::ReadDistributions(CARFCGenerationContext& context, CARFCInvoi
       line->cash_debit = d.Text("RCDA");
     }
     line->invoice = invoice;
-    const CARFCKeyValues keys = key_values(d, ar_fc_distribution_fields());
-    bool error = false;
-    const bool exempt = manager.IsExempt(keys, false, &error);
-    if (error) {
+    const CARFCLineSetup& found = context.LineSetup(*line);
+    if (found.error) {
       valid = false;
       return;
     }
-    if (exempt) continue;
-    line->setup = manager.FindFinanceChargeInfo(keys);
+    if (found.exempt) continue;
+    line->setup = found.setup ? found.setup->Clone() : nullptr;
     // A setup that is not valid (reported when it was read) charges nothing: the invoice waits
     // until it is mended rather than being charged from a broken rate.
     if (line->setup && !line->setup->valid) {
@@ -444,6 +445,24 @@ std::unique_ptr<CARFCInvoice> CARFCGenerationContext::ReadInvoice(CARFCInvoiceLi
     invoice->ReadDistributions(*this, *lines, chargeable);
   }
   return invoice;
+}
+
+const CARFCLineSetup& CARFCGenerationContext::LineSetup(const CARFCDistribution& line) {
+  const auto same = [](const std::vector<std::string>& keys, const CARFCDistribution& l) {
+    return keys.size() == 5 && keys[0] == l.customer && keys[1] == l.job && keys[2] == l.extra &&
+           keys[3] == l.contract && keys[4] == l.item;
+  };
+  if (same(line_setup_.keys, line)) return line_setup_;
+  const CARFCKeyValues keys{{AR_FC_KEY_CUSTOMER, line.customer},
+                            {AR_FC_KEY_JOB, line.job},
+                            {AR_FC_KEY_EXTRA, line.extra},
+                            {AR_FC_KEY_CONTRACT, line.contract},
+                            {AR_FC_KEY_ITEM, line.item}};
+  line_setup_ = CARFCLineSetup{};
+  line_setup_.exempt = manager_.IsExempt(keys, false, &line_setup_.error);
+  if (!line_setup_.exempt && !line_setup_.error) line_setup_.setup = manager_.FindFinanceChargeInfo(keys);
+  line_setup_.keys = {line.customer, line.job, line.extra, line.contract, line.item};
+  return line_setup_;
 }
 
 bool CARFCGenerationContext::IsPastDue(const x_date_type& age_date) {

@@ -128,6 +128,15 @@ class CARFCInvoice {
   std::vector<std::unique_ptr<CARFCDistribution>> lines;
 };
 
+// What the list manager answers for a line's keys: exempt, or a setup not valid at some level
+// (error), else the setup that charges it (none when no level applies).
+struct CARFCLineSetup {
+  std::vector<std::string> keys;  // customer, job, extra, contract, item
+  bool exempt = false;
+  bool error = false;
+  std::unique_ptr<CARFCFinanceChargeInfo> setup;
+};
+
 struct CARFCCustomerEntry {
   std::string customer;
   std::string name;  // CNAME, for the journal
@@ -168,6 +177,8 @@ class CARFCGenerationContext {
   // The invoice of the status record in the activity file's buffer, with its lines when a reader
   // of its customer's lines is given.
   std::unique_ptr<CARFCInvoice> ReadInvoice(CARFCInvoiceLines* lines, double* chargeable);
+  // The answer for the line's keys; the last is kept, lines in a row mostly sharing their keys.
+  const CARFCLineSetup& LineSetup(const CARFCDistribution& line);
   bool IsPastDue(const x_date_type& age_date);
   bool IsChargeableType(short amount_type);
 
@@ -211,6 +222,7 @@ class CARFCGenerationContext {
 
   CARFCListManager& manager_;
   std::vector<CARFCCustomerEntry> customers_;
+  CARFCLineSetup line_setup_;
   std::unique_ptr<CARFCSettings> settings_;
   std::map<short, std::unique_ptr<CARFCRecordFields>> activity_fields_;
   glAccountBuilder* builder_ = nullptr;

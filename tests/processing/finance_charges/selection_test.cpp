@@ -20,8 +20,9 @@ class Selection : public fctest::FinanceChargeCompany {
       if (file > 0) xio_cls_file(file);
     FinanceChargeCompany::TearDown();
   }
-  // Selects on the date in a manager of this process, as the task would.
-  CARFCGenerationContext& Select(const char* date) {
+  // Selects on the date in a manager of this process, as the task would (with a finder of the job
+  // level when given).
+  CARFCGenerationContext& Select(const char* date, std::unique_ptr<CARFCFinanceChargeFinder> jobs = nullptr) {
     CARFCListManager::Destroy();
     if (master_ <= 0) master_ = open(AR_OPEN_MASTER_FILE);
     if (activity_ <= 0) activity_ = open(AR_OPEN_ACTIVITY_FILE);
@@ -31,6 +32,7 @@ class Selection : public fctest::FinanceChargeCompany {
     parameters.activity_file = activity_;
     parameters.generation_date = *xd_from_iso(date);
     CARFCListManager* manager = CARFCListManager::Create(&parameters);
+    if (jobs) manager->Register(AR_FC_JOB, std::move(jobs));
     EXPECT_TRUE(manager->Run());
     return manager->Context();
   }
@@ -48,6 +50,7 @@ class Selection : public fctest::FinanceChargeCompany {
     return all;
   }
   short master_ = 0, activity_ = 0;
+  CARFCProblemList problems_;
 };
 
 TEST_F(Selection, ThePastDueChargeableLinesOfTheActiveCustomersAreCharged) {
@@ -120,8 +123,21 @@ TEST_F(Selection, OnlyInvoicesAreScannedNotTheStatusRecordsThatFollowThem) {
   EXPECT_EQ(invoices, std::vector<std::string>{"1003"});
 }
 
+// Jobs' setups: JX exempt, any other job charged 2 % of its own.
+class JobSetups : public CARFCFinanceChargeFinder {
+ public:
+  using CARFCFinanceChargeFinder::CARFCFinanceChargeFinder;
+  int Open(short, short) override { return 0; }
+  std::unique_ptr<CARFCFinanceChargeInfo> Find(const CARFCKeyValues& keys) override {
+    const std::string* job = keys.Get(AR_FC_KEY_JOB);
+    if (!job || job->empty()) return nullptr;
+    return Checked(AR_FC_JOB, *job == "JX", AR_FC_RATE_PERCENTAGE, 20000, 0, "<16>", *job);
+  }
+};
+
 // A customer's lines are read in one pass beside its invoices: each invoice selected gets its own
-// lines, whether invoices passed over (paid) or without lines lie between, or it shares its date.
+// lines, whether invoices passed over (paid) or without lines lie between, or it shares its date;
+// and each line its own job's exemption and setup, whatever the line before it had.
 TEST_F(Selection, EachInvoiceSelectedIsChargedOnItsOwnLines) {
   if (HasFatalFailure()) return;
   activity_ = open(AR_OPEN_ACTIVITY_FILE);
@@ -134,17 +150,23 @@ TEST_F(Selection, EachInvoiceSelectedIsChargedOnItsOwnLines) {
     if (date) v.date = *xd_from_iso(date);
     xio_put_field(activity_, type, xio_num(activity_, 2, type, name), &v);
   };
+  struct Line {
+    double amount;
+    const char* job;
+  };
   struct Item {
     const char* invoice;
     const char* date;
     short sequence;
     bool paid;
-    std::vector<double> lines;
+    std::vector<Line> lines;
   };
   const Item items[] = {
-      {"Z1", "2026-01-05", 1, false, {10000, 20000}}, {"Z2", "2026-01-06", 1, true, {30000}},
-      {"Z3", "2026-01-07", 1, false, {}},             {"Z4", "2026-01-08", 1, false, {40000}},
-      {"Z5", "2026-01-08", 2, false, {50000, 60000}},
+      {"Z1", "2026-01-05", 1, false, {{10000, ""}, {15000, "JX"}, {20000, "J1"}, {25000, "J1"}}},
+      {"Z2", "2026-01-06", 1, true, {{30000, ""}}},
+      {"Z3", "2026-01-07", 1, false, {}},
+      {"Z4", "2026-01-08", 1, false, {{40000, "J1"}}},
+      {"Z5", "2026-01-08", 2, false, {{50000, "J1"}, {60000, ""}}},
   };
   for (const Item& item : items) {
     xio_init_record(activity_, kStatus);
@@ -167,18 +189,21 @@ TEST_F(Selection, EachInvoiceSelectedIsChargedOnItsOwnLines) {
       put(kLine, "RASEQ", 1);
       put(kLine, "RDSEQ", static_cast<double>(i + 1));
       put(kLine, "RTYPE", 1);
-      put(kLine, "RAMT", item.lines[i]);
+      put(kLine, "RAMT", item.lines[i].amount);
+      put(kLine, "RJOB", 0, item.lines[i].job);
       ASSERT_EQ(xio_wr_record(activity_, kLine), XIO_OK) << item.invoice << i;
     }
   }
-  std::map<std::string, std::vector<double>> read;
-  for (const auto& entry : Selected(Select("2026-04-30")))
+  // Each line as its amount and the level of its setup.
+  std::map<std::string, std::vector<std::string>> read;
+  for (const auto& entry : Selected(Select("2026-04-30", std::make_unique<JobSetups>(problems_))))
     if (entry.customer == "CITY")
       for (const auto& invoice : entry.invoices)
-        for (auto& amounts = read[invoice->invoice]; const auto& line : invoice->lines)
-          amounts.push_back(line->amount);
-  const std::map<std::string, std::vector<double>> expected = {
-      {"Z1", {10000, 20000}}, {"Z3", {}}, {"Z4", {40000}}, {"Z5", {50000, 60000}}};
+        for (auto& lines = read[invoice->invoice]; const auto& line : invoice->lines)
+          lines.push_back(std::to_string(static_cast<int>(line->amount)) + "@" +
+                          std::to_string(line->setup ? line->setup->level : 0));
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"Z1", {"10000@6", "20000@2", "25000@2"}}, {"Z3", {}}, {"Z4", {"40000@2"}}, {"Z5", {"50000@2", "60000@6"}}};
   for (const auto& [invoice, amounts] : expected) EXPECT_EQ(read[invoice], amounts) << invoice;
   EXPECT_EQ(read.count("Z2"), 0u) << "paid";
 }
