@@ -337,20 +337,24 @@ void CARFCGenerationContext::BuildCustomerList() {
   // The candidates first: the customer finder reads customer records of the same file.
   std::vector<CARFCCustomerEntry> candidates;
   bool unreadable = false;
-  for (short read = xio_rd_first(m, kCustomerRecord, 0, 0); read != XIO_EMPTY && read != XIO_END;
-       read = xio_rd_next(m, kCustomerRecord, 0, 0)) {
-    if (read != XIO_OK) {
-      unreadable = true;
-      if (read == XIO_NOT_OPEN) break;
-      continue;
+  {
+    // The scan reads what it checks and keeps; the finder reads the records whole after it.
+    const qvioFieldReads scanned(m, kCustomerRecord, {"CSTATUS", "CNAME", "CDAYDUE"});
+    for (short read = xio_rd_first(m, kCustomerRecord, 0, 0); read != XIO_EMPTY && read != XIO_END;
+         read = xio_rd_next(m, kCustomerRecord, 0, 0)) {
+      if (read != XIO_OK) {
+        unreadable = true;
+        if (read == XIO_NOT_OPEN) break;
+        continue;
+      }
+      if (p.ranges && xr_in_ranges(p.ranges) != 1) continue;
+      if (c.Short("CSTATUS") != 1) continue;
+      CARFCCustomerEntry entry;
+      entry.customer = c.Text("CUST");
+      entry.name = c.Text("CNAME");
+      entry.days_due = c.Number("CDAYDUE");
+      candidates.push_back(std::move(entry));
     }
-    if (p.ranges && xr_in_ranges(p.ranges) != 1) continue;
-    if (c.Short("CSTATUS") != 1) continue;
-    CARFCCustomerEntry entry;
-    entry.customer = c.Text("CUST");
-    entry.name = c.Text("CNAME");
-    entry.days_due = c.Number("CDAYDUE");
-    candidates.push_back(std::move(entry));
   }
   for (CARFCCustomerEntry& entry : candidates) {
     bool error = false;
