@@ -405,7 +405,7 @@ void CARFCGenerationContext::SelectInvoices(CARFCCustomerEntry& entry) {
     bool error = false;
     if (manager_.IsExempt(key_values(st, ar_fc_status_fields()), true, &error) || error) continue;
     double chargeable = 0;
-    auto invoice = ReadInvoice(&lines, &chargeable);
+    auto invoice = ReadInvoice(lines, &chargeable);
     total += chargeable;
     if (s.level == 1 || !(s.minimum_balance > chargeable)) entry.invoices.push_back(std::move(invoice));
   }
@@ -418,7 +418,7 @@ void CARFCGenerationContext::SelectInvoices(CARFCCustomerEntry& entry) {
     for (auto& invoice : entry.invoices) invoice->valid = false;
 }
 
-std::unique_ptr<CARFCInvoice> CARFCGenerationContext::ReadInvoice(CARFCInvoiceLines* lines, double* chargeable) {
+std::unique_ptr<CARFCInvoice> CARFCGenerationContext::ReadInvoice(CARFCInvoiceLines& lines, double* chargeable) {
   const CARFCGenerationParameters& p = manager_.Parameters();
   CARFCRecordFields& st = ActivityFields(kStatusRecord);
   auto invoice = std::make_unique<CARFCInvoice>();
@@ -441,13 +441,9 @@ std::unique_ptr<CARFCInvoice> CARFCGenerationContext::ReadInvoice(CARFCInvoiceLi
   invoice->finance_charge_balance = st.Number("SBALFC");
   invoice->last_activity = st.Short("SACTSEQ");
   invoice->next_distribution = st.Short("SNDID");
-  invoice->valid = lines != nullptr;
   invoice->conditions = p.conditions;
-  *chargeable = 0;
-  if (lines) {
-    invoice->activity_file = p.activity_file;
-    invoice->ReadDistributions(*this, *lines, chargeable);
-  }
+  invoice->activity_file = p.activity_file;
+  invoice->ReadDistributions(*this, lines, chargeable);
   return invoice;
 }
 

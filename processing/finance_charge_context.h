@@ -174,9 +174,9 @@ class CARFCGenerationContext {
   // all of them (none when one could not be read, and each not valid under the minimum balance),
   // per invoice those that reach the minimum balance.
   void SelectInvoices(CARFCCustomerEntry& entry);
-  // The invoice of the status record in the activity file's buffer, with its lines when a reader
-  // of its customer's lines is given.
-  std::unique_ptr<CARFCInvoice> ReadInvoice(CARFCInvoiceLines* lines, double* chargeable);
+  // The invoice of the status record in the activity file's buffer, with its lines read through
+  // the reader of its customer's lines.
+  std::unique_ptr<CARFCInvoice> ReadInvoice(CARFCInvoiceLines& lines, double* chargeable);
   // The answer for the line's keys; the last is kept, lines in a row mostly sharing their keys.
   const CARFCLineSetup& LineSetup(const CARFCDistribution& line);
   bool IsPastDue(const x_date_type& age_date);
