@@ -378,10 +378,10 @@ void CARFCGenerationContext::SelectInvoices(CARFCCustomerEntry& entry) {
                                       "SCEXTRA", "SCPHASE", "SINVAMT", "SFCAMT", "SBALFC", "SACTSEQ", "SNDID"});
   std::optional<qvioFieldReads> line_fields;
   if (!p.conditions)
-    line_fields.emplace(a, kDistributionRecord,
-                        std::initializer_list<std::string_view>{"RTYPE", "RDSEQ", "RASEQ", "RJOB", "REXTRA", "RCNTRT",
-                                                                "RCNTRTI", "RAMT", "RRETAMT", "RRETA", "RTXRTA",
-                                                                "RACA", "RADA", "RCCA", "RCDA"});
+    line_fields.emplace(
+        a, kDistributionRecord,
+        std::initializer_list<std::string_view>{"RTYPE", "RDSEQ", "RASEQ", "RJOB", "REXTRA", "RCNTRT", "RCNTRTI",
+                                                "RAMT", "RRETAMT", "RRETA", "RTXRTA", "RACA", "RADA", "RCCA", "RCDA"});
   CARFCRecordFields& st = ActivityFields(kStatusRecord);
   CARFCInvoiceLines lines(a, ActivityFields(kDistributionRecord));
   double total = 0;
