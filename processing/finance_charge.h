@@ -152,6 +152,8 @@ class CARFCCustomerFinanceChargeFinder : public CARFCMasterFileFinanceChargeFind
  public:
   using CARFCMasterFileFinanceChargeFinder::CARFCMasterFileFinanceChargeFinder;
   std::unique_ptr<CARFCFinanceChargeInfo> Find(const CARFCKeyValues& keys) override;
+  // The fields of the customer record the setup is read from: exempt, rate type, rate, flat.
+  static constexpr const char* kSetupFields[] = {"CFCXMPT", "CFCRT", "CFCPERC", "CFCFLAT"};
 };
 
 class CARFCARSettingsFinanceChargeFinder : public CARFCMasterFileFinanceChargeFinder {

@@ -356,6 +356,11 @@ void CARFCGenerationContext::BuildCustomerList() {
       candidates.push_back(std::move(entry));
     }
   }
+  // The customer finder reads each candidate's setup fields, and nothing else of the record.
+  std::vector<short> setup_fields;
+  for (const char* name : CARFCCustomerFinanceChargeFinder::kSetupFields)
+    setup_fields.push_back(xio_num(m, 2, kCustomerRecord, name));
+  const qvioFieldReads setups(m, kCustomerRecord, setup_fields);
   for (CARFCCustomerEntry& entry : candidates) {
     bool error = false;
     const bool exempt =
