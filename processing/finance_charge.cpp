@@ -179,9 +179,8 @@ std::unique_ptr<CARFCFinanceChargeInfo> CARFCCustomerFinanceChargeFinder::Find(c
   xio_put_text(file_, kCustomerRecord, xio_num(file_, 2, kCustomerRecord, "CUST"), *customer);
   const short status = xio_rd_record(file_, kCustomerRecord, 0, 0);
   if (status != XIO_OK) return Unreadable(AR_FC_CUSTOMER, "<300>", *customer, status);
-  const auto value = [&](const char* name) { return number_of(file_, kCustomerRecord, name); };
-  return Checked(AR_FC_CUSTOMER, value("CFCXMPT") != 0, value("CFCRT"), value("CFCPERC"), value("CFCFLAT"), "<300>",
-                 *customer);
+  const auto value = [&](int i) { return number_of(file_, kCustomerRecord, kSetupFields[i]); };
+  return Checked(AR_FC_CUSTOMER, value(0) != 0, value(1), value(2), value(3), "<300>", *customer);
 }
 
 std::unique_ptr<CARFCFinanceChargeInfo> CARFCARSettingsFinanceChargeFinder::Find(const CARFCKeyValues&) {
@@ -449,6 +448,6 @@ CARFCGenerationContext& CARFCListManager::Context() {
 
 bool CARFCListManager::Run() {
   if (!OpenFinders()) return false;
-  Context().Build();
+  Context().BuildCustomerList();
   return true;
 }

@@ -152,6 +152,8 @@ class CARFCCustomerFinanceChargeFinder : public CARFCMasterFileFinanceChargeFind
  public:
   using CARFCMasterFileFinanceChargeFinder::CARFCMasterFileFinanceChargeFinder;
   std::unique_ptr<CARFCFinanceChargeInfo> Find(const CARFCKeyValues& keys) override;
+  // The fields of the customer record the setup is read from: exempt, rate type, rate, flat.
+  static constexpr const char* kSetupFields[] = {"CFCXMPT", "CFCRT", "CFCPERC", "CFCFLAT"};
 };
 
 class CARFCARSettingsFinanceChargeFinder : public CARFCMasterFileFinanceChargeFinder {
@@ -258,8 +260,8 @@ class CARFCListManager {
   bool IsExemptAtLevel(int level, const CARFCKeyValues& keys, bool* error);
   // The setup that charges a record of these key values; none when no level applies.
   std::unique_ptr<CARFCFinanceChargeInfo> FindFinanceChargeInfo(const CARFCKeyValues& keys);
-  // Opens the finders and selects the run's customers, invoices and lines; false when a finder
-  // could not be opened (nothing is selected).
+  // Opens the finders and selects the run's customers (the context charges them one at a time);
+  // false when a finder could not be opened (nothing is selected).
   bool Run();
   CARFCGenerationContext& Context();
 

@@ -1,6 +1,8 @@
 #include "processing/finance_charge_context.h"
 
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "app/binding.h"
@@ -10,6 +12,7 @@
 #include "platform/base/date.h"
 #include "platform/base/money.h"
 #include "platform/io/io.h"
+#include "platform/io/qvio.h"
 #include "platform/print/ranges.h"
 #include "platform/text/format.h"
 #include "platform/ui/record_list.h"
@@ -20,9 +23,11 @@
 class CARFCRecordFields {
  public:
   CARFCRecordFields(short file, short record_type) : file_(file), type_(record_type) {}
+  // The map keeps views of the names: literals, or the static field maps.
   short Num(const char* name) {
-    auto it = numbers_.find(name);
-    if (it == numbers_.end()) it = numbers_.emplace(name, xio_num(file_, 2, type_, name)).first;
+    const std::string_view key(name);
+    auto it = numbers_.find(key);
+    if (it == numbers_.end()) it = numbers_.emplace(key, xio_num(file_, 2, type_, name)).first;
     return it->second;
   }
   x_value_def Value(const char* name) {
@@ -49,7 +54,7 @@ class CARFCRecordFields {
 
  private:
   short file_, type_;
-  std::unordered_map<std::string, short> numbers_;
+  std::unordered_map<std::string_view, short> numbers_;
 };
 
 namespace {
@@ -151,28 +156,64 @@ std::unique_ptr<CARFCInvoice> CARFCInvoice::CopyWithoutLines() const {
   return copy;
 }
 
-void CARFCInvoice::ReadDistributions(CARFCGenerationContext& context, double* chargeable) {
+// ---- one customer's lines ---------------------------------------------------------------------
+
+CARFCInvoiceLines::CARFCInvoiceLines(short file, CARFCRecordFields& fields) : file_(file), fields_(fields) {}
+
+short CARFCInvoiceLines::Settle(short read) {
+  while (read == XIO_NO_RECORD) read = xio_rd_next(file_, kDistributionRecord, 0, 0);
+  return read == XIO_EMPTY ? XIO_END : read;
+}
+
+int CARFCInvoiceLines::Compare() {
+  if (!ar_fc_same_text(fields_.Text("RCUST"), invoice_->customer)) return 1;  // the next customer's
+  if (const short type = fields_.Short("RSTYPE"); type != invoice_->status_type)
+    return type < invoice_->status_type ? -1 : 1;
+  const x_date_type date = fields_.Date("RDATE");
+  if (const int dates = xd_compare_dates(&date, &invoice_->status_date); dates != 0) return dates;
+  const short sequence = fields_.Short("RSSEQ");
+  return sequence == invoice_->status_sequence ? 0 : sequence < invoice_->status_sequence ? -1 : 1;
+}
+
+short CARFCInvoiceLines::Answer() {
+  if (status_ != XIO_OK) return status_;
+  return Compare() == 0 ? XIO_OK : XIO_END;
+}
+
+short CARFCInvoiceLines::First(const CARFCInvoice& invoice) {
+  invoice_ = &invoice;
+  // Past the end of the file no later invoice has lines. Lines of invoices passed over lie
+  // between (or a read failed): a read at the invoice's key skips them.
+  const bool read_on = started_ && (status_ == XIO_END || (status_ == XIO_OK && Compare() >= 0));
+  if (!read_on) {
+    started_ = true;
+    xio_clr_record(file_, kDistributionRecord);
+    fields_.PutText("RCUST", invoice.customer);
+    fields_.PutNumber("RSTYPE", invoice.status_type);
+    fields_.PutDate("RDATE", invoice.status_date);
+    fields_.PutNumber("RSSEQ", invoice.status_sequence);
+    status_ = Settle(xio_rd_ge(file_, kDistributionRecord, 0, 0));
+  }
+  return Answer();
+}
+
+short CARFCInvoiceLines::Next() {
+  if (status_ == XIO_OK) status_ = Settle(xio_rd_next(file_, kDistributionRecord, 0, 0));
+  return Answer();
+}
+
+void CARFCInvoice::ReadDistributions(CARFCGenerationContext& context, CARFCInvoiceLines& reader, double* chargeable) {
   *chargeable = 0;
   CARFCListManager& manager = context.Manager();
   const short method = context.Settings().accounting_method;
   const short a = activity_file;
   CARFCRecordFields& d = context.ActivityFields(kDistributionRecord);
-  xio_clr_record(a, kDistributionRecord);
-  d.PutText("RCUST", customer);
-  d.PutNumber("RSTYPE", status_type);
-  d.PutDate("RDATE", status_date);
-  d.PutNumber("RSSEQ", status_sequence);
-  for (short read = xio_rd_ge(a, kDistributionRecord, 0, 0); read != XIO_END && read != XIO_EMPTY;
-       read = xio_rd_next(a, kDistributionRecord, 0, 0)) {
-    if (read == XIO_NO_RECORD) continue;
+  for (short read = reader.First(*this); read != XIO_END; read = reader.Next()) {
     if (read != XIO_OK) {
       manager.Problems().AddWarning(10708, invoice);
       valid = false;
       return;
     }
-    if (!ar_fc_same_text(d.Text("RCUST"), customer) || d.Short("RSTYPE") != status_type ||
-        !(d.Date("RDATE") == status_date) || d.Short("RSSEQ") != status_sequence)
-      break;
     if (conditions && xc_meets_conditions(conditions, a, kDistributionRecord) != 1) continue;
     const short type = d.Short("RTYPE");
     if (!context.IsChargeableType(type)) continue;
@@ -198,15 +239,13 @@ void CARFCInvoice::ReadDistributions(CARFCGenerationContext& context, double* ch
       line->cash_debit = d.Text("RCDA");
     }
     line->invoice = invoice;
-    const CARFCKeyValues keys = key_values(d, ar_fc_distribution_fields());
-    bool error = false;
-    const bool exempt = manager.IsExempt(keys, false, &error);
-    if (error) {
+    const CARFCLineSetup& found = context.LineSetup(*line);
+    if (found.error) {
       valid = false;
       return;
     }
-    if (exempt) continue;
-    line->setup = manager.FindFinanceChargeInfo(keys);
+    if (found.exempt) continue;
+    line->setup = found.setup ? found.setup->Clone() : nullptr;
     // A setup that is not valid (reported when it was read) charges nothing: the invoice waits
     // until it is mended rather than being charged from a broken rate.
     if (line->setup && !line->setup->valid) {
@@ -291,11 +330,6 @@ void CARFCGenerationContext::SetAccountBuilder(glAccountBuilder* builder) {
   builder_asked_ = true;
 }
 
-void CARFCGenerationContext::Build() {
-  BuildCustomerList();
-  BuildInvoiceList();
-}
-
 void CARFCGenerationContext::BuildCustomerList() {
   const CARFCGenerationParameters& p = manager_.Parameters();
   const short m = p.master_file;
@@ -303,20 +337,30 @@ void CARFCGenerationContext::BuildCustomerList() {
   // The candidates first: the customer finder reads customer records of the same file.
   std::vector<CARFCCustomerEntry> candidates;
   bool unreadable = false;
-  for (short read = xio_rd_first(m, kCustomerRecord, 0, 0); read != XIO_EMPTY && read != XIO_END;
-       read = xio_rd_next(m, kCustomerRecord, 0, 0)) {
-    if (read != XIO_OK) {
-      unreadable = true;
-      if (read == XIO_NOT_OPEN) break;
-      continue;
+  {
+    // The scan reads what it checks and keeps; the finder reads the records whole after it.
+    const qvioFieldReads scanned(m, kCustomerRecord, {"CSTATUS", "CNAME", "CDAYDUE"});
+    for (short read = xio_rd_first(m, kCustomerRecord, 0, 0); read != XIO_EMPTY && read != XIO_END;
+         read = xio_rd_next(m, kCustomerRecord, 0, 0)) {
+      if (read != XIO_OK) {
+        unreadable = true;
+        if (read == XIO_NOT_OPEN) break;
+        continue;
+      }
+      if (p.ranges && xr_in_ranges(p.ranges) != 1) continue;
+      if (c.Short("CSTATUS") != 1) continue;
+      CARFCCustomerEntry entry;
+      entry.customer = c.Text("CUST");
+      entry.name = c.Text("CNAME");
+      entry.days_due = c.Number("CDAYDUE");
+      candidates.push_back(std::move(entry));
     }
-    if (p.ranges && xr_in_ranges(p.ranges) != 1) continue;
-    if (c.Short("CSTATUS") != 1) continue;
-    CARFCCustomerEntry entry;
-    entry.customer = c.Text("CUST");
-    entry.days_due = c.Number("CDAYDUE");
-    candidates.push_back(std::move(entry));
   }
+  // The customer finder reads each candidate's setup fields, and nothing else of the record.
+  std::vector<short> setup_fields;
+  for (const char* name : CARFCCustomerFinanceChargeFinder::kSetupFields)
+    setup_fields.push_back(xio_num(m, 2, kCustomerRecord, name));
+  const qvioFieldReads setups(m, kCustomerRecord, setup_fields);
   for (CARFCCustomerEntry& entry : candidates) {
     bool error = false;
     const bool exempt =
@@ -326,53 +370,60 @@ void CARFCGenerationContext::BuildCustomerList() {
   if (unreadable) manager_.Problems().AddWarning(10699);
 }
 
-void CARFCGenerationContext::BuildInvoiceList() {
+void CARFCGenerationContext::SelectInvoices(CARFCCustomerEntry& entry) {
+  entry.invoices.clear();
   const CARFCSettings& s = Settings();
   if (s.level != 1 && s.level != 2) return;
-  const short a = manager_.Parameters().activity_file;
+  const CARFCGenerationParameters& p = manager_.Parameters();
+  const short a = p.activity_file;
+  // The scan writes nothing back: its reads fill only the fields the selection uses (the lines
+  // whole where record conditions may test any of their fields).
+  const qvioFieldReads status_fields(a, kStatusRecord,
+                                     {"SSTAT", "SBALAMT", "SDUEDAT", "SINV", "SDRAW", "SCNTRT", "SCNTRTI", "SCJOB",
+                                      "SCEXTRA", "SCPHASE", "SINVAMT", "SFCAMT", "SBALFC", "SACTSEQ", "SNDID"});
+  std::optional<qvioFieldReads> line_fields;
+  if (!p.conditions)
+    line_fields.emplace(
+        a, kDistributionRecord,
+        std::initializer_list<std::string_view>{"RTYPE", "RDSEQ", "RASEQ", "RJOB", "REXTRA", "RCNTRT", "RCNTRTI",
+                                                "RAMT", "RRETAMT", "RRETA", "RTXRTA", "RACA", "RADA", "RCCA", "RCDA"});
   CARFCRecordFields& st = ActivityFields(kStatusRecord);
-  for (CARFCCustomerEntry& entry : customers_) {
-    std::vector<std::unique_ptr<CARFCInvoice>> kept;
-    double total = 0;
-    bool read_error = false;
-    xio_clr_record(a, kStatusRecord);
-    st.PutText("SCUST", entry.customer);
-    st.PutNumber("STYPE", AR_STATUS_INVOICE);
-    for (short read = xio_rd_ge(a, kStatusRecord, 0, 0); read != XIO_END && read != XIO_EMPTY;
-         read = xio_rd_next(a, kStatusRecord, 0, 0)) {
-      if (read != XIO_OK) {
-        read_error = true;
-        if (s.level == 1 || read == XIO_NOT_OPEN) break;
-        continue;
-      }
-      // Only invoices: payments on account and unapplied credits follow them in the key.
-      if (!ar_fc_same_text(st.Text("SCUST"), entry.customer) || st.Short("STYPE") != AR_STATUS_INVOICE) break;
-      const double balance = st.Number("SBALAMT");
-      if (st.Short("SSTAT") != AR_ITEM_UNPAID || !(balance > 0)) continue;
-      if (s.level == 2 && balance < s.minimum_balance) continue;
-      if (!IsPastDue(s.age_basis == 1 ? st.Date("SDATE") : st.Date("SDUEDAT"))) continue;
-      bool error = false;
-      if (manager_.IsExempt(key_values(st, ar_fc_status_fields()), true, &error) || error) continue;
-      double chargeable = 0;
-      auto invoice = ReadInvoice(&chargeable, true);
-      if (s.level == 1) {
-        total += chargeable;
-        kept.push_back(std::move(invoice));
-      } else if (!(s.minimum_balance > chargeable)) {
-        invoices_.push_back(std::move(invoice));
-      }
+  CARFCInvoiceLines lines(a, ActivityFields(kDistributionRecord));
+  double total = 0;
+  bool read_error = false;
+  xio_clr_record(a, kStatusRecord);
+  st.PutText("SCUST", entry.customer);
+  st.PutNumber("STYPE", AR_STATUS_INVOICE);
+  for (short read = xio_rd_ge(a, kStatusRecord, 0, 0); read != XIO_END && read != XIO_EMPTY;
+       read = xio_rd_next(a, kStatusRecord, 0, 0)) {
+    if (read != XIO_OK) {
+      read_error = true;
+      if (s.level == 1 || read == XIO_NOT_OPEN) break;
+      continue;
     }
-    if (read_error) {
-      manager_.Problems().AddWarning(10707, entry.customer);
-      if (s.level == 1) continue;
-    }
-    if (s.level == 1 && total < s.minimum_balance)
-      for (auto& invoice : kept) invoice->valid = false;
-    for (auto& invoice : kept) entry.invoices.push_back(std::move(invoice));
+    // Only invoices: payments on account and unapplied credits follow them in the key.
+    if (!ar_fc_same_text(st.Text("SCUST"), entry.customer) || st.Short("STYPE") != AR_STATUS_INVOICE) break;
+    const double balance = st.Number("SBALAMT");
+    if (st.Short("SSTAT") != AR_ITEM_UNPAID || !(balance > 0)) continue;
+    if (s.level == 2 && balance < s.minimum_balance) continue;
+    if (!IsPastDue(s.age_basis == 1 ? st.Date("SDATE") : st.Date("SDUEDAT"))) continue;
+    bool error = false;
+    if (manager_.IsExempt(key_values(st, ar_fc_status_fields()), true, &error) || error) continue;
+    double chargeable = 0;
+    auto invoice = ReadInvoice(lines, &chargeable);
+    total += chargeable;
+    if (s.level == 1 || !(s.minimum_balance > chargeable)) entry.invoices.push_back(std::move(invoice));
   }
+  if (read_error) {
+    manager_.Problems().AddWarning(10707, entry.customer);
+    // Per customer a charge is made on all of its invoices or on none.
+    if (s.level == 1) entry.invoices.clear();
+  }
+  if (s.level == 1 && total < s.minimum_balance)
+    for (auto& invoice : entry.invoices) invoice->valid = false;
 }
 
-std::unique_ptr<CARFCInvoice> CARFCGenerationContext::ReadInvoice(double* chargeable, bool read_lines) {
+std::unique_ptr<CARFCInvoice> CARFCGenerationContext::ReadInvoice(CARFCInvoiceLines& lines, double* chargeable) {
   const CARFCGenerationParameters& p = manager_.Parameters();
   CARFCRecordFields& st = ActivityFields(kStatusRecord);
   auto invoice = std::make_unique<CARFCInvoice>();
@@ -395,14 +446,28 @@ std::unique_ptr<CARFCInvoice> CARFCGenerationContext::ReadInvoice(double* charge
   invoice->finance_charge_balance = st.Number("SBALFC");
   invoice->last_activity = st.Short("SACTSEQ");
   invoice->next_distribution = st.Short("SNDID");
-  invoice->valid = read_lines;
   invoice->conditions = p.conditions;
-  *chargeable = 0;
-  if (read_lines) {
-    invoice->activity_file = p.activity_file;
-    invoice->ReadDistributions(*this, chargeable);
-  }
+  invoice->activity_file = p.activity_file;
+  invoice->ReadDistributions(*this, lines, chargeable);
   return invoice;
+}
+
+const CARFCLineSetup& CARFCGenerationContext::LineSetup(const CARFCDistribution& line) {
+  const auto same = [](const std::vector<std::string>& keys, const CARFCDistribution& l) {
+    return keys.size() == 5 && keys[0] == l.customer && keys[1] == l.job && keys[2] == l.extra &&
+           keys[3] == l.contract && keys[4] == l.item;
+  };
+  if (same(line_setup_.keys, line)) return line_setup_;
+  const CARFCKeyValues keys{{AR_FC_KEY_CUSTOMER, line.customer},
+                            {AR_FC_KEY_JOB, line.job},
+                            {AR_FC_KEY_EXTRA, line.extra},
+                            {AR_FC_KEY_CONTRACT, line.contract},
+                            {AR_FC_KEY_ITEM, line.item}};
+  line_setup_ = CARFCLineSetup{};
+  line_setup_.exempt = manager_.IsExempt(keys, false, &line_setup_.error);
+  if (!line_setup_.exempt && !line_setup_.error) line_setup_.setup = manager_.FindFinanceChargeInfo(keys);
+  line_setup_.keys = {line.customer, line.job, line.extra, line.contract, line.item};
+  return line_setup_;
 }
 
 bool CARFCGenerationContext::IsPastDue(const x_date_type& age_date) {
@@ -569,13 +634,19 @@ double CARFCGenerationContext::FormLines(const std::vector<CARFCDistribution*>& 
   return total;
 }
 
-CARFCInvoiceList CARFCGenerationContext::Generate() {
-  return Settings().level == 2 ? GenerateByInvoice() : GenerateByCustomer();
+void CARFCGenerationContext::Generate(const Charged& charged) {
+  const bool by_invoice = Settings().level == 2;
+  for (CARFCCustomerEntry& entry : customers_) {
+    SelectInvoices(entry);
+    CARFCInvoiceList charges = by_invoice ? GenerateByInvoice(entry) : GenerateByCustomer(entry);
+    entry.invoices.clear();
+    if (!charges.invoices.empty()) charged(entry, charges);
+  }
 }
 
-CARFCInvoiceList CARFCGenerationContext::GenerateByInvoice() {
+CARFCInvoiceList CARFCGenerationContext::GenerateByInvoice(const CARFCCustomerEntry& entry) {
   CARFCInvoiceList result;
-  for (const auto& invoice : invoices_) {
+  for (const auto& invoice : entry.invoices) {
     if (!invoice->valid) continue;
     auto copy = invoice->CopyWithoutLines();
     std::map<std::string, std::string> accounts;
@@ -594,35 +665,33 @@ CARFCInvoiceList CARFCGenerationContext::GenerateByInvoice() {
   return result;
 }
 
-CARFCInvoiceList CARFCGenerationContext::GenerateByCustomer() {
+CARFCInvoiceList CARFCGenerationContext::GenerateByCustomer(CARFCCustomerEntry& entry) {
   CARFCInvoiceList result;
-  for (CARFCCustomerEntry& entry : customers_) {
-    std::vector<CARFCDistribution*> sources;
-    std::vector<std::unique_ptr<CARFCInvoice>*> charged;
-    std::map<std::string, std::string> accounts;
-    for (auto& invoice : entry.invoices) {
-      if (!invoice->valid) continue;
-      RememberAccounts(*invoice, &accounts);
-      for (const auto& line : invoice->lines) sources.push_back(line.get());
-      charged.push_back(&invoice);
-    }
-    ComputeGroupCharges(sources);
-    std::vector<std::unique_ptr<CARFCDistribution>> formed;
-    const double total = FormLines(sources, entry.customer, 1, accounts, &formed);
-    if (!(total > 0)) continue;
-    auto charge = std::make_unique<CARFCInvoice>();
-    charge->customer = entry.customer;
-    charge->status_type = AR_STATUS_INVOICE;
-    charge->status_date = manager_.Parameters().generation_date;
-    charge->due_date = DueDate(entry);
-    charge->lines = std::move(formed);
-    ApplyMinimumCharge(*charge, total);
-    charge->invoice_amount = charge->balance = charge->finance_charge_balance = charge->finance_charge;
-    result.invoices.push_back(std::move(charge));
-    // The invoices charged leave the selection for the list (their lines the charge was made of
-    // with them): no copy of every line of the run.
-    for (std::unique_ptr<CARFCInvoice>* invoice : charged) result.invoices.push_back(std::move(*invoice));
-    std::erase(entry.invoices, nullptr);
+  std::vector<CARFCDistribution*> sources;
+  std::vector<std::unique_ptr<CARFCInvoice>*> charged;
+  std::map<std::string, std::string> accounts;
+  for (auto& invoice : entry.invoices) {
+    if (!invoice->valid) continue;
+    RememberAccounts(*invoice, &accounts);
+    for (const auto& line : invoice->lines) sources.push_back(line.get());
+    charged.push_back(&invoice);
   }
+  ComputeGroupCharges(sources);
+  std::vector<std::unique_ptr<CARFCDistribution>> formed;
+  const double total = FormLines(sources, entry.customer, 1, accounts, &formed);
+  if (!(total > 0)) return result;
+  auto charge = std::make_unique<CARFCInvoice>();
+  charge->customer = entry.customer;
+  charge->status_type = AR_STATUS_INVOICE;
+  charge->status_date = manager_.Parameters().generation_date;
+  charge->due_date = DueDate(entry);
+  charge->lines = std::move(formed);
+  ApplyMinimumCharge(*charge, total);
+  charge->invoice_amount = charge->balance = charge->finance_charge_balance = charge->finance_charge;
+  result.invoices.push_back(std::move(charge));
+  // The invoices charged leave the selection for the list, their lines (the charge was made of
+  // them) with them.
+  for (std::unique_ptr<CARFCInvoice>* invoice : charged) result.invoices.push_back(std::move(*invoice));
+  std::erase(entry.invoices, nullptr);
   return result;
 }

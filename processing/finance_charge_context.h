@@ -3,6 +3,8 @@
 // only), on each the chargeable lines that meet the record conditions and are not exempt, each
 // with the setup that charges it; then the charges of those lines, gathered into one new
 // finance-charge invoice per customer (SFCGLVL 1) or added to each charged invoice (SFCGLVL 2).
+// The invoices and lines are selected and charged one customer at a time: a run holds one
+// customer's lines, however many the company has.
 //
 // Money is in whole cents (doubles holding whole cents); every charge is rounded with zc_round.
 // Lines that share a setup form a charge group: its percentage is rounded once on the group's
@@ -10,6 +12,7 @@
 // rounding difference on the last line.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +21,8 @@
 #include "platform/base/value.h"
 #include "processing/finance_charge.h"
 
+class CARFCInvoice;
+class CARFCInvoiceLines;
 class CARFCRecordFields;
 class glAccountBuilder;
 
@@ -66,6 +71,34 @@ class CARFCDistribution {
   double Charge() const;
 };
 
+// The distribution records of one customer's invoices (key 0), read in one pass beside the pass
+// over its status records: an invoice's lines are reached by reading on from the last invoice's
+// where they follow them, by a read at the invoice's key where lines of invoices passed over lie
+// between. The line read is in the activity file's buffer.
+class CARFCInvoiceLines {
+ public:
+  CARFCInvoiceLines(short file, CARFCRecordFields& fields);
+  // Onto the invoice's first line: XIO_OK, XIO_END when it has none, else the status of the read
+  // that failed. Invoices are asked for in key order.
+  short First(const CARFCInvoice& invoice);
+  // Onto the invoice's next line; the same answers.
+  short Next();
+
+ private:
+  // Unread records skipped; the end of an empty file is the end.
+  short Settle(short read);
+  // The line in the buffer against the invoice asked for: below 0 a line of an invoice before it,
+  // 0 its own, above 0 one after it.
+  int Compare();
+  short Answer();
+
+  short file_;
+  CARFCRecordFields& fields_;
+  const CARFCInvoice* invoice_ = nullptr;
+  bool started_ = false;
+  short status_ = 0;  // of the last read
+};
+
 // One invoice as read from its status record, or a finance-charge invoice made.
 class CARFCInvoice {
  public:
@@ -73,8 +106,9 @@ class CARFCInvoice {
   virtual ~CARFCInvoice() = default;
   // Every field but the lines.
   std::unique_ptr<CARFCInvoice> CopyWithoutLines() const;
-  // Reads the invoice's chargeable lines (Algorithms of the selection); *chargeable their sum.
-  void ReadDistributions(CARFCGenerationContext& context, double* chargeable);
+  // Reads the invoice's chargeable lines through the reader of its customer's lines;
+  // *chargeable their sum.
+  void ReadDistributions(CARFCGenerationContext& context, CARFCInvoiceLines& reader, double* chargeable);
 
   short status_type = 1;
   x_date_type status_date{};
@@ -94,8 +128,18 @@ class CARFCInvoice {
   std::vector<std::unique_ptr<CARFCDistribution>> lines;
 };
 
+// What the list manager answers for a line's keys: exempt, or a setup not valid at some level
+// (error), else the setup that charges it (none when no level applies).
+struct CARFCLineSetup {
+  std::vector<std::string> keys;  // customer, job, extra, contract, item
+  bool exempt = false;
+  bool error = false;
+  std::unique_ptr<CARFCFinanceChargeInfo> setup;
+};
+
 struct CARFCCustomerEntry {
   std::string customer;
+  std::string name;  // CNAME, for the journal
   double days_due = 0;
   std::vector<std::unique_ptr<CARFCInvoice>> invoices;
 };
@@ -124,19 +168,29 @@ class CARFCGenerationContext {
   explicit CARFCGenerationContext(CARFCListManager& manager);
   ~CARFCGenerationContext();
 
-  void Build();
+  // The active customers in the ranges that are not exempt.
   void BuildCustomerList();
-  void BuildInvoiceList();
-  // The invoice of the status record in the activity file's buffer, with its lines when asked.
-  std::unique_ptr<CARFCInvoice> ReadInvoice(double* chargeable, bool read_lines);
+  // The customer's chargeable invoices with their lines, in place of those it held: per customer
+  // all of them (none when one could not be read, and each not valid under the minimum balance),
+  // per invoice those that reach the minimum balance.
+  void SelectInvoices(CARFCCustomerEntry& entry);
+  // The invoice of the status record in the activity file's buffer, with its lines read through
+  // the reader of its customer's lines.
+  std::unique_ptr<CARFCInvoice> ReadInvoice(CARFCInvoiceLines& lines, double* chargeable);
+  // The answer for the line's keys; the last is kept, lines in a row mostly sharing their keys.
+  const CARFCLineSetup& LineSetup(const CARFCDistribution& line);
   bool IsPastDue(const x_date_type& age_date);
   bool IsChargeableType(short amount_type);
 
-  // The charges of the selection; one per customer, the invoices charged move from the customers
-  // into the list.
-  CARFCInvoiceList Generate();
-  CARFCInvoiceList GenerateByInvoice();
-  CARFCInvoiceList GenerateByCustomer();
+  // One customer at a time: selects its invoices, computes its charges and hands them to
+  // `charged` with the customer, in the order of the customers (a customer charged nothing is not
+  // handed over). Only one customer's lines are held at a time; `charged` may write.
+  using Charged = std::function<void(const CARFCCustomerEntry&, CARFCInvoiceList&)>;
+  void Generate(const Charged& charged);
+  // The charges of a customer's selected invoices: per invoice one for each invoice; per customer
+  // one finance-charge invoice followed by the invoices charged, which move out of the entry.
+  CARFCInvoiceList GenerateByInvoice(const CARFCCustomerEntry& entry);
+  CARFCInvoiceList GenerateByCustomer(CARFCCustomerEntry& entry);
   void ComputeGroupCharges(const std::vector<CARFCDistribution*>& lines) const;
   std::string PrefixOf(const std::string& account);
   void SetLineAccounts(CARFCDistribution& line, const std::string& prefix);
@@ -156,7 +210,6 @@ class CARFCGenerationContext {
 
   CARFCListManager& Manager() { return manager_; }
   std::vector<CARFCCustomerEntry>& Customers() { return customers_; }
-  std::vector<std::unique_ptr<CARFCInvoice>>& Invoices() { return invoices_; }
 
  private:
   // Charges an invoice's lines into finance-charge lines, one per account prefix, numbered from
@@ -169,7 +222,7 @@ class CARFCGenerationContext {
 
   CARFCListManager& manager_;
   std::vector<CARFCCustomerEntry> customers_;
-  std::vector<std::unique_ptr<CARFCInvoice>> invoices_;
+  CARFCLineSetup line_setup_;
   std::unique_ptr<CARFCSettings> settings_;
   std::map<short, std::unique_ptr<CARFCRecordFields>> activity_fields_;
   glAccountBuilder* builder_ = nullptr;

@@ -93,6 +93,21 @@ void close_file(short* file) {
 
 void copy_text(char* to, size_t size, const std::string& text) { std::snprintf(to, size, "%s", text.c_str()); }
 
+// The suite's control file open to read for a scope: the files opened meanwhile (each invoice
+// number looks into the activity file) find their folders in it without reading it again.
+class ControlFileRead {
+ public:
+  ControlFileRead() : open_(xc_open_control_file(0) == 1) {}
+  ~ControlFileRead() {
+    if (open_) xc_cls_control_file();
+  }
+  ControlFileRead(const ControlFileRead&) = delete;
+  ControlFileRead& operator=(const ControlFileRead&) = delete;
+
+ private:
+  bool open_;
+};
+
 template <class T>
 void save_option(unsigned short task, short number, const T& value) {
   xm_put_options(task, number, static_cast<short>(sizeof value), 0, &value);
@@ -424,6 +439,7 @@ short GenerateFinanceCharges::Run(xh_print_def* print) {
   if (writing && !open) {
     problems_.AddError(10705, "");
   } else {
+    const ControlFileRead control;
     arSettings settings(context_->master_file);
     if (settings.AttachColumns(false) == XIO_OK) last_generation_date_ = settings.SFCDATE.Get();
     const bool again =
@@ -431,14 +447,8 @@ short GenerateFinanceCharges::Run(xh_print_def* print) {
     if (writing && again && !charge_again_) {
       problems_.AddError(kChargeAgainRefused, xk_format_date(last_generation_date_));
     } else if (manager->Run()) {
-      CARFCInvoiceList list = manager->Context().Generate();
-      const short level = manager->Context().Settings().level;
-      if (writing) {
-        written = CreateEntries(printer, list, level);
-        open = false;
-      } else {
-        TrialRun(printer, list, level);
-      }
+      written = Charge(printer, manager->Context(), writing);
+      open = open && !writing;
     }
   }
   if (open) xio_rollback_transaction();
@@ -589,7 +599,8 @@ bool GenerateFinanceCharges::WriteInvoice(const CARFCInvoice& charge, bool per_c
   return true;
 }
 
-void GenerateFinanceCharges::Entries(short printer, CARFCInvoiceList& list, short level, bool write) {
+void GenerateFinanceCharges::Entries(short printer, const CARFCCustomerEntry& customer, CARFCInvoiceList& list,
+                                     short level, bool write) {
   const bool per_customer = level != 2;
   std::string marker;
   bool charge_written = false;
@@ -609,7 +620,7 @@ void GenerateFinanceCharges::Entries(short printer, CARFCInvoiceList& list, shor
       ++count_;
       invoice->invoice = id;
     }
-    CustomerLine(printer, invoice->customer);
+    CustomerLine(printer, customer);
     if (per_customer) InvoiceLine(printer, *invoice);
     ChargeLines(printer, *invoice);
     if (!per_customer) {
@@ -619,39 +630,33 @@ void GenerateFinanceCharges::Entries(short printer, CARFCInvoiceList& list, shor
   }
 }
 
-bool GenerateFinanceCharges::CreateEntries(short printer, CARFCInvoiceList& list, short level) {
+bool GenerateFinanceCharges::Charge(short printer, CARFCGenerationContext& context, bool write) {
   count_ = 0;
   total_ = 0;
-  if (list.invoices.empty()) {
-    xio_rollback_transaction();
+  const short level = context.Settings().level;
+  bool charged = false;
+  context.Generate([&](const CARFCCustomerEntry& customer, CARFCInvoiceList& charges) {
+    charged = true;
+    Entries(printer, customer, charges, level, write);
+  });
+  if (!charged) {
+    if (write) xio_rollback_transaction();
     problems_.AddError(10704);
     return false;
   }
-  Entries(printer, list, level, true);
-  if (count_ > 0 && WriteGenerationDate() != XIO_OK) problems_.AddError(10706);
-  if (count_ > 0) {
+  if (write && count_ > 0 && WriteGenerationDate() != XIO_OK) problems_.AddError(10706);
+  if (write && count_ > 0) {
     x_stop_point("commit", "AR_FC_STOP_AT", "AR_FC_STOP_FD");
     if (xio_commit_transaction() != XIO_OK) {
       problems_.AddError(10705, "");
       count_ = 0;
       total_ = 0;
     }
-  } else {
+  } else if (write) {
     xio_rollback_transaction();
   }
   Totals(printer);
-  return count_ > 0;
-}
-
-void GenerateFinanceCharges::TrialRun(short printer, CARFCInvoiceList& list, short level) {
-  count_ = 0;
-  total_ = 0;
-  if (list.invoices.empty()) {
-    problems_.AddError(10704);
-    return;
-  }
-  Entries(printer, list, level, false);
-  Totals(printer);
+  return count_ > 0 && write;
 }
 
 // ---- the journal ----------------------------------------------------------------------------
@@ -685,16 +690,14 @@ void GenerateFinanceCharges::Headings(short printer) {
   xp_wr_line(printer, 1, "", 0);
 }
 
-void GenerateFinanceCharges::CustomerLine(short printer, const std::string& customer) {
-  if (ar_fc_same_text(customer, last_customer_)) return;
-  x_value_def name{};
-  AR_GET_CUSTOMER_NAME(context_->master_file, customer.c_str(), &name);
+void GenerateFinanceCharges::CustomerLine(short printer, const CARFCCustomerEntry& customer) {
+  if (ar_fc_same_text(customer.customer, last_customer_)) return;
   std::string line;
-  put(line, 0, customer);
-  put(line, 1, name.alpha);
+  put(line, 0, customer.customer);
+  put(line, 1, customer.name);
   Line(printer, line);
   Line(printer, "");
-  last_customer_ = customer;
+  last_customer_ = customer.customer;
 }
 
 void GenerateFinanceCharges::InvoiceLine(short printer, const CARFCInvoice& invoice) {

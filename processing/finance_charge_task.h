@@ -29,6 +29,7 @@
 
 class arTask;
 class ContractInterface;
+struct CARFCCustomerEntry;
 struct CARFCInvoiceList;
 class CARFCInvoice;
 
@@ -62,11 +63,11 @@ class GenerateFinanceCharges {
   void End(short hub_result);
   void Free();
 
-  // Writes (create entries) or only prints (trial run) the finance-charge invoices of the list;
-  // CreateEntries writes in the run's data-file transaction, begun before the selection, and
-  // ends it (committed when it wrote any); it answers whether any was written.
-  bool CreateEntries(short printer, CARFCInvoiceList& list, short level);
-  void TrialRun(short printer, CARFCInvoiceList& list, short level);
+  // Charges the selected customers one at a time and prints each one's charges as they are
+  // computed; writing (create entries), stores them in the run's data-file transaction, begun
+  // before the selection, and ends it (committed when it wrote any). Answers whether any was
+  // written.
+  bool Charge(short printer, CARFCGenerationContext& context, bool write);
   void PrintHeading(const char* title, short printer, short ranges, short conditions);
   void PrintProblems(short printer, const CARFCProblemList* manager_problems);
   // SFCDATE := the generation date; the data-file status of the read or the write.
@@ -85,12 +86,12 @@ class GenerateFinanceCharges {
   // Journal lines.
   void Line(short printer, const std::string& text);
   void Headings(short printer);
-  void CustomerLine(short printer, const std::string& customer);
+  void CustomerLine(short printer, const CARFCCustomerEntry& customer);
   void InvoiceLine(short printer, const CARFCInvoice& invoice);
   void ChargeLines(short printer, const CARFCInvoice& charge);
   void Totals(short printer);
-  // Prints and, writing, stores one invoice of the list; the list's per-customer layout.
-  void Entries(short printer, CARFCInvoiceList& list, short level, bool write);
+  // Prints and, writing, stores one customer's charges; the list's per-customer layout.
+  void Entries(short printer, const CARFCCustomerEntry& customer, CARFCInvoiceList& list, short level, bool write);
   bool WriteInvoice(const CARFCInvoice& charge, bool per_customer, std::string* invoice_id);
   arActivityNode* BuildNode(const CARFCInvoice& charge, bool per_customer, const std::string& invoice_id);
 

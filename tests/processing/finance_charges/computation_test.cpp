@@ -178,8 +178,7 @@ TEST_F(Charges, OnePerCustomerChargesTheFlatAmountOnceAndOnePerInvoiceOnEachInvo
   auto not_valid = Invoice("1005", Lines(Line(50000, *flat)));
   not_valid->valid = false;
   entry.invoices.push_back(std::move(not_valid));
-  context_->Customers().push_back(std::move(entry));
-  CARFCInvoiceList by_customer = context_->GenerateByCustomer();
+  CARFCInvoiceList by_customer = context_->GenerateByCustomer(entry);
   ASSERT_EQ(by_customer.invoices.size(), 3u) << "the finance-charge invoice and the two it was charged on";
   const CARFCInvoice& charge = *by_customer.invoices[0];
   EXPECT_EQ(charge.finance_charge, 1000);
@@ -197,11 +196,12 @@ TEST_F(Charges, OnePerCustomerChargesTheFlatAmountOnceAndOnePerInvoiceOnEachInvo
 
   PrefixBuilder builder;
   context_->SetAccountBuilder(&builder);
-  context_->Invoices().push_back(
+  CARFCCustomerEntry charged_by_invoice;
+  charged_by_invoice.invoices.push_back(
       Invoice("1001", Lines(Line(10000, *flat, 1, "10-4000"), Line(30000, *flat, 2, "20-4100")), 7));
-  context_->Invoices().push_back(
+  charged_by_invoice.invoices.push_back(
       Invoice("1004", Lines(Line(10000, *flat, 1, "10-4000"), Line(30000, *flat, 2, "10-4100")), 2));
-  CARFCInvoiceList by_invoice = context_->GenerateByInvoice();
+  CARFCInvoiceList by_invoice = context_->GenerateByInvoice(charged_by_invoice);
   ASSERT_EQ(by_invoice.invoices.size(), 2u);
   const CARFCInvoice& first = *by_invoice.invoices[0];
   EXPECT_EQ(first.finance_charge, 1000);
@@ -226,8 +226,7 @@ TEST_F(Charges, AChargeThatRoundsToNothingMakesNoInvoice) {
   entry.customer = "ACME";
   entry.invoices.push_back(Invoice("1001", Lines(Line(20, *percentage))));
   entry.invoices.push_back(Invoice("1002", Lines(Line(-40000, *percentage), Line(10000, *percentage, 2))));
-  context_->Customers().push_back(std::move(entry));
-  EXPECT_TRUE(context_->GenerateByCustomer().invoices.empty());
+  EXPECT_TRUE(context_->GenerateByCustomer(entry).invoices.empty());
 }
 
 TEST_F(Charges, AnInvoiceIsPastDueByDaysOrByCalendarMonths) {
