@@ -75,9 +75,8 @@ enum Query { kEqual, kFirst, kLast, kAfter, kBefore, kAtOrAfter, kCountBefore, k
 
 // A record read from the table, not yet taken into the buffer.
 struct Fetched {
-  int64_t id = 0;
-  int64_t seq = 0;
-  std::vector<Cell> cells;
+  int64_t id = 0;  // also the write order
+  std::vector<Cell> cells;  // every field, or only those named for the reads (in their order)
   bool whole = false;  // every stored value was of its field's kind
 };
 
@@ -128,9 +127,12 @@ struct RecordState {
   std::vector<KeyState> keys;
   PassedRecords passed;
   // The fields reads fill (xio_read_fields), in the layout's order with every key's fields; empty
-  // for all. partial: the record in hand was read so, and is not written back.
+  // for all. partial: the record in hand was read so, and is not written back. rest_empty: the
+  // cells of the other fields are empty, so that a read so fills only its own; every change of
+  // cells but a read's clears it.
   std::vector<int> read_fields;
   bool partial = false;
+  bool rest_empty = false;
   db::Statement *insert = nullptr, *update = nullptr, *remove = nullptr, *by_id = nullptr, *count = nullptr;
 };
 

@@ -53,7 +53,8 @@ std::string query_sql(const RecordState& r, const Key& key, Query query) {
   const Layout& l = *r.layout;
   const bool order = !key.unique;
   const size_t n = key.fields.size();
-  const std::string select = "SELECT xio_id, xio_seq, " + read_list(r) + " FROM " + r.table;
+  // The write order (xio_seq) is generated from the id: the id read stands for both.
+  const std::string select = "SELECT xio_id, " + read_list(r) + " FROM " + r.table;
   const std::string tuple = "(" + key_columns(l, key, "", order) + ")";
   const std::string values = "(" + parameters(n + (order ? 1 : 0)) + ")";
   auto ascending = [&](size_t bound) {
@@ -133,18 +134,14 @@ bool take_row(db::Statement& s, int first_column, const Layout& layout, std::vec
   return true;
 }
 
-// The same for a record's read: only the fields named for its reads, the others empty.
+// The same for a record's read: only the fields named for its reads, in their order.
 bool take_record(db::Statement& s, int first_column, const RecordState& r, std::vector<Cell>& cells) {
   if (r.read_fields.empty()) return take_row(s, first_column, *r.layout, cells);
-  cells.resize(r.layout->fields.size());
-  size_t next = 0;  // into read_fields
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (next < r.read_fields.size() && static_cast<size_t>(r.read_fields[next]) == i) {
-      if (!read_cell(s, first_column + static_cast<int>(next++), r.layout->fields[i], cells[i])) return false;
-    } else {
-      cells[i] = Cell{};
-    }
-  }
+  cells.resize(r.read_fields.size());
+  for (size_t j = 0; j < cells.size(); ++j)
+    if (!read_cell(s, first_column + static_cast<int>(j), r.layout->fields[static_cast<size_t>(r.read_fields[j])],
+                   cells[j]))
+      return false;
   return true;
 }
 
@@ -185,7 +182,14 @@ namespace {
 enum class Read { Equal, AtOrAfter, After, First, Next, Previous };
 
 constexpr int kFirstReadAhead = 8;
-constexpr int kMostReadAhead = 128;
+
+// Rows a refill reads at most: a long scan takes few queries, each seeking its index anew, while
+// the rows held stay about the same size for narrow and wide records.
+int most_read_ahead(const RecordState& r) {
+  constexpr int kCells = 16384;
+  const size_t cells = r.read_fields.empty() ? r.layout->fields.size() : r.read_fields.size();
+  return std::clamp(kCells / static_cast<int>(std::max<size_t>(cells, 1)), 128, 1024);
+}
 
 // Whether the next read in the direction may take the next record read ahead: none of them has
 // changed since, here or in another connection. Inside the transaction the rows were read in no
@@ -194,6 +198,22 @@ constexpr int kMostReadAhead = 128;
 bool can_serve(Engine& e, const ReadAhead& ahead, bool forward) {
   if (ahead.next >= ahead.count || ahead.forward != forward || ahead.changes != e.changes) return false;
   return ahead.snapshot ? ahead.snapshot == e.db().snapshot() : ahead.data_version == e.data_version();
+}
+
+// Takes a fetched record's cells into the buffer. A record read in part empties the other cells
+// only when something else filled them since the last such read.
+void take_fetched(RecordState& r, std::vector<Cell>& fetched) {
+  r.partial = !r.read_fields.empty();
+  if (!r.partial) {
+    std::swap(r.cells, fetched);
+    r.rest_empty = false;
+    return;
+  }
+  if (!r.rest_empty) {
+    for (Cell& cell : r.cells) cell = Cell{};
+    r.rest_empty = true;
+  }
+  for (size_t j = 0; j < fetched.size(); ++j) std::swap(r.cells[static_cast<size_t>(r.read_fields[j])], fetched[j]);
 }
 
 // Takes the next fetched record into the buffer and the key's position onto it.
@@ -212,10 +232,9 @@ short serve(Engine& e, OpenFile& f, RecordState& r, KeyState& k, short lock) {
   }
   ++ahead.next;
   if (ahead.taken >= 0) ++ahead.taken;
-  std::swap(r.cells, row.cells);
+  take_fetched(r, row.cells);
   r.current = row.id;
-  r.partial = !r.read_fields.empty();
-  hold(k.position, Position::On, *k.key, r.cells, row.seq);
+  hold(k.position, Position::On, *k.key, r.cells, row.id);
   return XIO_OK;
 }
 
@@ -237,7 +256,7 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
   const bool dropped = ahead.next < ahead.count;
   ahead.count = ahead.next = 0;
   if (starting) {
-    ahead.span = ahead.taken > 0 ? std::min(ahead.taken, kMostReadAhead) : 0;
+    ahead.span = ahead.taken > 0 ? std::min(ahead.taken, most_read_ahead(*r)) : 0;
     ahead.taken = 0;
   }
   if (!stepping) ahead.size = 0;
@@ -316,10 +335,10 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
     ahead.size = kFirstReadAhead;
   } else if (stepping) {
     limit = ahead.size ? ahead.size : ahead.span ? ahead.span : kFirstReadAhead;
-    ahead.size = std::min(limit * 4, kMostReadAhead);
+    ahead.size = std::min(limit * 4, most_read_ahead(*r));
   } else if (starting && !lock && q != kEqual && ahead.span > 1) {
     limit = ahead.span;
-    ahead.size = std::min(limit * 4, kMostReadAhead);
+    ahead.size = std::min(limit * 4, most_read_ahead(*r));
   }
   std::optional<db::Scope> scope;
   if (lock) scope.emplace(e.db());
@@ -333,8 +352,7 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
     if (ahead.rows.size() == ahead.count) ahead.rows.emplace_back();
     Fetched& row = ahead.rows[ahead.count++];
     row.id = s.column_int(0);
-    row.seq = s.column_int(1);
-    row.whole = take_record(s, 2, *r, row.cells);
+    row.whole = take_record(s, 1, *r, row.cells);
   }
   s.reset();
   ahead.forward = how != Read::Previous;
@@ -363,15 +381,23 @@ struct Slot {
   Cell* cell = nullptr;
 };
 
-// The buffer cell a field number addresses; record_type 0 takes it from the number.
-short locate(OpenFile& f, short record_type, short number, Slot& slot) {
+// The buffer cell a field number addresses; record_type 0 takes it from the number. A cell
+// located to be changed (put) is no longer known empty.
+enum class Use { Get, Put };
+short locate(OpenFile& f, short record_type, short number, Slot& slot, Use use) {
   const auto ref = f.dict->field(number);
   if (!ref.layout) return XIO_NO_SUCH_FIELD;
   const size_t i = static_cast<size_t>(ref.index);
   if (record_type != 0 && record_type != ref.layout->number) return XIO_NO_SUCH_FIELD;
-  std::vector<Cell>& cells =
-      ref.layout->header ? f.header(ref.layout->number)->cells : f.record(ref.layout->number)->cells;
-  slot = {&ref.layout->fields[i], &cells[i]};
+  std::vector<Cell>* cells = nullptr;
+  if (ref.layout->header) {
+    cells = &f.header(ref.layout->number)->cells;
+  } else {
+    RecordState* r = f.record(ref.layout->number);
+    if (use == Use::Put) r->rest_empty = false;
+    cells = &r->cells;
+  }
+  slot = {&ref.layout->fields[i], &(*cells)[i]};
   return XIO_OK;
 }
 
@@ -431,6 +457,7 @@ void get_value(const Field& field, const Cell& cell, x_value_def& value) {
 }
 
 void fill(RecordState& r, bool defaults) {
+  r.rest_empty = false;
   for (size_t i = 0; i < r.cells.size(); ++i) r.cells[i] = defaults ? r.layout->fields[i].initial : Cell{};
 }
 
@@ -486,7 +513,7 @@ short xio_init_record(short file, short record_type) {
 short xio_get_field(short file, short record_type, short field, x_value_def* value) {
   return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
     Slot slot;
-    if (const short status = locate(f, record_type, field, slot)) return status;
+    if (const short status = locate(f, record_type, field, slot, Use::Get)) return status;
     if (!value) return XIO_BAD_VALUE;
     get_value(*slot.field, *slot.cell, *value);
     return XIO_OK;
@@ -496,7 +523,7 @@ short xio_get_field(short file, short record_type, short field, x_value_def* val
 short xio_put_field(short file, short record_type, short field, const x_value_def* value) {
   return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
     Slot slot;
-    if (const short status = locate(f, record_type, field, slot)) return status;
+    if (const short status = locate(f, record_type, field, slot, Use::Put)) return status;
     return value ? put_value(*slot.field, *value, *slot.cell) : XIO_BAD_VALUE;
   });
 }
@@ -504,7 +531,7 @@ short xio_put_field(short file, short record_type, short field, const x_value_de
 short xio_get_text(short file, short record_type, short field, std::string* text) {
   return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
     Slot slot;
-    if (const short status = locate(f, record_type, field, slot)) return status;
+    if (const short status = locate(f, record_type, field, slot, Use::Get)) return status;
     if (!text || storage_of(slot.field->type) != Storage::Text) return XIO_BAD_VALUE;
     *text = slot.cell->text;
     return XIO_OK;
@@ -514,7 +541,7 @@ short xio_get_text(short file, short record_type, short field, std::string* text
 short xio_put_text(short file, short record_type, short field, std::string_view text) {
   return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
     Slot slot;
-    if (const short status = locate(f, record_type, field, slot)) return status;
+    if (const short status = locate(f, record_type, field, slot, Use::Put)) return status;
     if (storage_of(slot.field->type) != Storage::Text) return XIO_BAD_VALUE;
     return put_text(*slot.field, text, *slot.cell);
   });
@@ -536,6 +563,7 @@ short xio_move_record(short from_file, short to_file, short record_type) {
       if (cell.text.size() > static_cast<size_t>(field.length)) return XIO_BAD_VALUE;
       target->cells[i] = cell;
     }
+    target->rest_empty = false;
     return XIO_OK;
   });
 }
@@ -753,6 +781,7 @@ short xio_restore_record(short file, short handle, short reposition, short lock)
       scope.commit();
     }
     r->cells = saved.cells;
+    r->rest_empty = false;
     r->current = saved.current;
     r->partial = saved.partial;
     if (reposition) {
@@ -854,6 +883,7 @@ short xio_read_fields(short file, short record_type, const short* fields, short 
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
     if (chosen == r->read_fields) return XIO_OK;
     r->read_fields = std::move(chosen);
+    r->rest_empty = false;
     // The reads' statements name the columns: taken again (the engine keeps each text prepared).
     for (KeyState& k : r->keys) {
       k.queries = {};
