@@ -85,12 +85,6 @@ bool process_alive(const ProcessId& process, int64_t lease_until) {
 
 // --- Engine ---------------------------------------------------------------------------------
 
-RecordState* OpenFile::record(int type) {
-  for (auto& r : records)
-    if (r.layout->number == type) return &r;
-  return nullptr;
-}
-
 HeaderState* OpenFile::header(int n) {
   for (auto& h : headers)
     if (h.layout->number == n) return &h;
@@ -256,11 +250,6 @@ short Engine::check_catalog() {
   return catalog_status_;
 }
 
-OpenFile* Engine::file(short number) {
-  if (number < 1 || number > static_cast<short>(files.size())) return nullptr;
-  return files[static_cast<size_t>(number - 1)].get();
-}
-
 OpenFile& Engine::add_file(std::unique_ptr<OpenFile> file) {
   size_t slot = 0;
   while (slot < files.size() && files[slot]) ++slot;
@@ -286,19 +275,6 @@ void Engine::close_file(OpenFile& file) {
 void Engine::close_all() {
   for (auto& f : files)
     if (f) close_file(*f);
-}
-
-short note(Engine* engine, OpenFile* file, short status, bool write) {
-  if (engine) {
-    engine->last_status = status;
-    engine->last_was_write = write;
-    if (write) ++engine->changes;
-  }
-  if (file) {
-    file->last_status = status;
-    file->last_was_write = write;
-  }
-  return status;
 }
 
 short unexpected(const std::exception& error) {

@@ -156,7 +156,11 @@ struct OpenFile {
   short last_status = 0;
   bool last_was_write = false;
 
-  RecordState* record(int type);
+  RecordState* record(int type) {
+    for (auto& r : records)
+      if (r.layout->number == type) return &r;
+    return nullptr;
+  }
   HeaderState* header(int number);
 };
 
@@ -190,7 +194,9 @@ class Engine {
   // Creates the catalog tables when absent; 0, 14 or 15.
   short check_catalog();
 
-  OpenFile* file(short number);
+  OpenFile* file(short number) {
+    return number < 1 || number > static_cast<short>(files.size()) ? nullptr : files[static_cast<size_t>(number - 1)].get();
+  }
   OpenFile& add_file(std::unique_ptr<OpenFile> file);
   void close_file(OpenFile& file);
 
@@ -284,7 +290,18 @@ void bind_cell(db::Statement& statement, int index, const Field& field, const Ce
 bool read_cell(db::Statement& statement, int column, const Field& field, Cell& cell);
 
 // Remembers a call's status as the last one of the engine and of the file; answers it.
-short note(Engine* engine, OpenFile* file, short status, bool write);
+inline short note(Engine* engine, OpenFile* file, short status, bool write) {
+  if (engine) {
+    engine->last_status = status;
+    engine->last_was_write = write;
+    if (write) ++engine->changes;
+  }
+  if (file) {
+    file->last_status = status;
+    file->last_was_write = write;
+  }
+  return status;
+}
 // Logs a failure that is no database error (a fault of the engine) and answers 1.
 short unexpected(const std::exception& error);
 

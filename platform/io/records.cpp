@@ -186,7 +186,7 @@ constexpr int kFirstReadAhead = 8;
 // Rows a refill reads at most: a long scan takes few queries, each seeking its index anew, while
 // the rows held stay about the same size for narrow and wide records.
 int most_read_ahead(const RecordState& r) {
-  constexpr int kCells = 16384;
+  constexpr int kCells = 8192;
   const size_t cells = r.read_fields.empty() ? r.layout->fields.size() : r.read_fields.size();
   return std::clamp(kCells / static_cast<int>(std::max<size_t>(cells, 1)), 128, 1024);
 }
@@ -441,7 +441,7 @@ short put_value(const Field& field, const x_value_def& value, Cell& cell) {
 }
 
 void get_value(const Field& field, const Cell& cell, x_value_def& value) {
-  x_clear_value(value);
+  value = x_value_def{};
   switch (storage_of(field.type)) {
     case Storage::Text:
       x_set_alpha(value, cell.text);
