@@ -105,7 +105,8 @@ struct KeyState {
   const Key* key = nullptr;
   Position position;
   ReadAhead ahead;
-  std::array<db::Statement*, kQueryCount> queries{};  // the engine's, taken on first use
+  // The engine's, taken on first use: by query, then by the columns held equal (kAfter, kBefore).
+  std::array<std::vector<db::Statement*>, kQueryCount> queries{};
 };
 
 // Where xio_get_relative_position last found a key's position: the records before it, in the

@@ -48,8 +48,11 @@ std::string key_columns(const Layout& layout, const Key& key, const char* direct
 }
 
 // The reads of a key. Each ends with a LIMIT parameter after the key's values: one record for a
-// keyed read, more for a scan reading ahead.
-std::string query_sql(const RecordState& r, const Key& key, Query query) {
+// keyed read, more for a scan reading ahead. The reads after and before a position hold its first
+// `equal` columns (the key's, then the write order) equal and range over the next: the index
+// bounds each such read exactly, where a comparison of all the columns at once would be tested
+// again on every row.
+std::string query_sql(const RecordState& r, const Key& key, Query query, size_t equal) {
   const Layout& l = *r.layout;
   const bool order = !key.unique;
   const size_t n = key.fields.size();
@@ -63,7 +66,6 @@ std::string query_sql(const RecordState& r, const Key& key, Query query) {
   auto descending = [&](size_t bound) {
     return " ORDER BY " + key_columns(l, key, " DESC", order) + " LIMIT ?" + std::to_string(bound + 1);
   };
-  const size_t with_order = n + (order ? 1 : 0);
   switch (query) {
     case kEqual: {
       std::string where;
@@ -77,9 +79,16 @@ std::string query_sql(const RecordState& r, const Key& key, Query query) {
     case kLast:
       return select + descending(0);
     case kAfter:
-      return select + " WHERE " + tuple + " > " + values + ascending(with_order);
-    case kBefore:
-      return select + " WHERE " + tuple + " < " + values + descending(with_order);
+    case kBefore: {
+      std::string where;
+      for (size_t i = 0; i <= equal; ++i) {
+        const std::string column =
+            i < n ? quoted(l.fields[static_cast<size_t>(key.fields[i])].name) : std::string("xio_seq");
+        where += (i ? " AND " : " WHERE ") + column + (i < equal ? " = " : query == kAfter ? " > " : " < ") + "?" +
+                 std::to_string(i + 1);
+      }
+      return select + where + (query == kAfter ? ascending(equal + 1) : descending(equal + 1));
+    }
     case kAtOrAfter:
       return select + " WHERE (" + key_columns(l, key, "", false) + ") >= (" + parameters(n) + ")" + ascending(n);
     case kCountBefore:
@@ -104,8 +113,10 @@ db::Statement& prepared(Engine& e, db::Statement*& s, Sql&& sql) {
   return *s;
 }
 
-db::Statement& query(Engine& e, RecordState& r, KeyState& k, Query q) {
-  return prepared(e, k.queries[q], [&] { return query_sql(r, *k.key, q); });
+db::Statement& query(Engine& e, RecordState& r, KeyState& k, Query q, size_t equal = 0) {
+  std::vector<db::Statement*>& by_equal = k.queries[q];
+  if (by_equal.size() <= equal) by_equal.resize(equal + 1);
+  return prepared(e, by_equal[equal], [&] { return query_sql(r, *k.key, q, equal); });
 }
 
 db::Statement& insert_statement(Engine& e, RecordState& r) {
@@ -146,16 +157,18 @@ bool take_record(db::Statement& s, int first_column, const RecordState& r, std::
 }
 
 // Binds key values, taken from a record buffer or from a position, and the write order that
-// follows them in keys allowing equal values; answers the number of parameters bound.
+// follows them in keys allowing equal values, or only the first `count` of these; answers the
+// number of parameters bound.
 int bind_key(db::Statement& s, const Layout& layout, const Key& key, const std::vector<Cell>& values, bool buffer,
-             std::optional<int64_t> order, int after = 0) {
-  const size_t n = key.fields.size();
+             std::optional<int64_t> order, int after = 0, size_t count = std::numeric_limits<size_t>::max()) {
+  const size_t n = std::min(key.fields.size(), count);
   for (size_t i = 0; i < n; ++i) {
     const size_t field = static_cast<size_t>(key.fields[i]);
     bind_cell(s, after + static_cast<int>(i + 1), layout.fields[field], buffer ? values[field] : values[i]);
   }
-  if (order) s.bind(after + static_cast<int>(n + 1), *order);
-  return static_cast<int>(n) + (order ? 1 : 0);
+  const bool with_order = order && count > key.fields.size();
+  if (with_order) s.bind(after + static_cast<int>(n + 1), *order);
+  return static_cast<int>(n) + (with_order ? 1 : 0);
 }
 
 void hold(Position& position, Position::Kind kind, const Key& key, const std::vector<Cell>& cells, int64_t order) {
@@ -345,16 +358,27 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
   // Read before the query: a commit of another connection after it drops the rows.
   ahead.snapshot = e.db().snapshot();
   if (!ahead.snapshot && limit > 1) ahead.data_version = e.data_version();
-  db::Statement& s = query(e, *r, k, q);
-  const int bound = q == kFirst || q == kLast ? 0 : bind_key(s, *r->layout, *key, *values, buffer, order);
-  s.bind(bound + 1, limit);
-  while (s.step()) {
-    if (ahead.rows.size() == ahead.count) ahead.rows.emplace_back();
-    Fetched& row = ahead.rows[ahead.count++];
-    row.id = s.column_int(0);
-    row.whole = take_record(s, 1, *r, row.cells);
+  auto fetch = [&](db::Statement& s, int bound) {
+    s.bind(bound + 1, limit - static_cast<int>(ahead.count));
+    while (s.step()) {
+      if (ahead.rows.size() == ahead.count) ahead.rows.emplace_back();
+      Fetched& row = ahead.rows[ahead.count++];
+      row.id = s.column_int(0);
+      row.whole = take_record(s, 1, *r, row.cells);
+    }
+    s.reset();
+  };
+  if (q == kAfter || q == kBefore) {
+    // The records nearest the position first: those equal to it in all but the last column.
+    const size_t columns = key->fields.size() + (ordered ? 1 : 0);
+    for (size_t equal = columns; equal-- > 0 && ahead.count < static_cast<size_t>(limit);) {
+      db::Statement& s = query(e, *r, k, q, equal);
+      fetch(s, bind_key(s, *r->layout, *key, *values, buffer, order, 0, equal + 1));
+    }
+  } else {
+    db::Statement& s = query(e, *r, k, q);
+    fetch(s, q == kFirst || q == kLast ? 0 : bind_key(s, *r->layout, *key, *values, buffer, order));
   }
-  s.reset();
   ahead.forward = how != Read::Previous;
   ahead.changes = e.changes;
   if (ahead.count == 0) {
