@@ -19,14 +19,10 @@ enum class Storage { Text, Integer, Real, Date };
 inline Storage storage_of(FieldType type) {
   switch (type) {
     case FieldType::Alpha:
-    case FieldType::Text:
-      return Storage::Text;
-    case FieldType::Number:
-      return Storage::Real;
-    case FieldType::Date:
-      return Storage::Date;
-    default:
-      return Storage::Integer;
+    case FieldType::Text: return Storage::Text;
+    case FieldType::Number: return Storage::Real;
+    case FieldType::Date: return Storage::Date;
+    default: return Storage::Integer;
   }
 }
 // Whether v is a whole number a field of an integer-stored type can hold.

@@ -75,7 +75,7 @@ enum Query { kEqual, kFirst, kLast, kAfter, kBefore, kAtOrAfter, kCountBefore, k
 
 // A record read from the table, not yet taken into the buffer.
 struct Fetched {
-  int64_t id = 0;  // also the write order
+  int64_t id = 0;           // also the write order
   std::vector<Cell> cells;  // every field, or only those named for the reads (in their order)
   bool whole = false;  // every stored value was of its field's kind
 };
@@ -196,7 +196,8 @@ class Engine {
   short check_catalog();
 
   OpenFile* file(short number) {
-    return number < 1 || number > static_cast<short>(files.size()) ? nullptr : files[static_cast<size_t>(number - 1)].get();
+    return number < 1 || number > static_cast<short>(files.size()) ? nullptr
+                                                                   : files[static_cast<size_t>(number - 1)].get();
   }
   OpenFile& add_file(std::unique_ptr<OpenFile> file);
   void close_file(OpenFile& file);

@@ -84,8 +84,8 @@ std::string query_sql(const RecordState& r, const Key& key, Query query, size_t 
       for (size_t i = 0; i <= equal; ++i) {
         const std::string column =
             i < n ? quoted(l.fields[static_cast<size_t>(key.fields[i])].name) : std::string("xio_seq");
-        where += (i ? " AND " : " WHERE ") + column + (i < equal ? " = " : query == kAfter ? " > " : " < ") + "?" +
-                 std::to_string(i + 1);
+        const char* comparison = i < equal ? " = " : query == kAfter ? " > " : " < ";
+        where += (i ? " AND " : " WHERE ") + column + comparison + "?" + std::to_string(i + 1);
       }
       return select + where + (query == kAfter ? ascending(equal + 1) : descending(equal + 1));
     }
