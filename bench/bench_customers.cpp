@@ -112,25 +112,35 @@ void BM_Customers(benchmark::State& state) {
     sqlite3* db = company.handle();
     const std::string customers = table_of(db, "ARM", kCustomer);
 
-    int read = 0;
-    const double browse = seconds([&] {
+    // Both sides read every customer once before either is timed (the first read of a page
+    // after the seeding's commit goes to the file), then take turns at going first, six times.
+    auto browse_ours = [&] {
       // As the browse list reads: in one read transaction, the fields it shows.
       qvioReadTransaction reads;
       const qvioFieldReads shown(master, kCustomer, {xio_num(master, 2, kCustomer, "CNAME")});
       std::string name;
+      int read = 0;
       for (short s = xio_rd_first(master, kCustomer, 0, 0); s == XIO_OK; s = xio_rd_next(master, kCustomer, 0, 0)) {
         xio_get_text(master, kCustomer, xio_num(master, 2, kCustomer, "CNAME"), &name);
         ++read;
       }
-    });
-    if (read != kCustomers) std::abort();
-    const double browse_plain = seconds([&] {
+      if (read != kCustomers) std::abort();
+    };
+    auto browse_plain_side = [&] {
       sqlite3_stmt* all = prepare(db, "SELECT \"CNAME\" FROM \"" + customers + "\" ORDER BY \"CUST\"");
       int rows = 0;
       while (sqlite3_step(all) == SQLITE_ROW) rows += sqlite3_column_text(all, 0) != nullptr;
       sqlite3_finalize(all);
       if (rows != kCustomers) std::abort();
-    });
+    };
+    browse_ours();
+    browse_plain_side();
+    double browse = 0, browse_plain = 0;
+    for (int turn = 0; turn < 6; ++turn) {
+      if (turn % 2) browse_plain += seconds(browse_plain_side);
+      browse += seconds(browse_ours);
+      if (turn % 2 == 0) browse_plain += seconds(browse_plain_side);
+    }
     report(state, "browse", browse, browse_plain);
 
     // The last company's name: the one company no customer carries.

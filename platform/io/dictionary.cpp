@@ -223,20 +223,6 @@ Layout parse_layout(const json& j, bool header, const std::string& where) {
 
 }  // namespace
 
-Storage storage_of(FieldType type) {
-  switch (type) {
-    case FieldType::Alpha:
-    case FieldType::Text:
-      return Storage::Text;
-    case FieldType::Number:
-      return Storage::Real;
-    case FieldType::Date:
-      return Storage::Date;
-    default:
-      return Storage::Integer;
-  }
-}
-
 const Key* Layout::key(int n) const {
   for (const auto& k : keys)
     if (k.number == n) return &k;
@@ -348,11 +334,6 @@ const Layout* Dictionary::record(int type) const {
   for (const auto& r : records)
     if (r.number == type) return &r;
   return nullptr;
-}
-
-Dictionary::FieldRef Dictionary::field(int number) const {
-  if (number < 1 || number > field_count()) return {};
-  return fields_[static_cast<size_t>(number - 1)];
 }
 
 }  // namespace xio

@@ -16,7 +16,15 @@ enum class FieldType { Alpha, Text, Currency, Number, Rate, Short, Long, Choice,
 
 // How a field's value is stored and carried: as text, as an integer or as a real number.
 enum class Storage { Text, Integer, Real, Date };
-Storage storage_of(FieldType type);
+inline Storage storage_of(FieldType type) {
+  switch (type) {
+    case FieldType::Alpha:
+    case FieldType::Text: return Storage::Text;
+    case FieldType::Number: return Storage::Real;
+    case FieldType::Date: return Storage::Date;
+    default: return Storage::Integer;
+  }
+}
 // Whether v is a whole number a field of an integer-stored type can hold.
 bool fits_integer(FieldType type, double v);
 
@@ -88,7 +96,9 @@ class Dictionary {
     const Layout* layout = nullptr;
     int index = -1;
   };
-  FieldRef field(int number) const;
+  FieldRef field(int number) const {
+    return number < 1 || number > field_count() ? FieldRef{} : fields_[static_cast<size_t>(number - 1)];
+  }
   int field_count() const { return static_cast<int>(fields_.size()); }
 
  private:

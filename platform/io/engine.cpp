@@ -85,12 +85,6 @@ bool process_alive(const ProcessId& process, int64_t lease_until) {
 
 // --- Engine ---------------------------------------------------------------------------------
 
-RecordState* OpenFile::record(int type) {
-  for (auto& r : records)
-    if (r.layout->number == type) return &r;
-  return nullptr;
-}
-
 HeaderState* OpenFile::header(int n) {
   for (auto& h : headers)
     if (h.layout->number == n) return &h;
@@ -256,11 +250,6 @@ short Engine::check_catalog() {
   return catalog_status_;
 }
 
-OpenFile* Engine::file(short number) {
-  if (number < 1 || number > static_cast<short>(files.size())) return nullptr;
-  return files[static_cast<size_t>(number - 1)].get();
-}
-
 OpenFile& Engine::add_file(std::unique_ptr<OpenFile> file) {
   size_t slot = 0;
   while (slot < files.size() && files[slot]) ++slot;
@@ -286,19 +275,6 @@ void Engine::close_file(OpenFile& file) {
 void Engine::close_all() {
   for (auto& f : files)
     if (f) close_file(*f);
-}
-
-short note(Engine* engine, OpenFile* file, short status, bool write) {
-  if (engine) {
-    engine->last_status = status;
-    engine->last_was_write = write;
-    if (write) ++engine->changes;
-  }
-  if (file) {
-    file->last_status = status;
-    file->last_was_write = write;
-  }
-  return status;
 }
 
 short unexpected(const std::exception& error) {
@@ -537,29 +513,31 @@ void bind_cell(db::Statement& statement, int index, const Field& field, const Ce
 }
 
 bool read_cell(db::Statement& statement, int column, const Field& field, Cell& cell) {
-  sqlite3_stmt* s = statement.handle();
-  const int type = sqlite3_column_type(s, column);
+  // The connection runs without a mutex (SQLITE_OPEN_NOMUTEX), so the column's value is read
+  // where it lies: one call for it instead of one for its type, its text and its length.
+  sqlite3_value* value = sqlite3_column_value(statement.handle(), column);
+  const int type = sqlite3_value_type(value);
   switch (storage_of(field.type)) {
     case Storage::Text: {
       if (type != SQLITE_TEXT) return false;
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-      const int n = sqlite3_column_bytes(s, column);
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      const int n = sqlite3_value_bytes(value);
       if (n > field.length) return false;
       cell.text.assign(text, static_cast<size_t>(n));
       return true;
     }
     case Storage::Integer:
       if (type != SQLITE_INTEGER) return false;
-      cell.number = static_cast<double>(sqlite3_column_int64(s, column));
+      cell.number = static_cast<double>(sqlite3_value_int64(value));
       return fits_integer(field.type, cell.number);
     case Storage::Real:
       if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return false;
-      cell.number = sqlite3_column_double(s, column);
+      cell.number = sqlite3_value_double(value);
       return true;
     case Storage::Date: {
       if (type != SQLITE_TEXT) return false;
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-      const auto date = xd_from_iso(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(s, column))));
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      const auto date = xd_from_iso(std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(value))));
       if (!date) return false;
       cell.date = *date;
       return true;

@@ -75,9 +75,8 @@ enum Query { kEqual, kFirst, kLast, kAfter, kBefore, kAtOrAfter, kCountBefore, k
 
 // A record read from the table, not yet taken into the buffer.
 struct Fetched {
-  int64_t id = 0;
-  int64_t seq = 0;
-  std::vector<Cell> cells;
+  int64_t id = 0;           // also the write order
+  std::vector<Cell> cells;  // every field, or only those named for the reads (in their order)
   bool whole = false;  // every stored value was of its field's kind
 };
 
@@ -106,7 +105,8 @@ struct KeyState {
   const Key* key = nullptr;
   Position position;
   ReadAhead ahead;
-  std::array<db::Statement*, kQueryCount> queries{};  // the engine's, taken on first use
+  // The engine's, taken on first use: by query, then by the columns held equal (kAfter, kBefore).
+  std::array<std::vector<db::Statement*>, kQueryCount> queries{};
 };
 
 // Where xio_get_relative_position last found a key's position: the records before it, in the
@@ -128,9 +128,12 @@ struct RecordState {
   std::vector<KeyState> keys;
   PassedRecords passed;
   // The fields reads fill (xio_read_fields), in the layout's order with every key's fields; empty
-  // for all. partial: the record in hand was read so, and is not written back.
+  // for all. partial: the record in hand was read so, and is not written back. rest_empty: the
+  // cells of the other fields are empty, so that a read so fills only its own; every change of
+  // cells but a read's clears it.
   std::vector<int> read_fields;
   bool partial = false;
+  bool rest_empty = false;
   db::Statement *insert = nullptr, *update = nullptr, *remove = nullptr, *by_id = nullptr, *count = nullptr;
 };
 
@@ -154,7 +157,11 @@ struct OpenFile {
   short last_status = 0;
   bool last_was_write = false;
 
-  RecordState* record(int type);
+  RecordState* record(int type) {
+    for (auto& r : records)
+      if (r.layout->number == type) return &r;
+    return nullptr;
+  }
   HeaderState* header(int number);
 };
 
@@ -188,7 +195,10 @@ class Engine {
   // Creates the catalog tables when absent; 0, 14 or 15.
   short check_catalog();
 
-  OpenFile* file(short number);
+  OpenFile* file(short number) {
+    return number < 1 || number > static_cast<short>(files.size()) ? nullptr
+                                                                   : files[static_cast<size_t>(number - 1)].get();
+  }
   OpenFile& add_file(std::unique_ptr<OpenFile> file);
   void close_file(OpenFile& file);
 
@@ -282,7 +292,18 @@ void bind_cell(db::Statement& statement, int index, const Field& field, const Ce
 bool read_cell(db::Statement& statement, int column, const Field& field, Cell& cell);
 
 // Remembers a call's status as the last one of the engine and of the file; answers it.
-short note(Engine* engine, OpenFile* file, short status, bool write);
+inline short note(Engine* engine, OpenFile* file, short status, bool write) {
+  if (engine) {
+    engine->last_status = status;
+    engine->last_was_write = write;
+    if (write) ++engine->changes;
+  }
+  if (file) {
+    file->last_status = status;
+    file->last_was_write = write;
+  }
+  return status;
+}
 // Logs a failure that is no database error (a fault of the engine) and answers 1.
 short unexpected(const std::exception& error);
 

@@ -48,12 +48,16 @@ std::string key_columns(const Layout& layout, const Key& key, const char* direct
 }
 
 // The reads of a key. Each ends with a LIMIT parameter after the key's values: one record for a
-// keyed read, more for a scan reading ahead.
-std::string query_sql(const RecordState& r, const Key& key, Query query) {
+// keyed read, more for a scan reading ahead. The reads after and before a position hold its first
+// `equal` columns (the key's, then the write order) equal and range over the next: the index
+// bounds each such read exactly, where a comparison of all the columns at once would be tested
+// again on every row.
+std::string query_sql(const RecordState& r, const Key& key, Query query, size_t equal) {
   const Layout& l = *r.layout;
   const bool order = !key.unique;
   const size_t n = key.fields.size();
-  const std::string select = "SELECT xio_id, xio_seq, " + read_list(r) + " FROM " + r.table;
+  // The write order (xio_seq) is generated from the id: the id read stands for both.
+  const std::string select = "SELECT xio_id, " + read_list(r) + " FROM " + r.table;
   const std::string tuple = "(" + key_columns(l, key, "", order) + ")";
   const std::string values = "(" + parameters(n + (order ? 1 : 0)) + ")";
   auto ascending = [&](size_t bound) {
@@ -62,7 +66,6 @@ std::string query_sql(const RecordState& r, const Key& key, Query query) {
   auto descending = [&](size_t bound) {
     return " ORDER BY " + key_columns(l, key, " DESC", order) + " LIMIT ?" + std::to_string(bound + 1);
   };
-  const size_t with_order = n + (order ? 1 : 0);
   switch (query) {
     case kEqual: {
       std::string where;
@@ -76,9 +79,16 @@ std::string query_sql(const RecordState& r, const Key& key, Query query) {
     case kLast:
       return select + descending(0);
     case kAfter:
-      return select + " WHERE " + tuple + " > " + values + ascending(with_order);
-    case kBefore:
-      return select + " WHERE " + tuple + " < " + values + descending(with_order);
+    case kBefore: {
+      std::string where;
+      for (size_t i = 0; i <= equal; ++i) {
+        const std::string column =
+            i < n ? quoted(l.fields[static_cast<size_t>(key.fields[i])].name) : std::string("xio_seq");
+        const char* comparison = i < equal ? " = " : query == kAfter ? " > " : " < ";
+        where += (i ? " AND " : " WHERE ") + column + comparison + "?" + std::to_string(i + 1);
+      }
+      return select + where + (query == kAfter ? ascending(equal + 1) : descending(equal + 1));
+    }
     case kAtOrAfter:
       return select + " WHERE (" + key_columns(l, key, "", false) + ") >= (" + parameters(n) + ")" + ascending(n);
     case kCountBefore:
@@ -103,8 +113,10 @@ db::Statement& prepared(Engine& e, db::Statement*& s, Sql&& sql) {
   return *s;
 }
 
-db::Statement& query(Engine& e, RecordState& r, KeyState& k, Query q) {
-  return prepared(e, k.queries[q], [&] { return query_sql(r, *k.key, q); });
+db::Statement& query(Engine& e, RecordState& r, KeyState& k, Query q, size_t equal = 0) {
+  std::vector<db::Statement*>& by_equal = k.queries[q];
+  if (by_equal.size() <= equal) by_equal.resize(equal + 1);
+  return prepared(e, by_equal[equal], [&] { return query_sql(r, *k.key, q, equal); });
 }
 
 db::Statement& insert_statement(Engine& e, RecordState& r) {
@@ -133,32 +145,30 @@ bool take_row(db::Statement& s, int first_column, const Layout& layout, std::vec
   return true;
 }
 
-// The same for a record's read: only the fields named for its reads, the others empty.
+// The same for a record's read: only the fields named for its reads, in their order.
 bool take_record(db::Statement& s, int first_column, const RecordState& r, std::vector<Cell>& cells) {
   if (r.read_fields.empty()) return take_row(s, first_column, *r.layout, cells);
-  cells.resize(r.layout->fields.size());
-  size_t next = 0;  // into read_fields
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (next < r.read_fields.size() && static_cast<size_t>(r.read_fields[next]) == i) {
-      if (!read_cell(s, first_column + static_cast<int>(next++), r.layout->fields[i], cells[i])) return false;
-    } else {
-      cells[i] = Cell{};
-    }
-  }
+  cells.resize(r.read_fields.size());
+  for (size_t j = 0; j < cells.size(); ++j)
+    if (!read_cell(s, first_column + static_cast<int>(j), r.layout->fields[static_cast<size_t>(r.read_fields[j])],
+                   cells[j]))
+      return false;
   return true;
 }
 
 // Binds key values, taken from a record buffer or from a position, and the write order that
-// follows them in keys allowing equal values; answers the number of parameters bound.
+// follows them in keys allowing equal values, or only the first `count` of these; answers the
+// number of parameters bound.
 int bind_key(db::Statement& s, const Layout& layout, const Key& key, const std::vector<Cell>& values, bool buffer,
-             std::optional<int64_t> order, int after = 0) {
-  const size_t n = key.fields.size();
+             std::optional<int64_t> order, int after = 0, size_t count = std::numeric_limits<size_t>::max()) {
+  const size_t n = std::min(key.fields.size(), count);
   for (size_t i = 0; i < n; ++i) {
     const size_t field = static_cast<size_t>(key.fields[i]);
     bind_cell(s, after + static_cast<int>(i + 1), layout.fields[field], buffer ? values[field] : values[i]);
   }
-  if (order) s.bind(after + static_cast<int>(n + 1), *order);
-  return static_cast<int>(n) + (order ? 1 : 0);
+  const bool with_order = order && count > key.fields.size();
+  if (with_order) s.bind(after + static_cast<int>(n + 1), *order);
+  return static_cast<int>(n) + (with_order ? 1 : 0);
 }
 
 void hold(Position& position, Position::Kind kind, const Key& key, const std::vector<Cell>& cells, int64_t order) {
@@ -185,7 +195,14 @@ namespace {
 enum class Read { Equal, AtOrAfter, After, First, Next, Previous };
 
 constexpr int kFirstReadAhead = 8;
-constexpr int kMostReadAhead = 128;
+
+// Rows a refill reads at most: a long scan takes few queries, each seeking its index anew, while
+// the rows held stay about the same size for narrow and wide records.
+int most_read_ahead(const RecordState& r) {
+  constexpr int kCells = 8192;
+  const size_t cells = r.read_fields.empty() ? r.layout->fields.size() : r.read_fields.size();
+  return std::clamp(kCells / static_cast<int>(std::max<size_t>(cells, 1)), 128, 1024);
+}
 
 // Whether the next read in the direction may take the next record read ahead: none of them has
 // changed since, here or in another connection. Inside the transaction the rows were read in no
@@ -194,6 +211,22 @@ constexpr int kMostReadAhead = 128;
 bool can_serve(Engine& e, const ReadAhead& ahead, bool forward) {
   if (ahead.next >= ahead.count || ahead.forward != forward || ahead.changes != e.changes) return false;
   return ahead.snapshot ? ahead.snapshot == e.db().snapshot() : ahead.data_version == e.data_version();
+}
+
+// Takes a fetched record's cells into the buffer. A record read in part empties the other cells
+// only when something else filled them since the last such read.
+void take_fetched(RecordState& r, std::vector<Cell>& fetched) {
+  r.partial = !r.read_fields.empty();
+  if (!r.partial) {
+    std::swap(r.cells, fetched);
+    r.rest_empty = false;
+    return;
+  }
+  if (!r.rest_empty) {
+    for (Cell& cell : r.cells) cell = Cell{};
+    r.rest_empty = true;
+  }
+  for (size_t j = 0; j < fetched.size(); ++j) std::swap(r.cells[static_cast<size_t>(r.read_fields[j])], fetched[j]);
 }
 
 // Takes the next fetched record into the buffer and the key's position onto it.
@@ -212,10 +245,9 @@ short serve(Engine& e, OpenFile& f, RecordState& r, KeyState& k, short lock) {
   }
   ++ahead.next;
   if (ahead.taken >= 0) ++ahead.taken;
-  std::swap(r.cells, row.cells);
+  take_fetched(r, row.cells);
   r.current = row.id;
-  r.partial = !r.read_fields.empty();
-  hold(k.position, Position::On, *k.key, r.cells, row.seq);
+  hold(k.position, Position::On, *k.key, r.cells, row.id);
   return XIO_OK;
 }
 
@@ -237,7 +269,7 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
   const bool dropped = ahead.next < ahead.count;
   ahead.count = ahead.next = 0;
   if (starting) {
-    ahead.span = ahead.taken > 0 ? std::min(ahead.taken, kMostReadAhead) : 0;
+    ahead.span = ahead.taken > 0 ? std::min(ahead.taken, most_read_ahead(*r)) : 0;
     ahead.taken = 0;
   }
   if (!stepping) ahead.size = 0;
@@ -316,27 +348,37 @@ short read(Engine& e, OpenFile& f, short type, short key_number, short lock, Rea
     ahead.size = kFirstReadAhead;
   } else if (stepping) {
     limit = ahead.size ? ahead.size : ahead.span ? ahead.span : kFirstReadAhead;
-    ahead.size = std::min(limit * 4, kMostReadAhead);
+    ahead.size = std::min(limit * 4, most_read_ahead(*r));
   } else if (starting && !lock && q != kEqual && ahead.span > 1) {
     limit = ahead.span;
-    ahead.size = std::min(limit * 4, kMostReadAhead);
+    ahead.size = std::min(limit * 4, most_read_ahead(*r));
   }
   std::optional<db::Scope> scope;
   if (lock) scope.emplace(e.db());
   // Read before the query: a commit of another connection after it drops the rows.
   ahead.snapshot = e.db().snapshot();
   if (!ahead.snapshot && limit > 1) ahead.data_version = e.data_version();
-  db::Statement& s = query(e, *r, k, q);
-  const int bound = q == kFirst || q == kLast ? 0 : bind_key(s, *r->layout, *key, *values, buffer, order);
-  s.bind(bound + 1, limit);
-  while (s.step()) {
-    if (ahead.rows.size() == ahead.count) ahead.rows.emplace_back();
-    Fetched& row = ahead.rows[ahead.count++];
-    row.id = s.column_int(0);
-    row.seq = s.column_int(1);
-    row.whole = take_record(s, 2, *r, row.cells);
+  auto fetch = [&](db::Statement& s, int bound) {
+    s.bind(bound + 1, limit - static_cast<int>(ahead.count));
+    while (s.step()) {
+      if (ahead.rows.size() == ahead.count) ahead.rows.emplace_back();
+      Fetched& row = ahead.rows[ahead.count++];
+      row.id = s.column_int(0);
+      row.whole = take_record(s, 1, *r, row.cells);
+    }
+    s.reset();
+  };
+  if (q == kAfter || q == kBefore) {
+    // The records nearest the position first: those equal to it in all but the last column.
+    const size_t columns = key->fields.size() + (ordered ? 1 : 0);
+    for (size_t equal = columns; equal-- > 0 && ahead.count < static_cast<size_t>(limit);) {
+      db::Statement& s = query(e, *r, k, q, equal);
+      fetch(s, bind_key(s, *r->layout, *key, *values, buffer, order, 0, equal + 1));
+    }
+  } else {
+    db::Statement& s = query(e, *r, k, q);
+    fetch(s, q == kFirst || q == kLast ? 0 : bind_key(s, *r->layout, *key, *values, buffer, order));
   }
-  s.reset();
   ahead.forward = how != Read::Previous;
   ahead.changes = e.changes;
   if (ahead.count == 0) {
@@ -363,15 +405,23 @@ struct Slot {
   Cell* cell = nullptr;
 };
 
-// The buffer cell a field number addresses; record_type 0 takes it from the number.
-short locate(OpenFile& f, short record_type, short number, Slot& slot) {
+// The buffer cell a field number addresses; record_type 0 takes it from the number. A cell
+// located to be changed (put) is no longer known empty.
+enum class Use { Get, Put };
+short locate(OpenFile& f, short record_type, short number, Slot& slot, Use use) {
   const auto ref = f.dict->field(number);
   if (!ref.layout) return XIO_NO_SUCH_FIELD;
   const size_t i = static_cast<size_t>(ref.index);
   if (record_type != 0 && record_type != ref.layout->number) return XIO_NO_SUCH_FIELD;
-  std::vector<Cell>& cells =
-      ref.layout->header ? f.header(ref.layout->number)->cells : f.record(ref.layout->number)->cells;
-  slot = {&ref.layout->fields[i], &cells[i]};
+  std::vector<Cell>* cells = nullptr;
+  if (ref.layout->header) {
+    cells = &f.header(ref.layout->number)->cells;
+  } else {
+    RecordState* r = f.record(ref.layout->number);
+    if (use == Use::Put) r->rest_empty = false;
+    cells = &r->cells;
+  }
+  slot = {&ref.layout->fields[i], &(*cells)[i]};
   return XIO_OK;
 }
 
@@ -415,7 +465,7 @@ short put_value(const Field& field, const x_value_def& value, Cell& cell) {
 }
 
 void get_value(const Field& field, const Cell& cell, x_value_def& value) {
-  x_clear_value(value);
+  value = x_value_def{};
   switch (storage_of(field.type)) {
     case Storage::Text:
       x_set_alpha(value, cell.text);
@@ -431,6 +481,7 @@ void get_value(const Field& field, const Cell& cell, x_value_def& value) {
 }
 
 void fill(RecordState& r, bool defaults) {
+  r.rest_empty = false;
   for (size_t i = 0; i < r.cells.size(); ++i) r.cells[i] = defaults ? r.layout->fields[i].initial : Cell{};
 }
 
@@ -486,7 +537,7 @@ short xio_init_record(short file, short record_type) {
 short xio_get_field(short file, short record_type, short field, x_value_def* value) {
   return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
     Slot slot;
-    if (const short status = locate(f, record_type, field, slot)) return status;
+    if (const short status = locate(f, record_type, field, slot, Use::Get)) return status;
     if (!value) return XIO_BAD_VALUE;
     get_value(*slot.field, *slot.cell, *value);
     return XIO_OK;
@@ -496,7 +547,7 @@ short xio_get_field(short file, short record_type, short field, x_value_def* val
 short xio_put_field(short file, short record_type, short field, const x_value_def* value) {
   return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
     Slot slot;
-    if (const short status = locate(f, record_type, field, slot)) return status;
+    if (const short status = locate(f, record_type, field, slot, Use::Put)) return status;
     return value ? put_value(*slot.field, *value, *slot.cell) : XIO_BAD_VALUE;
   });
 }
@@ -504,7 +555,7 @@ short xio_put_field(short file, short record_type, short field, const x_value_de
 short xio_get_text(short file, short record_type, short field, std::string* text) {
   return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
     Slot slot;
-    if (const short status = locate(f, record_type, field, slot)) return status;
+    if (const short status = locate(f, record_type, field, slot, Use::Get)) return status;
     if (!text || storage_of(slot.field->type) != Storage::Text) return XIO_BAD_VALUE;
     *text = slot.cell->text;
     return XIO_OK;
@@ -514,7 +565,7 @@ short xio_get_text(short file, short record_type, short field, std::string* text
 short xio_put_text(short file, short record_type, short field, std::string_view text) {
   return with_file(file, false, [&](Engine&, OpenFile& f) -> short {
     Slot slot;
-    if (const short status = locate(f, record_type, field, slot)) return status;
+    if (const short status = locate(f, record_type, field, slot, Use::Put)) return status;
     if (storage_of(slot.field->type) != Storage::Text) return XIO_BAD_VALUE;
     return put_text(*slot.field, text, *slot.cell);
   });
@@ -536,6 +587,7 @@ short xio_move_record(short from_file, short to_file, short record_type) {
       if (cell.text.size() > static_cast<size_t>(field.length)) return XIO_BAD_VALUE;
       target->cells[i] = cell;
     }
+    target->rest_empty = false;
     return XIO_OK;
   });
 }
@@ -753,6 +805,7 @@ short xio_restore_record(short file, short handle, short reposition, short lock)
       scope.commit();
     }
     r->cells = saved.cells;
+    r->rest_empty = false;
     r->current = saved.current;
     r->partial = saved.partial;
     if (reposition) {
@@ -854,6 +907,7 @@ short xio_read_fields(short file, short record_type, const short* fields, short 
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
     if (chosen == r->read_fields) return XIO_OK;
     r->read_fields = std::move(chosen);
+    r->rest_empty = false;
     // The reads' statements name the columns: taken again (the engine keeps each text prepared).
     for (KeyState& k : r->keys) {
       k.queries = {};

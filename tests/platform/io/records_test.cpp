@@ -477,6 +477,10 @@ TEST_F(Records, SetReadsFillTheNamedFieldsAndKeysAndAreNotWrittenBack) {
   put(kCustomer, "CUST", "C1");
   ASSERT_EQ(xio_rd_record(file_, kCustomer, 0, 0), 0);
   EXPECT_EQ(number(kCustomer, "CRATE"), 0);
+  // A field not read is empty at every read in part, whatever the buffer held before it.
+  put(kCustomer, "CRATE", 7);
+  ASSERT_EQ(xio_rd_record(file_, kCustomer, 0, 0), 0);
+  EXPECT_EQ(number(kCustomer, "CRATE"), 0);
   put(kCustomer, "CBAL", 999);
   EXPECT_EQ(xio_rep_record(file_, kCustomer), XIO_NOT_AUTHORIZED);  // would lose the fields not read
   // A record of another type, or a field of another record, is refused; whole records again after 0.
@@ -487,10 +491,16 @@ TEST_F(Records, SetReadsFillTheNamedFieldsAndKeysAndAreNotWrittenBack) {
   put(kCustomer, "CUST", "C2");
   ASSERT_EQ(xio_rd_record(file_, kCustomer, 0, 0), 0);
   put(kCustomer, "CBAL", 250);
+  put(kCustomer, "CRATE", 3);
   EXPECT_EQ(xio_rep_record(file_, kCustomer), 0);
   ASSERT_EQ(xio_rd_record(file_, kCustomer, 0, 0), 0);
   EXPECT_EQ(number(kCustomer, "CBAL"), 250);
   EXPECT_EQ(text(kCustomer, "CNAME"), "Second");
+  // Read whole, then in part: the fields not read are emptied again.
+  ASSERT_EQ(xio_read_fields(file_, kCustomer, &balance, 1), 0);
+  ASSERT_EQ(xio_rd_record(file_, kCustomer, 0, 0), 0);
+  EXPECT_EQ(number(kCustomer, "CBAL"), 250);
+  EXPECT_EQ(number(kCustomer, "CRATE"), 0);
 }
 
 TEST_F(Records, KeyRangesAreCountedByTheirLeadingFields) {
