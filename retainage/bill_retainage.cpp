@@ -707,7 +707,7 @@ short BillRetainage::InitDesign(const std::string& name) {
   return tr_init_design(&design_def_);
 }
 
-bool BillRetainage::ValidateDesign(const std::string& name, const arJournalNeeds& needs) {
+bool BillRetainage::ValidateDesign(const std::string& name, const arJournalNeeds& needs, xh_print_setup* setup) {
   const short design = InitDesign(name);
   if (design == 0) {
     // A design that is not there, or named by anything but a plain name of the design folder.
@@ -716,6 +716,7 @@ bool BillRetainage::ValidateDesign(const std::string& name, const arJournalNeeds
     return false;
   }
   const bool valid = ar_check_journal_design(design, design_def_, name.c_str(), needs) == 1;
+  if (valid && setup) tr_setup_user_hub(design, setup);
   tr_term_design(design);
   return valid;
 }
@@ -723,9 +724,14 @@ bool BillRetainage::ValidateDesign(const std::string& name, const arJournalNeeds
 void BillRetainage::RunJournalHub() {
   status_ = 2;  // a hub closed without printing goes back to the window
   end_after_hub_ = false;
-  if (!ValidateDesign(document_design_, kDocumentNeeds) || !ValidateDesign(journal_design_, kJournalNeeds)) return;
   xh_hub_def hub = ar_journal_hub(task_, "Bill Retainage Journal", bill_print_and_post, bill_hub_done, this);
-  hub.report_noun = hub.noun;
+  if (!ValidateDesign(journal_design_, kJournalNeeds, &hub.setup)) return;
+  // The billing invoices are a report of their own: the user says where they go.
+  if (!billed_.empty()) {
+    xh_print_setup& documents = hub.more_setups.emplace_back(hub.setup);
+    std::snprintf(documents.title, sizeof documents.title, "%s", wklRepTermCode("<306I> Document").c_str());
+    if (!ValidateDesign(document_design_, kDocumentNeeds, &documents)) return;
+  }
   SaveBackgroundOptions();
   xh_process_hub(&hub);
 }
@@ -809,8 +815,12 @@ bool BillRetainage::PrintAndPost(xh_print_def* print) {
   const bool posted_later = task_.AllowBackground() && answer == 1;
   if (task_.AllowBackground() && !posted_later) task_.TermBackground();
   if (status_ == 1) {
-    const bool printed = (billed_.empty() || PrintDesign(print, document_design_, true)) &&
-                         PrintDesign(print, journal_design_, false) && xp_status(print->printer) == XP_READY;
+    // The billing invoices on the printer of their own report, the journal on the first (the
+    // one posting writes to).
+    const short documents = print->more_printers.empty() ? short{0} : print->more_printers.front();
+    const bool printed = (billed_.empty() || (documents != 0 && PrintDesign(documents, document_design_, true) &&
+                                              xp_status(documents) == XP_READY)) &&
+                         PrintDesign(print->printer, journal_design_, false) && xp_status(print->printer) == XP_READY;
     if (!printed) {
       status_ = 3;
       const char* text = "The journal or the billing invoices could not be printed; nothing is posted.";
@@ -830,8 +840,7 @@ bool BillRetainage::PrintAndPost(xh_print_def* print) {
   return status_ != 2;
 }
 
-bool BillRetainage::PrintDesign(xh_print_def* print, const std::string& name, bool documents) {
-  print->ranges = 0;
+bool BillRetainage::PrintDesign(short printer, const std::string& name, bool documents) {
   short ranges = 0;
   if (documents) {
     ranges = xr_init_ranges(context_->activity_file, kDistributionRecord, kDocumentKey, "RCUST,RSTYPE,RDATE,RSSEQ,RASEQ", 1);
@@ -852,7 +861,7 @@ bool BillRetainage::PrintDesign(xh_print_def* print, const std::string& name, bo
   const short design = InitDesign(name);
   short printed = 1;
   if (design != 0) {
-    design_def_.printer = print->printer;
+    design_def_.printer = printer;
     design_def_.ranges = ranges;
     printed = tr_print_design(design, &design_def_);
     tr_term_design(design);

@@ -33,6 +33,7 @@ class ContractInterface;
 class arTask;
 struct arJournalNeeds;
 struct xh_print_def;
+struct xh_print_setup;
 
 class BillRetainage {
  public:
@@ -94,13 +95,16 @@ class BillRetainage {
   // The designs: a plain name of the design folder that suits the files and the record it
   // prints, checked at every start.
   short InitDesign(const std::string& name);
-  bool ValidateDesign(const std::string& name, const arJournalNeeds& needs);
+  // With a set-up, a valid design fills the print set-up of its report.
+  bool ValidateDesign(const std::string& name, const arJournalNeeds& needs, xh_print_setup* setup = nullptr);
+  // The hub offers the journal and, when the run billed, the billing invoices as a report of
+  // their own, each with its own destination.
   void RunJournalHub();
   // A background run repeats the printing and does the posting of this run: the run number, the
   // design names and the billed keys are handed to it as options, and read back there.
   void SaveBackgroundOptions();
   bool RestoreBackgroundOptions();
-  bool PrintDesign(xh_print_def* print, const std::string& name, bool documents);
+  bool PrintDesign(short printer, const std::string& name, bool documents);
   void Cleanup();
   void SetStage(Stage stage);
   BillWindowField& F(short field) { return *fields_[static_cast<size_t>(field)]; }

@@ -1,6 +1,7 @@
 // Bill Retainage handed to a background run: the interactive run bills and prints, the program
 // started on the job in a process of its own prints the same billing invoices and the journal
-// again and posts the batch. The names of the designs a job hands over are checked there too.
+// again, each in files of its own, and posts the batch. The names of the designs a job hands
+// over are checked there too.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -62,15 +63,31 @@ TEST_F(BillInBackground, TheProgramPrintsAndPostsWhatTheInteractiveRunBilled) {
   app_.WaitForBackgroundRuns();
   EXPECT_THAT(logged("ended with exit status"), ElementsAre(HasSubstr("ended with exit status 0")));
 
-  // Printed twice, the second time by the background run: both billing invoices and the batch.
+  // Printed twice, the second time by the background run: the journal of the batch, and both
+  // billing invoices under their own title.
   const std::vector<std::string> printouts = Printouts();
-  ASSERT_THAT(printouts, SizeIs(2));
-  for (const std::string& printout : printouts) {
-    for (const char* text :
-         {"Total Customer ACME                                           1,000.00",
-          "Total Customer CITY                                             190.00",
-          "     3 ACME       1006            3        J100       Retainage billed                     1,000.00"})
-      EXPECT_THAT(printout, HasSubstr(text));
+  ASSERT_THAT(printouts, SizeIs(4));
+  const auto titled = [&](const char* title) {
+    std::vector<std::string> found;
+    for (const std::string& printout : printouts)
+      if (printout.find(title) != std::string::npos) found.push_back(printout);
+    return found;
+  };
+  const std::vector<std::string> journals = titled("Bill Retainage Journal"), documents = titled("Invoice Document");
+  ASSERT_THAT(journals, SizeIs(2));
+  ASSERT_THAT(documents, SizeIs(2));
+  for (const std::string& journal : journals) {
+    EXPECT_THAT(
+        journal,
+        HasSubstr(
+            "     3 ACME       1006            3        J100       Retainage billed                     1,000.00"));
+    EXPECT_THAT(journal, Not(HasSubstr("Total Customer")));
+  }
+  for (const std::string& document : documents) {
+    for (const char* text : {"Total Customer ACME                                           1,000.00",
+                             "Total Customer CITY                                             190.00"})
+      EXPECT_THAT(document, HasSubstr(text));
+    EXPECT_THAT(document, Not(HasSubstr("Retainage billed")));
   }
   // The contract module's confirmation is the log's, not the journal's.
   for (const std::string& printout : printouts) EXPECT_THAT(printout, Not(HasSubstr("contract entries confirmed")));

@@ -122,7 +122,7 @@ TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
   EXPECT_EQ(BilledLines(), (std::vector<std::string>{"11 1005 19000 @1", "13 1005 -19000 @2", "11 1006 100000 @3",
                                                      "13 1006 -100000 @4"}));
   EXPECT_EQ(balances(), before) << "the retainage moves from the holding invoices to the billing invoices";
-  const std::string journal = Report();
+  const std::string journal = testsupport::ReadFile(xp_report_folder() / "Bill Retainage 2026-03-16 1.txt");
   for (const char* text : {"1005", "1006", "190.00", "1,000.00"}) EXPECT_THAT(journal, ::testing::HasSubstr(text));
 
   // The records to the cent: each billing invoice and, under the invoice that held it, its release.
@@ -138,8 +138,9 @@ TEST_F(BillWindow, BillsHalfOfCitysRetainageAndPartOfAcmesJobRetainage) {
                                        "CITY 11  1250-00 19000",
                                        "CITY 13  1250-00 -19000",
                                    }));
-  // The two billing invoices (one document each) and the journal of the batch, in one printout.
-  ExpectPrintout(BILL_SCENARIO_REPORT);
+  // The journal of the batch, and the two billing invoices (one document each) in a printout of
+  // their own.
+  ExpectPrintouts(BILL_SCENARIO_JOURNAL, BILL_SCENARIO_DOCUMENTS);
   // Posted once: one balanced ledger entry, job cost takes ACME's billing.
   ExpectPostedOnce("1", {{"120000", 119000}, {"125000", -119000}}, {"1006 J100 0.00 -1000.00"});
 }
@@ -150,6 +151,7 @@ TEST_F(BillWindow, ThePostQuestionPostsLeavesTheBatchOrGoesBackToTheWindow) {
   const std::string bill =
       "command 3202\nexpect window BILL/BILL\ntype 1 CITY\nkey Tab\nfocus 7\nfocus 12\ntype 12 10\nbutton Bill\n"
       "expect active 1\nbutton Finish\nexpect window PRINT/HUB\nbutton Print\n";
+  // Each printing run leaves two: the journal and the billing invoices.
   auto printouts = [&] {
     size_t found = 0;
     for (const auto& entry : std::filesystem::directory_iterator(xp_report_folder()))
@@ -165,12 +167,12 @@ TEST_F(BillWindow, ThePostQuestionPostsLeavesTheBatchOrGoesBackToTheWindow) {
   EXPECT_EQ(printouts(), 0u) << "cancelled before printing";
   EXPECT_EQ(BatchRecords().count("1"), 1u);
   Play(kFinishWithoutPosting + "expect window none\n");
-  EXPECT_EQ(printouts(), 1u);
+  EXPECT_EQ(printouts(), 2u);
   EXPECT_FALSE(posted("1")) << "left for Post Entries";
   EXPECT_EQ(BatchRecords().count("1"), 1u);
   // Yes in the next run posts its own batch, not the one waiting.
   Play(bill + "answer Yes\nanswer OK\nexpect window none\n");
-  EXPECT_EQ(printouts(), 2u);
+  EXPECT_EQ(printouts(), 4u);
   EXPECT_TRUE(posted("2"));
   EXPECT_FALSE(posted("1"));
   EXPECT_EQ(BilledLines(),

@@ -25,16 +25,20 @@ inline std::string Cents(double cents) {
 
 class BillingCompany : public proctest::ProcessingCompany {
  protected:
-  // The run's one printout, the billing invoices and the journal, line by line as kept in the
-  // file given.
-  void ExpectPrintout(const char* kept) {
+  // The run's two printouts, the journal and the billing invoices, each in a file of its own,
+  // line by line as kept in the files given.
+  void ExpectPrintouts(const char* kept_journal, const char* kept_documents) {
+    const std::string journal = "Bill Retainage 2026-03-16 1.txt",
+                      documents = "Bill Retainage - Invoice Document 2026-03-16 1.txt";
     std::vector<std::string> reports;
     for (const auto& entry : std::filesystem::directory_iterator(xp_report_folder()))
       reports.push_back(entry.path().filename().string());
     std::sort(reports.begin(), reports.end());
-    ASSERT_EQ(reports, std::vector<std::string>{"Bill Retainage 2026-03-16 1.txt"});
-    EXPECT_THAT(testsupport::MeaningfulLines(testsupport::ReadFile(xp_report_folder() / reports[0])),
-                ::testing::ElementsAreArray(testsupport::MeaningfulLines(testsupport::ReadFile(kept))));
+    ASSERT_EQ(reports, (std::vector<std::string>{documents, journal}));
+    for (const auto& [report, kept] : {std::pair{journal, kept_journal}, std::pair{documents, kept_documents}})
+      EXPECT_THAT(testsupport::MeaningfulLines(testsupport::ReadFile(xp_report_folder() / report)),
+                  ::testing::ElementsAreArray(testsupport::MeaningfulLines(testsupport::ReadFile(kept))))
+          << report;
   }
   // The batch posted once: its record gone, one balanced ledger entry holding these account
   // balances (cents), and these job-cost lines: document, job, amount, retainage.

@@ -120,8 +120,8 @@ TEST_F(SelectInvoices, TheScenarioBillsWhatWasPickedInvoiceByInvoiceAndLineByLin
                           "CITY 1003 draw  held 0.00 billed 0.00 balance 10000.00",
                           "CITY 1006 draw  held 0.00 billed 380.00 balance 380.00",
                       }));
-  // The two billing invoices and the journal, in one printout.
-  ExpectPrintout(SCENARIO_REPORT);
+  // The journal, and the two billing invoices in a printout of their own.
+  ExpectPrintouts(SCENARIO_JOURNAL, SCENARIO_DOCUMENTS);
   // Posted once: one balanced ledger entry, job cost takes ACME's billing.
   ExpectPostedOnce("1", {{"120000", 118000}, {"125000", -118000}}, {"1005 J100 0.00 -800.00"});
 }
