@@ -105,8 +105,8 @@ void ar_free_update_contexts(arJcUpdateContext** jc, arGlUpdateContext** gl) {
 
 short ar_open_edit_lists(unsigned short task, arActivityInfo* context, arJcUpdateContext* jc, arGlUpdateContext* gl,
                          zp_print_file_def* edited, zp_print_file_def* additional, zp_print_file_def* recap) {
-  for (const auto& [list, number] : {std::pair{edited, ZP_EDITED_TRANSACTIONS}, std::pair{additional, ZP_ADDITIONAL_INFORMATION},
-                                     std::pair{recap, ZP_RECAP}})
+  for (const auto& [list, number] : {std::pair{edited, ZP_EDITED_TRANSACTIONS},
+                                     std::pair{additional, ZP_ADDITIONAL_INFORMATION}, std::pair{recap, ZP_RECAP}})
     if (open_edit_list(task, number, list) != 0) return 0;
   context->print_channel = additional->handle;
   context->print_id = ZP_ADDITIONAL_INFORMATION;

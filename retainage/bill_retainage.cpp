@@ -207,9 +207,7 @@ bool BillRetainage::CreateContext() {
   return true;
 }
 
-bool BillRetainage::OpenRecapList() {
-  return in_background() || ar_open_recap_list(task_.ID(), &recap_list_) == 1;
-}
+bool BillRetainage::OpenRecapList() { return in_background() || ar_open_recap_list(task_.ID(), &recap_list_) == 1; }
 
 bool BillRetainage::SelectBatch() {
   return ar_select_run_batch(*context_, this, {AR_SOURCE_RETAINAGE_BILLING, kBatchType, ZZ_SELECT_NEW}) ==

@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 // or leaves it for Post Entries.
 struct RecapCase {
   const char* name;
-  const char* post;  // after the post question
+  const char* answer;  // to the post question
+  const char* later;   // what posts the batch afterwards, if anything
 };
 
 class BillingRecap : public apptest::ProgramCompany, public ::testing::WithParamInterface<RecapCase> {
@@ -141,13 +142,15 @@ TEST_P(BillingRecap, TheJournalEndsWithTheRecapOfWhatThePostingTakes) {
                    "focus 7\ntype 7 R2\nfocus 12\ntype 12 30.00\nkey Tab\n"
                    "button Bill\nexpect active 1\n"
                    "button Finish\nexpect window PRINT/HUB\nselect 2 \"Text file\"\nbutton Print\n") +
-       GetParam().post + "expect window none\n");
+       GetParam().answer + "expect window none\n");
   if (HasFatalFailure()) return;
-  if (artest::ledger_entries(Ledger(), "1").empty()) Play("command 3203\nexpect window PRINT/HUB\nbutton Print\nanswer OK\n");
+  const bool later = *GetParam().later != '\0';
+  ASSERT_EQ(artest::ledger_entries(Ledger(), "1").size(), later ? 0u : 1u);
+  if (later) Play(GetParam().later);
   if (HasFatalFailure()) return;
 
-  const std::vector<std::string> journal = testsupport::MeaningfulLines(
-      testsupport::ReadFile(folder_ / "Reports" / "Bill Retainage 2024-03-20 1.txt"));
+  const std::vector<std::string> journal =
+      testsupport::MeaningfulLines(testsupport::ReadFile(folder_ / "Reports" / "Bill Retainage 2024-03-20 1.txt"));
   const auto recap = std::find(journal.begin(), journal.end(), "RECAP OF BATCH 1");
   ASSERT_NE(recap, journal.end()) << "no recap in the journal";
   ASSERT_THAT(*(recap - 1), HasSubstr("Report total")) << "the recap follows the journal";
@@ -165,8 +168,10 @@ TEST_P(BillingRecap, TheJournalEndsWithTheRecapOfWhatThePostingTakes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Posting, BillingRecap,
-                         ::testing::Values(RecapCase{"PostedByTheRun", "answer Yes\nanswer OK\n"},
-                                           RecapCase{"LeftForPostEntries", "answer No\nanswer OK\n"}),
+                         ::testing::Values(RecapCase{"PostedByTheRun", "answer Yes\nanswer OK\n", ""},
+                                           RecapCase{
+                                               "LeftForPostEntries", "answer No\nanswer OK\n",
+                                               "command 3203\nexpect window PRINT/HUB\nbutton Print\nanswer OK\n"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
