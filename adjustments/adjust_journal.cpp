@@ -31,7 +31,6 @@ namespace {
 constexpr short kTransactionRecord = 1, kActivityRecord = 2;
 constexpr short kEntryKey = 1;     // TAPPL, TBATCH, TSOURCE, TENTLIN
 constexpr short kActivityKey = 0;  // ACUST, ASTYPE, ADATE, ASSEQ, ASEQ
-constexpr short kEditListColumns = 132;
 constexpr int kMsgDesignUnreadable = 10361;
 
 // What each report needs of its design.
@@ -140,8 +139,7 @@ void arAdjustSession::PrintReports(xh_print_def* print, bool edit_lists) {
   bool printed = memo_keys_.empty() || PrintDesign(print, memo_design_name_, AR_ADJUST_MEMO_REPORT);
   printed = printed && PrintDesign(print, journal_design_name_, AR_ADJUST_JOURNAL_REPORT);
   if (printed && edit_lists && xp_status(printer) == XP_READY) {
-    xp_set_num_columns(printer, kEditListColumns);
-    zp_print_edit_lists(static_cast<short>(task_.ID()), printer);
+    ar_print_edit_lists(task_.ID(), printer);
   }
   if (!printed || xp_status(printer) != XP_READY) {
     x_log(std::to_string(task_.ID()), "The journal could not be printed; nothing is posted.");

@@ -23,6 +23,11 @@ void close_file(short* file) {
   *file = 0;
 }
 
+short open_edit_list(unsigned short task, short number, zp_print_file_def* list) {
+  *list = {2, static_cast<short>(task), number, kEditListColumns, 0};
+  return zp_open_print_file(list);
+}
+
 }  // namespace
 
 void ar_check_entry_stage(arEntryStage from, arEntryStage to) {
@@ -100,12 +105,9 @@ void ar_free_update_contexts(arJcUpdateContext** jc, arGlUpdateContext** gl) {
 
 short ar_open_edit_lists(unsigned short task, arActivityInfo* context, arJcUpdateContext* jc, arGlUpdateContext* gl,
                          zp_print_file_def* edited, zp_print_file_def* additional, zp_print_file_def* recap) {
-  const auto id = static_cast<short>(task);
-  for (const auto& [list, number] : {std::pair{edited, ZP_EDITED_TRANSACTIONS}, std::pair{additional, ZP_ADDITIONAL_INFORMATION},
-                                     std::pair{recap, ZP_RECAP}}) {
-    *list = {2, id, number, kEditListColumns, 0};
-    if (zp_open_print_file(list) != 0) return 0;
-  }
+  for (const auto& [list, number] : {std::pair{edited, ZP_EDITED_TRANSACTIONS},
+                                     std::pair{additional, ZP_ADDITIONAL_INFORMATION}, std::pair{recap, ZP_RECAP}})
+    if (open_edit_list(task, number, list) != 0) return 0;
   context->print_channel = additional->handle;
   context->print_id = ZP_ADDITIONAL_INFORMATION;
   if (jc) {
@@ -119,11 +121,20 @@ short ar_open_edit_lists(unsigned short task, arActivityInfo* context, arJcUpdat
   return 1;
 }
 
+short ar_open_recap_list(unsigned short task, zp_print_file_def* recap) {
+  return open_edit_list(task, ZP_RECAP, recap) == 0 ? 1 : 0;
+}
+
 void ar_close_edit_lists(zp_print_file_def* edited, zp_print_file_def* additional, zp_print_file_def* recap) {
   for (zp_print_file_def* list : {additional, edited, recap}) {
     if (list->handle) zp_cls_print_file(list->handle);
     list->handle = 0;
   }
+}
+
+short ar_print_edit_lists(unsigned short task, short printer) {
+  xp_set_num_columns(printer, kEditListColumns);
+  return zp_print_edit_lists(static_cast<short>(task), printer);
 }
 
 short ar_select_batch(zzBatch& batch, short master_file, short transaction_file, const arBatchRequest& request) {

@@ -69,5 +69,11 @@ void ar_free_update_contexts(arJcUpdateContext** jc, arGlUpdateContext** gl);
 // null). 0 when one cannot be opened.
 short ar_open_edit_lists(unsigned short task, arActivityInfo* context, arJcUpdateContext* jc, arGlUpdateContext* gl,
                          zp_print_file_def* edited, zp_print_file_def* additional, zp_print_file_def* recap);
+// Opens the recap list 203 alone, for a run that keeps no other edit list. 0 when it cannot be
+// opened.
+short ar_open_recap_list(unsigned short task, zp_print_file_def* recap);
 // Closes those that are open.
 void ar_close_edit_lists(zp_print_file_def* edited, zp_print_file_def* additional, zp_print_file_def* recap);
+// Prints the edit lists the task holds open after its journal, at their width; the answer of
+// zp_print_edit_lists.
+short ar_print_edit_lists(unsigned short task, short printer);

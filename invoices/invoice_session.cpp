@@ -45,7 +45,6 @@ constexpr short kTransactionRecord = 1, kBatchRecord = 2;
 constexpr short kBatchKey = 1;                // BAPPL, BATCH, BSOURCE
 constexpr short kEntryKey = 1;                // TAPPL, TBATCH, TSOURCE, TENTLIN
 constexpr short kJournalKey = 5;              // TAPPL, TBATCH, TSOURCE, TRDPLOC, TENTLIN
-constexpr short kEditListColumns = 132;
 constexpr int kMsgJournalDesignInvalid = 10314;
 constexpr int kMsgTaxColumnsMissing = 10326;
 constexpr int kMsgJournalDesignUnreadable = 10361;
@@ -614,8 +613,7 @@ void arInvoiceEntrySession::PrintJournal(xh_print_def* print) {
   xr_term_ranges(print->ranges);
   print->ranges = design_def_.ranges = 0;
   if (printed == 0 && xp_status(printer) == XP_READY) {
-    xp_set_num_columns(printer, kEditListColumns);
-    zp_print_edit_lists(static_cast<short>(task_.ID()), printer);
+    ar_print_edit_lists(task_.ID(), printer);
   }
   if (printed != 0 || xp_status(printer) != XP_READY) {
     x_log(std::to_string(task_.ID()), "The journal could not be printed; nothing is posted.");

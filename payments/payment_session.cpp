@@ -47,7 +47,6 @@ constexpr short kPaymentJournal = 1, kAdjustJournal = 2;
 constexpr short kTransactionRecord = 1;
 constexpr short kDepositKey = 0;    // DBANK, DDATE, DID
 constexpr short kEntryKey = 1;      // TAPPL, TBATCH, TSOURCE, TENTLIN
-constexpr short kEditListColumns = 132;
 constexpr int kMsgPaymentDesignInvalid = 10228, kMsgAdjustDesignInvalid = 10376;
 constexpr int kMsgJournalDesignUnreadable = 10361;
 constexpr int kMsgNoCashManagement = 11030, kMsgNoActiveBank = 11031, kMsgCashManagementRefused = 11032,
@@ -600,8 +599,7 @@ bool arPaymentEntrySession::PrintAndPost(xh_print_def* print) {
          (print->more_printers.empty() || !PrintJournal(kAdjustJournal, print->more_printers.front(), journal))))
       run_result_ = 3;
     if (run_result_ == 1 && xp_status(printer) == XP_READY) {
-      xp_set_num_columns(printer, kEditListColumns);
-      zp_print_edit_lists(static_cast<short>(id), printer);
+      ar_print_edit_lists(id, printer);
     }
     if (xp_status(printer) != XP_READY) run_result_ = 3;
     if (run_result_ == 1 && answer == 1) {

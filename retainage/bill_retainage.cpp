@@ -123,8 +123,9 @@ void BillRetainage::SetStage(Stage stage) {
 }
 
 bool BillRetainage::Start() {
-  if (!OpenFiles() || !CreateContext() || !RestoreBackgroundOptions() || !ValidateDesign(document_design_, kDocumentNeeds) ||
-      !ValidateDesign(journal_design_, kJournalNeeds) || !SelectBatch()) {
+  if (!OpenFiles() || !CreateContext() || !RestoreBackgroundOptions() || !OpenRecapList() ||
+      !ValidateDesign(document_design_, kDocumentNeeds) || !ValidateDesign(journal_design_, kJournalNeeds) ||
+      !SelectBatch()) {
     ok_ = false;
     Cleanup();
     return false;
@@ -205,6 +206,8 @@ bool BillRetainage::CreateContext() {
   by_invoice_ = std::make_unique<BBIMainWindow>(items_.get(), context_, contracts_.get());
   return true;
 }
+
+bool BillRetainage::OpenRecapList() { return in_background() || ar_open_recap_list(task_.ID(), &recap_list_) == 1; }
 
 bool BillRetainage::SelectBatch() {
   return ar_select_run_batch(*context_, this, {AR_SOURCE_RETAINAGE_BILLING, kBatchType, ZZ_SELECT_NEW}) ==
@@ -664,6 +667,8 @@ void BillRetainage::ResetWindow() {
 
 void BillRetainage::Cleanup() {
   SetStage(Stage::Ended);
+  if (recap_list_.handle) zp_cls_print_file(recap_list_.handle);
+  recap_list_.handle = 0;
   fields_.clear();
   if (panel_) xw_cls_window(panel_);
   panel_ = 0;
@@ -815,12 +820,14 @@ bool BillRetainage::PrintAndPost(xh_print_def* print) {
   const bool posted_later = task_.AllowBackground() && answer == 1;
   if (task_.AllowBackground() && !posted_later) task_.TermBackground();
   if (status_ == 1) {
+    if (recap_list_.handle) AR_PRINT_RECAP(context_, &recap_list_);
     // The billing invoices on the printer of their own report, the journal on the first (the
-    // one posting writes to).
+    // one posting writes to), the recap after it.
     const short documents = print->more_printers.empty() ? short{0} : print->more_printers.front();
     const bool printed = (billed_.empty() || (documents != 0 && PrintDesign(documents, document_design_, true) &&
                                               xp_status(documents) == XP_READY)) &&
-                         PrintDesign(print->printer, journal_design_, false) && xp_status(print->printer) == XP_READY;
+                         PrintDesign(print->printer, journal_design_, false) && xp_status(print->printer) == XP_READY &&
+                         ar_print_edit_lists(task_.ID(), print->printer) != ZP_PRINTER_FAILED;
     if (!printed) {
       status_ = 3;
       const char* text = "The journal or the billing invoices could not be printed; nothing is posted.";

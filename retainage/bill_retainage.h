@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/print/design.h"
+#include "platform/print/print_file.h"
 #include "retainage/bill_fields.h"
 #include "retainage/item_list.h"
 
@@ -68,6 +69,8 @@ class BillRetainage {
  private:
   bool OpenFiles();
   bool CreateContext();
+  // A run with a user keeps the recap of its batch, printed after the journal.
+  bool OpenRecapList();
   bool SelectBatch();
   void DisplayPanel();
   void BuildPanel(short panel);
@@ -134,6 +137,7 @@ class BillRetainage {
   std::vector<std::unique_ptr<BillWindowField>> fields_;
   std::vector<BilledKey> billed_;
   std::string journal_design_, document_design_;
+  zp_print_file_def recap_list_{};  // 203
   tr_design_def design_def_{};
   short status_ = 1;  // of the hub: 1 go on, 2 cancelled, 3 printing or posting failed
   bool end_after_hub_ = false;

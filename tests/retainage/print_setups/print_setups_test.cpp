@@ -1,11 +1,15 @@
 // A run of Bill Retainage prints two reports, each where the user sends it in the hub window: the
 // journal of the run's batch, and the billing invoices under a title of their own in files of
 // their own. The run bills 120.00 of the 150.00 ACME's 1001 holds on R1 and the 30.00 left on R2,
-// then posts.
+// then posts. The journal ends with the recap of the batch.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,5 +103,75 @@ INSTANTIATE_TEST_SUITE_P(
                        "The Bill Retainage Journal goes to the preview and the Invoice Document to the company's "
                        "Reports folder after you answer.",
                        kNoDevice, "was printed to "}));
+
+// The journal of a foreground run ends with the recap of its batch: each account once, with its
+// debits and credits, as the ledger takes them when the batch is posted, whether the run posts it
+// or leaves it for Post Entries.
+struct RecapCase {
+  const char* name;
+  const char* answer;  // to the post question
+  const char* later;   // what posts the batch afterwards, if anything
+};
+
+class BillingRecap : public apptest::ProgramCompany, public ::testing::WithParamInterface<RecapCase> {
+ protected:
+  BillingRecap() : ProgramCompany(BILLING_COMPANY, "2024-03-20") {}
+
+  // The recap's accounts, unformatted as the ledger keeps them, to debits less credits in cents.
+  static std::map<std::string, double> RecapAccounts(const std::vector<std::string>& recap) {
+    std::map<std::string, double> accounts;
+    const auto cents = [](std::string amount) {
+      std::erase(amount, ',');
+      return std::round(std::stod(amount) * 100);
+    };
+    for (const std::string& line : recap) {
+      std::istringstream in(line);
+      std::string account, debit, credit;
+      in >> account >> debit >> credit;
+      std::erase(account, '-');
+      accounts[account] += cents(debit) - cents(credit);
+    }
+    return accounts;
+  }
+};
+
+TEST_P(BillingRecap, TheJournalEndsWithTheRecapOfWhatThePostingTakes) {
+  Play(std::string("command 3202\nexpect window BILL/BILL\n"
+                   "type 1 ACME\nkey Tab\nfocus 7\ntype 7 R1\nfocus 12\ntype 12 120.00\nkey Tab\n"
+                   "button Bill\nexpect active 1\n"
+                   "focus 7\ntype 7 R2\nfocus 12\ntype 12 30.00\nkey Tab\n"
+                   "button Bill\nexpect active 1\n"
+                   "button Finish\nexpect window PRINT/HUB\nselect 2 \"Text file\"\nbutton Print\n") +
+       GetParam().answer + "expect window none\n");
+  if (HasFatalFailure()) return;
+  const bool later = *GetParam().later != '\0';
+  ASSERT_EQ(artest::ledger_entries(Ledger(), "1").size(), later ? 0u : 1u);
+  if (later) Play(GetParam().later);
+  if (HasFatalFailure()) return;
+
+  const std::vector<std::string> journal =
+      testsupport::MeaningfulLines(testsupport::ReadFile(folder_ / "Reports" / "Bill Retainage 2024-03-20 1.txt"));
+  const auto recap = std::find(journal.begin(), journal.end(), "RECAP OF BATCH 1");
+  ASSERT_NE(recap, journal.end()) << "no recap in the journal";
+  ASSERT_THAT(*(recap - 1), HasSubstr("Report total")) << "the recap follows the journal";
+  ASSERT_EQ(journal.end() - recap, 4) << "the heading, the column titles, one line per account";
+  EXPECT_THAT(*(recap + 1), AllOf(HasSubstr("Account"), HasSubstr("Debit"), HasSubstr("Credit")));
+
+  // What the ledger took of the batch is what the recap showed.
+  const std::vector<artest::LedgerEntry> entries = artest::ledger_entries(Ledger(), "1");
+  ASSERT_EQ(entries.size(), 1u);
+  const std::map<std::string, double> posted{{"120000", 15000}, {"125000", -15000}};
+  EXPECT_EQ(entries[0].accounts, posted);
+  EXPECT_EQ(RecapAccounts({recap + 2, journal.end()}), posted);
+  EXPECT_EQ(Item("1001").number("SBALAMT"), 150000 + 15000 - 15000);
+  ExpectBooksHold();
+}
+
+INSTANTIATE_TEST_SUITE_P(Posting, BillingRecap,
+                         ::testing::Values(RecapCase{"PostedByTheRun", "answer Yes\nanswer OK\n", ""},
+                                           RecapCase{
+                                               "LeftForPostEntries", "answer No\nanswer OK\n",
+                                               "command 3203\nexpect window PRINT/HUB\nbutton Print\nanswer OK\n"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
