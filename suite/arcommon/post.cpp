@@ -66,9 +66,10 @@ class BatchEntries {
     using namespace transaction;
     TransactionRecord t(transaction_file);
     // The fields the entries are made of; the transactions stay as they are.
-    const FieldReads used(t, {TYPE, TATYPE, TCUST, TSTATYP, TACTDAT, TSTASEQ, TACTSEQ, TDSTSEQ, TAMT, TRETAMT,
-                              TCNTRT, TCNTRTI, TBANK, TDEPDAT, TDEPID, TGLJRN, TADATE, TPMT, TINV, TDESC, TENTLIN,
-                              TDA, TCA, TDA2, TCA2, TADJTYN, TRETACT, TJOB, TEXTRA, TPHASE, TCAT, TUNTBIL});
+    const FieldReads used(
+        t, {TYPE,    TATYPE, TCUST,   TSTATYP, TACTDAT, TSTASEQ, TACTSEQ, TDSTSEQ, TAMT,  TRETAMT, TCNTRT,
+            TCNTRTI, TBANK,  TDEPDAT, TDEPID,  TGLJRN,  TADATE,  TPMT,    TINV,    TDESC, TENTLIN, TDA,
+            TCA,     TDA2,   TCA2,    TADJTYN, TRETACT, TJOB,    TEXTRA,  TPHASE,  TCAT,  TUNTBIL});
     t.clear();
     t.put(TAPPL, batch_.application);
     t.put(TBATCH, batch_.id);
@@ -329,8 +330,8 @@ void restate_status(StatusRecord& status, const StatusKey& item, bool first_unpo
 
 // Marks the batch's activities posted and restates their items; the customers' totals take what
 // became posted.
-void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short>>& activities,
-                 CustomerTotals& totals, PostedBalances& balances) {
+void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short>>& activities, CustomerTotals& totals,
+                 PostedBalances& balances) {
   using namespace activity;
   ActivityRecord a(activity_file);
   std::map<StatusKey, bool> items;  // whether the item's first activity stays unposted
