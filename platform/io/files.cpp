@@ -333,6 +333,15 @@ short xio_data_version(short number) {
   return file ? static_cast<short>(file->dict->version) : 0;
 }
 
+int64_t xio_company_version() {
+  try {
+    Engine* engine = Engine::get();
+    return engine ? engine->data_version() : -1;
+  } catch (const std::exception&) {
+    return -1;  // unknown: nothing kept holds
+  }
+}
+
 // --- Dictionary queries -----------------------------------------------------------------------
 
 short xio_num(short number, short kind, short n, std::string_view name) {

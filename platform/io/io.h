@@ -14,6 +14,7 @@
 // that reads many records reads them in one, so that a read costs what a query does.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -250,6 +251,10 @@ short xio_end_writes(short file);
 // written and committed as outside it, and the reads after it see every commit made before it.
 short xio_start_reads();
 short xio_end_reads();
+// A number that changes whenever another process has committed to the company: what a task keeps
+// of its reads from one transaction to the next still holds while the number stays. -1 when no
+// company is open.
+int64_t xio_company_version();
 
 // --- Messages -----------------------------------------------------------------------------
 

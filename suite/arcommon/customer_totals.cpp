@@ -17,9 +17,21 @@ constexpr MemberField<PostedTotals> kBalanceFields[] = {
 
 bool posted_item(short status) { return status != AR_ITEM_UNPOSTED && status != AR_ITEM_VOID; }
 
+// A posted item's share of its customer's balances, `sign` times: the status record is in the buffer.
+void add_item(PostedTotals& t, const StatusRecord& item, Cents sign) {
+  using namespace status;
+  t.receivable += sign * item.amount(SBALAMT);
+  // The item's totals count retainage held against it (negative).
+  t.retainage -= sign * item.amount(SRETHLD);
+  t.customer_prepayments += sign * item.amount(SPPAMT);
+  if (!item.text(SCNTRT).empty()) t.contract_prepayments += sign * item.amount(SPPAMT);
+  t.retainage_for_entry = t.retainage;
+}
+
 }  // namespace
 
-CustomerTotals::CustomerTotals(short master_file, short activity_file) : master_(master_file), activity_(activity_file) {
+CustomerTotals::CustomerTotals(short master_file, PostedBalances& balances)
+    : master_(master_file), balances_(balances) {
   x_value_def year_end{};
   if (read_setting(master_file, "SYED", &year_end)) year_end_ = year_end.date;
 }
@@ -45,24 +57,36 @@ void CustomerTotals::add_posted(const ActivityRecord& a) {
 
 void CustomerTotals::touch(const std::string& customer) { added_.try_emplace(customer); }
 
-PostedTotals CustomerTotals::balances_of(const std::string& customer) const {
+void PostedBalances::begin_batch() {
+  const int64_t version = xio_company_version();
+  if (version < 0 || version != version_) kept_.clear();
+  version_ = version;
+}
+
+void PostedBalances::restated(const StatusRecord& item, short was) {
   using namespace status;
+  const bool posted = posted_item(item.whole(SSTAT));
+  if (posted == posted_item(was)) return;
+  const auto kept = kept_.find(item.text(SCUST));
+  if (kept == kept_.end()) return;  // read whole when asked for
+  add_item(kept->second, item, posted ? 1 : -1);
+}
+
+const PostedTotals& PostedBalances::of(const std::string& customer) {
+  using namespace status;
+  const auto kept = kept_.find(customer);
+  if (kept != kept_.end()) return kept->second;
   PostedTotals t;
   StatusRecord s(activity_);
+  const FieldReads balances(s, {SSTAT, SBALAMT, SRETHLD, SPPAMT, SCNTRT});
   s.clear();
   s.put(SCUST, customer);
   for (short read = s.read_ge(kPrimaryKey); read != XIO_END && read != XIO_EMPTY; read = s.read_next(kPrimaryKey)) {
     check(read);
     if (s.text(SCUST) != customer) break;
-    if (!posted_item(s.whole(SSTAT))) continue;
-    t.receivable += s.amount(SBALAMT);
-    // The item's totals count retainage held against it (negative).
-    t.retainage -= s.amount(SRETHLD);
-    t.customer_prepayments += s.amount(SPPAMT);
-    if (!s.text(SCNTRT).empty()) t.contract_prepayments += s.amount(SPPAMT);
+    if (posted_item(s.whole(SSTAT))) add_item(t, s, 1);
   }
-  t.retainage_for_entry = t.retainage;
-  return t;
+  return kept_.emplace(customer, t).first->second;
 }
 
 void CustomerTotals::write() {
@@ -95,7 +119,7 @@ void CustomerTotals::write() {
     AR_CUSTOMER_TOTALS_RECORD(AR_NO_FIELD, AR_ADD_YEAR, AR_NO_FIELD)
 #undef AR_ADD_YEAR
     put_members(record, year, kYearFields);
-    put_members(record, balances_of(customer), kBalanceFields);
+    put_members(record, balances_.of(customer), kBalanceFields);
     if (exists) record.replace();
     else record.write();
   }

@@ -65,6 +65,11 @@ class BatchEntries {
   Refusal build(short transaction_file) {
     using namespace transaction;
     TransactionRecord t(transaction_file);
+    // The fields the entries are made of; the transactions stay as they are.
+    const FieldReads used(
+        t, {TYPE,    TATYPE, TCUST,   TSTATYP, TACTDAT, TSTASEQ, TACTSEQ, TDSTSEQ, TAMT,  TRETAMT, TCNTRT,
+            TCNTRTI, TBANK,  TDEPDAT, TDEPID,  TGLJRN,  TADATE,  TPMT,    TINV,    TDESC, TENTLIN, TDA,
+            TCA,     TDA2,   TCA2,    TADJTYN, TRETACT, TJOB,    TEXTRA,  TPHASE,  TCAT,  TUNTBIL});
     t.clear();
     t.put(TAPPL, batch_.application);
     t.put(TBATCH, batch_.id);
@@ -308,34 +313,73 @@ short read_batch(BatchRecord& record, const BatchKey& batch, short lock) {
   return arc::read_batch(record, batch.application, batch.id, batch.source, lock);
 }
 
-// Marks the batch's activities posted and rewrites their items; the customers' totals take
-// what became posted.
-void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short>>& activities,
-                 CustomerTotals& totals) {
+// An item the posting changed: its totals stay as every store left them, the sums of its records
+// (books.h), since posting changes no amount; its status follows its first activity.
+void restate_status(StatusRecord& status, const StatusKey& item, bool first_unposted, PostedBalances& balances) {
+  using namespace arc::status;
+  status.clear();
+  put_status_key(status, item);
+  check(status.read(kPrimaryKey));
+  const short stored = status.whole(SSTAT);
+  const short now = item_status(stored, first_unposted, status.amount(SBALAMT));
+  if (now == stored) return;
+  status.put(SSTAT, now);
+  status.replace();
+  balances.restated(status, stored);
+}
+
+// Marks the batch's activities posted and restates their items; the customers' totals take what
+// became posted.
+void mark_posted(short activity_file, const std::set<std::tuple<StatusKey, short>>& activities, CustomerTotals& totals,
+                 PostedBalances& balances) {
+  using namespace activity;
   ActivityRecord a(activity_file);
-  std::set<StatusKey> items;
+  std::map<StatusKey, bool> items;  // whether the item's first activity stays unposted
   // A large batch takes a while: the user sees how far it is. A batch posts whole, so it is not
   // cancelled here.
   wklPercentageComplete progress(nullptr, "Posting the batch's activity", static_cast<long>(activities.size()));
-  for (const auto& [item, sequence] : activities) {
-    progress.Advance();
+  for (auto at = activities.begin(); at != activities.end();) {
+    const StatusKey& item = std::get<0>(*at);
+    // The item's first activity, read first: the batch's activities of the item follow it in key
+    // order, so it is the first of them when it is in the batch.
     a.clear();
     put_status_key(a, item);
-    a.put(activity::ASEQ, sequence);
-    const short read = a.read(kPrimaryKey);
-    if (read == XIO_NO_RECORD) continue;  // its activity was removed; the transaction remains to post
-    check(read);
-    items.insert(item);
+    a.put(ASEQ, 0.0);
+    const short read_first = a.read_ge(kPrimaryKey);
+    if (read_first != XIO_OK && read_first != XIO_END && read_first != XIO_EMPTY) throw IoFailure{read_first};
+    const bool first_read = read_first == XIO_OK && status_key_of(a) == item;
+    const short first = first_read ? a.whole(ASEQ) : short{0};
+    bool first_unposted = first_read && a.whole(ASTAT) == AR_ACTIVITY_UNPOSTED;
+    bool first_in_buffer = first_read, marked = false;
+    for (; at != activities.end() && std::get<0>(*at) == item; ++at) {
+      progress.Advance();
+      const short sequence = std::get<1>(*at);
+      const bool in_buffer = first_in_buffer && sequence == first;
+      first_in_buffer = false;
+      if (!in_buffer) {
+        a.clear();
+        put_status_key(a, item);
+        a.put(ASEQ, sequence);
+        const short read = a.read(kPrimaryKey);
+        if (read == XIO_NO_RECORD) continue;  // its activity was removed; the transaction remains to post
+        check(read);
+      }
+      marked = true;
+      if (sequence == first) first_unposted = false;
+      if (a.whole(ASTAT) != AR_ACTIVITY_UNPOSTED) continue;
+      a.put(ASTAT, AR_ACTIVITY_POSTED);
+      a.replace();
+      totals.add_posted(a);
+    }
+    if (!marked) continue;
+    items.emplace(item, first_unposted);
     totals.touch(item.customer);
-    if (a.whole(activity::ASTAT) != AR_ACTIVITY_UNPOSTED) continue;
-    a.put(activity::ASTAT, AR_ACTIVITY_POSTED);
-    a.replace();
-    totals.add_posted(a);
   }
   progress.Restart("Updating the batch's items", static_cast<long>(items.size()));
-  for (const StatusKey& item : items) {
+  StatusRecord status(activity_file);
+  for (const auto& [item, first_unposted] : items) {
     progress.Advance();
-    recompute_status(activity_file, item);
+    restate_status(status, item, first_unposted, balances);
   }
 }
 
@@ -390,9 +434,19 @@ std::string unusable_account(arGlUpdateContext* gl, const std::vector<arGlEntry>
 // its batch record was posted before and is passed over; one in use by another user is left for
 // later. The sibling modules a batch's entries go to may be null: they take none.
 bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdateContext* jc, arGlUpdateContext* gl,
-                IcnBatch* contracts, IcmApplication* cash_management) {
+                IcnBatch* contracts, IcmApplication* cash_management, PostedBalances& balances) {
+  // The balances the batch changed go with a batch that does not commit.
+  bool committed = false;
+  struct Forget {
+    PostedBalances& balances;
+    const bool& committed;
+    ~Forget() {
+      if (!committed) balances.forget();
+    }
+  } forget{balances, committed};
   try {
     db::Scope writes = sib::begin_writes();
+    balances.begin_batch();
     BatchRecord record(context.transaction_file);
     const short found = read_batch(record, batch, 1);
     if (found == XIO_NO_RECORD || found == XIO_EMPTY) return true;
@@ -443,8 +497,8 @@ bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdate
         if (const short answer = cash_management->PostDeposits(list.data(), static_cast<int>(list.size())); answer != 0)
           throw IoFailure{answer};
     }
-    CustomerTotals totals(context.master_file, context.activity_file);
-    mark_posted(context.activity_file, entries.activities(), totals);
+    CustomerTotals totals(context.master_file, balances);
+    mark_posted(context.activity_file, entries.activities(), totals, balances);
     totals.write();
     mark_deposit_posted(context.activity_file, record);
     record.remove();
@@ -452,6 +506,7 @@ bool post_batch(const arActivityInfo& context, const BatchKey& batch, arJcUpdate
     check_books({context.activity_file, context.transaction_file, ledger});
     stop_point("commit");
     sib::keep(writes);
+    committed = true;
     return true;
   } catch (const IoFailure& failure) {
     show_message(103, kMsgPostingFailed, batch.id, status_text(failure.status));
@@ -507,11 +562,12 @@ extern "C" short AR_POST(arActivityInfo* context, arJcUpdateContext* jc, arGlUpd
   guarded("AR_POST", [&]() -> short {
     bool all = true;
     std::set<std::tuple<std::string, std::string, short>> done;
+    PostedBalances balances(context->activity_file);
     for (const arBatchListEntry* entry = context->batch_list; entry; entry = entry->next) {
       const BatchKey batch = key_of(*entry);
       if (!done.insert({batch.application, batch.id, batch.source}).second) continue;
       all = post_batch(*context, batch, jc, gl, static_cast<IcnBatch*>(contracts_batch),
-                       static_cast<IcmApplication*>(cash_management)) &&
+                       static_cast<IcmApplication*>(cash_management), balances) &&
             all;
     }
     posted = all;

@@ -100,6 +100,13 @@ void Record::put(int field, const x_date_type& date) {
   check(xio_put_field(file_, type_, (*numbers_)[field], &value));
 }
 
+short Record::read_only(std::span<const int> fields) {
+  std::vector<short> numbers;
+  numbers.reserve(fields.size());
+  for (int field : fields) numbers.push_back((*numbers_)[static_cast<size_t>(field)]);
+  return xio_read_fields(file_, type_, numbers.data(), static_cast<short>(numbers.size()));
+}
+
 std::string Record::text(int field) const {
   x_value_def value;
   check(xio_get_field(file_, type_, (*numbers_)[field], &value));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -192,6 +193,9 @@ class Record {
   short read_ge(short key) { return xio_rd_ge(file_, type_, key, 0); }
   short read_previous(short key) { return xio_rd_previous(file_, type_, key, 0); }
   short read_next(short key) { return xio_rd_next(file_, type_, key, 0); }
+  // Set reads: the reads of the record type that follow fill only these fields and the keys'
+  // (xio_read_fields); empty reads whole records again. Answers the engine's status.
+  short read_only(std::span<const int> fields);
   // Writes; a failure throws its status.
   void write() { check(xio_wr_record(file_, type_)); }
   void replace() { check(xio_rep_record(file_, type_)); }
@@ -201,6 +205,21 @@ class Record {
   short file_;
   short type_;
   const std::vector<short>* numbers_;
+};
+
+// Set reads of a record type for the object's life: for a pass over many records that writes
+// none of them back.
+class FieldReads {
+ public:
+  FieldReads(Record& record, std::initializer_list<int> fields) : record_(record) {
+    check(record_.read_only(std::span<const int>(fields.begin(), fields.size())));
+  }
+  FieldReads(const FieldReads&) = delete;
+  FieldReads& operator=(const FieldReads&) = delete;
+  ~FieldReads() { record_.read_only({}); }
+
+ private:
+  Record& record_;
 };
 
 // Short names for the record types of the AR files.

@@ -285,6 +285,43 @@ TEST_F(Posting, APaymentMovesTheOpenAmountsAndTheItemIsPaidAtZero) {
   expect_books_hold();
 }
 
+// A run of several batches of the same customers leaves each customer's totals what its posted
+// items make: those posted before, those each batch posts, and one a receipt moved since.
+TEST_F(Posting, TheCustomersTotalsFollowEveryBatchOfARun) {
+  arActivityNode* earlier = invoice("C100", "1001", D(2024, 3, 1), {{1, 60000, 6000}});
+  store_entry(context_, earlier);
+  list_batch(context_, kBatch, AR_SOURCE_INVOICES);
+  ASSERT_EQ(post(context_), 1);
+
+  arActivityInfo* second = new_context(AR_SOURCE_INVOICES, "B0002");
+  store_entry(second, invoice("C100", "1002", D(2024, 3, 2), {{1, 20000, 2000}}));
+  store_entry(second, invoice("C200", "1003", D(2024, 3, 2), {{1, 5000, 0}}));
+  arActivityInfo* receipts = new_context(AR_SOURCE_CASH_RECEIPTS, "D0001");
+  store_entry(receipts, payment(*earlier, {{1, 10000}}));
+  arActivityInfo* third = new_context(AR_SOURCE_INVOICES, "B0003");
+  store_entry(third, invoice("C100", "1004", D(2024, 3, 3), {{1, 30000, 0}}));
+  list_batch(context_, "B0002", AR_SOURCE_INVOICES);
+  list_batch(context_, "D0001", AR_SOURCE_CASH_RECEIPTS);
+  list_batch(context_, "B0003", AR_SOURCE_INVOICES);
+  ASSERT_EQ(post(context_), 1);
+
+  std::map<std::string, std::pair<double, double>> owed;  // receivable and retainage of the posted items
+  for (const Row& s : rows(activity_, 1)) {
+    ASSERT_NE(s.number("SSTAT"), AR_ITEM_UNPOSTED);
+    owed[s.text("SCUST")].first += s.number("SBALAMT");
+    owed[s.text("SCUST")].second -= s.number("SRETHLD");
+  }
+  const auto totals = rows(master_, 2);
+  ASSERT_EQ(totals.size(), 2u);
+  for (const Row& t : totals) {
+    SCOPED_TRACE(t.text("CTCUST"));
+    EXPECT_EQ(t.number("CTARTOT"), owed[t.text("CTCUST")].first);
+    EXPECT_EQ(t.number("CTRETBL"), owed[t.text("CTCUST")].second);
+  }
+  EXPECT_EQ(owed["C200"].first, 5000);
+  expect_books_hold();
+}
+
 // A batch of cash receipts carries its deposit's key; the deposit is posted with the batch, in
 // its transaction: a posting that fails at any write leaves the deposit open.
 TEST_F(Posting, ADepositIsPostedWithItsBatchAllOrNothing) {
