@@ -18,7 +18,6 @@
 #include "adjustments/adjust_rows.h"
 
 class arActivityFilter;
-class arItemRecords;
 class arApplyCredit;
 class arAdjustSession;
 class qvioAttachments;
@@ -117,8 +116,9 @@ class arAdjustMainWindow {
   void ClearList();
   void ClearCustomer();
   void AddInvoiceRow();
-  // The activity of the item in the status buffer, read on in the customer's activity.
-  void AddActivityRows(arItemRecords& activity);
+  // A row of the activity in the buffer, of the item (first: the item's first row, not
+  // indented); false when the list leaves the activity out.
+  bool AddActivityRow(const arStatusKey& item, bool first);
   void ShowEmptyList();
   void SetRowLock(RowLock state);
   // The row's status (invoice lists) or activity (activity lists) record read into its buffer.

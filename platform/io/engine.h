@@ -281,9 +281,6 @@ bool record_exists(Engine& e, RecordState& r, int64_t id);
 void bind_cell(db::Statement& statement, int index, const Field& field, const Cell& cell);
 // Reads a column into a cell; false when the stored value is not of the field's kind.
 bool read_cell(db::Statement& statement, int column, const Field& field, Cell& cell);
-// Reads a record's columns from first_column on, as a read of its type selects them: every
-// field, or only those xio_read_fields named (the others empty); false as read_cell.
-bool take_record(db::Statement& statement, int first_column, const RecordState& r, std::vector<Cell>& cells);
 
 // Remembers a call's status as the last one of the engine and of the file; answers it.
 short note(Engine* engine, OpenFile* file, short status, bool write);

@@ -1,7 +1,9 @@
-// Joined reads (joined.h): one statement a range, its rows served while nothing has changed.
+// Joined reads (joined.h): the range read in batches of rows, each by one statement that goes on
+// from the row the reads stand on; a batch serves while nothing has changed.
 #include "platform/io/joined.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,35 +14,41 @@ namespace xio::detail {
 struct JoinedRead {
   // What the statements were made for; a join of other types, keys or set reads makes them again.
   int item_type = 0, key = 0, item_key = 0, fields = 0;
-  std::vector<int> record_fields, item_fields;
-  db::Statement* from_start = nullptr;   // the range
-  db::Statement* from_record = nullptr;  // the range from a record's key on
-  std::vector<Cell> range;               // the values of the key's first `fields` fields
+  std::vector<int> record_fields, item_fields;  // the types' set reads then (empty: every field)
+  db::Statement* from_start = nullptr;          // the range's records joined to their items
+  db::Statement* after_record = nullptr;        // the same after a record
+  db::Statement* items_after = nullptr;         // a record's items after one of them; null when
+                                                // a record has one item at most
+  std::vector<Cell> range;                      // the values of the key's first `fields` fields
 
+  static constexpr size_t kStanding = std::numeric_limits<size_t>::max();
+  // A batch's rows hold only the fields read.
   struct Record {
     int64_t id = 0, seq = 0;
     std::vector<Cell> cells;
     bool whole = false;
   };
   struct Row {
-    size_t record = 0;  // into records
-    int64_t item = 0;   // the item's id, 0 for a record without items
+    size_t record = 0;  // into records; kStanding for the record the reads stand on
+    int64_t item = 0, seq = 0;  // the item's id and write order; id 0 for a record without items
     std::vector<Cell> cells;
     bool whole = false;
   };
-  // Filled up to the counts; kept beyond them so that the next range reuses their cells.
+  // Filled up to the counts; kept beyond them so that the next batches reuse their cells.
   std::vector<Record> records;
   std::vector<Row> rows;
   size_t record_count = 0, row_count = 0, next = 0;
-  bool stale = false;        // a row was refused: read again at the next read
-  uint64_t changes = 0;      // Engine::changes when read
-  uint64_t snapshot = 0;     // the transaction read in, 0 for none
+  int size = 0;            // rows the next batch asks for
+  bool last = false;       // the batch ends the range
+  bool stale = false;      // a row was refused: read again at the next read
+  uint64_t changes = 0;    // Engine::changes when read
+  uint64_t snapshot = 0;   // the transaction read in, 0 for none
   int64_t data_version = 0;  // when read outside a transaction
 
-  // The record the reads stand on (id 0 before the first) and its items given.
-  int64_t at = 0, at_seq = 0;
-  std::vector<Cell> at_key;
-  std::vector<int64_t> given;
+  // The row the reads stand on: its record (id 0 before the first read) and item (id 0: none).
+  int64_t at = 0, at_seq = 0, at_item = 0, at_item_seq = 0;
+  std::vector<Cell> at_key;       // the record's key values
+  std::vector<Cell> at_item_key;  // the item key's values past the record's
 };
 
 }  // namespace xio::detail
@@ -50,11 +58,14 @@ using namespace xio::detail;
 
 namespace {
 
+constexpr int kFirstBatch = 64;
+constexpr int kMostBatch = 256;
+
 std::string column(const RecordState& r, const char* alias, int field) {
   return std::string(alias) + "." + quoted(r.layout->fields[static_cast<size_t>(field)].name);
 }
 
-// The columns a read of the type fills (take_record's order), after its id and write order.
+// The columns a read of the type fills, after its id and write order.
 std::string read_columns(const RecordState& r, const char* alias) {
   std::string s = std::string(alias) + ".xio_id, " + alias + ".xio_seq";
   if (r.read_fields.empty())
@@ -64,105 +75,191 @@ std::string read_columns(const RecordState& r, const char* alias) {
   return s;
 }
 
-int read_column_count(const RecordState& r) {
-  return 2 + static_cast<int>(r.read_fields.empty() ? r.layout->fields.size() : r.read_fields.size());
+std::string parameters(int& parameter, size_t count) {
+  std::string s;
+  for (size_t n = 0; n < count; ++n) s += (n ? ", ?" : "?") + std::to_string(++parameter);
+  return s;
 }
 
-// The range's records in the key's order, each with its items in the item key's order (the index
-// of each key gives the order: no sort). From a record on: the records at or after its key.
-std::string joined_sql(const RecordState& r, const Key& key, int fields, const RecordState& items,
-                       const Key& item_key, bool from_record) {
+// The key's columns from the field `from` on; the write order ends a key that allows equal values.
+std::string key_tuple(const RecordState& r, const char* alias, const Key& key, size_t from) {
+  std::string s;
+  for (size_t n = from; n < key.fields.size(); ++n) s += (s.empty() ? "" : ", ") + column(r, alias, key.fields[n]);
+  if (!key.unique) s += (s.empty() ? "" : ", ") + std::string(alias) + ".xio_seq";
+  return s;
+}
+
+size_t tuple_size(const Key& key, size_t from) { return key.fields.size() - from + (key.unique ? 0 : 1); }
+
+// The range's records in the key's order, each with its items in the item key's order (each
+// key's index gives the order: no sort); after a record: the records after its key.
+std::string records_sql(const RecordState& r, const Key& key, int fields, const RecordState& items,
+                        const Key& item_key, bool after_record) {
   std::string sql = "SELECT " + read_columns(r, "r") + ", " + read_columns(items, "i") + " FROM " + r.table +
                     " AS r LEFT JOIN " + items.table + " AS i ON ";
   for (size_t n = 0; n < key.fields.size(); ++n)
     sql += (n ? " AND " : "") + column(items, "i", item_key.fields[n]) + " = " + column(r, "r", key.fields[n]);
-  std::string where, tuple, values;
+  std::string where;
   int parameter = 0;
   for (int n = 0; n < fields; ++n)
     where += (n ? " AND " : "") + column(r, "r", key.fields[static_cast<size_t>(n)]) + " = ?" +
              std::to_string(++parameter);
-  for (int f : key.fields) tuple += (tuple.empty() ? "" : ", ") + column(r, "r", f);
-  if (!key.unique) tuple += ", r.xio_seq";
-  if (from_record) {
-    const size_t bound = key.fields.size() + (key.unique ? 0 : 1);
-    for (size_t n = 0; n < bound; ++n) values += (n ? ", ?" : "?") + std::to_string(++parameter);
-    where += (where.empty() ? "" : " AND ") + ("(" + tuple + ") >= (" + values + ")");
-  }
+  const std::string tuple = key_tuple(r, "r", key, 0);
+  if (after_record)
+    where += (where.empty() ? "" : " AND ") + ("(" + tuple + ") > (" + parameters(parameter, tuple_size(key, 0)) + ")");
   std::string order = tuple + ", r.xio_id";
-  for (size_t n = key.fields.size(); n < item_key.fields.size(); ++n) order += ", " + column(items, "i", item_key.fields[n]);
-  if (!item_key.unique) order += ", i.xio_seq";
-  return sql + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + order;
+  const std::string item_order = key_tuple(items, "i", item_key, key.fields.size());
+  if (!item_order.empty()) order += ", " + item_order;
+  return sql + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + order + " LIMIT ?" +
+         std::to_string(parameter + 1);
 }
 
-// Runs the range's statement to its end: from the start, or from the record the reads stand on,
-// leaving out what was given of it.
-void read_range(Engine& e, RecordState& r, RecordState& items, JoinedRead& j, bool from_record) {
+// A record's items (by the record's key values) after one of them, in the item key's order.
+std::string items_sql(const RecordState& items, const Key& item_key, size_t joined) {
+  std::string where;
+  int parameter = 0;
+  for (size_t n = 0; n < joined; ++n)
+    where += (n ? " AND " : "") + column(items, "i", item_key.fields[n]) + " = ?" + std::to_string(++parameter);
+  const std::string tuple = key_tuple(items, "i", item_key, joined);
+  where += " AND (" + tuple + ") > (" + parameters(parameter, tuple_size(item_key, joined)) + ")";
+  return "SELECT " + read_columns(items, "i") + " FROM " + items.table + " AS i WHERE " + where + " ORDER BY " +
+         tuple + " LIMIT ?" + std::to_string(parameter + 1);
+}
+
+// The fields a row holds: those of the set reads when the range began, else every one.
+size_t field_count(const RecordState& r, const std::vector<int>& fields) {
+  return fields.empty() ? r.layout->fields.size() : fields.size();
+}
+
+// A row's fields from first_column on; false when a stored value is not of its field's kind.
+bool take_columns(db::Statement& s, int first_column, const RecordState& r, const std::vector<int>& fields,
+                  std::vector<Cell>& cells) {
+  cells.resize(field_count(r, fields));
+  for (size_t n = 0; n < cells.size(); ++n) {
+    const size_t field = fields.empty() ? n : static_cast<size_t>(fields[n]);
+    if (!read_cell(s, first_column + static_cast<int>(n), r.layout->fields[field], cells[n])) return false;
+  }
+  return true;
+}
+
+// A row's fields into the type's buffer, the others empty.
+void fill_buffer(RecordState& r, const std::vector<int>& fields, std::vector<Cell>& cells) {
+  r.partial = !fields.empty();
+  if (fields.empty()) {
+    std::swap(r.cells, cells);
+    return;
+  }
+  size_t next = 0;  // into fields
+  for (size_t i = 0; i < r.cells.size(); ++i) {
+    Cell& cell = r.cells[i];
+    if (next < fields.size() && static_cast<size_t>(fields[next]) == i) {
+      std::swap(cell, cells[next++]);
+    } else {
+      cell.text.clear();
+      cell.number = 0;
+      cell.date = {};
+    }
+  }
+}
+
+JoinedRead::Row& add_row(JoinedRead& j) {
+  if (j.rows.size() == j.row_count) j.rows.emplace_back();
+  return j.rows[j.row_count++];
+}
+
+// The next batch, from the row the reads stand on: the items of its record after its item, or
+// when there are none, the records after it (the range's first when there is none).
+void read_batch(Engine& e, RecordState& r, RecordState& items, JoinedRead& j) {
   const Key& key = *r.layout->key(j.key);
+  const Key& item_key = *items.layout->key(j.item_key);
+  const int limit = j.size;
+  j.size = std::min(j.size * 4, kMostBatch);
   j.record_count = j.row_count = j.next = 0;
-  j.stale = false;
-  // Read before the query: a commit of another connection after it makes the rows stale.
+  j.stale = j.last = false;
+  // Read before the queries: a commit of another connection after them makes the rows stale.
   j.snapshot = e.db().snapshot();
   if (!j.snapshot) j.data_version = e.data_version();
-  db::Statement& s = from_record ? *j.from_record : *j.from_start;
-  int parameter = 0;
-  for (size_t n = 0; n < j.range.size(); ++n)
-    bind_cell(s, ++parameter, r.layout->fields[static_cast<size_t>(key.fields[n])], j.range[n]);
-  if (from_record) {
-    for (size_t n = 0; n < key.fields.size(); ++n)
-      bind_cell(s, ++parameter, r.layout->fields[static_cast<size_t>(key.fields[n])], j.at_key[n]);
-    if (!key.unique) s.bind(++parameter, j.at_seq);
-  }
-  const int item_column = read_column_count(r);
-  while (s.step()) {
-    const int64_t id = s.column_int(0);
-    const int64_t item = s.column_null(item_column) ? 0 : s.column_int(item_column);
-    if (from_record && id == j.at &&
-        (item == 0 || std::find(j.given.begin(), j.given.end(), item) != j.given.end()))
-      continue;
-    if (j.record_count == 0 || j.records[j.record_count - 1].id != id) {
-      if (j.records.size() == j.record_count) j.records.emplace_back();
-      JoinedRead::Record& record = j.records[j.record_count++];
-      record.id = id;
-      record.seq = s.column_int(1);
-      record.whole = take_record(s, 2, r, record.cells);
+  const auto bind = [&](db::Statement& s, int parameter, const RecordState& type, const Key& by, size_t from,
+                        size_t to, const std::vector<Cell>& values) {
+    for (size_t n = from; n < to; ++n)
+      bind_cell(s, ++parameter, type.layout->fields[static_cast<size_t>(by.fields[n])], values[n - from]);
+    return parameter;
+  };
+  if (j.at_item && j.items_after) {
+    db::Statement& s = *j.items_after;
+    int parameter = bind(s, 0, r, key, 0, key.fields.size(), j.at_key);
+    parameter = bind(s, parameter, items, item_key, key.fields.size(), item_key.fields.size(), j.at_item_key);
+    if (!item_key.unique) s.bind(++parameter, j.at_item_seq);
+    s.bind(parameter + 1, limit);
+    while (s.step()) {
+      JoinedRead::Row& row = add_row(j);
+      row.record = JoinedRead::kStanding;
+      row.item = s.column_int(0);
+      row.seq = s.column_int(1);
+      row.whole = take_columns(s, 2, items, j.item_fields, row.cells);
     }
-    if (j.rows.size() == j.row_count) j.rows.emplace_back();
-    JoinedRead::Row& row = j.rows[j.row_count++];
-    row.record = j.record_count - 1;
-    row.item = item;
-    row.whole = item == 0 || take_record(s, item_column + 2, items, row.cells);
+    s.reset();
   }
-  s.reset();
+  if (j.row_count == 0) {
+    db::Statement& s = j.at ? *j.after_record : *j.from_start;
+    int parameter = bind(s, 0, r, key, 0, j.range.size(), j.range);
+    if (j.at) {
+      parameter = bind(s, parameter, r, key, 0, key.fields.size(), j.at_key);
+      if (!key.unique) s.bind(++parameter, j.at_seq);
+    }
+    s.bind(parameter + 1, limit);
+    const int item_column = 2 + static_cast<int>(field_count(r, j.record_fields));
+    while (s.step()) {
+      const int64_t id = s.column_int(0);
+      if (j.record_count == 0 || j.records[j.record_count - 1].id != id) {
+        if (j.records.size() == j.record_count) j.records.emplace_back();
+        JoinedRead::Record& record = j.records[j.record_count++];
+        record.id = id;
+        record.seq = s.column_int(1);
+        record.whole = take_columns(s, 2, r, j.record_fields, record.cells);
+      }
+      JoinedRead::Row& row = add_row(j);
+      row.record = j.record_count - 1;
+      row.item = s.column_null(item_column) ? 0 : s.column_int(item_column);
+      row.seq = row.item ? s.column_int(item_column + 1) : 0;
+      row.whole = row.item == 0 || take_columns(s, item_column + 2, items, j.item_fields, row.cells);
+    }
+    s.reset();
+    j.last = j.row_count < static_cast<size_t>(limit);
+  }
   j.changes = e.changes;
 }
 
 // Gives the next row: the record into its buffer when the reads move to it, the item into its.
 short serve(RecordState& r, RecordState& items, JoinedRead& j, xio_joined_read* read) {
-  if (j.next >= j.row_count) return XIO_END;
   JoinedRead::Row& row = j.rows[j.next];
-  JoinedRead::Record& record = j.records[row.record];
-  if (!record.whole || !row.whole) {
+  JoinedRead::Record* record = row.record == JoinedRead::kStanding ? nullptr : &j.records[row.record];
+  const bool another = record && record->id != j.at;
+  const bool record_refused = another && !record->whole;
+  if (record_refused || !row.whole) {
     j.stale = true;
+    if (read) *read = {static_cast<short>(record_refused), static_cast<short>(!record_refused)};
     return XIO_CORRUPT;
   }
   ++j.next;
-  const bool another = record.id != j.at;
   if (another) {
     const Key& key = *r.layout->key(j.key);
-    j.at = record.id;
-    j.at_seq = record.seq;
+    fill_buffer(r, j.record_fields, record->cells);
+    r.current = j.at = record->id;
+    j.at_seq = record->seq;
     j.at_key.resize(key.fields.size());
-    for (size_t n = 0; n < key.fields.size(); ++n) j.at_key[n] = record.cells[static_cast<size_t>(key.fields[n])];
-    j.given.clear();
-    std::swap(r.cells, record.cells);
-    r.current = record.id;
-    r.partial = !r.read_fields.empty();
+    for (size_t n = 0; n < key.fields.size(); ++n) j.at_key[n] = r.cells[static_cast<size_t>(key.fields[n])];
   }
+  j.at_item = row.item;
   if (row.item) {
-    std::swap(items.cells, row.cells);
+    const Key& item_key = *items.layout->key(j.item_key);
+    const size_t joined = r.layout->key(j.key)->fields.size();
+    fill_buffer(items, j.item_fields, row.cells);
     items.current = row.item;
-    items.partial = !items.read_fields.empty();
-    j.given.push_back(row.item);
+    j.at_item_seq = row.seq;
+    j.at_item_key.resize(item_key.fields.size() - joined);
+    for (size_t n = joined; n < item_key.fields.size(); ++n)
+      j.at_item_key[n - joined] = items.cells[static_cast<size_t>(item_key.fields[n])];
   } else {
     std::fill(items.cells.begin(), items.cells.end(), Cell{});
     items.current = 0;
@@ -173,7 +270,7 @@ short serve(RecordState& r, RecordState& items, JoinedRead& j, xio_joined_read* 
 
 // Whether the rows read are still what a read would give (the read-ahead's rule, engine.h).
 bool fresh(Engine& e, const JoinedRead& j) {
-  if (j.changes != e.changes) return false;
+  if (j.stale || j.changes != e.changes) return false;
   return j.snapshot ? j.snapshot == e.db().snapshot() : j.data_version == e.data_version();
 }
 
@@ -203,14 +300,16 @@ short xio_join_first(short file, short record_type, short key_number, short fiel
       j.fields = fields;
       j.record_fields = r->read_fields;
       j.item_fields = items->read_fields;
-      j.from_start = &e.statement(joined_sql(*r, *key, fields, *items, *by, false));
-      j.from_record = &e.statement(joined_sql(*r, *key, fields, *items, *by, true));
+      j.from_start = &e.statement(records_sql(*r, *key, fields, *items, *by, false));
+      j.after_record = &e.statement(records_sql(*r, *key, fields, *items, *by, true));
+      const bool one_item = by->unique && by->fields.size() == key->fields.size();
+      j.items_after = one_item ? nullptr : &e.statement(items_sql(*items, *by, key->fields.size()));
     }
     j.range.resize(static_cast<size_t>(fields));
     for (size_t n = 0; n < j.range.size(); ++n) j.range[n] = r->cells[static_cast<size_t>(key->fields[n])];
-    j.at = 0;
-    j.given.clear();
-    read_range(e, *r, *items, j, false);
+    j.at = j.at_item = 0;
+    j.size = kFirstBatch;
+    read_batch(e, *r, *items, j);
     if (j.row_count == 0) return XIO_EMPTY;
     return serve(*r, *items, j, read);
   });
@@ -222,8 +321,16 @@ short xio_join_next(short file, short record_type, xio_joined_read* read) {
     if (!r) return XIO_NO_SUCH_FIELD;
     if (!r->joined || !r->joined->from_start) return XIO_END;
     JoinedRead& j = *r->joined;
-    RecordState* items = f.record(j.item_type);
-    if (j.stale || !fresh(e, j)) read_range(e, *r, *items, j, j.at != 0);
-    return serve(*r, *items, j, read);
+    RecordState& items = *f.record(j.item_type);
+    if (!fresh(e, j)) {
+      j.row_count = j.next = 0;  // read again from the row the reads stand on
+      j.last = false;
+    }
+    if (j.next == j.row_count) {
+      if (j.last) return XIO_END;
+      read_batch(e, *r, items, j);
+      if (j.row_count == 0) return XIO_END;
+    }
+    return serve(*r, items, j, read);
   });
 }

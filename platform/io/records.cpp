@@ -133,6 +133,21 @@ bool take_row(db::Statement& s, int first_column, const Layout& layout, std::vec
   return true;
 }
 
+// The same for a record's read: only the fields named for its reads, the others empty.
+bool take_record(db::Statement& s, int first_column, const RecordState& r, std::vector<Cell>& cells) {
+  if (r.read_fields.empty()) return take_row(s, first_column, *r.layout, cells);
+  cells.resize(r.layout->fields.size());
+  size_t next = 0;  // into read_fields
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (next < r.read_fields.size() && static_cast<size_t>(r.read_fields[next]) == i) {
+      if (!read_cell(s, first_column + static_cast<int>(next++), r.layout->fields[i], cells[i])) return false;
+    } else {
+      cells[i] = Cell{};
+    }
+  }
+  return true;
+}
+
 // Binds key values, taken from a record buffer or from a position, and the write order that
 // follows them in keys allowing equal values; answers the number of parameters bound.
 int bind_key(db::Statement& s, const Layout& layout, const Key& key, const std::vector<Cell>& values, bool buffer,
@@ -154,20 +169,6 @@ void hold(Position& position, Position::Kind kind, const Key& key, const std::ve
 }
 
 }  // namespace
-
-bool xio::detail::take_record(db::Statement& s, int first_column, const RecordState& r, std::vector<Cell>& cells) {
-  if (r.read_fields.empty()) return take_row(s, first_column, *r.layout, cells);
-  cells.resize(r.layout->fields.size());
-  size_t next = 0;  // into read_fields
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (next < r.read_fields.size() && static_cast<size_t>(r.read_fields[next]) == i) {
-      if (!read_cell(s, first_column + static_cast<int>(next++), r.layout->fields[i], cells[i])) return false;
-    } else {
-      cells[i] = Cell{};
-    }
-  }
-  return true;
-}
 
 bool xio::detail::record_exists(Engine& e, RecordState& r, int64_t id) {
   db::Statement& s = prepared(e, r.by_id, [&] { return "SELECT xio_id FROM " + r.table + " WHERE xio_id = ?1"; });

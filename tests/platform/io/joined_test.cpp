@@ -79,6 +79,26 @@ TEST_F(Joined, ReadsEachRecordOfTheRangeWithItsItems) {
   EXPECT_EQ(xio_join_first(file_, kCustomer, 0, 2, kActivity, 0, &read), XIO_NO_SUCH_FIELD);
 }
 
+// Records of many items and many records: read on batch after batch, none left out or twice.
+TEST_F(Joined, ReadsOnPastManyRowsInOrder) {
+  std::vector<std::string> expected;
+  ASSERT_EQ(xio_start_transaction(), 0);
+  for (const char* c : {"A", "B", "C"}) ASSERT_EQ(customer(c, c), 0);
+  for (int i = 1; i <= 300; ++i) ASSERT_EQ(activity("B", D(2026, 3, 1), short(301 - i), 301 - i), 0);
+  expected.push_back("A+ -");
+  for (int i = 1; i <= 300; ++i) expected.push_back(std::string(i == 1 ? "B+ " : "B ") + std::to_string(i));
+  for (int n = 0; n < 700; ++n) {
+    const std::string name = "M" + std::to_string(1000 + n);
+    ASSERT_EQ(customer(name.c_str(), name.c_str()), 0);
+    ASSERT_EQ(activity(name.c_str(), D(2026, 3, 1), 1, n), 0);
+  }
+  ASSERT_EQ(xio_commit_transaction(), 0);
+  expected.push_back("C+ -");
+  for (int n = 0; n < 700; ++n) expected.push_back("M" + std::to_string(1000 + n) + "+ " + std::to_string(n));
+  expected.push_back("10");
+  EXPECT_EQ(walk("", 0), expected);
+}
+
 TEST_F(Joined, SetReadsFillTheNamedFieldsAndAreNotWrittenBack) {
   ASSERT_EQ(customer("A", "Alpha", 100), 0);
   xio_init_record(file_, kActivity);
