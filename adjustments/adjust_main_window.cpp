@@ -387,12 +387,12 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
     // the items.
     arItemRecords lines(file, AR_DISTRIBUTION_RECORD, customer_);
     const qvioFieldReads item_fields(file, AR_STATUS_RECORD,
-                                     {"SSTAT", "SBLINV", "SRETBLD", "SDRAW", "SINVAMT", "SPPAMT", "SRETHLD", "SPMTAMT",
-                                      "SADJAMT", "SBALAMT", "SBALFC", "SCNTRT", "SCJOB"});
+                                     {"SSTAT", "SINV", "SBLINV", "SRETBLD", "SDRAW", "SINVAMT", "SPPAMT", "SRETHLD",
+                                      "SPMTAMT", "SADJAMT", "SBALAMT", "SBALFC", "SCNTRT", "SCJOB"});
     const qvioFieldReads activity_fields(
         file, AR_ACTIVITY_RECORD,
         {"ATYPE", "ASTAT", "AINV", "ADRAW", "APMT", "AADJ", "AACTDAT", "AAMT", "APPAMT", "ARETHLD", "ARETBLD", "AFCAMT",
-         "AADJACT", "AADJTYA", "AADJTYN", "APMTTYP"});
+         "AADJACT", "AADJTYA", "AADJTYN", "APMTTYP", "APMTBNK", "APMTDDT", "APMTDID"});
     const qvioFieldReads line_fields(file, AR_DISTRIBUTION_RECORD, {"RJOB"});
     // Whether the item in the buffer is listed; false once the list is full.
     const auto listed = [&] {

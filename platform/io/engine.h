@@ -130,6 +130,7 @@ struct RecordState {
   // The fields reads fill (xio_read_fields), in the layout's order with every key's fields; empty
   // for all. partial: the record in hand was read so, and is not written back.
   std::vector<int> read_fields;
+  std::vector<int> named_fields;  // those named, without the keys' (joined.h)
   bool partial = false;
   std::shared_ptr<struct JoinedRead> joined;  // the record type's joined read (joined.h), made on first use
   db::Statement *insert = nullptr, *update = nullptr, *remove = nullptr, *by_id = nullptr, *count = nullptr;

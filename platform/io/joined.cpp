@@ -16,7 +16,8 @@ struct JoinedRead {
   int item_type = 0, key = 0, item_key = 0, fields = 0;
   std::vector<int> record_fields, item_fields;  // the types' set reads then (empty: every field)
   db::Statement* from_start = nullptr;          // the range's records joined to their items
-  db::Statement* after_record = nullptr;        // the same after a record
+  db::Statement* after_record = nullptr;        // the same after a record; null when the
+                                                // range is one record
   db::Statement* items_after = nullptr;         // a record's items after one of them; null when
                                                 // a record has one item at most
   std::vector<Cell> range;                      // the values of the key's first `fields` fields
@@ -65,13 +66,24 @@ std::string column(const RecordState& r, const char* alias, int field) {
   return std::string(alias) + "." + quoted(r.layout->fields[static_cast<size_t>(field)].name);
 }
 
-// The columns a read of the type fills, after its id and write order.
-std::string read_columns(const RecordState& r, const char* alias) {
+// The fields a joined read of the type fills: those named for its set reads with the fields of
+// the key it is joined by (not every key's, as a read by key), or every field (empty).
+std::vector<int> joined_fields(const RecordState& r, const Key& key) {
+  if (r.named_fields.empty()) return {};
+  std::vector<int> fields = r.named_fields;
+  fields.insert(fields.end(), key.fields.begin(), key.fields.end());
+  std::sort(fields.begin(), fields.end());
+  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+  return fields;
+}
+
+// Their columns, after the id and write order.
+std::string read_columns(const RecordState& r, const std::vector<int>& fields, const char* alias) {
   std::string s = std::string(alias) + ".xio_id, " + alias + ".xio_seq";
-  if (r.read_fields.empty())
+  if (fields.empty())
     for (size_t i = 0; i < r.layout->fields.size(); ++i) s += ", " + column(r, alias, static_cast<int>(i));
   else
-    for (int i : r.read_fields) s += ", " + column(r, alias, i);
+    for (int i : fields) s += ", " + column(r, alias, i);
   return s;
 }
 
@@ -94,8 +106,9 @@ size_t tuple_size(const Key& key, size_t from) { return key.fields.size() - from
 // The range's records in the key's order, each with its items in the item key's order (each
 // key's index gives the order: no sort); after a record: the records after its key.
 std::string records_sql(const RecordState& r, const Key& key, int fields, const RecordState& items,
-                        const Key& item_key, bool after_record) {
-  std::string sql = "SELECT " + read_columns(r, "r") + ", " + read_columns(items, "i") + " FROM " + r.table +
+                        const Key& item_key, const JoinedRead& j, bool after_record) {
+  std::string sql = "SELECT " + read_columns(r, j.record_fields, "r") + ", " +
+                    read_columns(items, j.item_fields, "i") + " FROM " + r.table +
                     " AS r LEFT JOIN " + items.table + " AS i ON ";
   for (size_t n = 0; n < key.fields.size(); ++n)
     sql += (n ? " AND " : "") + column(items, "i", item_key.fields[n]) + " = " + column(r, "r", key.fields[n]);
@@ -104,10 +117,12 @@ std::string records_sql(const RecordState& r, const Key& key, int fields, const 
   for (int n = 0; n < fields; ++n)
     where += (n ? " AND " : "") + column(r, "r", key.fields[static_cast<size_t>(n)]) + " = ?" +
              std::to_string(++parameter);
-  const std::string tuple = key_tuple(r, "r", key, 0);
+  // Past the range's fields, so that the index takes the bound too.
+  const std::string after = key_tuple(r, "r", key, static_cast<size_t>(fields));
   if (after_record)
-    where += (where.empty() ? "" : " AND ") + ("(" + tuple + ") > (" + parameters(parameter, tuple_size(key, 0)) + ")");
-  std::string order = tuple + ", r.xio_id";
+    where += (where.empty() ? "" : " AND ") +
+             ("(" + after + ") > (" + parameters(parameter, tuple_size(key, static_cast<size_t>(fields))) + ")");
+  std::string order = key_tuple(r, "r", key, 0) + ", r.xio_id";
   const std::string item_order = key_tuple(items, "i", item_key, key.fields.size());
   if (!item_order.empty()) order += ", " + item_order;
   return sql + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + order + " LIMIT ?" +
@@ -115,18 +130,18 @@ std::string records_sql(const RecordState& r, const Key& key, int fields, const 
 }
 
 // A record's items (by the record's key values) after one of them, in the item key's order.
-std::string items_sql(const RecordState& items, const Key& item_key, size_t joined) {
+std::string items_sql(const RecordState& items, const Key& item_key, const std::vector<int>& fields, size_t joined) {
   std::string where;
   int parameter = 0;
   for (size_t n = 0; n < joined; ++n)
     where += (n ? " AND " : "") + column(items, "i", item_key.fields[n]) + " = ?" + std::to_string(++parameter);
   const std::string tuple = key_tuple(items, "i", item_key, joined);
   where += " AND (" + tuple + ") > (" + parameters(parameter, tuple_size(item_key, joined)) + ")";
-  return "SELECT " + read_columns(items, "i") + " FROM " + items.table + " AS i WHERE " + where + " ORDER BY " +
+  return "SELECT " + read_columns(items, fields, "i") + " FROM " + items.table + " AS i WHERE " + where + " ORDER BY " +
          tuple + " LIMIT ?" + std::to_string(parameter + 1);
 }
 
-// The fields a row holds: those of the set reads when the range began, else every one.
+// The fields a row holds (joined_fields when the range began).
 size_t field_count(const RecordState& r, const std::vector<int>& fields) {
   return fields.empty() ? r.layout->fields.size() : fields.size();
 }
@@ -179,16 +194,18 @@ void read_batch(Engine& e, RecordState& r, RecordState& items, JoinedRead& j) {
   // Read before the queries: a commit of another connection after them makes the rows stale.
   j.snapshot = e.db().snapshot();
   if (!j.snapshot) j.data_version = e.data_version();
+  // Binds the values of the key's fields from..to; values[0] is that of the field `first`.
   const auto bind = [&](db::Statement& s, int parameter, const RecordState& type, const Key& by, size_t from,
-                        size_t to, const std::vector<Cell>& values) {
+                        size_t to, const std::vector<Cell>& values, size_t first) {
     for (size_t n = from; n < to; ++n)
-      bind_cell(s, ++parameter, type.layout->fields[static_cast<size_t>(by.fields[n])], values[n - from]);
+      bind_cell(s, ++parameter, type.layout->fields[static_cast<size_t>(by.fields[n])], values[n - first]);
     return parameter;
   };
   if (j.at_item && j.items_after) {
     db::Statement& s = *j.items_after;
-    int parameter = bind(s, 0, r, key, 0, key.fields.size(), j.at_key);
-    parameter = bind(s, parameter, items, item_key, key.fields.size(), item_key.fields.size(), j.at_item_key);
+    int parameter = bind(s, 0, r, key, 0, key.fields.size(), j.at_key, 0);
+    parameter =
+        bind(s, parameter, items, item_key, key.fields.size(), item_key.fields.size(), j.at_item_key, key.fields.size());
     if (!item_key.unique) s.bind(++parameter, j.at_item_seq);
     s.bind(parameter + 1, limit);
     while (s.step()) {
@@ -200,11 +217,13 @@ void read_batch(Engine& e, RecordState& r, RecordState& items, JoinedRead& j) {
     }
     s.reset();
   }
-  if (j.row_count == 0) {
+  if (j.row_count == 0 && j.at && !j.after_record) {
+    j.last = true;  // the range is one record
+  } else if (j.row_count == 0) {
     db::Statement& s = j.at ? *j.after_record : *j.from_start;
-    int parameter = bind(s, 0, r, key, 0, j.range.size(), j.range);
+    int parameter = bind(s, 0, r, key, 0, j.range.size(), j.range, 0);
     if (j.at) {
-      parameter = bind(s, parameter, r, key, 0, key.fields.size(), j.at_key);
+      parameter = bind(s, parameter, r, key, j.range.size(), key.fields.size(), j.at_key, 0);
       if (!key.unique) s.bind(++parameter, j.at_seq);
     }
     s.bind(parameter + 1, limit);
@@ -292,18 +311,20 @@ short xio_join_first(short file, short record_type, short key_number, short fiel
         return XIO_NO_SUCH_FIELD;
     if (!r->joined) r->joined = std::make_shared<JoinedRead>();
     JoinedRead& j = *r->joined;
+    std::vector<int> record_fields = joined_fields(*r, *key), item_fields = joined_fields(*items, *by);
     if (!j.from_start || j.item_type != item_type || j.key != key_number || j.item_key != item_key ||
-        j.fields != fields || j.record_fields != r->read_fields || j.item_fields != items->read_fields) {
+        j.fields != fields || j.record_fields != record_fields || j.item_fields != item_fields) {
       j.item_type = item_type;
       j.key = key_number;
       j.item_key = item_key;
       j.fields = fields;
-      j.record_fields = r->read_fields;
-      j.item_fields = items->read_fields;
-      j.from_start = &e.statement(records_sql(*r, *key, fields, *items, *by, false));
-      j.after_record = &e.statement(records_sql(*r, *key, fields, *items, *by, true));
+      j.record_fields = std::move(record_fields);
+      j.item_fields = std::move(item_fields);
+      j.from_start = &e.statement(records_sql(*r, *key, fields, *items, *by, j, false));
+      const bool one_record = key->unique && static_cast<size_t>(fields) == key->fields.size();
+      j.after_record = one_record ? nullptr : &e.statement(records_sql(*r, *key, fields, *items, *by, j, true));
       const bool one_item = by->unique && by->fields.size() == key->fields.size();
-      j.items_after = one_item ? nullptr : &e.statement(items_sql(*items, *by, key->fields.size()));
+      j.items_after = one_item ? nullptr : &e.statement(items_sql(*items, *by, j.item_fields, key->fields.size()));
     }
     j.range.resize(static_cast<size_t>(fields));
     for (size_t n = 0; n < j.range.size(); ++n) j.range[n] = r->cells[static_cast<size_t>(key->fields[n])];

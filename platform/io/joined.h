@@ -11,8 +11,9 @@
 //  - Each read puts one of the record's items into the item type's buffer, and the record into
 //    its type's when the read moves to another record. A record without items comes once, the
 //    item buffer cleared; items of no record in the range are not read. Set reads
-//    (xio_read_fields) of either type hold as for every read: only the named fields are filled,
-//    and a record read so is not written back.
+//    (xio_read_fields) of either type fill the named fields and the fields of the key joined by
+//    (not every key's, as the reads by key), the others empty; a record read so is not written
+//    back.
 //  - What the reads see is what every read sees (io.h). A batch of rows serves while this
 //    process has written nothing and no other connection has committed since it was read (inside
 //    a transaction or read transaction no other connection's commit can reach it). After such a

@@ -112,6 +112,13 @@ TEST_F(Joined, SetReadsFillTheNamedFieldsAndAreNotWrittenBack) {
   EXPECT_EQ(walk("A", 1), (std::vector<std::string>{"A+ 10", "10"}));
   EXPECT_EQ(number(kActivity, "APAID"), 0);
   EXPECT_EQ(text(kCustomer, "CNAME"), "Alpha");  // the customer read whole
+  // The fields of the keys joined by come along, not those of the type's other keys.
+  const short balance = xio_num(file_, 2, kCustomer, "CBAL");
+  ASSERT_EQ(xio_read_fields(file_, kCustomer, &balance, 1), 0);
+  EXPECT_EQ(walk("A", 1), (std::vector<std::string>{"A+ 10", "10"}));
+  EXPECT_EQ(number(kCustomer, "CBAL"), 100);
+  EXPECT_EQ(text(kCustomer, "CNAME"), "");
+  ASSERT_EQ(xio_read_fields(file_, kCustomer, nullptr, 0), 0);
   EXPECT_EQ(xio_rep_record(file_, kActivity), XIO_NOT_AUTHORIZED);
   ASSERT_EQ(xio_read_fields(file_, kActivity, nullptr, 0), 0);
   EXPECT_EQ(walk("A", 1), (std::vector<std::string>{"A+ 10", "10"}));
