@@ -28,7 +28,6 @@
 #include "platform/control/control.h"
 #include "platform/framework/progress.h"
 #include "platform/io/io.h"
-#include "platform/io/joined.h"
 #include "platform/io/qvio.h"
 #include "platform/print/print_file.h"
 #include "platform/text/custom_lists.h"
@@ -357,15 +356,13 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
   const short kept = static_cast<short>(ar_field_value(panel_, kList).number);
   xw_start_wait("");
   ClearList();
+  activity_fields_.clear();
   bool limited = false;
   if (!customer_.empty()) {
     const short file = session_.Context()->activity_file;
-    const auto put_customer = [&] {
+    const auto first_item = [&] {
       xio_clr_record(file, AR_STATUS_RECORD);
       ar_put_record_text(file, AR_STATUS_RECORD, "SCUST", customer_);
-    };
-    const auto first_item = [&] {
-      put_customer();
       return xio_rd_ge(file, AR_STATUS_RECORD, 0, 0);
     };
     const auto next_item = [&] { return xio_rd_next(file, AR_STATUS_RECORD, 0, 0); };
@@ -377,52 +374,36 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
     // the bar's count is the customer's items in the key, counted by the index.
     qvioReadTransaction reads;
     long items = 0;
-    put_customer();
+    xio_clr_record(file, AR_STATUS_RECORD);
+    ar_put_record_text(file, AR_STATUS_RECORD, "SCUST", customer_);
     xio_count_key(file, AR_STATUS_RECORD, 0, 1, &items);
     std::optional<wklPercentageComplete> progress;
     if (items >= kProgressItems) progress.emplace(nullptr, "Listing the customer's activity", items);
-    // Each record is read with only what the rows show and the filter checks (none is written
-    // back). The activity lists read the items joined to their activity, one statement for the
-    // customer; the lines the filter looks for a job on are read in a pass of their own beside
-    // the items.
-    arItemRecords lines(file, AR_DISTRIBUTION_RECORD, customer_);
+    // The items' activity and lines are read in passes of their own beside the items, each
+    // record with only what the rows show and the filter checks (none is written back).
+    arItemRecords activity(file, AR_ACTIVITY_RECORD, customer_), lines(file, AR_DISTRIBUTION_RECORD, customer_);
     const qvioFieldReads item_fields(file, AR_STATUS_RECORD,
-                                     {"SSTAT", "SINV", "SBLINV", "SRETBLD", "SDRAW", "SINVAMT", "SPPAMT", "SRETHLD",
-                                      "SPMTAMT", "SADJAMT", "SBALAMT", "SBALFC", "SCNTRT", "SCJOB"});
+                                     {"SSTAT", "SBLINV", "SRETBLD", "SDRAW", "SINVAMT", "SPPAMT", "SRETHLD", "SPMTAMT",
+                                      "SADJAMT", "SBALAMT", "SBALFC", "SCNTRT", "SCJOB"});
     const qvioFieldReads activity_fields(
         file, AR_ACTIVITY_RECORD,
         {"ATYPE", "ASTAT", "AINV", "ADRAW", "APMT", "AADJ", "AACTDAT", "AAMT", "APPAMT", "ARETHLD", "ARETBLD", "AFCAMT",
-         "AADJACT", "AADJTYA", "AADJTYN", "APMTTYP", "APMTBNK", "APMTDDT", "APMTDID"});
+         "AADJACT", "AADJTYA", "AADJTYN", "APMTTYP"});
     const qvioFieldReads line_fields(file, AR_DISTRIBUTION_RECORD, {"RJOB"});
-    // Whether the item in the buffer is listed; false once the list is full.
-    const auto listed = [&] {
+    for (short read = first_item(); customers_item(read); read = next_item()) {
       if (progress) progress->Advance();
       if (row_count_ >= kMaxRows) {
         limited = true;
-        return false;
+        break;
       }
       const short status = ar_record_short(file, AR_STATUS_RECORD, "SSTAT");
-      if (status == AR_ITEM_VOID) return false;
-      if ((mode_ == AR_ADJUST_UNPAID_INVOICES || mode_ == AR_ADJUST_UNPAID_ACTIVITY) && status == AR_ITEM_PAID)
-        return false;
-      return !(mode_ == AR_ADJUST_FILTER_ACTIVITY && filter_ && !filter_->MatchStatus(lines));
-    };
-    if (mode_ <= AR_ADJUST_ALL_INVOICES) {
-      for (short read = first_item(); customers_item(read) && !limited; read = next_item())
-        if (listed() && ar_record_short(file, AR_STATUS_RECORD, "STYPE") == AR_STATUS_INVOICE) AddInvoiceRow();
-    } else {
-      put_customer();
-      bool item_listed = false, first = true;
-      arStatusKey item{};
-      xio_joined_read row{};
-      for (short read = xio_join_first(file, AR_STATUS_RECORD, 0, 1, AR_ACTIVITY_RECORD, 0, &row);
-           read == XIO_OK && !limited; read = xio_join_next(file, AR_STATUS_RECORD, &row)) {
-        if (row.record) {
-          item_listed = listed();
-          item = ar_status_key_in_buffer(file);
-          first = true;
-        }
-        if (row.item && item_listed && row_count_ < kMaxRows && AddActivityRow(item, first)) first = false;
+      if (status == AR_ITEM_VOID) continue;
+      if ((mode_ == AR_ADJUST_UNPAID_INVOICES || mode_ == AR_ADJUST_UNPAID_ACTIVITY) && status == AR_ITEM_PAID) continue;
+      if (mode_ == AR_ADJUST_FILTER_ACTIVITY && filter_ && !filter_->MatchStatus(lines)) continue;
+      if (mode_ <= AR_ADJUST_ALL_INVOICES) {
+        if (ar_record_short(file, AR_STATUS_RECORD, "STYPE") == AR_STATUS_INVOICE) AddInvoiceRow();
+      } else {
+        AddActivityRows(activity);
       }
     }
   }
@@ -498,75 +479,92 @@ void arAdjustMainWindow::AddInvoiceRow() {
   ++row_count_;
 }
 
-bool arAdjustMainWindow::AddActivityRow(const arStatusKey& key, bool first) {
+void arAdjustMainWindow::AddActivityRows(arItemRecords& activity) {
   const short file = session_.Context()->activity_file;
   constexpr short A = AR_ACTIVITY_RECORD;
-  const short activity_type = ar_record_short(file, A, "ATYPE");
-  if (ar_record_short(file, A, "ASTAT") == AR_ACTIVITY_HIDDEN) return false;
-  if (key.status_type == AR_STATUS_PREPAYMENT && !ar_record_text(file, A, "AINV").empty()) return false;
-  if (activity_type == AR_ACTIVITY_RETAINAGE_RELEASED || activity_type == 5) return false;
-  if (mode_ == AR_ADJUST_FILTER_ACTIVITY && key.status_type == AR_STATUS_UNAPPLIED && filter_ &&
-      !filter_->MatchUnapplied())
-    return false;
-  auto row = std::make_unique<arAdjustRow>();
-  row->status_type = key.status_type;
-  row->status_date = key.status_date;
-  row->status_sequence = key.status_sequence;
-  row->activity_sequence = ar_record_short(file, A, "ASEQ");
-  row->payment_type = ar_record_short(file, A, "APMTTYP");
-  const double retainage_billed = ar_record_number(file, A, "ARETBLD");
-  row->kind = activity_type;
-  if ((activity_type == AR_ACTIVITY_INVOICE || activity_type == AR_ACTIVITY_PAYMENT) && retainage_billed != 0)
-    row->kind = AR_ROW_RETAINAGE_BILLED;
-  std::string type;
-  switch (row->kind) {
-    case AR_ROW_INVOICE: type = wklRepTermCode("<306F>"); break;
-    case AR_ROW_PAYMENT:
-      type = row->payment_type == AR_PAYMENT_INVOICE ? wklRepTermCode("<307F>")
-                                                     : ar_choice_text(file, A, "APMTTYP", row->payment_type);
-      break;
-    case AR_ROW_ADJUSTMENT:
-      type = ar_record_text(file, A, "AADJTYA");
-      row->adjustment_type = ar_record_short(file, A, "AADJTYN");
-      break;
-    default: type = wklRepTermCode("<64F> Billed"); break;
+  // The activity's fields by name, their numbers looked up once a list.
+  const auto value = [&](const char* name) {
+    auto it = activity_fields_.find(name);
+    if (it == activity_fields_.end()) it = activity_fields_.emplace(name, xio_num(file, 2, A, name)).first;
+    x_value_def v;
+    x_clear_value(v);
+    xio_get_field(file, A, it->second, &v);
+    return v;
+  };
+  const auto whole = [&](const char* name) { return static_cast<short>(value(name).number); };
+  const auto number = [&](const char* name) { return value(name).number; };
+  const auto alpha = [&](const char* name) { return std::string(value(name).alpha); };
+  const arStatusKey key = ar_status_key_in_buffer(file);
+  bool first = true;
+  for (bool more = activity.First(key); more; more = activity.Next()) {
+    if (row_count_ >= kMaxRows) return;
+    const short activity_type = whole("ATYPE");
+    if (whole("ASTAT") == AR_ACTIVITY_HIDDEN) continue;
+    if (key.status_type == AR_STATUS_PREPAYMENT && !alpha("AINV").empty()) continue;
+    if (activity_type == AR_ACTIVITY_RETAINAGE_RELEASED || activity_type == 5) continue;
+    if (mode_ == AR_ADJUST_FILTER_ACTIVITY && key.status_type == AR_STATUS_UNAPPLIED && filter_ &&
+        !filter_->MatchUnapplied())
+      continue;
+    auto row = std::make_unique<arAdjustRow>();
+    row->status_type = key.status_type;
+    row->status_date = key.status_date;
+    row->status_sequence = key.status_sequence;
+    row->activity_sequence = whole("ASEQ");
+    row->payment_type = whole("APMTTYP");
+    const double retainage_billed = number("ARETBLD");
+    row->kind = activity_type;
+    if ((activity_type == AR_ACTIVITY_INVOICE || activity_type == AR_ACTIVITY_PAYMENT) && retainage_billed != 0)
+      row->kind = AR_ROW_RETAINAGE_BILLED;
+    std::string type;
+    switch (row->kind) {
+      case AR_ROW_INVOICE: type = wklRepTermCode("<306F>"); break;
+      case AR_ROW_PAYMENT:
+        type = row->payment_type == AR_PAYMENT_INVOICE ? wklRepTermCode("<307F>")
+                                                       : ar_choice_text(file, A, "APMTTYP", row->payment_type);
+        break;
+      case AR_ROW_ADJUSTMENT:
+        type = alpha("AADJTYA");
+        row->adjustment_type = whole("AADJTYN");
+        break;
+      default: type = wklRepTermCode("<64F> Billed"); break;
+    }
+    if (row->kind == AR_ROW_PAYMENT)
+      row->deposit_state = session_.CashManagement()->QueryDeposit(
+          alpha("APMTBNK"), value("APMTDDT").date, alpha("APMTDID"));
+    const bool indented = !first && !(row->kind == AR_ROW_PAYMENT && row->payment_type != AR_PAYMENT_INVOICE);
+    std::string text = padded((indented ? "  " : "") + x_abbreviate(type, 8, 32), 10);
+    const bool invoice_like = row->kind == AR_ROW_INVOICE || row->kind == AR_ROW_RETAINAGE_BILLED;
+    const char* id = invoice_like ? (session_.CashOrder() == 1 ? "AINV" : "ADRAW")
+                                  : row->kind == AR_ROW_PAYMENT ? "APMT" : "AADJ";
+    text += padded(alpha(id), 17);
+    text += fmt::format("{:>10}  ", xk_format_date(value("AACTDAT").date));
+    const short status = whole("ASTAT");
+    if (status == AR_ACTIVITY_UNPOSTED && whole("AADJACT") == 0) {
+      text += "  " + ar_choice_text(file, A, "ASTAT", status);
+      row->inactive = true;
+    } else {
+      const double amount = number("AAMT");
+      const double prepaid = number("APPAMT");
+      text += fmt::format("{:13.2f}{:13.2f}{:13.2f}", invoice_like ? (retainage_billed + amount) / 100 : 0.0,
+                          number("ARETHLD") / -100 + 0.0,
+                          invoice_like ? prepaid / 100 : (prepaid + retainage_billed + amount) / 100);
+      if (row->deposit_state == AR_DEPOSIT_CLEARED) text += "c";
+      if (row->deposit_state == AR_DEPOSIT_RECONCILED) text += "r";
+    }
+    if (finance_charges_ && zc_round(number("AFCAMT")) > 0) text = padded(text, 87) + "FC";
+    xw_list_item line{};
+    std::strncpy(line.text, text.substr(0, kListWidth).c_str(), sizeof line.text - 1);
+    line.inactive = row->inactive;
+    line.first = first;
+    line.colour = row->deposit_state == AR_DEPOSIT_CLEARED     ? 20
+                  : row->deposit_state == AR_DEPOSIT_RECONCILED ? 32
+                                                                : 0;
+    line.data = row.get();
+    xw_ins_list(panel_, kList, 0, &line);
+    rows_.push_back(std::move(row));
+    ++row_count_;
+    first = false;
   }
-  if (row->kind == AR_ROW_PAYMENT)
-    row->deposit_state = session_.CashManagement()->QueryDeposit(
-        ar_record_text(file, A, "APMTBNK"), ar_record_date(file, A, "APMTDDT"), ar_record_text(file, A, "APMTDID"));
-  const bool indented = !first && !(row->kind == AR_ROW_PAYMENT && row->payment_type != AR_PAYMENT_INVOICE);
-  std::string text = padded((indented ? "  " : "") + x_abbreviate(type, 8, 32), 10);
-  const bool invoice_like = row->kind == AR_ROW_INVOICE || row->kind == AR_ROW_RETAINAGE_BILLED;
-  const char* id = invoice_like ? (session_.CashOrder() == 1 ? "AINV" : "ADRAW")
-                                : row->kind == AR_ROW_PAYMENT ? "APMT" : "AADJ";
-  text += padded(ar_record_text(file, A, id), 17);
-  text += fmt::format("{:>10}  ", xk_format_date(ar_record_date(file, A, "AACTDAT")));
-  const short status = ar_record_short(file, A, "ASTAT");
-  if (status == AR_ACTIVITY_UNPOSTED && ar_record_short(file, A, "AADJACT") == 0) {
-    text += "  " + ar_choice_text(file, A, "ASTAT", status);
-    row->inactive = true;
-  } else {
-    const double amount = ar_record_number(file, A, "AAMT");
-    const double prepaid = ar_record_number(file, A, "APPAMT");
-    text += fmt::format("{:13.2f}{:13.2f}{:13.2f}", invoice_like ? (retainage_billed + amount) / 100 : 0.0,
-                        ar_record_number(file, A, "ARETHLD") / -100 + 0.0,
-                        invoice_like ? prepaid / 100 : (prepaid + retainage_billed + amount) / 100);
-    if (row->deposit_state == AR_DEPOSIT_CLEARED) text += "c";
-    if (row->deposit_state == AR_DEPOSIT_RECONCILED) text += "r";
-  }
-  if (finance_charges_ && zc_round(ar_record_number(file, A, "AFCAMT")) > 0) text = padded(text, 87) + "FC";
-  xw_list_item line{};
-  std::strncpy(line.text, text.substr(0, kListWidth).c_str(), sizeof line.text - 1);
-  line.inactive = row->inactive;
-  line.first = first;
-  line.colour = row->deposit_state == AR_DEPOSIT_CLEARED     ? 20
-                : row->deposit_state == AR_DEPOSIT_RECONCILED ? 32
-                                                              : 0;
-  line.data = row.get();
-  xw_ins_list(panel_, kList, 0, &line);
-  rows_.push_back(std::move(row));
-  ++row_count_;
-  return true;
 }
 
 const arAdjustRow* arAdjustMainWindow::SelectedRow() const {

@@ -13,11 +13,13 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "adjustments/adjust_rows.h"
 
 class arActivityFilter;
+class arItemRecords;
 class arApplyCredit;
 class arAdjustSession;
 class qvioAttachments;
@@ -116,9 +118,9 @@ class arAdjustMainWindow {
   void ClearList();
   void ClearCustomer();
   void AddInvoiceRow();
-  // A row of the activity in the buffer, of the item (first: the item's first row, not
-  // indented); false when the list leaves the activity out.
-  bool AddActivityRow(const arStatusKey& item, bool first);
+  // The activity of the item in the status buffer, read on in the customer's activity.
+  void AddActivityRows(arItemRecords& activity);
+  std::unordered_map<const char*, short> activity_fields_;  // AddActivityRows' field numbers
   void ShowEmptyList();
   void SetRowLock(RowLock state);
   // The row's status (invoice lists) or activity (activity lists) record read into its buffer.
