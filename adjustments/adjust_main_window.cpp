@@ -482,7 +482,7 @@ void arAdjustMainWindow::AddInvoiceRow() {
 void arAdjustMainWindow::AddActivityRows(arItemRecords& activity) {
   const short file = session_.Context()->activity_file;
   constexpr short A = AR_ACTIVITY_RECORD;
-  // The activity's fields by name, their numbers looked up once a list.
+  // The activity's fields by name.
   const auto value = [&](const char* name) {
     auto it = activity_fields_.find(name);
     if (it == activity_fields_.end()) it = activity_fields_.emplace(name, xio_num(file, 2, A, name)).first;
@@ -529,8 +529,8 @@ void arAdjustMainWindow::AddActivityRows(arItemRecords& activity) {
       default: type = wklRepTermCode("<64F> Billed"); break;
     }
     if (row->kind == AR_ROW_PAYMENT)
-      row->deposit_state = session_.CashManagement()->QueryDeposit(
-          alpha("APMTBNK"), value("APMTDDT").date, alpha("APMTDID"));
+      row->deposit_state =
+          session_.CashManagement()->QueryDeposit(alpha("APMTBNK"), value("APMTDDT").date, alpha("APMTDID"));
     const bool indented = !first && !(row->kind == AR_ROW_PAYMENT && row->payment_type != AR_PAYMENT_INVOICE);
     std::string text = padded((indented ? "  " : "") + x_abbreviate(type, 8, 32), 10);
     const bool invoice_like = row->kind == AR_ROW_INVOICE || row->kind == AR_ROW_RETAINAGE_BILLED;

@@ -120,7 +120,6 @@ class arAdjustMainWindow {
   void AddInvoiceRow();
   // The activity of the item in the status buffer, read on in the customer's activity.
   void AddActivityRows(arItemRecords& activity);
-  std::unordered_map<const char*, short> activity_fields_;  // AddActivityRows' field numbers
   void ShowEmptyList();
   void SetRowLock(RowLock state);
   // The row's status (invoice lists) or activity (activity lists) record read into its buffer.
@@ -145,6 +144,8 @@ class arAdjustMainWindow {
   RowLock row_lock_ = RowLock::Free;
   arAdjustRow locked_row_{};
   std::vector<std::unique_ptr<arAdjustRow>> rows_;
+  // The activity's field numbers by name (literals), looked up once a list.
+  std::unordered_map<const char*, short> activity_fields_;
   std::unique_ptr<arActivityFilter> filter_;
   // The credit being applied while the selection window is open.
   std::unique_ptr<arApplyCredit> apply_;

@@ -10,15 +10,15 @@
 #include "app/settings.h"
 #include "app/task.h"
 #include "entry/entry_run.h"
-#include "platform/framework/application.h"
-#include "platform/framework/options.h"
-#include "platform/framework/progress.h"
 #include "platform/base/date.h"
-#include "platform/base/fatal.h"
 #include "platform/base/debug.h"
+#include "platform/base/fatal.h"
 #include "platform/base/money.h"
 #include "platform/base/stop_point.h"
 #include "platform/control/control.h"
+#include "platform/framework/application.h"
+#include "platform/framework/options.h"
+#include "platform/framework/progress.h"
 #include "platform/io/io.h"
 #include "platform/io/joined.h"
 #include "platform/io/qvio.h"
@@ -335,7 +335,8 @@ void arAgeBalances::AgeCustomer(const std::string& customer, const arAgePeriods&
     if (row.record) {
       const auto type = static_cast<short>(field_value(a, kStatus, type_field).number);
       ageable = type != kPrepaymentItem && type != kUnappliedItem;
-      if (ageable) item_bucket = periods.Bucket(field_value(a, kStatus, date_field).date, field_value(a, kStatus, due_field).date);
+      if (ageable)
+        item_bucket = periods.Bucket(field_value(a, kStatus, date_field).date, field_value(a, kStatus, due_field).date);
     }
     if (!ageable || !row.item) continue;
     const auto type = static_cast<short>(field_value(a, kActivity, activity_type).number);

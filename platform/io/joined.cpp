@@ -14,7 +14,7 @@ namespace xio::detail {
 struct JoinedRead {
   // What the statements were made for; a join of other types, keys or set reads makes them again.
   int item_type = 0, key = 0, item_key = 0, fields = 0;
-  std::vector<int> record_fields, item_fields;  // the types' set reads then (empty: every field)
+  std::vector<int> record_fields, item_fields;  // the fields the rows hold (joined_fields)
   db::Statement* from_start = nullptr;          // the range's records joined to their items
   db::Statement* after_record = nullptr;        // the same after a record; null when the
                                                 // range is one record
@@ -30,7 +30,7 @@ struct JoinedRead {
     bool whole = false;
   };
   struct Row {
-    size_t record = 0;  // into records; kStanding for the record the reads stand on
+    size_t record = 0;          // into records; kStanding for the record the reads stand on
     int64_t item = 0, seq = 0;  // the item's id and write order; id 0 for a record without items
     std::vector<Cell> cells;
     bool whole = false;
@@ -39,11 +39,11 @@ struct JoinedRead {
   std::vector<Record> records;
   std::vector<Row> rows;
   size_t record_count = 0, row_count = 0, next = 0;
-  int size = 0;            // rows the next batch asks for
-  bool last = false;       // the batch ends the range
-  bool stale = false;      // a row was refused: read again at the next read
-  uint64_t changes = 0;    // Engine::changes when read
-  uint64_t snapshot = 0;   // the transaction read in, 0 for none
+  int size = 0;              // rows the next batch asks for
+  bool last = false;         // the batch ends the range
+  bool stale = false;        // a row was refused: read again at the next read
+  uint64_t changes = 0;      // Engine::changes when read
+  uint64_t snapshot = 0;     // the transaction read in, 0 for none
   int64_t data_version = 0;  // when read outside a transaction
 
   // The row the reads stand on: its record (id 0 before the first read) and item (id 0: none).
@@ -105,18 +105,17 @@ size_t tuple_size(const Key& key, size_t from) { return key.fields.size() - from
 
 // The range's records in the key's order, each with its items in the item key's order (each
 // key's index gives the order: no sort); after a record: the records after its key.
-std::string records_sql(const RecordState& r, const Key& key, int fields, const RecordState& items,
-                        const Key& item_key, const JoinedRead& j, bool after_record) {
-  std::string sql = "SELECT " + read_columns(r, j.record_fields, "r") + ", " +
-                    read_columns(items, j.item_fields, "i") + " FROM " + r.table +
-                    " AS r LEFT JOIN " + items.table + " AS i ON ";
+std::string records_sql(const RecordState& r, const Key& key, int fields, const RecordState& items, const Key& item_key,
+                        const JoinedRead& j, bool after_record) {
+  std::string sql = "SELECT " + read_columns(r, j.record_fields, "r") + ", " + read_columns(items, j.item_fields, "i") +
+                    " FROM " + r.table + " AS r LEFT JOIN " + items.table + " AS i ON ";
   for (size_t n = 0; n < key.fields.size(); ++n)
     sql += (n ? " AND " : "") + column(items, "i", item_key.fields[n]) + " = " + column(r, "r", key.fields[n]);
   std::string where;
   int parameter = 0;
   for (int n = 0; n < fields; ++n)
-    where += (n ? " AND " : "") + column(r, "r", key.fields[static_cast<size_t>(n)]) + " = ?" +
-             std::to_string(++parameter);
+    where +=
+        (n ? " AND " : "") + column(r, "r", key.fields[static_cast<size_t>(n)]) + " = ?" + std::to_string(++parameter);
   // Past the range's fields, so that the index takes the bound too.
   const std::string after = key_tuple(r, "r", key, static_cast<size_t>(fields));
   if (after_record)
@@ -195,8 +194,8 @@ void read_batch(Engine& e, RecordState& r, RecordState& items, JoinedRead& j) {
   j.snapshot = e.db().snapshot();
   if (!j.snapshot) j.data_version = e.data_version();
   // Binds the values of the key's fields from..to; values[0] is that of the field `first`.
-  const auto bind = [&](db::Statement& s, int parameter, const RecordState& type, const Key& by, size_t from,
-                        size_t to, const std::vector<Cell>& values, size_t first) {
+  const auto bind = [&](db::Statement& s, int parameter, const RecordState& type, const Key& by, size_t from, size_t to,
+                        const std::vector<Cell>& values, size_t first) {
     for (size_t n = from; n < to; ++n)
       bind_cell(s, ++parameter, type.layout->fields[static_cast<size_t>(by.fields[n])], values[n - first]);
     return parameter;
@@ -204,8 +203,8 @@ void read_batch(Engine& e, RecordState& r, RecordState& items, JoinedRead& j) {
   if (j.at_item && j.items_after) {
     db::Statement& s = *j.items_after;
     int parameter = bind(s, 0, r, key, 0, key.fields.size(), j.at_key, 0);
-    parameter =
-        bind(s, parameter, items, item_key, key.fields.size(), item_key.fields.size(), j.at_item_key, key.fields.size());
+    parameter = bind(s, parameter, items, item_key, key.fields.size(), item_key.fields.size(), j.at_item_key,
+                     key.fields.size());
     if (!item_key.unique) s.bind(++parameter, j.at_item_seq);
     s.bind(parameter + 1, limit);
     while (s.step()) {

@@ -62,7 +62,7 @@ TEST_F(Joined, ReadsEachRecordOfTheRangeWithItsItems) {
       {"A", 1, {"A+ 10", "A 20", "10"}},
       {"B", 1, {"B+ -", "10"}},  // a record without items comes once
       {"C", 1, {"C+ 40", "10"}},
-      {"Z", 1, {"9"}},  // an empty range
+      {"Z", 1, {"9"}},                                    // an empty range
       {"", 0, {"A+ 10", "A 20", "B+ -", "C+ 40", "10"}},  // X's activity is no customer's
   };
   for (const Case& c : cases) EXPECT_EQ(walk(c.customer, c.fields), c.seen) << c.customer;
