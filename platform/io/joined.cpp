@@ -301,13 +301,18 @@ short xio_join_first(short file, short record_type, short key_number, short fiel
     RecordState* items = item_type == record_type ? nullptr : f.record(item_type);
     const Key* key = r ? r->layout->key(key_number) : nullptr;
     const Key* by = items ? items->layout->key(item_key) : nullptr;
+    // A refused read ends the range read before: the next reads give no row of it.
+    const auto refuse = [&] {
+      if (r && r->joined) r->joined->from_start = nullptr;
+      return XIO_NO_SUCH_FIELD;
+    };
     if (!key || !by || fields < 0 || static_cast<size_t>(fields) > key->fields.size() ||
         by->fields.size() < key->fields.size())
-      return XIO_NO_SUCH_FIELD;
+      return refuse();
     for (size_t n = 0; n < key->fields.size(); ++n)
       if (storage_of(r->layout->fields[static_cast<size_t>(key->fields[n])].type) !=
           storage_of(items->layout->fields[static_cast<size_t>(by->fields[n])].type))
-        return XIO_NO_SUCH_FIELD;
+        return refuse();
     if (!r->joined) r->joined = std::make_shared<JoinedRead>();
     JoinedRead& j = *r->joined;
     std::vector<int> record_fields = joined_fields(*r, *key), item_fields = joined_fields(*items, *by);

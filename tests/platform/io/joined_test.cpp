@@ -77,6 +77,12 @@ TEST_F(Joined, ReadsEachRecordOfTheRangeWithItsItems) {
   EXPECT_EQ(xio_join_first(file_, kActivity, 0, 1, kCustomer, 0, &read), XIO_NO_SUCH_FIELD);
   EXPECT_EQ(xio_join_first(file_, kCustomer, 0, 1, kCustomer, 0, &read), XIO_NO_SUCH_FIELD);
   EXPECT_EQ(xio_join_first(file_, kCustomer, 0, 2, kActivity, 0, &read), XIO_NO_SUCH_FIELD);
+  // A refused first read ends the range read before.
+  xio_clr_record(file_, kCustomer);
+  put(kCustomer, "CUST", "A");
+  ASSERT_EQ(xio_join_first(file_, kCustomer, 0, 1, kActivity, 0, &read), 0);
+  EXPECT_EQ(xio_join_first(file_, kCustomer, 0, 2, kActivity, 0, &read), XIO_NO_SUCH_FIELD);
+  EXPECT_EQ(xio_join_next(file_, kCustomer, &read), XIO_END);
 }
 
 // Records of many items and many records: read on batch after batch, none left out or twice.
