@@ -280,8 +280,13 @@ bool arActivityFilter::MatchStatus(arItemRecords& lines) const {
 
 // The job on an item's lines is compared as on the item: without regard to case.
 bool arActivityFilter::DistributionHasJob(arItemRecords& lines) const {
-  for (bool more = lines.First(ar_status_key_in_buffer(activity_file_)); more; more = lines.Next())
-    if (same_text(job_, record_text(activity_file_, AR_DISTRIBUTION_RECORD, "RJOB"))) return true;
+  const short job = xio_num(activity_file_, 2, AR_DISTRIBUTION_RECORD, "RJOB");
+  x_value_def value;
+  for (bool more = lines.First(ar_status_key_in_buffer(activity_file_)); more; more = lines.Next()) {
+    x_clear_value(value);
+    xio_get_field(activity_file_, AR_DISTRIBUTION_RECORD, job, &value);
+    if (same_text(job_, value.alpha)) return true;
+  }
   return false;
 }
 

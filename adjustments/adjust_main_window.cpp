@@ -356,6 +356,7 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
   const short kept = static_cast<short>(ar_field_value(panel_, kList).number);
   xw_start_wait("");
   ClearList();
+  activity_fields_.clear();
   bool limited = false;
   if (!customer_.empty()) {
     const short file = session_.Context()->activity_file;
@@ -481,13 +482,25 @@ void arAdjustMainWindow::AddInvoiceRow() {
 void arAdjustMainWindow::AddActivityRows(arItemRecords& activity) {
   const short file = session_.Context()->activity_file;
   constexpr short A = AR_ACTIVITY_RECORD;
+  // The activity's fields by name.
+  const auto value = [&](const char* name) {
+    auto it = activity_fields_.find(name);
+    if (it == activity_fields_.end()) it = activity_fields_.emplace(name, xio_num(file, 2, A, name)).first;
+    x_value_def v;
+    x_clear_value(v);
+    xio_get_field(file, A, it->second, &v);
+    return v;
+  };
+  const auto whole = [&](const char* name) { return static_cast<short>(value(name).number); };
+  const auto number = [&](const char* name) { return value(name).number; };
+  const auto alpha = [&](const char* name) { return std::string(value(name).alpha); };
   const arStatusKey key = ar_status_key_in_buffer(file);
   bool first = true;
   for (bool more = activity.First(key); more; more = activity.Next()) {
     if (row_count_ >= kMaxRows) return;
-    const short activity_type = ar_record_short(file, A, "ATYPE");
-    if (ar_record_short(file, A, "ASTAT") == AR_ACTIVITY_HIDDEN) continue;
-    if (key.status_type == AR_STATUS_PREPAYMENT && !ar_record_text(file, A, "AINV").empty()) continue;
+    const short activity_type = whole("ATYPE");
+    if (whole("ASTAT") == AR_ACTIVITY_HIDDEN) continue;
+    if (key.status_type == AR_STATUS_PREPAYMENT && !alpha("AINV").empty()) continue;
     if (activity_type == AR_ACTIVITY_RETAINAGE_RELEASED || activity_type == 5) continue;
     if (mode_ == AR_ADJUST_FILTER_ACTIVITY && key.status_type == AR_STATUS_UNAPPLIED && filter_ &&
         !filter_->MatchUnapplied())
@@ -496,9 +509,9 @@ void arAdjustMainWindow::AddActivityRows(arItemRecords& activity) {
     row->status_type = key.status_type;
     row->status_date = key.status_date;
     row->status_sequence = key.status_sequence;
-    row->activity_sequence = ar_record_short(file, A, "ASEQ");
-    row->payment_type = ar_record_short(file, A, "APMTTYP");
-    const double retainage_billed = ar_record_number(file, A, "ARETBLD");
+    row->activity_sequence = whole("ASEQ");
+    row->payment_type = whole("APMTTYP");
+    const double retainage_billed = number("ARETBLD");
     row->kind = activity_type;
     if ((activity_type == AR_ACTIVITY_INVOICE || activity_type == AR_ACTIVITY_PAYMENT) && retainage_billed != 0)
       row->kind = AR_ROW_RETAINAGE_BILLED;
@@ -510,35 +523,35 @@ void arAdjustMainWindow::AddActivityRows(arItemRecords& activity) {
                                                        : ar_choice_text(file, A, "APMTTYP", row->payment_type);
         break;
       case AR_ROW_ADJUSTMENT:
-        type = ar_record_text(file, A, "AADJTYA");
-        row->adjustment_type = ar_record_short(file, A, "AADJTYN");
+        type = alpha("AADJTYA");
+        row->adjustment_type = whole("AADJTYN");
         break;
       default: type = wklRepTermCode("<64F> Billed"); break;
     }
     if (row->kind == AR_ROW_PAYMENT)
-      row->deposit_state = session_.CashManagement()->QueryDeposit(
-          ar_record_text(file, A, "APMTBNK"), ar_record_date(file, A, "APMTDDT"), ar_record_text(file, A, "APMTDID"));
+      row->deposit_state =
+          session_.CashManagement()->QueryDeposit(alpha("APMTBNK"), value("APMTDDT").date, alpha("APMTDID"));
     const bool indented = !first && !(row->kind == AR_ROW_PAYMENT && row->payment_type != AR_PAYMENT_INVOICE);
     std::string text = padded((indented ? "  " : "") + x_abbreviate(type, 8, 32), 10);
     const bool invoice_like = row->kind == AR_ROW_INVOICE || row->kind == AR_ROW_RETAINAGE_BILLED;
     const char* id = invoice_like ? (session_.CashOrder() == 1 ? "AINV" : "ADRAW")
                                   : row->kind == AR_ROW_PAYMENT ? "APMT" : "AADJ";
-    text += padded(ar_record_text(file, A, id), 17);
-    text += fmt::format("{:>10}  ", xk_format_date(ar_record_date(file, A, "AACTDAT")));
-    const short status = ar_record_short(file, A, "ASTAT");
-    if (status == AR_ACTIVITY_UNPOSTED && ar_record_short(file, A, "AADJACT") == 0) {
+    text += padded(alpha(id), 17);
+    text += fmt::format("{:>10}  ", xk_format_date(value("AACTDAT").date));
+    const short status = whole("ASTAT");
+    if (status == AR_ACTIVITY_UNPOSTED && whole("AADJACT") == 0) {
       text += "  " + ar_choice_text(file, A, "ASTAT", status);
       row->inactive = true;
     } else {
-      const double amount = ar_record_number(file, A, "AAMT");
-      const double prepaid = ar_record_number(file, A, "APPAMT");
+      const double amount = number("AAMT");
+      const double prepaid = number("APPAMT");
       text += fmt::format("{:13.2f}{:13.2f}{:13.2f}", invoice_like ? (retainage_billed + amount) / 100 : 0.0,
-                          ar_record_number(file, A, "ARETHLD") / -100 + 0.0,
+                          number("ARETHLD") / -100 + 0.0,
                           invoice_like ? prepaid / 100 : (prepaid + retainage_billed + amount) / 100);
       if (row->deposit_state == AR_DEPOSIT_CLEARED) text += "c";
       if (row->deposit_state == AR_DEPOSIT_RECONCILED) text += "r";
     }
-    if (finance_charges_ && zc_round(ar_record_number(file, A, "AFCAMT")) > 0) text = padded(text, 87) + "FC";
+    if (finance_charges_ && zc_round(number("AFCAMT")) > 0) text = padded(text, 87) + "FC";
     xw_list_item line{};
     std::strncpy(line.text, text.substr(0, kListWidth).c_str(), sizeof line.text - 1);
     line.inactive = row->inactive;

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "adjustments/adjust_rows.h"
@@ -143,6 +144,8 @@ class arAdjustMainWindow {
   RowLock row_lock_ = RowLock::Free;
   arAdjustRow locked_row_{};
   std::vector<std::unique_ptr<arAdjustRow>> rows_;
+  // The activity's field numbers by name (literals), looked up once a list.
+  std::unordered_map<const char*, short> activity_fields_;
   std::unique_ptr<arActivityFilter> filter_;
   // The credit being applied while the selection window is open.
   std::unique_ptr<arApplyCredit> apply_;

@@ -74,20 +74,33 @@ bool ar_record_of_item(short file, short record_type, const arStatusKey& key) {
 }
 
 arItemRecords::arItemRecords(short file, short record_type, std::string_view customer)
-    : file_(file), type_(record_type), customer_(customer) {}
+    : file_(file), type_(record_type), customer_(customer) {
+  const char* const* names = item_key_fields(record_type);
+  for (size_t i = 0; i < 4; ++i) key_fields_[i] = field_number(file, record_type, names[i]);
+}
+
+x_value_def arItemRecords::Value(size_t key_field) const {
+  x_value_def value;
+  x_clear_value(value);
+  xio_get_field(file_, type_, key_fields_[key_field], &value);
+  return value;
+}
 
 bool arItemRecords::Before(const arStatusKey& item) const {
-  const char* const* names = item_key_fields(type_);
-  const auto type = static_cast<short>(ar_record_value(file_, type_, names[1]).number);
+  const auto type = static_cast<short>(Value(1).number);
   if (type != item.status_type) return type < item.status_type;
-  const x_date_type date = ar_record_value(file_, type_, names[2]).date;
+  const x_date_type date = Value(2).date;
   if (!(date == item.status_date)) return xd_compare_dates(&date, &item.status_date) < 0;
-  return ar_record_value(file_, type_, names[3]).number < item.status_sequence;
+  return Value(3).number < item.status_sequence;
+}
+
+bool arItemRecords::OfItem() const {
+  return Value(1).number == item_.status_type && Value(2).date == item_.status_date &&
+         Value(3).number == item_.status_sequence;
 }
 
 void arItemRecords::Take(short read) {
-  on_record_ = read == XIO_OK &&
-               strcasecmp(ar_record_value(file_, type_, item_key_fields(type_)[0]).alpha, customer_.c_str()) == 0;
+  on_record_ = read == XIO_OK && strcasecmp(Value(0).alpha, customer_.c_str()) == 0;
 }
 
 bool arItemRecords::First(const arStatusKey& item) {
@@ -95,17 +108,17 @@ bool arItemRecords::First(const arStatusKey& item) {
   if (!started_) {
     started_ = true;
     xio_clr_record(file_, type_);
-    ar_put_record_text(file_, type_, item_key_fields(type_)[0], customer_);
+    xio_put_text(file_, type_, key_fields_[0], customer_);
     Take(xio_rd_ge(file_, type_, 0, 0));
   }
   while (on_record_ && Before(item)) Take(xio_rd_next(file_, type_, 0, 0));
-  return on_record_ && ar_record_of_item(file_, type_, item);
+  return on_record_ && OfItem();
 }
 
 bool arItemRecords::Next() {
   if (!on_record_) return false;
   Take(xio_rd_next(file_, type_, 0, 0));
-  return on_record_ && ar_record_of_item(file_, type_, item_);
+  return on_record_ && OfItem();
 }
 
 void ar_read_distribution_line(short activity_file, arTransactionNode& line) {

@@ -63,11 +63,16 @@ class arItemRecords {
   bool Next();
 
  private:
+  // A field of the item's key (customer, status type, date, sequence) in the buffer.
+  x_value_def Value(size_t key_field) const;
   // Whether the record in the buffer (one of the customer's) is of an item before `item`.
   bool Before(const arStatusKey& item) const;
+  // Whether it is of the item asked for (the customer's, as Take found).
+  bool OfItem() const;
   // Takes the outcome of a read: whether it gave a record of the customer.
   void Take(short read);
   short file_, type_;
+  short key_fields_[4];  // the item key's field numbers
   std::string customer_;
   arStatusKey item_{};
   bool started_ = false;

@@ -1,6 +1,8 @@
 #include "processing/age_balances.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/binding.h"
@@ -8,16 +10,17 @@
 #include "app/settings.h"
 #include "app/task.h"
 #include "entry/entry_run.h"
-#include "platform/framework/application.h"
-#include "platform/framework/options.h"
-#include "platform/framework/progress.h"
 #include "platform/base/date.h"
-#include "platform/base/fatal.h"
 #include "platform/base/debug.h"
+#include "platform/base/fatal.h"
 #include "platform/base/money.h"
 #include "platform/base/stop_point.h"
 #include "platform/control/control.h"
+#include "platform/framework/application.h"
+#include "platform/framework/options.h"
+#include "platform/framework/progress.h"
 #include "platform/io/io.h"
+#include "platform/io/joined.h"
 #include "platform/io/qvio.h"
 #include "platform/print/printer.h"
 #include "platform/print/ranges.h"
@@ -298,35 +301,6 @@ void arAgeBalances::ReportError(short printer, const std::string& customer) {
   error_ = kNoError;
 }
 
-bool arAgeBalances::AgeActivity(const x_value_def& customer, const std::map<ItemKey, short>& items,
-                                double buckets[7]) {
-  const short a = activity_file_;
-  xio_clr_record(a, kActivity);
-  xio_put_field(a, kActivity, Field(a, kActivity, "ACUST"), &customer);
-  bool aged = false;
-  // The customer's activity in one pass, in the order of its items.
-  for (short read = xio_rd_ge(a, kActivity, kPrimaryKey, 0); read != XIO_END && read != XIO_EMPTY;
-       read = xio_rd_next(a, kActivity, kPrimaryKey, 0)) {
-    if (read != XIO_OK) {
-      error_ = kActivityCorrupt;
-      return aged;
-    }
-    const auto value = [&](const char* name) { return field_value(a, kActivity, Field(a, kActivity, name)); };
-    if (std::string(value("ACUST").alpha) != customer.alpha) break;
-    const x_date_type date = value("ADATE").date;
-    const auto item = items.find({static_cast<short>(value("ASTYPE").number), date.year, date.month, date.day,
-                                  static_cast<short>(value("ASSEQ").number)});
-    if (item == items.end()) continue;
-    const short activity_type = static_cast<short>(value("ATYPE").number);
-    if (value("ASTAT").number != kActivityPosted || activity_type == kReleasedRetainage ||
-        activity_type == kReleasedTaxRetainage)
-      continue;
-    aged = true;
-    buckets[item->second] += value("AAMT").number + value("ARETHLD").number + value("ARETBLD").number + value("APPAMT").number;
-  }
-  return aged;
-}
-
 void arAgeBalances::AgeCustomer(const std::string& customer, const arAgePeriods& periods) {
   const short m = master_file_, a = activity_file_;
   xio_clr_record(m, kTotals);
@@ -338,26 +312,40 @@ void arAgeBalances::AgeCustomer(const std::string& customer, const arAgePeriods&
     error_ = read == XIO_LOCKED ? kInUse : read == XIO_NO_RECORD ? kNotPosted : kTotalsCorrupt;
     return;
   }
-  // The items aged, each with its bucket; their activity is read after them.
-  std::map<ItemKey, short> items;
+  // The customer's items, each with its activity, in one joined read: the posted activity of
+  // the items aged goes into the item's bucket.
+  const short type_field = Field(a, kStatus, "STYPE"), date_field = Field(a, kStatus, "SDATE"),
+              due_field = Field(a, kStatus, "SDUEDAT"), activity_type = Field(a, kActivity, "ATYPE"),
+              activity_status = Field(a, kActivity, "ASTAT");
+  const short amounts[] = {Field(a, kActivity, "AAMT"), Field(a, kActivity, "ARETHLD"), Field(a, kActivity, "ARETBLD"),
+                           Field(a, kActivity, "APPAMT")};
+  double buckets[7] = {};
+  bool aged = false;
+  bool ageable = false;
+  short item_bucket = 0;
   xio_clr_record(a, kStatus);
   xio_put_field(a, kStatus, Field(a, kStatus, "SCUST"), &key);
-  for (short s = xio_rd_ge(a, kStatus, kPrimaryKey, 0); s != XIO_END && s != XIO_EMPTY;
-       s = xio_rd_next(a, kStatus, kPrimaryKey, 0)) {
+  xio_joined_read row{};
+  for (short s = xio_join_first(a, kStatus, kPrimaryKey, 1, kActivity, kPrimaryKey, &row);
+       s != XIO_END && s != XIO_EMPTY; s = xio_join_next(a, kStatus, &row)) {
     if (s != XIO_OK) {
-      error_ = kStatusCorrupt;
+      error_ = row.item ? kActivityCorrupt : kStatusCorrupt;
       break;
     }
-    const auto value = [&](const char* name) { return field_value(a, kStatus, Field(a, kStatus, name)); };
-    if (std::string(value("SCUST").alpha) != customer) break;
-    const short type = static_cast<short>(value("STYPE").number);
-    if (type == kPrepaymentItem || type == kUnappliedItem) continue;
-    const x_date_type date = value("SDATE").date;
-    items.emplace(ItemKey{type, date.year, date.month, date.day, static_cast<short>(value("SSEQ").number)},
-                  periods.Bucket(date, value("SDUEDAT").date));
+    if (row.record) {
+      const auto type = static_cast<short>(field_value(a, kStatus, type_field).number);
+      ageable = type != kPrepaymentItem && type != kUnappliedItem;
+      if (ageable)
+        item_bucket = periods.Bucket(field_value(a, kStatus, date_field).date, field_value(a, kStatus, due_field).date);
+    }
+    if (!ageable || !row.item) continue;
+    const auto type = static_cast<short>(field_value(a, kActivity, activity_type).number);
+    if (field_value(a, kActivity, activity_status).number != kActivityPosted || type == kReleasedRetainage ||
+        type == kReleasedTaxRetainage)
+      continue;
+    aged = true;
+    for (short amount : amounts) buckets[item_bucket] += field_value(a, kActivity, amount).number;
   }
-  double buckets[7] = {};
-  const bool aged = error_ == kNoError && AgeActivity(key, items, buckets);
   if (error_ != kNoError) {
     xio_unlock_record(m, kTotals);
     return;
@@ -407,25 +395,34 @@ bool arAgeBalances::AgeCustomers(short ranges, short conditions, short printer) 
   const short cust = Field(m, kCustomer, "CUST");
   bool stopped = false;
   while (!stopped && (ranges == 0 || xr_next_range(ranges) == 0)) {
+    // The range's customers are read first, then aged: no write comes between their reads, which
+    // go on reading ahead.
+    struct Chosen {
+      std::string customer;
+      bool meets;
+    };
+    std::vector<Chosen> chosen;
+    bool corrupt = false;
     xio_clr_record(m, kCustomer);
     if (ranges) xio_put_text(m, kCustomer, cust, xr_range_start(ranges, 1));
     for (short read = xio_rd_ge(m, kCustomer, kPrimaryKey, 0); read != XIO_END && read != XIO_EMPTY;
          read = xio_rd_next(m, kCustomer, kPrimaryKey, 0)) {
+      if (read != XIO_OK) {
+        corrupt = true;
+        break;
+      }
+      if (ranges && xr_in_ranges(ranges) != 1) break;
+      chosen.push_back({field_value(m, kCustomer, cust).alpha,
+                        conditions == 0 || xc_meets_conditions(conditions, m, kCustomer) == 1});
+    }
+    for (const Chosen& c : chosen) {
       if (xp_status(printer) != XP_READY || task_.Status() == QV_STATUS_CANCELLED) {
         stopped = true;
         break;
       }
-      if (read != XIO_OK) {
-        error_ = kCustomerCorrupt;
-        ReportError(printer);
-        stopped = true;
-        break;
-      }
-      if (ranges && xr_in_ranges(ranges) != 1) break;
-      const std::string customer = field_value(m, kCustomer, cust).alpha;
-      if (conditions == 0 || xc_meets_conditions(conditions, m, kCustomer) == 1) {
-        AgeCustomer(customer, periods);
-        if (error_ != kNoError) ReportError(printer, customer);
+      if (c.meets) {
+        AgeCustomer(c.customer, periods);
+        if (error_ != kNoError) ReportError(printer, c.customer);
         x_stop_point("customer", "AR_AGE_STOP_AT", "AR_AGE_STOP_FD");
         if (!ok_) {
           stopped = true;
@@ -436,6 +433,11 @@ bool arAgeBalances::AgeCustomers(short ranges, short conditions, short printer) 
         stopped = true;
         break;
       }
+    }
+    if (!stopped && corrupt) {
+      error_ = kCustomerCorrupt;
+      ReportError(printer);
+      stopped = true;
     }
     if (ranges == 0) break;
   }

@@ -108,10 +108,6 @@ class arAgeBalances {
   bool ValidateDesign();
   // Ages one customer (its record in the master file's buffer); sets error_ when it cannot.
   void AgeCustomer(const std::string& customer, const arAgePeriods& periods);
-  // An item by its status key without the customer: type, date (year, month, day) and sequence.
-  using ItemKey = std::tuple<short, short, short, short, short>;
-  // Adds the customer's posted activity of the items to their buckets; true when there was any.
-  bool AgeActivity(const x_value_def& customer, const std::map<ItemKey, short>& items, double buckets[7]);
   bool WriteAgeingDate();
   // Prints the line of error_ (the heading before the first) and clears it.
   void ReportError(short printer, const std::string& customer = "");

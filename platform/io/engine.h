@@ -132,8 +132,10 @@ struct RecordState {
   // cells of the other fields are empty, so that a read so fills only its own; every change of
   // cells but a read's clears it.
   std::vector<int> read_fields;
+  std::vector<int> named_fields;  // those named, without the keys' (joined.h)
   bool partial = false;
   bool rest_empty = false;
+  std::shared_ptr<struct JoinedRead> joined;  // the record type's joined read (joined.h), made on first use
   db::Statement *insert = nullptr, *update = nullptr, *remove = nullptr, *by_id = nullptr, *count = nullptr;
 };
 

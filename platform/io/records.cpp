@@ -901,6 +901,9 @@ short xio_read_fields(short file, short record_type, const short* fields, short 
       if (ref.layout != r->layout) return XIO_NO_SUCH_FIELD;
       chosen.push_back(ref.index);
     }
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    r->named_fields = chosen;
     if (count > 0)
       for (const Key& key : r->layout->keys) chosen.insert(chosen.end(), key.fields.begin(), key.fields.end());
     std::sort(chosen.begin(), chosen.end());
