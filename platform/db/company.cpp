@@ -22,6 +22,7 @@ struct OpenCompany {
   Database database;
 };
 std::optional<OpenCompany> current;
+uint64_t opened = 0;  // the openings so far (generation)
 
 // Earlier builds did not mark their databases: one of them is a company when it holds the
 // data-file catalog or the control file as those builds made them.
@@ -151,11 +152,14 @@ void Company::open(const fs::path& folder, FolderMissing missing) {
   Database database = Database::open(path, false, [&](Database& bare) { claim(bare, path); });
   current.reset();
   current.emplace(OpenCompany{fs::absolute(folder), std::move(database)});
+  ++opened;
 }
 
 void Company::close() { current.reset(); }
 
 bool Company::is_open() { return current.has_value(); }
+
+uint64_t Company::generation() { return opened; }
 
 Database& Company::database() {
   if (!current) throw std::logic_error("no company is open");

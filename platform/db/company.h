@@ -35,6 +35,9 @@ class Company {
   // The open company's database; throws std::logic_error when no company is open.
   static Database& database();
   static const std::filesystem::path& folder();
+  // Which opening of a company this process is in: a new number at every open. What caches a
+  // company's state checks it, not the connection's handle, which a later open may be given again.
+  static uint64_t generation();
 };
 
 }  // namespace db

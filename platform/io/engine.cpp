@@ -98,7 +98,6 @@ Settings& settings() {
 
 namespace {
 std::unique_ptr<Engine> instance;
-sqlite3* instance_handle = nullptr;
 
 // A lock's owner, its lease (0 for an owner without one) and the file number holding it.
 constexpr const char* kFindLock =
@@ -106,25 +105,25 @@ constexpr const char* kFindLock =
     " LEFT JOIN xio_owners o USING(host, boot, pid, start) WHERE l.file = ?1 AND l.area = ?2 AND l.row = ?3";
 }  // namespace
 
-Engine::Engine(db::Database& db) : db_(&db), handle_(db.handle()) {
+Engine::Engine(db::Database& db) : db_(&db), generation_(db::Company::generation()) {
   db.set_rollback_hook([this] { after_rollback(*this); });
 }
 
 Engine::~Engine() {
   // The database may outlive the engine (the process ends): its rollbacks reach here no more.
   // A database closed before has taken the hook and the open level's end with it.
-  if (db::Company::is_open() && db::Company::database().handle() == handle_)
+  if (db::Company::is_open() && db::Company::generation() == generation_)
     db::Company::database().set_rollback_hook(nullptr);
 }
 
 Engine* Engine::get() {
   if (!db::Company::is_open()) return nullptr;
   db::Database& database = db::Company::database();
-  // The engine's statements keep a closed company's connection alive, so a new company's
-  // connection always has another handle.
-  if (!instance || instance_handle != database.handle()) {
+  // A company opened again may be given the handle of the one closed before: the opening's
+  // number tells them apart. The old engine goes first, so that it leaves the new one's hook.
+  if (!instance || instance->generation_ != db::Company::generation()) {
+    instance.reset();
     instance.reset(new Engine(database));
-    instance_handle = database.handle();
   }
   return instance.get();
 }

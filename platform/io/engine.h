@@ -241,7 +241,7 @@ class Engine {
   void begin_level();
   void end_level(bool keep);
   db::Database* db_;
-  sqlite3* handle_;
+  uint64_t generation_;  // the company's opening it serves (db::Company::generation)
   Tx tx_ = Tx::None;
   int write_depth_ = 0;
   std::optional<db::Scope> scope_;  // the level of Data or Writes

@@ -184,6 +184,16 @@ TEST(ForeignCatalog, IsNotTakenForTheEngines) {
   EXPECT_FALSE(xio_data_file_exists((folder / "LEDGER.TST").string()));
   db::Company::close();
   EXPECT_EQ(xio_open_file(&def), XIO_NO_DRIVE);  // no company open
+
+  // A sound company opened next, which may be given the same connection handle, is not taken
+  // for the foreign one.
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  db::Company::open(folder);
+  ASSERT_EQ(xio_init_open_def(&def, (folder / "LEDGER.TST").string(), XIO_UPDATE, 1, "test_ledger"), 0);
+  EXPECT_EQ(xio_open_file(&def), 0);
+  xio_close_all();
+  db::Company::close();
   fs::remove_all(folder);
 }
 
