@@ -258,11 +258,11 @@ void arActivityFilter::Close() {
   if (panel) xw_cls_window(panel);
 }
 
-bool arActivityFilter::MatchStatus(arItemRecords& lines) const {
+bool arActivityFilter::MatchStatus(const arStatusKey& item, arItemRecords& lines) const {
   if (!active_) return true;
   constexpr short S = AR_STATUS_RECORD;
   const short file = activity_file_;
-  if (static_cast<short>(ar_record_value(file, S, "STYPE").number) == AR_STATUS_UNAPPLIED)
+  if (item.status_type == AR_STATUS_UNAPPLIED)
     return unapplied_choice_ != AR_FILTER_HIDE_UNAPPLIED;
   const auto status = static_cast<short>(ar_record_value(file, S, "SSTAT").number);
   if (status_choice_ == AR_FILTER_HIDE_PAID && status == AR_ITEM_PAID) return false;
@@ -270,19 +270,18 @@ bool arActivityFilter::MatchStatus(arItemRecords& lines) const {
   if (!invoice_.empty() && !same_text(invoice_, record_text(file, S, "SINV"))) return false;
   if (!draw_.empty() && !same_text(draw_, record_text(file, S, "SDRAW"))) return false;
   if (!contract_.empty() && !same_text(contract_, record_text(file, S, "SCNTRT"))) return false;
-  const x_date_type date = ar_record_value(file, S, "SDATE").date;
-  if (xd_valid_date(from_) && xd_compare_dates(&from_, &date) > 0) return false;
-  if (xd_valid_date(to_) && xd_compare_dates(&to_, &date) < 0) return false;
+  if (xd_valid_date(from_) && xd_compare_dates(&from_, &item.status_date) > 0) return false;
+  if (xd_valid_date(to_) && xd_compare_dates(&to_, &item.status_date) < 0) return false;
   if (job_.empty()) return true;
   const std::string item_job = record_text(file, S, "SCJOB");
-  return item_job.empty() ? DistributionHasJob(lines) : same_text(job_, item_job);
+  return item_job.empty() ? DistributionHasJob(item, lines) : same_text(job_, item_job);
 }
 
 // The job on an item's lines is compared as on the item: without regard to case.
-bool arActivityFilter::DistributionHasJob(arItemRecords& lines) const {
+bool arActivityFilter::DistributionHasJob(const arStatusKey& item, arItemRecords& lines) const {
   const short job = xio_num(activity_file_, 2, AR_DISTRIBUTION_RECORD, "RJOB");
   x_value_def value;
-  for (bool more = lines.First(ar_status_key_in_buffer(activity_file_)); more; more = lines.Next()) {
+  for (bool more = lines.First(item); more; more = lines.Next()) {
     x_clear_value(value);
     xio_get_field(activity_file_, AR_DISTRIBUTION_RECORD, job, &value);
     if (same_text(job_, value.alpha)) return true;

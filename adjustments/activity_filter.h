@@ -8,6 +8,7 @@
 #include "platform/base/value.h"
 
 class arItemRecords;
+struct arStatusKey;
 class ContractInterface;
 class JcInterface;
 
@@ -42,9 +43,9 @@ class arActivityFilter {
   short Panel() const { return panel_; }
   short OnMessage(short message, short field, short type, short id);
 
-  // Whether the status record at the activity file's position passes (an inactive filter passes
-  // everything); its lines are read on in the customer's lines.
-  bool MatchStatus(arItemRecords& lines) const;
+  // Whether the status record at the activity file's position, of the item `item`, passes (an
+  // inactive filter passes everything); its lines are read on in the customer's lines.
+  bool MatchStatus(const arStatusKey& item, arItemRecords& lines) const;
   // Whether the activity record of an unapplied item at the activity file's position is listed.
   bool MatchUnapplied() const;
   // The record conditions of the status record that the apply window lists open items by: the
@@ -67,8 +68,8 @@ class arActivityFilter {
   void SetListButton(short field);
   void Close();
   void NotifyMainWindow();
-  // A line of the item in the status buffer carries the job.
-  bool DistributionHasJob(arItemRecords& lines) const;
+  // A line of the item carries the job.
+  bool DistributionHasJob(const arStatusKey& item, arItemRecords& lines) const;
 
   short screen_;
   short command_id_;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "adjustments/activity_filter.h"
 #include "adjustments/adjust_session.h"
@@ -52,6 +54,37 @@ constexpr long kProgressItems = 500;
 std::string padded(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
+}
+
+// Appends text right-aligned in `width` columns.
+void append_right(std::string& text, std::string_view part, size_t width) {
+  if (part.size() < width) text.append(width - part.size(), ' ');
+  text += part;
+}
+
+// Appends an amount of cents in dollars, two decimals, right-aligned in `width` columns, as
+// fmt's "{:W.2f}" shows cents / 100. Whole cents are written digit by digit; anything else (a
+// fraction of a cent, a negative zero, a huge value) goes through fmt.
+void append_amount(std::string& text, double cents, size_t width) {
+  constexpr double kLargest = 1e15;
+  if (cents != std::trunc(cents) || std::fabs(cents) >= kLargest || (cents == 0 && std::signbit(cents))) {
+    text += fmt::format("{:{}.2f}", cents / 100, width);
+    return;
+  }
+  auto whole = static_cast<long long>(std::fabs(cents));
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  *--p = static_cast<char>('0' + whole % 10);
+  *--p = static_cast<char>('0' + whole / 10 % 10);
+  *--p = '.';
+  whole /= 100;
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  if (cents < 0) *--p = '-';
+  append_right(text, std::string_view(p, static_cast<size_t>(end - p)), width);
 }
 
 }  // namespace
@@ -356,54 +389,65 @@ void arAdjustMainWindow::BuildList(bool keep_position) {
   const short kept = static_cast<short>(ar_field_value(panel_, kList).number);
   xw_start_wait("");
   ClearList();
+  status_fields_.clear();
   activity_fields_.clear();
+  date_texts_.clear();
+  type_texts_.clear();
   bool limited = false;
   if (!customer_.empty()) {
     const short file = session_.Context()->activity_file;
+    constexpr short S = AR_STATUS_RECORD;
     const auto first_item = [&] {
-      xio_clr_record(file, AR_STATUS_RECORD);
-      ar_put_record_text(file, AR_STATUS_RECORD, "SCUST", customer_);
-      return xio_rd_ge(file, AR_STATUS_RECORD, 0, 0);
+      xio_clr_record(file, S);
+      ar_put_record_text(file, S, "SCUST", customer_);
+      return xio_rd_ge(file, S, 0, 0);
     };
-    const auto next_item = [&] { return xio_rd_next(file, AR_STATUS_RECORD, 0, 0); };
-    const auto customers_item = [&](short read) {
-      return read == XIO_OK && ar_same_customer(ar_record_text(file, AR_STATUS_RECORD, "SCUST"), customer_);
-    };
+    const auto next_item = [&] { return xio_rd_next(file, S, 0, 0); };
     // The items and their activity are read in one read transaction. A customer of many items
     // shows how far the list is (it is not cancelled: the list is read whole, up to its limit);
     // the bar's count is the customer's items in the key, counted by the index.
     qvioReadTransaction reads;
     long items = 0;
-    xio_clr_record(file, AR_STATUS_RECORD);
-    ar_put_record_text(file, AR_STATUS_RECORD, "SCUST", customer_);
-    xio_count_key(file, AR_STATUS_RECORD, 0, 1, &items);
+    xio_clr_record(file, S);
+    ar_put_record_text(file, S, "SCUST", customer_);
+    xio_count_key(file, S, 0, 1, &items);
     std::optional<wklPercentageComplete> progress;
     if (items >= kProgressItems) progress.emplace(nullptr, "Listing the customer's activity", items);
     // The items' activity and lines are read in passes of their own beside the items, each
-    // record with only what the rows show and the filter checks (none is written back).
+    // record with only what the rows of this list show and the filter checks (none is written
+    // back).
     arItemRecords activity(file, AR_ACTIVITY_RECORD, customer_), lines(file, AR_DISTRIBUTION_RECORD, customer_);
-    const qvioFieldReads item_fields(file, AR_STATUS_RECORD,
-                                     {"SSTAT", "SBLINV", "SRETBLD", "SDRAW", "SINVAMT", "SPPAMT", "SRETHLD", "SPMTAMT",
-                                      "SADJAMT", "SBALAMT", "SBALFC", "SCNTRT", "SCJOB"});
-    const qvioFieldReads activity_fields(
+    const auto status_field = [&](const char* name) { return xio_num(file, 2, S, name); };
+    std::vector<short> item_fields{status_field("SSTAT")};
+    if (mode_ <= AR_ADJUST_ALL_INVOICES)
+      for (const char* name : {"SBLINV", "SRETBLD", "SINV", "SDRAW", "SINVAMT", "SPPAMT", "SRETHLD", "SPMTAMT",
+                               "SADJAMT", "SBALAMT", "SBALFC"})
+        item_fields.push_back(status_field(name));
+    if (mode_ == AR_ADJUST_FILTER_ACTIVITY)
+      for (const char* name : {"SINV", "SDRAW", "SCNTRT", "SCJOB"}) item_fields.push_back(status_field(name));
+    const qvioFieldReads item_reads(file, S, item_fields);
+    const qvioFieldReads activity_reads(
         file, AR_ACTIVITY_RECORD,
         {"ATYPE", "ASTAT", "AINV", "ADRAW", "APMT", "AADJ", "AACTDAT", "AAMT", "APPAMT", "ARETHLD", "ARETBLD", "AFCAMT",
          "AADJACT", "AADJTYA", "AADJTYN", "APMTTYP"});
-    const qvioFieldReads line_fields(file, AR_DISTRIBUTION_RECORD, {"RJOB"});
-    for (short read = first_item(); customers_item(read); read = next_item()) {
+    const qvioFieldReads line_reads(file, AR_DISTRIBUTION_RECORD, {"RJOB"});
+    const arItemKeyFields item_key(file, S);
+    for (short read = first_item(); read == XIO_OK; read = next_item()) {
+      const arStatusKey key = item_key.Read();
+      if (!ar_same_customer(key.customer, customer_)) break;
       if (progress) progress->Advance();
       if (row_count_ >= kMaxRows) {
         limited = true;
         break;
       }
-      const short status = ar_record_short(file, AR_STATUS_RECORD, "SSTAT");
+      const auto status = static_cast<short>(Field(S, "SSTAT").number);
       if (status == AR_ITEM_VOID) continue;
       if ((mode_ == AR_ADJUST_UNPAID_INVOICES || mode_ == AR_ADJUST_UNPAID_ACTIVITY) && status == AR_ITEM_PAID) continue;
-      if (mode_ == AR_ADJUST_FILTER_ACTIVITY && filter_ && !filter_->MatchStatus(lines)) continue;
+      if (mode_ == AR_ADJUST_FILTER_ACTIVITY && filter_ && !filter_->MatchStatus(key, lines)) continue;
       if (mode_ <= AR_ADJUST_ALL_INVOICES) {
-        if (ar_record_short(file, AR_STATUS_RECORD, "STYPE") == AR_STATUS_INVOICE) AddInvoiceRow();
+        if (key.status_type == AR_STATUS_INVOICE) AddInvoiceRow(key, status);
       } else {
-        AddActivityRows(activity);
+        AddActivityRows(activity, key);
       }
     }
   }
@@ -445,62 +489,46 @@ void arAdjustMainWindow::ShowEmptyList() {
   xw_wr_fields(panel_, kContract, kList);
 }
 
-void arAdjustMainWindow::AddInvoiceRow() {
+void arAdjustMainWindow::AddInvoiceRow(const arStatusKey& key, short status) {
   const short file = session_.Context()->activity_file;
   constexpr short S = AR_STATUS_RECORD;
+  const auto number = [&](const char* name) { return Field(S, name).number; };
   auto row = std::make_unique<arAdjustRow>();
-  row->status_type = ar_record_short(file, S, "STYPE");
-  row->status_date = ar_record_date(file, S, "SDATE");
-  row->status_sequence = ar_record_short(file, S, "SSEQ");
-  row->billing_invoice = ar_record_short(file, S, "SBLINV");
-  const double retainage_billed = ar_record_number(file, S, "SRETBLD");
+  row->status_type = key.status_type;
+  row->status_date = key.status_date;
+  row->status_sequence = key.status_sequence;
+  row->billing_invoice = static_cast<short>(number("SBLINV"));
+  const double retainage_billed = number("SRETBLD");
   row->kind = retainage_billed != 0 ? AR_ROW_RETAINAGE_BILLED : AR_ROW_INVOICE;
-  const std::string type = wklRepTermCode(retainage_billed != 0 ? "<64F> Billed" : "<306F>");
-  std::string text = padded(x_abbreviate(type, 8, 32), 10);
-  text += padded(ar_record_text(file, S, session_.CashOrder() == 1 ? "SINV" : "SDRAW"), 17);
-  text += fmt::format("{:>11}", xk_format_date(ar_record_date(file, S, "SDATE")));
-  text += fmt::format("{:15.2f}", (ar_record_number(file, S, "SINVAMT") + retainage_billed) / 100);
-  const short status = ar_record_short(file, S, "SSTAT");
+  std::string text = padded(TypeText(retainage_billed != 0 ? "<64F> Billed" : "<306F>", wklRepTermCode), 10);
+  text += padded(Field(S, session_.CashOrder() == 1 ? "SINV" : "SDRAW").alpha, 17);
+  append_right(text, DateText(key.status_date), 11);
+  append_amount(text, number("SINVAMT") + retainage_billed, 15);
   if (status == AR_ITEM_UNPOSTED || status == AR_ITEM_VOID) {
     text += "  " + ar_choice_text(file, S, "SSTAT", status);
     row->inactive = true;
   } else {
-    const double paid = ar_record_number(file, S, "SPPAMT") + ar_record_number(file, S, "SRETHLD") +
-                        ar_record_number(file, S, "SPMTAMT") + ar_record_number(file, S, "SADJAMT");
-    text += fmt::format("{:16.2f}{:15.2f} ", paid / 100, ar_record_number(file, S, "SBALAMT") / 100);
+    append_amount(text, number("SPPAMT") + number("SRETHLD") + number("SPMTAMT") + number("SADJAMT"), 16);
+    append_amount(text, number("SBALAMT"), 15);
+    text += ' ';
   }
-  if (zc_round(ar_record_number(file, S, "SBALFC")) > 0) text += "FC";
-  xw_list_item line{};
-  std::strncpy(line.text, text.substr(0, kListWidth).c_str(), sizeof line.text - 1);
-  line.inactive = row->inactive;
-  line.data = row.get();
-  xw_ins_list(panel_, kList, 0, &line);
-  rows_.push_back(std::move(row));
-  ++row_count_;
+  if (zc_round(number("SBALFC")) > 0) text += "FC";
+  AddLine(text, std::move(row), false, 0);
 }
 
-void arAdjustMainWindow::AddActivityRows(arItemRecords& activity) {
+void arAdjustMainWindow::AddActivityRows(arItemRecords& activity, const arStatusKey& key) {
   const short file = session_.Context()->activity_file;
   constexpr short A = AR_ACTIVITY_RECORD;
-  // The activity's fields by name.
-  const auto value = [&](const char* name) {
-    auto it = activity_fields_.find(name);
-    if (it == activity_fields_.end()) it = activity_fields_.emplace(name, xio_num(file, 2, A, name)).first;
-    x_value_def v;
-    x_clear_value(v);
-    xio_get_field(file, A, it->second, &v);
-    return v;
-  };
+  const auto value = [&](const char* name) { return Field(A, name); };
   const auto whole = [&](const char* name) { return static_cast<short>(value(name).number); };
   const auto number = [&](const char* name) { return value(name).number; };
-  const auto alpha = [&](const char* name) { return std::string(value(name).alpha); };
-  const arStatusKey key = ar_status_key_in_buffer(file);
   bool first = true;
   for (bool more = activity.First(key); more; more = activity.Next()) {
     if (row_count_ >= kMaxRows) return;
     const short activity_type = whole("ATYPE");
-    if (whole("ASTAT") == AR_ACTIVITY_HIDDEN) continue;
-    if (key.status_type == AR_STATUS_PREPAYMENT && !alpha("AINV").empty()) continue;
+    const short status = whole("ASTAT");
+    if (status == AR_ACTIVITY_HIDDEN) continue;
+    if (key.status_type == AR_STATUS_PREPAYMENT && value("AINV").alpha[0] != '\0') continue;
     if (activity_type == AR_ACTIVITY_RETAINAGE_RELEASED || activity_type == 5) continue;
     if (mode_ == AR_ADJUST_FILTER_ACTIVITY && key.status_type == AR_STATUS_UNAPPLIED && filter_ &&
         !filter_->MatchUnapplied())
@@ -515,56 +543,93 @@ void arAdjustMainWindow::AddActivityRows(arItemRecords& activity) {
     row->kind = activity_type;
     if ((activity_type == AR_ACTIVITY_INVOICE || activity_type == AR_ACTIVITY_PAYMENT) && retainage_billed != 0)
       row->kind = AR_ROW_RETAINAGE_BILLED;
-    std::string type;
+    // The type's text by its term code, its choice in APMTTYP (a '#' and the number) or the
+    // adjustment type's own text (a '=' before it).
+    const std::string* type = nullptr;
     switch (row->kind) {
-      case AR_ROW_INVOICE: type = wklRepTermCode("<306F>"); break;
+      case AR_ROW_INVOICE: type = &TypeText("<306F>", wklRepTermCode); break;
       case AR_ROW_PAYMENT:
-        type = row->payment_type == AR_PAYMENT_INVOICE ? wklRepTermCode("<307F>")
-                                                       : ar_choice_text(file, A, "APMTTYP", row->payment_type);
+        if (row->payment_type == AR_PAYMENT_INVOICE) {
+          type = &TypeText("<307F>", wklRepTermCode);
+        } else {
+          type = &TypeText("#" + std::to_string(row->payment_type), [&](const std::string&) {
+            return ar_choice_text(file, A, "APMTTYP", row->payment_type);
+          });
+        }
         break;
       case AR_ROW_ADJUSTMENT:
-        type = alpha("AADJTYA");
+        type = &TypeText(std::string("=") + value("AADJTYA").alpha, [](const std::string& text) { return text.substr(1); });
         row->adjustment_type = whole("AADJTYN");
         break;
-      default: type = wklRepTermCode("<64F> Billed"); break;
+      default: type = &TypeText("<64F> Billed", wklRepTermCode); break;
     }
     if (row->kind == AR_ROW_PAYMENT)
-      row->deposit_state =
-          session_.CashManagement()->QueryDeposit(alpha("APMTBNK"), value("APMTDDT").date, alpha("APMTDID"));
+      row->deposit_state = session_.CashManagement()->QueryDeposit(value("APMTBNK").alpha, value("APMTDDT").date,
+                                                                   value("APMTDID").alpha);
     const bool indented = !first && !(row->kind == AR_ROW_PAYMENT && row->payment_type != AR_PAYMENT_INVOICE);
-    std::string text = padded((indented ? "  " : "") + x_abbreviate(type, 8, 32), 10);
+    std::string text = padded((indented ? "  " : "") + *type, 10);
     const bool invoice_like = row->kind == AR_ROW_INVOICE || row->kind == AR_ROW_RETAINAGE_BILLED;
     const char* id = invoice_like ? (session_.CashOrder() == 1 ? "AINV" : "ADRAW")
                                   : row->kind == AR_ROW_PAYMENT ? "APMT" : "AADJ";
-    text += padded(alpha(id), 17);
-    text += fmt::format("{:>10}  ", xk_format_date(value("AACTDAT").date));
-    const short status = whole("ASTAT");
+    text += padded(value(id).alpha, 17);
+    append_right(text, DateText(value("AACTDAT").date), 10);
+    text += "  ";
     if (status == AR_ACTIVITY_UNPOSTED && whole("AADJACT") == 0) {
       text += "  " + ar_choice_text(file, A, "ASTAT", status);
       row->inactive = true;
     } else {
       const double amount = number("AAMT");
       const double prepaid = number("APPAMT");
-      text += fmt::format("{:13.2f}{:13.2f}{:13.2f}", invoice_like ? (retainage_billed + amount) / 100 : 0.0,
-                          number("ARETHLD") / -100 + 0.0,
-                          invoice_like ? prepaid / 100 : (prepaid + retainage_billed + amount) / 100);
+      append_amount(text, invoice_like ? retainage_billed + amount : 0.0, 13);
+      append_amount(text, -number("ARETHLD") + 0.0, 13);
+      append_amount(text, invoice_like ? prepaid : prepaid + retainage_billed + amount, 13);
       if (row->deposit_state == AR_DEPOSIT_CLEARED) text += "c";
       if (row->deposit_state == AR_DEPOSIT_RECONCILED) text += "r";
     }
     if (finance_charges_ && zc_round(number("AFCAMT")) > 0) text = padded(text, 87) + "FC";
-    xw_list_item line{};
-    std::strncpy(line.text, text.substr(0, kListWidth).c_str(), sizeof line.text - 1);
-    line.inactive = row->inactive;
-    line.first = first;
-    line.colour = row->deposit_state == AR_DEPOSIT_CLEARED     ? 20
-                  : row->deposit_state == AR_DEPOSIT_RECONCILED ? 32
-                                                                : 0;
-    line.data = row.get();
-    xw_ins_list(panel_, kList, 0, &line);
-    rows_.push_back(std::move(row));
-    ++row_count_;
+    const short colour = row->deposit_state == AR_DEPOSIT_CLEARED     ? 20
+                         : row->deposit_state == AR_DEPOSIT_RECONCILED ? 32
+                                                                       : 0;
+    AddLine(text, std::move(row), first, colour);
     first = false;
   }
+}
+
+void arAdjustMainWindow::AddLine(const std::string& text, std::unique_ptr<arAdjustRow> row, bool first, short colour) {
+  xw_list_item line{};
+  std::strncpy(line.text, text.c_str(), std::min<size_t>({text.size(), kListWidth, sizeof line.text - 1}));
+  line.inactive = row->inactive;
+  line.first = first;
+  line.colour = colour;
+  line.data = row.get();
+  xw_ins_list(panel_, kList, 0, &line);
+  rows_.push_back(std::move(row));
+  ++row_count_;
+}
+
+x_value_def arAdjustMainWindow::Field(short record_type, const char* name) {
+  auto& numbers = record_type == AR_STATUS_RECORD ? status_fields_ : activity_fields_;
+  auto it = numbers.find(name);
+  if (it == numbers.end())
+    it = numbers.emplace(name, xio_num(session_.Context()->activity_file, 2, record_type, name)).first;
+  x_value_def value;
+  x_clear_value(value);
+  xio_get_field(session_.Context()->activity_file, record_type, it->second, &value);
+  return value;
+}
+
+const std::string& arAdjustMainWindow::DateText(const x_date_type& date) {
+  const int day = (date.year * 100 + date.month) * 100 + date.day;
+  auto it = date_texts_.find(day);
+  if (it == date_texts_.end()) it = date_texts_.emplace(day, xk_format_date(date)).first;
+  return it->second;
+}
+
+const std::string& arAdjustMainWindow::TypeText(const std::string& key,
+                                                const std::function<std::string(const std::string&)>& text) {
+  auto it = type_texts_.find(key);
+  if (it == type_texts_.end()) it = type_texts_.emplace(key, x_abbreviate(text(key), 8, 32)).first;
+  return it->second;
 }
 
 const arAdjustRow* arAdjustMainWindow::SelectedRow() const {

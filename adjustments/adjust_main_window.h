@@ -11,6 +11,7 @@
 // Locked -> Free     the action was refused, or its window closed (activation, message 1001)
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -117,9 +118,18 @@ class arAdjustMainWindow {
   void DrawButtons();
   void ClearList();
   void ClearCustomer();
-  void AddInvoiceRow();
-  // The activity of the item in the status buffer, read on in the customer's activity.
-  void AddActivityRows(arItemRecords& activity);
+  // The row of the item in the status buffer, its key and status read.
+  void AddInvoiceRow(const arStatusKey& key, short status);
+  // The rows of the item's activity, read on in the customer's activity.
+  void AddActivityRows(arItemRecords& activity, const arStatusKey& key);
+  void AddLine(const std::string& text, std::unique_ptr<arAdjustRow> row, bool first, short colour);
+  // A field of the status or activity record in the buffer, by name (a literal).
+  x_value_def Field(short record_type, const char* name);
+  // A date as the list shows it.
+  const std::string& DateText(const x_date_type& date);
+  // A row type's text abbreviated as the list shows it: `text` makes it from the key the first
+  // time the key is asked for.
+  const std::string& TypeText(const std::string& key, const std::function<std::string(const std::string&)>& text);
   void ShowEmptyList();
   void SetRowLock(RowLock state);
   // The row's status (invoice lists) or activity (activity lists) record read into its buffer.
@@ -144,8 +154,11 @@ class arAdjustMainWindow {
   RowLock row_lock_ = RowLock::Free;
   arAdjustRow locked_row_{};
   std::vector<std::unique_ptr<arAdjustRow>> rows_;
-  // The activity's field numbers by name (literals), looked up once a list.
-  std::unordered_map<const char*, short> activity_fields_;
+  // Made once a list: the field numbers of the status and activity records by name (literals),
+  // the texts of the dates and of the row types shown.
+  std::unordered_map<const char*, short> status_fields_, activity_fields_;
+  std::unordered_map<int, std::string> date_texts_;
+  std::unordered_map<std::string, std::string> type_texts_;
   std::unique_ptr<arActivityFilter> filter_;
   // The credit being applied while the selection window is open.
   std::unique_ptr<arApplyCredit> apply_;

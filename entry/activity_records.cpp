@@ -56,14 +56,7 @@ void ar_put_item_key(short file, short record_type, const arStatusKey& key) {
   ar_put_record_number(file, record_type, names[3], key.status_sequence);
 }
 
-arStatusKey ar_status_key_in_buffer(short file) {
-  arStatusKey key{};
-  ar_put_fixed(key.customer, ar_record_value(file, AR_STATUS_RECORD, "SCUST").alpha);
-  key.status_type = static_cast<short>(ar_record_value(file, AR_STATUS_RECORD, "STYPE").number);
-  key.status_date = ar_record_value(file, AR_STATUS_RECORD, "SDATE").date;
-  key.status_sequence = static_cast<short>(ar_record_value(file, AR_STATUS_RECORD, "SSEQ").number);
-  return key;
-}
+arStatusKey ar_status_key_in_buffer(short file) { return arItemKeyFields(file, AR_STATUS_RECORD).Read(); }
 
 bool ar_record_of_item(short file, short record_type, const arStatusKey& key) {
   const char* const* names = item_key_fields(record_type);
@@ -73,34 +66,45 @@ bool ar_record_of_item(short file, short record_type, const arStatusKey& key) {
          ar_record_value(file, record_type, names[3]).number == key.status_sequence;
 }
 
-arItemRecords::arItemRecords(short file, short record_type, std::string_view customer)
-    : file_(file), type_(record_type), customer_(customer) {
+arItemKeyFields::arItemKeyFields(short file, short record_type) : file_(file), type_(record_type) {
   const char* const* names = item_key_fields(record_type);
-  for (size_t i = 0; i < 4; ++i) key_fields_[i] = field_number(file, record_type, names[i]);
+  for (size_t i = 0; i < 4; ++i) fields_[i] = field_number(file, record_type, names[i]);
 }
 
-x_value_def arItemRecords::Value(size_t key_field) const {
+arStatusKey arItemKeyFields::Read() const {
   x_value_def value;
-  x_clear_value(value);
-  xio_get_field(file_, type_, key_fields_[key_field], &value);
-  return value;
+  const auto field = [&](size_t i) -> const x_value_def& {
+    x_clear_value(value);
+    xio_get_field(file_, type_, fields_[i], &value);
+    return value;
+  };
+  arStatusKey key{};
+  ar_put_fixed(key.customer, field(0).alpha);
+  key.status_type = static_cast<short>(field(1).number);
+  key.status_date = field(2).date;
+  key.status_sequence = static_cast<short>(field(3).number);
+  return key;
 }
+
+arItemRecords::arItemRecords(short file, short record_type, std::string_view customer)
+    : file_(file), type_(record_type), key_fields_(file, record_type), customer_(customer) {}
 
 bool arItemRecords::Before(const arStatusKey& item) const {
-  const auto type = static_cast<short>(Value(1).number);
-  if (type != item.status_type) return type < item.status_type;
-  const x_date_type date = Value(2).date;
-  if (!(date == item.status_date)) return xd_compare_dates(&date, &item.status_date) < 0;
-  return Value(3).number < item.status_sequence;
+  if (read_.status_type != item.status_type) return read_.status_type < item.status_type;
+  if (!(read_.status_date == item.status_date)) return xd_compare_dates(&read_.status_date, &item.status_date) < 0;
+  return read_.status_sequence < item.status_sequence;
 }
 
 bool arItemRecords::OfItem() const {
-  return Value(1).number == item_.status_type && Value(2).date == item_.status_date &&
-         Value(3).number == item_.status_sequence;
+  return read_.status_type == item_.status_type && read_.status_date == item_.status_date &&
+         read_.status_sequence == item_.status_sequence;
 }
 
 void arItemRecords::Take(short read) {
-  on_record_ = read == XIO_OK && strcasecmp(Value(0).alpha, customer_.c_str()) == 0;
+  on_record_ = false;
+  if (read != XIO_OK) return;
+  read_ = key_fields_.Read();
+  on_record_ = strcasecmp(read_.customer, customer_.c_str()) == 0;
 }
 
 bool arItemRecords::First(const arStatusKey& item) {
@@ -108,7 +112,7 @@ bool arItemRecords::First(const arStatusKey& item) {
   if (!started_) {
     started_ = true;
     xio_clr_record(file_, type_);
-    xio_put_text(file_, type_, key_fields_[0], customer_);
+    ar_put_record_text(file_, type_, item_key_fields(type_)[0], customer_);
     Take(xio_rd_ge(file_, type_, 0, 0));
   }
   while (on_record_ && Before(item)) Take(xio_rd_next(file_, type_, 0, 0));

@@ -50,6 +50,19 @@ arStatusKey ar_status_key_in_buffer(short file);
 // Whether the record in the buffer belongs to the item (the customer without regard to case).
 bool ar_record_of_item(short file, short record_type, const arStatusKey& key);
 
+// The item key's fields of a status, activity or distribution record, looked up once: the key of
+// the record in the buffer, for lists that read it from every record.
+class arItemKeyFields {
+ public:
+  arItemKeyFields(short file, short record_type);
+  // The customer is cut to its width.
+  arStatusKey Read() const;
+
+ private:
+  short file_, type_;
+  short fields_[4];  // customer, status type, date, sequence
+};
+
 // The records of one customer's items (activity or distributions) read in one pass of their key,
 // beside a pass over the customer's items in the same order: each item's records are reached by
 // reading on from the last item's, not by a query an item. The record read is in the buffer.
@@ -63,18 +76,17 @@ class arItemRecords {
   bool Next();
 
  private:
-  // A field of the item's key (customer, status type, date, sequence) in the buffer.
-  x_value_def Value(size_t key_field) const;
-  // Whether the record in the buffer (one of the customer's) is of an item before `item`.
+  // Whether the record read (one of the customer's) is of an item before `item`.
   bool Before(const arStatusKey& item) const;
   // Whether it is of the item asked for (the customer's, as Take found).
   bool OfItem() const;
-  // Takes the outcome of a read: whether it gave a record of the customer.
+  // Takes the outcome of a read: whether it gave a record of the customer, and its key.
   void Take(short read);
   short file_, type_;
-  short key_fields_[4];  // the item key's field numbers
+  arItemKeyFields key_fields_;
   std::string customer_;
   arStatusKey item_{};
+  arStatusKey read_{};  // the key of the record read
   bool started_ = false;
   bool on_record_ = false;  // the last read gave a record of the customer
 };

@@ -104,6 +104,55 @@ TEST_F(MainWindow, EachModeListsTheCustomersItemsOrTheirActivity) {
   EXPECT_FALSE(Adjust().IsActive()) << "Close ends the task";
 }
 
+// The activity rows of each kind the list writes from the activity's own fields: adjustments under
+// their type's text (two texts in turn), an unposted one by its status, a payment on account by
+// its payment type's name, amounts of either sign and of many digits.
+TEST_F(MainWindow, ActivityRowsShowTheirKindTextAndAmounts) {
+  struct Added {
+    short sequence, type, status, payment_type;
+    const char* type_text;
+    const char* id;
+    double amount, retainage;
+  };
+  const Added added[] = {
+      {50, AR_ACTIVITY_ADJUSTMENT, AR_ACTIVITY_POSTED, 0, "Write-off", "WO0001", -1234, 0},
+      {51, AR_ACTIVITY_ADJUSTMENT, AR_ACTIVITY_POSTED, 0, "Bad debt", "WO0002", 123456789, -5},
+      {52, AR_ACTIVITY_ADJUSTMENT, AR_ACTIVITY_POSTED, 0, "Write-off", "WO0003", 7, 0},
+      {53, AR_ACTIVITY_ADJUSTMENT, AR_ACTIVITY_UNPOSTED, 0, "Write-off", "WO0004", -100, 0},
+      {54, AR_ACTIVITY_PAYMENT, AR_ACTIVITY_POSTED, AR_PAYMENT_ON_ACCOUNT, "", "600", -2550, 0},
+  };
+  const short file = ActivityFile();
+  for (const Added& a : added) {
+    short read = xio_rd_first(file, AR_ACTIVITY_RECORD, 0, 0);
+    while (read == XIO_OK && std::string(ar_record_value(file, AR_ACTIVITY_RECORD, "AINV").alpha) != "1004")
+      read = xio_rd_next(file, AR_ACTIVITY_RECORD, 0, 0);
+    ASSERT_EQ(read, XIO_OK) << "the activity of 1004";
+    ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASEQ", a.sequence);
+    ar_put_record_number(file, AR_ACTIVITY_RECORD, "ATYPE", a.type);
+    ar_put_record_number(file, AR_ACTIVITY_RECORD, "ASTAT", a.status);
+    ar_put_record_number(file, AR_ACTIVITY_RECORD, "APMTTYP", a.payment_type);
+    ar_put_record_text(file, AR_ACTIVITY_RECORD, "AADJTYA", a.type_text);
+    ar_put_record_text(file, AR_ACTIVITY_RECORD, a.type == AR_ACTIVITY_PAYMENT ? "APMT" : "AADJ", a.id);
+    ar_put_record_number(file, AR_ACTIVITY_RECORD, "AAMT", a.amount);
+    ar_put_record_number(file, AR_ACTIVITY_RECORD, "ARETHLD", a.retainage);
+    ar_put_record_number(file, AR_ACTIVITY_RECORD, "APPAMT", 0);
+    ar_put_record_date(file, AR_ACTIVITY_RECORD, "AACTDAT", x_date_type{2024, 3, static_cast<short>(a.sequence - 34)});
+    ASSERT_EQ(xio_wr_record(file, AR_ACTIVITY_RECORD), XIO_OK);
+  }
+  Enter(std::string(kDate) + "type 1 \"ACME\"\nkey Tab\nselect 9 4\n");
+  const std::vector<Line> lines = Lines();
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_THAT(std::vector<Line>(lines.end() - 6, lines.end()),
+              ElementsAreArray(std::vector<Line>{
+                  {kActivity1004, true},
+                  {{"  Writ-offWO0001           03/16/2024           0.00         0.00       -12.34"}},
+                  {{"  Bad debtWO0002           03/17/2024           0.00         0.05   1234567.89"}},
+                  {{"  Writ-offWO0003           03/18/2024           0.00         0.00         0.07"}},
+                  {{"  Writ-offWO0004           03/19/2024    Unposted"}, false, 0, true},
+                  {{"On accnt  600              03/20/2024           0.00         0.00       -25.50"}},
+              }));
+}
+
 // What a selected row allows: Adjust an invoice or a payment, Void and Edit an invoice or a
 // payment whose deposit is neither cleared nor reconciled; Apply stays off. A payment applied to
 // an invoice offers Unapply in place of Apply, and Unapply and Change customer are on.
