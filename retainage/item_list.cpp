@@ -1,7 +1,10 @@
 #include "retainage/item_list.h"
 
+#include <sys/mman.h>
+
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -115,6 +118,16 @@ long open_progress(ccProgressDialog& progress, short file, const std::string& cu
   return lines;
 }
 
+// The list's items are written into memory reserved for them just before, and the first touch of
+// fresh memory costs more than the writing when it is taken a small page at a time: the buffer
+// asks for huge pages where the system gives them on request (elsewhere nothing changes).
+void prefer_huge_pages(const void* data, size_t bytes) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1), end = (start + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // A description of job cost, empty for its "not found" answer.
 std::string found_or_empty(const x_value_def& value, const char* missing) {
   const std::string text = value.alpha;
@@ -202,6 +215,7 @@ bool ItemList::Build(std::string customer, std::string contract, std::string con
     ccProgressDialog progress;
     const long lines = open_progress(progress, activity, criteria.customer);
     items.reserve(static_cast<size_t>(lines));  // at most an item a line
+    prefer_huge_pages(items.data(), items.capacity() * sizeof(Items));
     long read_lines = 0;
     // The cursor's range is one customer: its lines differ in the rest of their invoice's key.
     arStatusKey last{};
