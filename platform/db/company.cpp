@@ -149,11 +149,15 @@ void Company::open(const fs::path& folder, FolderMissing missing) {
   refuse_read_only(folder, path);
   if (!fs::exists(path)) create_database(path);
   Database database = Database::open(path, false, [&](Database& bare) { claim(bare, path); });
-  current.reset();
+  close();
   current.emplace(OpenCompany{fs::absolute(folder), std::move(database)});
+  open_database_ = &current->database;
 }
 
-void Company::close() { current.reset(); }
+void Company::close() {
+  open_database_ = nullptr;
+  current.reset();
+}
 
 bool Company::is_open() { return current.has_value(); }
 

@@ -34,7 +34,12 @@ class Company {
   static bool is_open();
   // The open company's database; throws std::logic_error when no company is open.
   static Database& database();
+  // The same, or null when no company is open (for callers asking on every call).
+  static Database* open_database() { return open_database_; }
   static const std::filesystem::path& folder();
+
+ private:
+  inline static Database* open_database_ = nullptr;
 };
 
 }  // namespace db

@@ -97,8 +97,7 @@ Settings& settings() {
 }
 
 namespace {
-std::unique_ptr<Engine> instance;
-sqlite3* instance_handle = nullptr;
+std::unique_ptr<Engine> instance;  // Engine::current_
 
 // A lock's owner, its lease (0 for an owner without one) and the file number holding it.
 constexpr const char* kFindLock =
@@ -117,16 +116,10 @@ Engine::~Engine() {
     db::Company::database().set_rollback_hook(nullptr);
 }
 
-Engine* Engine::get() {
-  if (!db::Company::is_open()) return nullptr;
-  db::Database& database = db::Company::database();
-  // The engine's statements keep a closed company's connection alive, so a new company's
-  // connection always has another handle.
-  if (!instance || instance_handle != database.handle()) {
-    instance.reset(new Engine(database));
-    instance_handle = database.handle();
-  }
-  return instance.get();
+Engine* Engine::renew(db::Database& database) {
+  instance.reset(new Engine(database));
+  current_ = instance.get();
+  return current_;
 }
 
 db::Statement& Engine::statement(std::string_view sql) {
@@ -529,7 +522,7 @@ bool read_cell(db::Statement& statement, int column, const Field& field, Cell& c
     case Storage::Integer:
       if (type != SQLITE_INTEGER) return false;
       cell.number = static_cast<double>(sqlite3_value_int64(value));
-      return fits_integer(field.type, cell.number);
+      return in_integer_range(field.type, cell.number);
     case Storage::Real:
       if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return false;
       cell.number = sqlite3_value_double(value);

@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/company.h"
 #include "platform/db/sqlite.h"
 #include "platform/io/dictionary.h"
 #include "platform/io/io.h"
@@ -156,6 +157,16 @@ struct OpenFile {
   std::vector<RecordState> records;  // in the dictionary's order
   std::vector<HeaderState> headers;
   std::set<std::pair<int, int64_t>> locks;  // (area, row): area is the record type, or -header
+  // Where each field number's value lies, by number - 1: made with the file, so that a field's
+  // get or put looks up nothing (records and headers are never added to once the file is made).
+  struct FieldSlot {
+    const Field* field = nullptr;
+    int layout = 0;                 // the record type or header number holding it
+    RecordState* record = nullptr;  // null for a header's field
+    std::vector<Cell>* cells = nullptr;
+    size_t index = 0;
+  };
+  std::vector<FieldSlot> field_slots;
   short last_status = 0;
   bool last_was_write = false;
 
@@ -186,7 +197,13 @@ class Engine {
  public:
   // The engine of the open company; its state starts afresh when the company changed. Null when
   // no company is open.
-  static Engine* get();
+  static Engine* get() {
+    db::Database* database = db::Company::open_database();
+    if (!database) return nullptr;
+    // The engine's statements keep a closed company's connection alive, so a new company's
+    // connection always has another handle.
+    return current_ && current_->handle_ == database->handle() ? current_ : renew(*database);
+  }
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -235,6 +252,8 @@ class Engine {
 
  private:
   explicit Engine(db::Database& db);
+  static Engine* renew(db::Database& database);  // starts the engine afresh on the database
+  inline static Engine* current_ = nullptr;
   void move_to(Tx next, int depth);
   // Begins the level of the state just entered (the state is None again when it fails); ends it,
   // keeping its work or not (a failed commit rolls it back).
