@@ -149,6 +149,9 @@ struct HeaderState {
 };
 
 struct OpenFile {
+  OpenFile() = default;
+  OpenFile(const OpenFile&) = delete;  // field_slots point into the file itself
+  OpenFile& operator=(const OpenFile&) = delete;
   short number = 0;
   int64_t id = 0;  // the file's id in the catalog; names its tables
   std::string name;
