@@ -154,6 +154,8 @@ void Company::open(const fs::path& folder, FolderMissing missing) {
   open_database_ = &current->database;
 }
 
+Database* Company::open_database_ = nullptr;
+
 void Company::close() {
   open_database_ = nullptr;
   current.reset();

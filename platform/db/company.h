@@ -39,7 +39,7 @@ class Company {
   static const std::filesystem::path& folder();
 
  private:
-  inline static Database* open_database_ = nullptr;
+  static Database* open_database_;
 };
 
 }  // namespace db
