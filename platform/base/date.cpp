@@ -1,6 +1,5 @@
 #include "platform/base/date.h"
 
-#include <charconv>
 #include <ctime>
 #include <cstdio>
 #include <mutex>
@@ -113,11 +112,16 @@ std::string xd_to_iso(const x_date_type& d) {
 std::optional<x_date_type> xd_from_iso(std::string_view text) {
   if (text.empty()) return x_date_type{0, 0, 0};
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  // Digits only (a sign would make no valid date either): every stored date is read so.
   auto part = [&](size_t pos, size_t len, short& out) {
     int v = 0;
-    auto [p, ec] = std::from_chars(text.data() + pos, text.data() + pos + len, v);
+    for (size_t i = pos; i < pos + len; ++i) {
+      const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (digit > 9) return false;
+      v = v * 10 + static_cast<int>(digit);
+    }
     out = static_cast<short>(v);
-    return ec == std::errc() && p == text.data() + pos + len;
+    return true;
   };
   x_date_type d{};
   if (!part(0, 4, d.year) || !part(5, 2, d.month) || !part(8, 2, d.day) || !xd_valid_date(d))

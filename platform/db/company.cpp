@@ -22,7 +22,6 @@ struct OpenCompany {
   Database database;
 };
 std::optional<OpenCompany> current;
-uint64_t opened = 0;  // the openings so far (generation)
 
 // Earlier builds did not mark their databases: one of them is a company when it holds the
 // data-file catalog or the control file as those builds made them.
@@ -150,16 +149,22 @@ void Company::open(const fs::path& folder, FolderMissing missing) {
   refuse_read_only(folder, path);
   if (!fs::exists(path)) create_database(path);
   Database database = Database::open(path, false, [&](Database& bare) { claim(bare, path); });
-  current.reset();
+  close();
   current.emplace(OpenCompany{fs::absolute(folder), std::move(database)});
-  ++opened;
+  open_database_ = &current->database;
+  ++opened_;
 }
 
-void Company::close() { current.reset(); }
+Database* Company::open_database_ = nullptr;
+uint64_t Company::opened_ = 0;
+
+void Company::close() {
+  open_database_ = nullptr;
+  current.reset();
+}
 
 bool Company::is_open() { return current.has_value(); }
 
-uint64_t Company::generation() { return opened; }
 
 Database& Company::database() {
   if (!current) throw std::logic_error("no company is open");

@@ -34,10 +34,16 @@ class Company {
   static bool is_open();
   // The open company's database; throws std::logic_error when no company is open.
   static Database& database();
+  // The same, or null when no company is open (for callers asking on every call).
+  static Database* open_database() { return open_database_; }
   static const std::filesystem::path& folder();
   // Which opening of a company this process is in: a new number at every open. What caches a
   // company's state checks it, not the connection's handle, which a later open may be given again.
-  static uint64_t generation();
+  static uint64_t generation() { return opened_; }
+
+ private:
+  static Database* open_database_;
+  static uint64_t opened_;
 };
 
 }  // namespace db

@@ -40,19 +40,7 @@ constexpr TypeInfo kTypes[] = {
 }  // namespace
 
 bool fits_integer(FieldType type, double v) {
-  if (!std::isfinite(v) || v != std::floor(v)) return false;
-  switch (type) {
-    case FieldType::Short:
-      return v >= -32768 && v <= 32767;
-    case FieldType::Choice:
-      return v >= 0 && v <= 32767;
-    case FieldType::Bool:
-      return v == 0 || v == 1;
-    case FieldType::Long:
-      return v >= -2147483648.0 && v <= 2147483647.0;
-    default:
-      return std::fabs(v) <= 9007199254740992.0;  // 2^53: exact in a double
-  }
+  return std::isfinite(v) && v == std::floor(v) && in_integer_range(type, v);
 }
 
 namespace {

@@ -27,6 +27,16 @@ inline Storage storage_of(FieldType type) {
 }
 // Whether v is a whole number a field of an integer-stored type can hold.
 bool fits_integer(FieldType type, double v);
+// The same for a v known to be a whole number (one read from an integer column).
+inline bool in_integer_range(FieldType type, double v) {
+  switch (type) {
+    case FieldType::Short: return v >= -32768 && v <= 32767;
+    case FieldType::Choice: return v >= 0 && v <= 32767;
+    case FieldType::Bool: return v == 0 || v == 1;
+    case FieldType::Long: return v >= -2147483648.0 && v <= 2147483647.0;
+    default: return v >= -9007199254740992.0 && v <= 9007199254740992.0;  // 2^53: exact in a double
+  }
+}
 
 // One field value in stored form. Text and alpha fields use text, dates date, every other
 // type number (integers are whole numbers).

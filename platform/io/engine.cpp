@@ -97,7 +97,7 @@ Settings& settings() {
 }
 
 namespace {
-std::unique_ptr<Engine> instance;
+std::unique_ptr<Engine> instance;  // Engine::current_
 
 // A lock's owner, its lease (0 for an owner without one) and the file number holding it.
 constexpr const char* kFindLock =
@@ -116,16 +116,11 @@ Engine::~Engine() {
     db::Company::database().set_rollback_hook(nullptr);
 }
 
-Engine* Engine::get() {
-  if (!db::Company::is_open()) return nullptr;
-  db::Database& database = db::Company::database();
-  // A company opened again may be given the handle of the one closed before: the opening's
-  // number tells them apart. The old engine goes first, so that it leaves the new one's hook.
-  if (!instance || instance->generation_ != db::Company::generation()) {
-    instance.reset();
-    instance.reset(new Engine(database));
-  }
-  return instance.get();
+Engine* Engine::renew(db::Database& database) {
+  instance.reset();  // the old engine first: it leaves the database it served as it found it
+  instance.reset(new Engine(database));
+  current_ = instance.get();
+  return current_;
 }
 
 db::Statement& Engine::statement(std::string_view sql) {
@@ -528,7 +523,7 @@ bool read_cell(db::Statement& statement, int column, const Field& field, Cell& c
     case Storage::Integer:
       if (type != SQLITE_INTEGER) return false;
       cell.number = static_cast<double>(sqlite3_value_int64(value));
-      return fits_integer(field.type, cell.number);
+      return in_integer_range(field.type, cell.number);
     case Storage::Real:
       if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return false;
       cell.number = sqlite3_value_double(value);

@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/company.h"
 #include "platform/db/sqlite.h"
 #include "platform/io/dictionary.h"
 #include "platform/io/io.h"
@@ -148,6 +149,9 @@ struct HeaderState {
 };
 
 struct OpenFile {
+  OpenFile() = default;
+  OpenFile(const OpenFile&) = delete;  // field_slots point into the file itself
+  OpenFile& operator=(const OpenFile&) = delete;
   short number = 0;
   int64_t id = 0;  // the file's id in the catalog; names its tables
   std::string name;
@@ -156,6 +160,16 @@ struct OpenFile {
   std::vector<RecordState> records;  // in the dictionary's order
   std::vector<HeaderState> headers;
   std::set<std::pair<int, int64_t>> locks;  // (area, row): area is the record type, or -header
+  // Where each field number's value lies, by number - 1: made with the file, so that a field's
+  // get or put looks up nothing (records and headers are never added to once the file is made).
+  struct FieldSlot {
+    const Field* field = nullptr;
+    int layout = 0;                 // the record type or header number holding it
+    RecordState* record = nullptr;  // null for a header's field
+    std::vector<Cell>* cells = nullptr;
+    size_t index = 0;
+  };
+  std::vector<FieldSlot> field_slots;
   short last_status = 0;
   bool last_was_write = false;
 
@@ -186,7 +200,13 @@ class Engine {
  public:
   // The engine of the open company; its state starts afresh when the company changed. Null when
   // no company is open.
-  static Engine* get();
+  static Engine* get() {
+    db::Database* database = db::Company::open_database();
+    if (!database) return nullptr;
+    // A company opened again may be given the handle of the one closed before: the opening's
+    // number tells them apart.
+    return current_ && current_->generation_ == db::Company::generation() ? current_ : renew(*database);
+  }
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -235,6 +255,8 @@ class Engine {
 
  private:
   explicit Engine(db::Database& db);
+  static Engine* renew(db::Database& database);  // starts the engine afresh on the database
+  inline static Engine* current_ = nullptr;
   void move_to(Tx next, int depth);
   // Begins the level of the state just entered (the state is None again when it fails); ends it,
   // keeping its work or not (a failed commit rolls it back).

@@ -129,6 +129,15 @@ std::unique_ptr<OpenFile> make_open_file(int64_t id, const std::string& name, st
     state.keys.resize(r.keys.size());
     for (size_t k = 0; k < r.keys.size(); ++k) state.keys[k].key = &r.keys[k];
   }
+  for (int number = 1; number <= dict->field_count(); ++number) {
+    const auto ref = dict->field(number);
+    OpenFile::FieldSlot& slot = file->field_slots.emplace_back();
+    slot.field = &ref.layout->fields[static_cast<size_t>(ref.index)];
+    slot.layout = ref.layout->number;
+    slot.record = ref.layout->header ? nullptr : file->record(ref.layout->number);
+    slot.cells = slot.record ? &slot.record->cells : &file->header(ref.layout->number)->cells;
+    slot.index = static_cast<size_t>(ref.index);
+  }
   file->dict = std::move(dict);
   return file;
 }

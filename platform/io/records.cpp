@@ -226,7 +226,9 @@ void take_fetched(RecordState& r, std::vector<Cell>& fetched) {
     for (Cell& cell : r.cells) cell = Cell{};
     r.rest_empty = true;
   }
-  for (size_t j = 0; j < fetched.size(); ++j) std::swap(r.cells[static_cast<size_t>(r.read_fields[j])], fetched[j]);
+  // Copied, not swapped: a copy reuses the buffer's strings, where a swap moves each string
+  // three times.
+  for (size_t j = 0; j < fetched.size(); ++j) r.cells[static_cast<size_t>(r.read_fields[j])] = fetched[j];
 }
 
 // Takes the next fetched record into the buffer and the key's position onto it.
@@ -408,20 +410,12 @@ struct Slot {
 // The buffer cell a field number addresses; record_type 0 takes it from the number. A cell
 // located to be changed (put) is no longer known empty.
 enum class Use { Get, Put };
-short locate(OpenFile& f, short record_type, short number, Slot& slot, Use use) {
-  const auto ref = f.dict->field(number);
-  if (!ref.layout) return XIO_NO_SUCH_FIELD;
-  const size_t i = static_cast<size_t>(ref.index);
-  if (record_type != 0 && record_type != ref.layout->number) return XIO_NO_SUCH_FIELD;
-  std::vector<Cell>* cells = nullptr;
-  if (ref.layout->header) {
-    cells = &f.header(ref.layout->number)->cells;
-  } else {
-    RecordState* r = f.record(ref.layout->number);
-    if (use == Use::Put) r->rest_empty = false;
-    cells = &r->cells;
-  }
-  slot = {&ref.layout->fields[i], &(*cells)[i]};
+inline short locate(OpenFile& f, short record_type, short number, Slot& slot, Use use) {
+  if (number < 1 || static_cast<size_t>(number) > f.field_slots.size()) return XIO_NO_SUCH_FIELD;
+  const OpenFile::FieldSlot& at = f.field_slots[static_cast<size_t>(number - 1)];
+  if (record_type != 0 && record_type != at.layout) return XIO_NO_SUCH_FIELD;
+  if (use == Use::Put && at.record) at.record->rest_empty = false;
+  slot = {at.field, &(*at.cells)[at.index]};
   return XIO_OK;
 }
 
@@ -465,7 +459,10 @@ short put_value(const Field& field, const x_value_def& value, Cell& cell) {
 }
 
 void get_value(const Field& field, const Cell& cell, x_value_def& value) {
-  value = x_value_def{};
+  // Cleared by a copy of a cleared record: the compiler makes that a few vector stores, where it
+  // clears a record in place with a string instruction slow to start, once a field read.
+  static constexpr x_value_def kCleared{};
+  std::memcpy(&value, &kCleared, sizeof value);
   switch (storage_of(field.type)) {
     case Storage::Text:
       x_set_alpha(value, cell.text);
