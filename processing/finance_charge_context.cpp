@@ -1,6 +1,5 @@
 #include "processing/finance_charge_context.h"
 
-#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -87,12 +86,6 @@ std::vector<std::string> group_keys(const CARFCDistribution& line, int level) {
 }
 
 }  // namespace
-
-std::string ar_fc_account_key(const std::string& invoice, short distribution_sequence) {
-  char key[64];
-  std::snprintf(key, sizeof key, "%s%d", invoice.c_str(), distribution_sequence);
-  return key;
-}
 
 // ---- lines and invoices ----------------------------------------------------------------------
 
@@ -589,8 +582,7 @@ x_date_type CARFCGenerationContext::DueDate(const CARFCCustomerEntry& entry) con
   return due;
 }
 
-void CARFCGenerationContext::RememberAccounts(const CARFCInvoice& invoice,
-                                              std::map<std::string, std::string>* accounts) {
+void CARFCGenerationContext::RememberAccounts(const CARFCInvoice& invoice, SourceAccounts* accounts) {
   const short method = Settings().accounting_method;
   for (const auto& line : invoice.lines) {
     if (line->activity_sequence != 1) continue;
@@ -598,12 +590,12 @@ void CARFCGenerationContext::RememberAccounts(const CARFCInvoice& invoice,
     if (line->amount_type == AR_AMOUNT_RETAINAGE_BILLED) account = line->retainage_account;
     else if (line->amount_type == AR_AMOUNT_TAX_RETAINAGE_BILLED) account = line->tax_retainage_account;
     if (account.empty()) account = method == 2 ? line->cash_credit : line->accrual_credit;
-    (*accounts)[ar_fc_account_key(invoice.invoice, line->distribution_sequence)] = account;
+    (*accounts)[{invoice.invoice, line->distribution_sequence}] = account;
   }
 }
 
 double CARFCGenerationContext::FormLines(const std::vector<CARFCDistribution*>& sources, const std::string& customer,
-                                         short first_sequence, const std::map<std::string, std::string>& accounts,
+                                         short first_sequence, const SourceAccounts& accounts,
                                          std::vector<std::unique_ptr<CARFCDistribution>>* formed) {
   const CARFCSettings& s = Settings();
   std::vector<std::string> prefixes;
@@ -611,7 +603,7 @@ double CARFCGenerationContext::FormLines(const std::vector<CARFCDistribution*>& 
   for (const CARFCDistribution* source : sources) {
     const double charge = zc_round(source->Charge());
     if (charge == 0) continue;
-    const auto account = accounts.find(ar_fc_account_key(source->invoice, source->distribution_sequence));
+    const auto account = accounts.find({source->invoice, source->distribution_sequence});
     const std::string prefix = PrefixOf(account == accounts.end() ? std::string() : account->second);
     size_t at = 0;
     while (at < prefixes.size() && prefixes[at] != prefix) ++at;
@@ -649,7 +641,7 @@ CARFCInvoiceList CARFCGenerationContext::GenerateByInvoice(const CARFCCustomerEn
   for (const auto& invoice : entry.invoices) {
     if (!invoice->valid) continue;
     auto copy = invoice->CopyWithoutLines();
-    std::map<std::string, std::string> accounts;
+    SourceAccounts accounts;
     RememberAccounts(*invoice, &accounts);
     const auto sources = raw_lines(*invoice);
     ComputeGroupCharges(sources);
@@ -669,7 +661,7 @@ CARFCInvoiceList CARFCGenerationContext::GenerateByCustomer(CARFCCustomerEntry& 
   CARFCInvoiceList result;
   std::vector<CARFCDistribution*> sources;
   std::vector<std::unique_ptr<CARFCInvoice>*> charged;
-  std::map<std::string, std::string> accounts;
+  SourceAccounts accounts;
   for (auto& invoice : entry.invoices) {
     if (!invoice->valid) continue;
     RememberAccounts(*invoice, &accounts);

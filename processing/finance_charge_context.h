@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/value.h"
@@ -212,13 +213,14 @@ class CARFCGenerationContext {
   std::vector<CARFCCustomerEntry>& Customers() { return customers_; }
 
  private:
+  // A source line's account by its invoice and distribution sequence.
+  using SourceAccounts = std::map<std::pair<std::string, short>, std::string>;
   // Charges an invoice's lines into finance-charge lines, one per account prefix, numbered from
   // first_sequence; answers their total. accounts: the receivable account of a source line by
   // its invoice and distribution sequence.
   double FormLines(const std::vector<CARFCDistribution*>& sources, const std::string& customer, short first_sequence,
-                   const std::map<std::string, std::string>& accounts,
-                   std::vector<std::unique_ptr<CARFCDistribution>>* formed);
-  void RememberAccounts(const CARFCInvoice& invoice, std::map<std::string, std::string>* accounts);
+                   const SourceAccounts& accounts, std::vector<std::unique_ptr<CARFCDistribution>>* formed);
+  void RememberAccounts(const CARFCInvoice& invoice, SourceAccounts* accounts);
 
   CARFCListManager& manager_;
   std::vector<CARFCCustomerEntry> customers_;
@@ -229,6 +231,3 @@ class CARFCGenerationContext {
   bool builder_asked_ = false;
   bool builder_owned_ = false;
 };
-
-// The key of a remembered receivable account: the invoice followed by the distribution sequence.
-std::string ar_fc_account_key(const std::string& invoice, short distribution_sequence);

@@ -220,6 +220,27 @@ TEST_F(Charges, OnePerCustomerChargesTheFlatAmountOnceAndOnePerInvoiceOnEachInvo
   EXPECT_EQ(second.lines[0]->amount, 1000);
 }
 
+// A line's prefix comes from its own account, whatever the numbers of the customer's other
+// invoices and lines (invoice 1001's line 12 beside invoice 10011's line 2).
+TEST_F(Charges, EachLineTakesThePrefixOfItsOwnInvoicesLine) {
+  const auto flat = Setup(3, 0, 1000);
+  PrefixBuilder builder;
+  context_->SetAccountBuilder(&builder);
+  CARFCCustomerEntry entry;
+  entry.customer = "ACME";
+  entry.days_due = 30;
+  entry.invoices.push_back(Invoice("1001", Lines(Line(10000, *flat, 12, "10-4000"))));
+  entry.invoices.push_back(Invoice("10011", Lines(Line(30000, *flat, 2, "20-4100"))));
+  CARFCInvoiceList charges = context_->GenerateByCustomer(entry);
+  ASSERT_FALSE(charges.invoices.empty());
+  const CARFCInvoice& charge = *charges.invoices[0];
+  ASSERT_EQ(charge.lines.size(), 2u) << "two prefixes, two lines";
+  EXPECT_EQ(charge.lines[0]->accrual_credit, "104500");
+  EXPECT_EQ(charge.lines[0]->amount, 250);
+  EXPECT_EQ(charge.lines[1]->accrual_credit, "204500");
+  EXPECT_EQ(charge.lines[1]->amount, 750);
+}
+
 TEST_F(Charges, AChargeThatRoundsToNothingMakesNoInvoice) {
   const auto percentage = Setup(2, 0.015, 0);
   CARFCCustomerEntry entry;
