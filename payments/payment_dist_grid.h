@@ -78,8 +78,8 @@ class EPdistGrid : public distGrid {
   // The miscellaneous receipt account (SMRACT under the default prefix) as the grid's default
   // credit account, shown in the credit cells; false (10319, when reporting) when the ledger refuses it.
   bool TakeMiscellaneousAccount(bool report = true);
-  // A receipt's new line offers what remains to distribute, with the receipt account, once a
-  // stored line: the clerk takes it by leaving the line, as if typed.
+  // A receipt's new line offers what remains to distribute, with the receipt account, once after
+  // each stored line: the clerk takes it by leaving the line, as if typed.
   void OfferRemaining();
   void ShowAmounts();
 
