@@ -1,9 +1,10 @@
 // Retainage billing as the Qt front end draws it, offscreen, over the main window on the sample
 // company: the BILL window with the amounts it proposes for CITY, the two pages of the Select
 // Invoices window for ACME, and the progress dialog of the released-retainage conversion with its
-// Cancel. The pictures stay in the build tree (screenshots/bill_window.png,
-// screenshots/bill_by_invoice.png, screenshots/bill_by_invoice_distributions.png,
-// screenshots/conversion_progress.png).
+// Cancel, and the print hub of a billing with its two reports. The pictures stay in the build tree
+// (screenshots/bill_window.png, screenshots/bill_by_invoice.png,
+// screenshots/bill_by_invoice_distributions.png, screenshots/conversion_progress.png,
+// screenshots/bill_retainage_hub.png).
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -101,6 +102,43 @@ TEST_F(RetainagePictures, TheBillWindowWithTheAmountsItProposes) {
   EXPECT_EQ(available, "380.00");
   EXPECT_TRUE(drawn);
   EXPECT_FALSE(app_.FindTask(3202)->IsActive()) << "cancelled";
+}
+
+// CITY billed what the window proposes, then Finish: the hub offers the journal and the invoices,
+// each with where it goes; the hub is cancelled.
+TEST_F(RetainagePictures, TheHubOfABillingWithItsTwoReports) {
+  Play("");
+  if (HasFatalFailure()) return;
+  StartFrontEnd();
+  bool drawn = false;
+  std::string first, second;
+  const auto press = [&](const char* caption) {
+    if (const ui::Window* window = ui::FindWindow(ui::InputWindow()))
+      for (const ui::Button& button : window->buttons)
+        if (ui::PlainCaption(button.caption) == caption) return Act(Kind::Button, 0, button.number);
+    ADD_FAILURE() << "no button " << caption;
+  };
+  const std::vector<std::function<void()>> steps = {
+      [&] { Act(Kind::Command, 0, 3202); },
+      [&] { Act(Kind::Type, 1, 0, "CITY"); },
+      [&] { Act(Kind::Key, 0, XW_KEY_TAB); },
+      [&] { Act(Kind::Focus, 7, 0); },
+      [&] { Act(Kind::Focus, 12, 0); },
+      [&] { press("Bill"); },
+      [&] { press("Finish"); },
+      [&] {
+        if (const ui::Window* hub = ui::FindWindow(ui::InputWindow())) {
+          first = hub->fields.at(1).shown;
+          second = hub->fields.at(5).shown;
+        }
+        drawn = Picture("bill_retainage_hub", {front_->Frame(ui::InputWindow())});
+        press("Cancel");
+      },
+  };
+  testsupport::DriveFrontEnd(*front_, [&] { app_.StartTask(3202); }, steps);
+  EXPECT_EQ(first, "Bill Retainage Journal");
+  EXPECT_EQ(second, "Invoice Document");
+  EXPECT_TRUE(drawn);
 }
 
 TEST_F(RetainagePictures, TheSelectInvoicesWindowsTwoPages) {
