@@ -105,7 +105,7 @@ TEST_F(RetainagePictures, TheBillWindowWithTheAmountsItProposes) {
 }
 
 // CITY billed what the window proposes, then Finish: the hub offers the journal and the invoices,
-// each with where it goes; the hub is cancelled.
+// each with where it goes; both are printed and the batch posted.
 TEST_F(RetainagePictures, TheHubOfABillingWithItsTwoReports) {
   Play("");
   if (HasFatalFailure()) return;
@@ -132,13 +132,18 @@ TEST_F(RetainagePictures, TheHubOfABillingWithItsTwoReports) {
           second = hub->fields.at(5).shown;
         }
         drawn = Picture("bill_retainage_hub", {front_->Frame(ui::InputWindow())});
-        press("Cancel");
+        press("Print");
       },
+      [&] { Act(Kind::Answer, 0, IDYES); },
+      [&] { Act(Kind::Answer, 0, IDOK); },
   };
-  testsupport::DriveFrontEnd(*front_, [&] { app_.StartTask(3202); }, steps);
+  EXPECT_EQ(testsupport::DriveFrontEnd(
+                *front_, [&] { app_.StartTask(3202); }, steps),
+            steps.size());
   EXPECT_EQ(first, "Bill Retainage Journal");
   EXPECT_EQ(second, "Invoice Document");
   EXPECT_TRUE(drawn);
+  EXPECT_FALSE(app_.FindTask(3202)->IsActive()) << "printed and posted";
 }
 
 TEST_F(RetainagePictures, TheSelectInvoicesWindowsTwoPages) {
